@@ -1,0 +1,38 @@
+include(GoogleTest)
+
+# brq_add_gtest(NAME SOURCES... [LIBS ...] [QT])
+# One GoogleTest executable; every test case becomes its own ctest entry.
+# QT: the executable gets a main() that owns a QApplication (offscreen).
+function(brq_add_gtest name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE brq_qt_test_main Qt6::Test ${ARG_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main ${ARG_LIBS})
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRQ_BUILD_DIR=${PROJECT_BINARY_DIR};BRQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 120)
+endfunction()
+
+# Adds every source file of a folder, so that several people can add modules
+# to one layer without touching its build file.
+function(brq_glob_sources out dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(${out} ${_srcs} PARENT_SCOPE)
+endfunction()
+
+# Adds every child folder that has a build file of its own.
+function(brq_add_child_dirs)
+  file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(_c ${_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_c} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_c}/CMakeLists.txt)
+      add_subdirectory(${_c})
+    endif()
+  endforeach()
+endfunction()
