@@ -1,0 +1,51 @@
+# The demo installation: drives, roots and the signed-on demo user.
+# Sourced by tools/demo-tree and tools/run-program (not run by itself).
+# Texts are written here in UTF-8 and converted to Windows-1252 when written
+# to the tree; field widths count characters.
+
+# Field widths and substrings count characters, not bytes.
+export LC_ALL=C.UTF-8
+
+DEMO_SYSTEM_DRIVE="C:"
+DEMO_PROGRAM_DRIVE="P:"
+DEMO_DATA_DRIVE="D:"
+DEMO_WORK_DRIVE_A="W:"     # processing mode A
+DEMO_WORK_DRIVE_N="N:"     # mode N: a drive the demo tree does not have
+DEMO_MODE="A"
+DEMO_PROGRAM_ROOT="VENKPRG"   # 7 characters
+DEMO_DATA_ROOT="BRQDAT"       # 6 characters: the stored field carries one padding blank
+
+DEMO_INSTALLATION="Demo Sågverket AB"
+DEMO_USER_SIGN="BJÖR"
+DEMO_USER_NAME="Björn Åström"
+DEMO_LINK_PREFIX="001"
+DEMO_COMPANY_ID="001"
+DEMO_START_CODE="BRQ"
+DEMO_HELP_FLAG="J"
+DEMO_STAMP_DATE="20221016"
+
+# add TEXT WIDTH: appends TEXT, cut or blank-padded to WIDTH characters, to
+# the variable rec (no subshell: records are built from many fields).
+add() {
+  local s=${1:0:$2} pad
+  printf -v pad '%*s' $(($2 - ${#s})) ''
+  rec+=$s$pad
+}
+
+# fld TEXT WIDTH: prints TEXT cut or blank-padded to WIDTH characters.
+fld() {
+  local rec=
+  add "$1" "$2"
+  printf '%s' "$rec"
+}
+
+# to_cp1252: UTF-8 on stdin to Windows-1252 on stdout.
+to_cp1252() {
+  iconv -f UTF-8 -t WINDOWS-1252
+}
+
+# write_text_file PATH: the lines on stdin (UTF-8, LF) as a Windows-1252 text
+# file with CR LF line ends.
+write_text_file() {
+  to_cp1252 | LC_ALL=C sed 's/$/\r/' >"$1"
+}
