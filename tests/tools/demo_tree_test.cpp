@@ -1,0 +1,476 @@
+// tools/demo-tree, tools/run-program and the stand-in for the suite's own
+// programs, run as the README and the other tests run them.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/pathmap.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+struct Result {
+  int exit = -1;
+  std::string out;
+};
+
+// Runs a shell command line and returns its exit status and standard output.
+Result Shell(const std::string& command) {
+  Result run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  chmod(path.c_str(), mode);
+}
+
+// Lines of a CR LF text file (without their line ends); false when a line end
+// is anything but CR LF or the last line has none.
+bool CrLfLines(const std::string& bytes, std::vector<std::string>& lines) {
+  lines.clear();
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    const size_t lf = bytes.find('\n', pos);
+    if (lf == std::string::npos || lf == pos || bytes[lf - 1] != '\r') return false;
+    const std::string line = bytes.substr(pos, lf - 1 - pos);
+    if (line.find('\r') != std::string::npos) return false;
+    lines.push_back(line);
+    pos = lf + 1;
+  }
+  return true;
+}
+
+// True when the bytes hold a UTF-8 sequence for a Latin-1 letter (C3 80..BF):
+// text that was not converted to Windows-1252.
+bool LooksLikeUtf8(const std::string& bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    if ((a == 0xC3 || a == 0xC2) && b >= 0x80 && b <= 0xBF) return true;
+  }
+  return false;
+}
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+std::string Pad(const std::string& s, size_t width) { return s + Blanks(width - s.size()); }
+
+// The demo user as the tree holds it (Windows-1252).
+const std::string kSign = "BJ\xD6R";
+const std::string kUserName = "Bj\xF6rn \xC5str\xF6m";
+const std::string kInstallation = "Demo S\xE5gverket AB";
+
+// One demo tree per test, built by the tool with a build folder of its own:
+// the real stand-in and admin tool, plus BRQX0001 (a copy of the stand-in
+// that plays a program of the module) and files whose names are no program
+// names, which must not be installed.
+class DemoTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = Env("BRQ_SOURCE_DIR", BRQ_TEST_SOURCE_DIR);
+    const std::string build = Env("BRQ_BUILD_DIR", BRQ_TEST_BUILD_DIR);
+    if (!fs::exists(build + "/brqadmin")) GTEST_SKIP() << "the engine's admin tool is not built";
+    ASSERT_TRUE(fs::exists(build + "/bin/standin"));
+
+    char pattern[] = "/tmp/brq-demo-tree-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    tmp_ = pattern;
+    build_ = tmp_ + "/build";
+    root_ = tmp_ + "/drives";
+    fs::create_directories(build_ + "/bin");
+    fs::create_symlink(build + "/brqadmin", build_ + "/brqadmin");
+    fs::create_hard_link(build + "/bin/standin", build_ + "/bin/standin");
+    for (const char* name : {"BRQX0001", "BRQx0001", "BRQV02001", "XBQV0200"}) {
+      fs::copy_file(build + "/bin/standin", build_ + "/bin/" + name);
+    }
+
+    const Result run = Tool("demo-tree " + Quote(root_));
+    ASSERT_EQ(run.exit, 0);
+    treeOutput_ = run.out;
+    setenv("VENK_DRIVES", root_.c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (!tmp_.empty()) fs::remove_all(tmp_);
+  }
+
+  Result Tool(const std::string& args) const {
+    return Shell("BRQ_BUILD_DIR=" + Quote(build_) + " " + Quote(source_ + "/tools/" + args.substr(0, args.find(' '))) +
+                 (args.find(' ') == std::string::npos ? "" : args.substr(args.find(' '))));
+  }
+
+  // The real path of a logical path in the tree.
+  std::string Real(const std::string& logical) const {
+    auto real = brq::MapLogicalPath(logical, root_);
+    EXPECT_TRUE(real.has_value()) << logical;
+    return real.value_or("");
+  }
+
+  // Starts an installed file of the tree as a program of the suite would.
+  int StartInTree(const std::string& logical) const {
+    const std::string cmd = "VENK_DRIVES=" + Quote(root_) + " SystemDrive=C: " + Quote(Real(logical));
+    return Shell(cmd).exit;
+  }
+
+  // Record length, key length and records of a record file, through the admin tool.
+  void RecordFile(const std::string& path, int& recordLength, int& keyLength, std::vector<std::string>& records) const {
+    const Result statOut = Shell(Quote(build_ + "/brqadmin") + " stat " + Quote(path));
+    ASSERT_EQ(statOut.exit, 0) << path;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(statOut.out, m, std::regex("record[ _-]?length\\D*(\\d+)", std::regex::icase))) << statOut.out;
+    recordLength = std::stoi(m[1]);
+    ASSERT_TRUE(std::regex_search(statOut.out, m, std::regex("key[ _-]?length\\D*(\\d+)", std::regex::icase))) << statOut.out;
+    keyLength = std::stoi(m[1]);
+    const Result exported = Shell(Quote(build_ + "/brqadmin") + " export " + Quote(path));
+    ASSERT_EQ(exported.exit, 0) << path;
+    records.clear();
+    std::istringstream lines(exported.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      records.push_back(line);
+    }
+  }
+
+  std::string source_, tmp_, build_, root_, treeOutput_;
+};
+
+TEST_F(DemoTreeTest, PrintsTheEnvironmentOfTheTree) {
+  EXPECT_EQ(treeOutput_, "VENK_DRIVES=" + root_ + "\nSystemDrive=C:\n");
+}
+
+TEST_F(DemoTreeTest, TextFilesHoldTheirExactBytes) {
+  struct Case {
+    const char* logical;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"C:\\WINVENK\\SYSTEM\\DISKUNIT.DAT",
+       "DISKUNITERA VNK\r\nP:\r\nD:\r\n01\r\nVENKPRG\r\nBRQDAT \r\nDEMO        \r\nW:N:\r\nJN\r\n"},
+      {"C:\\WINVENK\\SYSTEM\\SKRIVARE.DAT", "01PDF\r\n"},
+      {"W:\\WINVENK\\SYSTEM\\LANGUAGE.DAT",
+       "Svenska\r\nEngelska\r\nTyska\r\nNederl\xE4ndska\r\nFinska\r\nNorsk bokm\xE5l\r\n"},
+      {"W:\\WINVENK\\SYSTEM\\PREFIXEN.DAT", "VENKSYSTEM001J\r\n" + Pad(kInstallation, 30) +
+                                                "\r\nDQX\r\nFZM\r\nGXW\r\nHJQ\r\nOXJ\r\nRZQ\r\nWXB\r\n***\r\nBXQ\r\nCZW\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadBytes(Real(c.logical)), c.bytes) << c.logical;
+  }
+}
+
+TEST_F(DemoTreeTest, HelpTextsAreWindows1252WithCrLf) {
+  for (const char* name : {"BRQV0100", "BRQV0200", "BRQV0300", "BRQV0500", "BRQS0200"}) {
+    const std::string path = Real(std::string("W:\\WINVENK\\HELPTEXT\\BRQ\\") + name + ".PHT");
+    const std::string bytes = ReadBytes(path);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(CrLfLines(bytes, lines)) << path;
+    EXPECT_FALSE(LooksLikeUtf8(bytes)) << path;
+    // A first paragraph, an empty line, more text, and the tail the menu does not show.
+    ASSERT_GE(lines.size(), 5u) << path;
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[4], "Knappar");
+  }
+  EXPECT_NE(ReadBytes(Real("W:\\WINVENK\\HELPTEXT\\BRQ\\BRQV0300.PHT")).find("R\xE4ntesatser"), std::string::npos);
+}
+
+TEST_F(DemoTreeTest, RecordFilesLieWhereTheOpenersLookWithTheirLayout) {
+  // The openers' paths: data drive (line 3) \ data root (line 6, all 7
+  // characters, its padding blank included) \ folder \ file.
+  std::vector<std::string> units;
+  ASSERT_TRUE(CrLfLines(ReadBytes(Real("C:\\WINVENK\\SYSTEM\\DISKUNIT.DAT")), units));
+  ASSERT_GE(units.size(), 6u);
+  const std::string dataDrive = units[2].substr(0, 2);
+  const std::string dataRoot = units[5].substr(0, 7);
+  ASSERT_EQ(dataRoot, "BRQDAT ");
+
+  struct Case {
+    const char* folder;
+    const char* file;
+    int recordLength;
+    int keyLength;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"BRQ", "BRQ-DATA.BTR", 51, 4, 34},  {"BRQ", "BRQ-TEXT.BTR", 252, 3, 4},   {"SYS", "SYS-SIGN.BTR", 252, 4, 2},
+      {"SYS", "SYS-LOGG.BTR", 42, 16, 4}, {"FZM", "FZM-LRTR.BTR", 100, 23, 3}, {"GXW", "GXW-KUND.BTR", 100, 23, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string logical = dataDrive + "\\" + dataRoot + "\\" + c.folder + "\\" + c.file;
+    const std::string path = Real(logical);
+    ASSERT_TRUE(fs::is_regular_file(path)) << logical;
+    int recordLength = 0, keyLength = 0;
+    std::vector<std::string> records;
+    RecordFile(path, recordLength, keyLength, records);
+    EXPECT_EQ(recordLength, c.recordLength);
+    EXPECT_EQ(keyLength, c.keyLength);
+    ASSERT_EQ(records.size(), c.count);
+    for (const auto& r : records) {
+      EXPECT_EQ(r.size(), static_cast<size_t>(c.recordLength)) << r;
+      EXPECT_FALSE(LooksLikeUtf8(r)) << r;
+    }
+  }
+}
+
+TEST_F(DemoTreeTest, RecordsCarryTheirFieldsInTheirColumns) {
+  int recordLength = 0, keyLength = 0;
+  std::vector<std::string> records;
+
+  // Business register: Kod, D1, D2, D3, Text, K1, K2, Signatur, Datum.
+  RecordFile(Real("D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR"), recordLength, keyLength, records);
+  bool sawSweden = false, sawVat = false;
+  for (const auto& r : records) {
+    if (r.compare(0, 4, "VKSE") == 0) {
+      sawSweden = true;
+      EXPECT_EQ(r, "VKSE 1.0000SEK0J" + Pad("SVERIGE", 20) + "2SV" + kSign + "20221016");
+    }
+    if (r.compare(0, 4, "MVS1") == 0) {
+      sawVat = true;
+      EXPECT_EQ(r, "MVS1  25.00" + Blanks(5) + Pad("UTG\xC5" "ENDE MOMS 25%", 20) + Blanks(3) + kSign + "20221016");
+    }
+  }
+  EXPECT_TRUE(sawSweden);
+  EXPECT_TRUE(sawVat);
+
+  // User register: the demo user may run every BRQ program; the guest may not.
+  RecordFile(Real("D:\\BRQDAT \\SYS\\SYS-SIGN.BTR"), recordLength, keyLength, records);
+  ASSERT_EQ(records.size(), 2u);
+  const std::string* user = nullptr;
+  const std::string* guest = nullptr;
+  for (const auto& r : records) {
+    if (r.compare(0, 4, kSign) == 0) user = &r;
+    if (r.compare(0, 4, "G\xC4ST") == 0) guest = &r;
+  }
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(guest, nullptr);
+  auto col = [](const std::string& r, size_t from, size_t to) { return r.substr(from - 1, to - from + 1); };
+  EXPECT_EQ(col(*user, 5, 34), Pad(kUserName, 30));
+  EXPECT_EQ(col(*user, 43, 45), "JJJ");
+  EXPECT_EQ(col(*user, 46, 48), "BRQ");
+  EXPECT_EQ(col(*user, 76, 76), "A");
+  EXPECT_EQ(col(*user, 89, 89), "J");
+  EXPECT_EQ(col(*user, 117, 119), "BRQ");
+  EXPECT_EQ(col(*user, 142, 142), "J");
+  EXPECT_EQ(col(*user, 143, 154), "202210160800");
+  EXPECT_EQ(col(*user, 155, 166), Blanks(12));
+  EXPECT_EQ(col(*user, 167, 169), "001");
+  EXPECT_EQ(col(*user, 200, 200), "N");
+  EXPECT_EQ(col(*guest, 44, 44), "N");
+  EXPECT_EQ(col(*guest, 46, 75).find("BRQ"), std::string::npos);
+
+  // System log: key = the first 16 columns, the user's sign first; one key
+  // may stand more than once.
+  RecordFile(Real("D:\\BRQDAT \\SYS\\SYS-LOGG.BTR"), recordLength, keyLength, records);
+  int userRecords = 0, sameKey = 0;
+  for (const auto& r : records) {
+    if (r.compare(0, 4, kSign) == 0) ++userRecords;
+    if (r.compare(0, 16, kSign + "202210160800") == 0) ++sameKey;
+  }
+  EXPECT_EQ(userRecords, 3);
+  EXPECT_EQ(sameKey, 2);
+
+  // Supplier keys: link prefix, country code, number (23 characters).
+  RecordFile(Real("D:\\BRQDAT \\FZM\\FZM-LRTR.BTR"), recordLength, keyLength, records);
+  EXPECT_EQ(records.front().substr(0, 23), "001FI" + Pad("1002", 18));
+
+  // Text records: page, group, ten texts of 24, reserved, date.
+  RecordFile(Real("D:\\BRQDAT \\BRQ\\BRQ-TEXT.BTR"), recordLength, keyLength, records);
+  EXPECT_EQ(records.front().substr(0, 3 + 48), "001" + Pad("FAKTURA", 24) + Pad("INVOICE", 24));
+  EXPECT_EQ(records.front().substr(243), " 20221016");
+}
+
+// Each stand-in and each program lies where the system starts it, as a hard
+// link or a copy of the built file, never a symbolic link. Only files whose
+// names are program names are installed.
+TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
+  const std::string standin = ReadBytes(build_ + "/bin/standin");
+  for (const char* logical : {
+           "C:\\WINVENK\\STARTAS\\HUVMENYN.EXE", "C:\\WINVENK\\STARTAS\\GRINDVAK.EXE",
+           "C:\\WINVENK\\STARTAS\\BELMUNDA.EXE", "C:\\WINVENK\\STARTAS\\WORKS\\HALTOMAT.EXE",
+           "C:\\WINVENK\\STARTAS\\WORKS\\STODVISA.EXE", "C:\\WINVENK\\STARTAS\\ERROR\\NODLARMA.EXE",
+           "P:\\VENKPRG\\BRQ\\BRQTOOLS.EXE", "P:\\VENKPRG\\BRQ\\BRQ00000.EXE", "P:\\VENKPRG\\BRQ\\BRQX0001.EXE"}) {
+    const std::string path = Real(logical);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0) << logical;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << logical;
+    EXPECT_EQ(access(path.c_str(), X_OK), 0) << logical;
+    EXPECT_TRUE(ReadBytes(path) == standin) << logical;
+  }
+  for (const char* absent : {"BRQx0001.EXE", "BRQV02001.EXE", "XBQV0200.EXE", "standin.EXE"}) {
+    EXPECT_FALSE(fs::exists(Real(std::string("P:\\VENKPRG\\BRQ\\") + absent))) << absent;
+  }
+  // Same file system here: the program is a hard link of the built file.
+  EXPECT_TRUE(fs::equivalent(build_ + "/bin/BRQX0001", Real("P:\\VENKPRG\\BRQ\\BRQX0001.EXE")));
+}
+
+TEST_F(DemoTreeTest, RebuildsItsOwnTreeAndRefusesAnyOtherFolder) {
+  const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
+  WriteBytes(log, "HALTOMAT\r\n");
+  EXPECT_EQ(Tool("demo-tree " + Quote(root_)).exit, 0);
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_TRUE(fs::exists(Real("D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR")));
+
+  const std::string other = tmp_ + "/other";
+  fs::create_directories(other);
+  WriteBytes(other + "/keep.txt", "mine");
+  EXPECT_EQ(Tool("demo-tree " + Quote(other)).exit, 1);
+  EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
+}
+
+// The stand-ins: each records its start under its own name and copies the
+// link file, the clipboard file and the help request beside STARTED.LOG; it
+// deletes the link file only.
+TEST_F(DemoTreeTest, StandInsRecordTheirStartAndWhatTheyWereHanded) {
+  struct Case {
+    const char* logical;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"C:\\WINVENK\\STARTAS\\HUVMENYN.EXE", "HUVMENYN"},    {"C:\\WINVENK\\STARTAS\\GRINDVAK.EXE", "GRINDVAK"},
+      {"C:\\WINVENK\\STARTAS\\BELMUNDA.EXE", "BELMUNDA"},    {"C:\\WINVENK\\STARTAS\\WORKS\\HALTOMAT.EXE", "HALTOMAT"},
+      {"C:\\WINVENK\\STARTAS\\WORKS\\STODVISA.EXE", "STODVISA"}, {"C:\\WINVENK\\STARTAS\\ERROR\\NODLARMA.EXE", "NODLARMA"},
+      {"P:\\VENKPRG\\BRQ\\BRQTOOLS.EXE", "BRQTOOLS"},          {"P:\\VENKPRG\\BRQ\\BRQ00000.EXE", "BRQ00000"},
+  };
+  const std::string link = Real("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT");
+  const std::string clip = Real("C:\\WINVENK\\SYSTEM\\CLIPBRD.DAT");
+  const std::string help = Real("C:\\WINVENK\\SYSTEM\\HELPTEXT.DAT");
+  const std::string startas = Real("C:\\WINVENK\\STARTAS\\");
+  std::string expectedLog;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string linkBytes = std::string("link for ") + c.name + "\r\n" + kSign + "\r\n";
+    const std::string clipBytes = std::string("BRQV0200 \xB7 ") + kSign + "\r\n\r\nFel i " + c.name;
+    WriteBytes(link, linkBytes);
+    WriteBytes(clip, clipBytes);
+    WriteBytes(help, "BRQV0200\r\n");
+    ASSERT_EQ(StartInTree(c.logical), 0);
+    expectedLog += std::string(c.name) + "\r\n";
+    EXPECT_EQ(ReadBytes(startas + "STARTED.LOG"), expectedLog);
+    EXPECT_EQ(ReadBytes(startas + c.name + ".LINK"), linkBytes);
+    EXPECT_EQ(ReadBytes(startas + c.name + ".CLIP"), clipBytes);
+    EXPECT_EQ(ReadBytes(startas + c.name + ".HELP"), "BRQV0200\r\n");
+    EXPECT_FALSE(fs::exists(link));
+    EXPECT_TRUE(fs::exists(clip));
+    EXPECT_TRUE(fs::exists(help));
+  }
+}
+
+TEST_F(DemoTreeTest, StandInHandedNothingOnlyRecordsItsStart) {
+  ASSERT_EQ(StartInTree("C:\\WINVENK\\STARTAS\\WORKS\\STODVISA.EXE"), 0);
+  const std::string startas = Real("C:\\WINVENK\\STARTAS\\");
+  EXPECT_EQ(ReadBytes(startas + "STARTED.LOG"), "STODVISA\r\n");
+  for (const char* copy : {"STODVISA.LINK", "STODVISA.CLIP", "STODVISA.HELP"}) {
+    EXPECT_FALSE(fs::exists(startas + copy)) << copy;
+  }
+}
+
+// A link file that is a symbolic link, or that others may write, is not read;
+// the link file is removed all the same (not what it points to).
+TEST_F(DemoTreeTest, StandInReadsNoLinkFileItMayNotTrust) {
+  const std::string link = Real("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT");
+  const std::string startas = Real("C:\\WINVENK\\STARTAS\\");
+  const std::string secret = tmp_ + "/secret";
+  WriteBytes(secret, "not for the stand-in");
+  fs::create_symlink(secret, link);
+  ASSERT_EQ(StartInTree("C:\\WINVENK\\STARTAS\\WORKS\\HALTOMAT.EXE"), 0);
+  EXPECT_FALSE(fs::exists(startas + "HALTOMAT.LINK"));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(secret), "not for the stand-in");
+
+  WriteBytes(link, "writable by others\r\n", 0666);
+  chmod(link.c_str(), 0666);
+  ASSERT_EQ(StartInTree("C:\\WINVENK\\STARTAS\\WORKS\\HALTOMAT.EXE"), 0);
+  EXPECT_FALSE(fs::exists(startas + "HALTOMAT.LINK"));
+  EXPECT_FALSE(fs::exists(link));
+  EXPECT_EQ(ReadBytes(startas + "STARTED.LOG"), "HALTOMAT\r\nHALTOMAT\r\n");
+}
+
+TEST_F(DemoTreeTest, StandInTakesItsNameFromTheNameItWasStartedUnder) {
+  const std::string other = tmp_ + "/haltomat.exe";
+  fs::create_hard_link(build_ + "/bin/standin", other);
+  ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(root_) + " SystemDrive=C: " + Quote(other)).exit, 0);
+  EXPECT_EQ(ReadBytes(Real("C:\\WINVENK\\STARTAS\\STARTED.LOG")), "HALTOMAT\r\n");
+}
+
+// run-program writes the link record the menu writes before a start, private
+// to the user, and replaces itself with the program.
+TEST_F(DemoTreeTest, RunProgramHandsTheMenusLinkRecordToTheProgram) {
+  const Result run = Tool("run-program " + Quote(root_) + " BRQX0001");
+  ASSERT_EQ(run.exit, 0);
+  const std::string startas = Real("C:\\WINVENK\\STARTAS\\");
+  EXPECT_EQ(ReadBytes(startas + "STARTED.LOG"), "BRQX0001\r\n");
+  EXPECT_FALSE(fs::exists(Real("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+
+  struct stat st {};
+  ASSERT_EQ(stat((startas + "BRQX0001.LINK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(CrLfLines(ReadBytes(startas + "BRQX0001.LINK"), lines));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_TRUE(std::regex_match(lines[0].substr(0, 18), std::regex("\\d{4}-\\d\\d-\\d\\d\\d\\d:\\d\\d:\\d\\d"))) << lines[0];
+  EXPECT_EQ(lines[0].substr(18), "BRQMENYNBRQX0001" + Pad(kInstallation, 30) + Blanks(3));
+  EXPECT_EQ(lines[1], " BRQ" + kSign + Pad(kUserName, 30) + "JBRQ");
+  EXPECT_EQ(lines[2], "001" + Blanks(60) + Blanks(4) + "H");
+  EXPECT_EQ(lines[3], "BRQX0001/0/0/0/0/0/0/ / /");
+  EXPECT_EQ(lines[4], Blanks(8));
+  EXPECT_EQ(lines[5], Blanks(3));
+}
+
+TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
+  const std::string missing = tmp_ + "/missing";
+  const std::string notATree = tmp_ + "/build";
+  for (const std::string& args : {std::string("demo-tree"), "demo-tree " + Quote(root_) + " extra",
+                                  "run-program " + Quote(root_), "run-program " + Quote(root_) + " brqv0200",
+                                  "run-program " + Quote(root_) + " BRQV02000", "run-program " + Quote(root_) + " ../X",
+                                  "run-program " + Quote(missing) + " BRQX0001",
+                                  "run-program " + Quote(notATree) + " BRQX0001"}) {
+    EXPECT_EQ(Tool(args + " 2>/dev/null").exit, 2) << args;
+  }
+  EXPECT_EQ(Tool("run-program " + Quote(root_) + " BRQX0002 2>/dev/null").exit, 1);
+}
+
+}  // namespace
