@@ -1,0 +1,632 @@
+#include "engine/engine.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/btrcall.h"
+#include "engine/storage.h"
+#include "platform/base/pathmap.h"
+
+namespace brq {
+
+namespace {
+
+using namespace BtrStatus;
+
+// The statements of a handle, prepared on first use and kept until Close.
+enum Stmt {
+  kGetEqual,
+  kGetGreater,
+  kGetGreaterOrEqual,
+  kGetLessThan,
+  kGetLessOrEqual,
+  kGetFirst,
+  kGetLast,
+  kStepNext,
+  kById,
+  kInsert,
+  kUpdate,
+  kDelete,
+  kCount,
+  kCountKeys,
+  kBegin,
+  kCommit,
+  kRollback,
+  kStmtCount
+};
+
+constexpr const char* kSql[kStmtCount] = {
+    "SELECT id, data, ver FROM rec WHERE k = ?1 ORDER BY id LIMIT 1",
+    "SELECT id, data, ver FROM rec WHERE k > ?1 ORDER BY k, id LIMIT 1",
+    "SELECT id, data, ver FROM rec WHERE k >= ?1 ORDER BY k, id LIMIT 1",
+    "SELECT id, data, ver FROM rec WHERE k < ?1 ORDER BY k DESC, id DESC LIMIT 1",
+    "SELECT id, data, ver FROM rec WHERE k <= ?1 ORDER BY k DESC, id DESC LIMIT 1",
+    "SELECT id, data, ver FROM rec ORDER BY k, id LIMIT 1",
+    "SELECT id, data, ver FROM rec ORDER BY k DESC, id DESC LIMIT 1",
+    "SELECT id, data, ver FROM rec WHERE id > ?1 ORDER BY id LIMIT 1",
+    "SELECT id, data, ver FROM rec WHERE id = ?1",
+    "INSERT INTO rec(k, data, ver) VALUES(?1, ?2, 1)",
+    "UPDATE rec SET k = ?1, data = ?2, ver = ver + 1 WHERE id = ?3 AND ver = ?4",
+    "DELETE FROM rec WHERE id = ?1 AND ver = ?2",
+    "SELECT count(*) FROM rec",
+    "SELECT count(DISTINCT k) FROM rec",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+};
+
+// What the position block holds. The rest of the 128 bytes is zero.
+struct BlockState {
+  std::uint32_t magic;       // "BRQE"
+  std::uint32_t handleId;
+  std::uint32_t generation;  // of the process's handle table; Reset moves it on
+  std::int32_t pid;          // a block is only good in the process that opened it
+  std::int64_t current;      // record id last read, inserted or updated; 0 none
+  std::int64_t currentVer;   // its version when it was read
+  std::int64_t physical;     // where Step Next goes on from (record id)
+};
+static_assert(sizeof(BlockState) <= kPositionBlockSize);
+constexpr std::uint32_t kBlockMagic = 0x45515242;  // "BRQE"
+
+struct Handle {
+  std::uint32_t id = 0;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmts[kStmtCount] = {};
+  int lockFd = -1;
+  storage::FileMeta meta;
+  bool readOnly = false;
+  bool inTransaction = false;
+  std::int64_t singleLock = 0;            // the record of the last locked read, 0 none
+  std::vector<std::int64_t> txnLocks;     // records written inside the open transaction
+
+  bool Holds(std::int64_t rec) const {
+    return singleLock == rec || std::find(txnLocks.begin(), txnLocks.end(), rec) != txnLocks.end();
+  }
+};
+
+struct Engine {
+  std::mutex mutex;
+  std::unordered_map<std::uint32_t, std::unique_ptr<Handle>> handles;
+  std::uint32_t nextId = 1;
+  std::uint32_t generation = 1;
+  std::int32_t pid = ::getpid();
+  int busyTimeoutMs = 2000;
+};
+
+Engine& TheEngine();
+
+// A forked child gets a copy of the handle table, but its SQLite connections
+// belong to the parent and its lock descriptors share the parent's locks.
+// The child forgets them all: its copies of the descriptors are closed (the
+// parent keeps its locks; they end with the parent) and the connections are
+// left alone. The child's position blocks answer 3.
+void AtForkPrepare() { TheEngine().mutex.lock(); }
+void AtForkParent() { TheEngine().mutex.unlock(); }
+void AtForkChild() {
+  Engine& e = TheEngine();
+  for (auto& [id, h] : e.handles) {
+    if (h->lockFd >= 0) ::close(h->lockFd);
+    (void)h.release();  // the parent's connection: not ours to close
+  }
+  e.handles.clear();
+  ++e.generation;
+  e.pid = ::getpid();
+  e.mutex.unlock();
+}
+
+Engine& TheEngine() {
+  static Engine* engine = [] {
+    auto* e = new Engine;  // never destroyed: handles may be used until exit
+    pthread_atfork(AtForkPrepare, AtForkParent, AtForkChild);
+    return e;
+  }();
+  return *engine;
+}
+
+// Resets (and unbinds) a statement when the call is done with it, so that no
+// read outlives the call.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* st) : st_(st) {}
+  ~Use() {
+    if (st_) {
+      sqlite3_reset(st_);
+      sqlite3_clear_bindings(st_);
+    }
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  sqlite3_stmt* operator*() const { return st_; }
+  explicit operator bool() const { return st_ != nullptr; }
+
+ private:
+  sqlite3_stmt* st_;
+};
+
+sqlite3_stmt* Statement(Handle& h, Stmt s) {
+  if (!h.stmts[s]) {
+    if (sqlite3_prepare_v3(h.db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &h.stmts[s], nullptr) != SQLITE_OK) {
+      h.stmts[s] = nullptr;
+    }
+  }
+  return h.stmts[s];
+}
+
+// Record locks: byte `rec` of the sidecar, on the handle's own open file
+// description.
+int SetByteLock(int fd, std::int64_t rec, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = rec;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+int TryLock(Handle& h, std::int64_t rec) {
+  if (SetByteLock(h.lockFd, rec, F_WRLCK) == 0) return Success;
+  return (errno == EAGAIN || errno == EACCES) ? RecordLocked : IoError;
+}
+
+// Drops the byte lock of `rec` unless the handle still needs it.
+void ReleaseIfUnused(Handle& h, std::int64_t rec) {
+  if (rec != 0 && !h.Holds(rec)) SetByteLock(h.lockFd, rec, F_UNLCK);
+}
+
+void ReleaseTransactionLocks(Handle& h) {
+  std::vector<std::int64_t> held;
+  held.swap(h.txnLocks);
+  for (std::int64_t rec : held) ReleaseIfUnused(h, rec);
+}
+
+void CloseHandle(Handle& h) {
+  if (h.inTransaction) {
+    if (sqlite3_stmt* rb = Statement(h, kRollback)) {
+      sqlite3_step(rb);
+      sqlite3_reset(rb);
+    }
+  }
+  if (h.lockFd >= 0) ::close(h.lockFd);  // drops every lock of the handle
+  for (sqlite3_stmt*& st : h.stmts) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  sqlite3_close_v2(h.db);
+}
+
+BlockState ReadBlock(std::span<const std::uint8_t, kPositionBlockSize> block) {
+  BlockState s;
+  std::memcpy(&s, block.data(), sizeof s);
+  return s;
+}
+
+void WriteBlock(std::span<std::uint8_t, kPositionBlockSize> block, const BlockState& s) {
+  std::memcpy(block.data(), &s, sizeof s);
+}
+
+Handle* FindHandle(Engine& e, const BlockState& s) {
+  if (s.magic != kBlockMagic || s.generation != e.generation || s.pid != e.pid) return nullptr;
+  auto it = e.handles.find(s.handleId);
+  return it == e.handles.end() ? nullptr : it->second.get();
+}
+
+int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
+  auto h = std::make_unique<Handle>();
+  int status = storage::OpenRecordDatabase(realPath, readOnly, e.busyTimeoutMs, &h->db, h->meta);
+  if (status != Success) return status;
+  h->lockFd = storage::OpenLockSidecar(realPath);
+  if (h->lockFd < 0) {
+    sqlite3_close_v2(h->db);
+    return errno == EACCES || errno == ELOOP || errno == EPERM || errno == EROFS ? PermissionError : IoError;
+  }
+  h->readOnly = readOnly;
+  h->id = e.nextId++;
+  BlockState s{};
+  s.magic = kBlockMagic;
+  s.handleId = h->id;
+  s.generation = e.generation;
+  s.pid = e.pid;
+  std::fill(block.begin(), block.end(), std::uint8_t{0});
+  WriteBlock(block, s);
+  e.handles.emplace(h->id, std::move(h));
+  return Success;
+}
+
+// The file path of an Open: up to the first NUL or the key length, trailing
+// blanks dropped.
+std::string_view OpenPathOf(std::span<const std::uint8_t> key) {
+  std::string_view text(reinterpret_cast<const char*>(key.data()), key.size());
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+void PutLe16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void PutLe32(std::uint8_t* p, std::uint64_t v) {
+  v = std::min<std::uint64_t>(v, 0xFFFFFFFFu);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+bool IsRead(std::uint16_t op) {
+  switch (op) {
+    case BtrOp::GetEqual:
+    case BtrOp::GetGreater:
+    case BtrOp::GetGreaterOrEqual:
+    case BtrOp::GetLessThan:
+    case BtrOp::GetLessOrEqual:
+    case BtrOp::GetFirst:
+    case BtrOp::GetLast:
+    case BtrOp::StepNext: return true;
+    default: return false;
+  }
+}
+
+bool IsKnown(std::uint16_t op) {
+  switch (op) {
+    case BtrOp::Open:
+    case BtrOp::Close:
+    case BtrOp::Insert:
+    case BtrOp::Update:
+    case BtrOp::Delete:
+    case BtrOp::Stat:
+    case BtrOp::BeginTransaction:
+    case BtrOp::EndTransaction:
+    case BtrOp::AbortTransaction:
+    case BtrOp::Unlock:
+    case BtrOp::Reset: return true;
+    default: return IsRead(op);
+  }
+}
+
+// Every operation that works along key 0 wants key number 0.
+bool NeedsKeyZero(std::uint16_t op) {
+  return op == BtrOp::Insert || op == BtrOp::Update || op == BtrOp::Delete || (IsRead(op) && op != BtrOp::StepNext);
+}
+
+struct Call {
+  Handle& h;
+  BlockState state;
+  std::span<std::uint8_t, kPositionBlockSize> block;
+  std::span<std::uint8_t> data;
+  std::uint32_t& dataLength;
+  std::span<std::uint8_t> key;
+
+  std::size_t RecLen() const { return h.meta.recordLength; }
+  std::size_t KeyLen() const { return h.meta.keyLength; }
+
+  int Read(std::uint16_t op, bool lock);
+  int Insert();
+  int Update();
+  int Delete();
+  int Unlock();
+  int Stat();
+  int Transaction(std::uint16_t op);
+
+  // Before a write of `rec`: the handle must hold its lock or be able to take it.
+  int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? Success : TryLock(h, rec); }
+  // After a write of `rec` (or a failed one): outside a transaction the lock
+  // goes; inside one it stays until the end of the transaction.
+  void FinishWrite(std::int64_t rec, bool written) {
+    if (written && h.inTransaction) {
+      if (std::find(h.txnLocks.begin(), h.txnLocks.end(), rec) == h.txnLocks.end()) h.txnLocks.push_back(rec);
+    }
+    if (written && h.singleLock == rec) h.singleLock = 0;
+    ReleaseIfUnused(h, rec);
+  }
+  int WriteChecks() const {
+    if (h.readOnly) return AccessDenied;
+    if (dataLength != RecLen() || dataLength > data.size()) return DataBufferTooShort;
+    if (key.size() < KeyLen()) return KeyBufferTooShort;
+    return Success;
+  }
+  void Commit(std::int64_t current, std::int64_t ver, std::int64_t physical) {
+    state.current = current;
+    state.currentVer = ver;
+    state.physical = physical;
+    WriteBlock(block, state);
+  }
+};
+
+int Call::Read(std::uint16_t op, bool lock) {
+  const bool stepping = op == BtrOp::StepNext;
+  if (!stepping && key.size() < KeyLen()) return KeyBufferTooShort;
+  if (dataLength > data.size() || dataLength < RecLen()) return DataBufferTooShort;
+
+  Stmt which = kStepNext;
+  switch (op) {
+    case BtrOp::GetEqual: which = kGetEqual; break;
+    case BtrOp::GetGreater: which = kGetGreater; break;
+    case BtrOp::GetGreaterOrEqual: which = kGetGreaterOrEqual; break;
+    case BtrOp::GetLessThan: which = kGetLessThan; break;
+    case BtrOp::GetLessOrEqual: which = kGetLessOrEqual; break;
+    case BtrOp::GetFirst: which = kGetFirst; break;
+    case BtrOp::GetLast: which = kGetLast; break;
+    default: break;
+  }
+  const bool bindKey = which != kGetFirst && which != kGetLast && which != kStepNext;
+
+  // A locked read takes the lock after it found the record, and then makes
+  // sure the record is still the one it found (a writer may have finished in
+  // between); otherwise it seeks again.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    Use seek(Statement(h, which));
+    if (!seek) return IoError;
+    if (bindKey) {
+      sqlite3_bind_blob(*seek, 1, key.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
+    } else if (stepping) {
+      sqlite3_bind_int64(*seek, 1, state.physical);
+    }
+    int rc = sqlite3_step(*seek);
+    if (rc == SQLITE_DONE) return op == BtrOp::GetEqual ? KeyNotFound : EndOfFile;
+    if (rc != SQLITE_ROW) return storage::StatusOf(rc);
+    const std::int64_t rec = sqlite3_column_int64(*seek, 0);
+    const std::int64_t ver = sqlite3_column_int64(*seek, 2);
+    const void* bytes = sqlite3_column_blob(*seek, 1);
+    if (static_cast<std::size_t>(sqlite3_column_bytes(*seek, 1)) != RecLen() || !bytes) return IoError;
+
+    bool newlyLocked = false;
+    if (lock && !h.Holds(rec)) {
+      int st = TryLock(h, rec);
+      if (st != Success) return st;
+      newlyLocked = true;
+      Use again(Statement(h, kById));
+      if (!again) {
+        SetByteLock(h.lockFd, rec, F_UNLCK);
+        return IoError;
+      }
+      sqlite3_bind_int64(*again, 1, rec);
+      rc = sqlite3_step(*again);
+      if (rc != SQLITE_ROW || sqlite3_column_int64(*again, 2) != ver) {
+        SetByteLock(h.lockFd, rec, F_UNLCK);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;
+        return storage::StatusOf(rc);
+      }
+    }
+
+    std::memcpy(data.data(), bytes, RecLen());
+    dataLength = static_cast<std::uint32_t>(RecLen());
+    if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
+    if (newlyLocked || (lock && h.singleLock != rec)) {
+      const std::int64_t previous = h.singleLock;
+      h.singleLock = rec;
+      ReleaseIfUnused(h, previous);
+    }
+    Commit(rec, ver, rec);
+    return Success;
+  }
+  return RecordLocked;
+}
+
+int Call::Insert() {
+  if (int st = WriteChecks(); st != Success) return st;
+  Use ins(Statement(h, kInsert));
+  if (!ins) return IoError;
+  sqlite3_bind_blob(*ins, 1, data.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
+  sqlite3_bind_blob(*ins, 2, data.data(), static_cast<int>(RecLen()), SQLITE_STATIC);
+  const int rc = sqlite3_step(*ins);
+  if (rc != SQLITE_DONE) return storage::StatusOf(rc);
+  const std::int64_t rec = sqlite3_last_insert_rowid(h.db);
+  std::memcpy(key.data(), data.data(), KeyLen());
+  Commit(rec, 1, rec);
+  return Success;
+}
+
+int Call::Update() {
+  if (h.readOnly) return AccessDenied;
+  if (state.current == 0) return NoCurrentRecord;
+  if (int st = WriteChecks(); st != Success) return st;
+  const std::int64_t rec = state.current;
+  if (int st = AcquireForWrite(rec); st != Success) return st;
+  int status = Success;
+  {
+    Use upd(Statement(h, kUpdate));
+    if (!upd) {
+      status = IoError;
+    } else {
+      sqlite3_bind_blob(*upd, 1, data.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
+      sqlite3_bind_blob(*upd, 2, data.data(), static_cast<int>(RecLen()), SQLITE_STATIC);
+      sqlite3_bind_int64(*upd, 3, rec);
+      sqlite3_bind_int64(*upd, 4, state.currentVer);
+      const int rc = sqlite3_step(*upd);
+      if (rc != SQLITE_DONE) status = storage::StatusOf(rc);
+      else if (sqlite3_changes(h.db) == 0) status = Conflict;
+    }
+  }
+  FinishWrite(rec, status == Success);
+  if (status != Success) return status;
+  std::memcpy(key.data(), data.data(), KeyLen());
+  Commit(rec, state.currentVer + 1, rec);
+  return Success;
+}
+
+int Call::Delete() {
+  if (h.readOnly) return AccessDenied;
+  if (state.current == 0) return NoCurrentRecord;
+  const std::int64_t rec = state.current;
+  if (int st = AcquireForWrite(rec); st != Success) return st;
+  int status = Success;
+  {
+    Use del(Statement(h, kDelete));
+    if (!del) {
+      status = IoError;
+    } else {
+      sqlite3_bind_int64(*del, 1, rec);
+      sqlite3_bind_int64(*del, 2, state.currentVer);
+      const int rc = sqlite3_step(*del);
+      if (rc != SQLITE_DONE) status = storage::StatusOf(rc);
+      else if (sqlite3_changes(h.db) == 0) status = Conflict;
+    }
+  }
+  FinishWrite(rec, status == Success);
+  if (status != Success) return status;
+  Commit(0, 0, rec);
+  return Success;
+}
+
+int Call::Unlock() {
+  const std::int64_t previous = h.singleLock;
+  h.singleLock = 0;
+  ReleaseIfUnused(h, previous);
+  return Success;
+}
+
+int Call::Stat() {
+  if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
+  std::int64_t records = 0, keys = 0;
+  for (Stmt s : {kCount, kCountKeys}) {
+    if (s == kCountKeys && !h.meta.duplicates) {
+      keys = records;
+      break;
+    }
+    Use q(Statement(h, s));
+    if (!q) return IoError;
+    const int rc = sqlite3_step(*q);
+    if (rc != SQLITE_ROW) return storage::StatusOf(rc);
+    (s == kCount ? records : keys) = sqlite3_column_int64(*q, 0);
+  }
+  std::uint8_t* p = data.data();
+  std::memset(p, 0, kStatLength);
+  // File specification.
+  PutLe16(p + 0, h.meta.recordLength);
+  PutLe16(p + 2, kPageSize);
+  PutLe16(p + 4, 1);  // one key
+  PutLe32(p + 6, static_cast<std::uint64_t>(records));
+  // Key specification of key 0: position 1, length, flags (1 = duplicates).
+  PutLe16(p + 16, 1);
+  PutLe16(p + 18, h.meta.keyLength);
+  PutLe16(p + 20, h.meta.duplicates ? 1 : 0);
+  PutLe32(p + 22, static_cast<std::uint64_t>(keys));
+  dataLength = kStatLength;
+  return Success;
+}
+
+int Call::Transaction(std::uint16_t op) {
+  if (op == BtrOp::BeginTransaction) {
+    if (h.inTransaction) return TransactionActive;
+    Use begin(Statement(h, kBegin));
+    if (!begin) return IoError;
+    const int rc = sqlite3_step(*begin);
+    if (rc != SQLITE_DONE) return storage::StatusOf(rc);
+    h.inTransaction = true;
+    return Success;
+  }
+  if (!h.inTransaction) return NoTransaction;
+  int status = Success;
+  {
+    Use end(Statement(h, op == BtrOp::EndTransaction ? kCommit : kRollback));
+    if (!end) return IoError;
+    const int rc = sqlite3_step(*end);
+    if (rc != SQLITE_DONE) status = storage::StatusOf(rc);
+  }
+  if (!sqlite3_get_autocommit(h.db)) return status;  // still open: the caller may try again
+  h.inTransaction = false;
+  ReleaseTransactionLocks(h);
+  if (op == BtrOp::AbortTransaction && status == Success) {
+    // What the block calls current may have been undone.
+    Commit(0, 0, state.physical);
+  }
+  return status;
+}
+
+int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block,
+             std::span<std::uint8_t> data, std::uint32_t& dataLength, std::span<std::uint8_t> key,
+             std::int8_t keyNumber) {
+  bool lock = false;
+  std::uint16_t op = operation;
+  if (op >= BtrOp::SingleLockNoWait && op < BtrOp::SingleLockNoWait + 100) {
+    op = static_cast<std::uint16_t>(op - BtrOp::SingleLockNoWait);
+    if (!IsRead(op)) return InvalidOperation;
+    lock = true;
+  }
+  if (!IsKnown(op)) return InvalidOperation;
+
+  if (op == BtrOp::Reset) {
+    for (auto& [id, h] : e.handles) CloseHandle(*h);
+    e.handles.clear();
+    ++e.generation;
+    return Success;
+  }
+  if (op == BtrOp::Open) {
+    const std::string_view logical = OpenPathOf(key);
+    if (logical.empty()) return InvalidFileName;
+    const auto real = MapLogicalPath(logical);
+    if (!real || real->back() == '/') return InvalidFileName;
+    return OpenLocked(e, *real, keyNumber == -2, block);
+  }
+
+  const BlockState state = ReadBlock(block);
+  Handle* h = FindHandle(e, state);
+  if (!h) return FileNotOpen;
+  if (NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
+
+  Call call{*h, state, block, data, dataLength, key};
+  switch (op) {
+    case BtrOp::Close: {
+      CloseHandle(*h);
+      e.handles.erase(state.handleId);
+      return Success;
+    }
+    case BtrOp::Insert: return call.Insert();
+    case BtrOp::Update: return call.Update();
+    case BtrOp::Delete: return call.Delete();
+    case BtrOp::Stat: return call.Stat();
+    case BtrOp::BeginTransaction:
+    case BtrOp::EndTransaction:
+    case BtrOp::AbortTransaction: return call.Transaction(op);
+    case BtrOp::Unlock: return call.Unlock();
+    default: return call.Read(op, lock);
+  }
+}
+
+}  // namespace
+
+std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                        std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
+                        std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber) {
+  Engine& e = TheEngine();
+  std::lock_guard guard(e.mutex);
+  return static_cast<std::int16_t>(Dispatch(e, operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber));
+}
+
+std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                            bool readOnly) {
+  Engine& e = TheEngine();
+  std::lock_guard guard(e.mutex);
+  return static_cast<std::int16_t>(OpenLocked(e, realPath, readOnly, positionBlock));
+}
+
+void SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
+  Engine& e = TheEngine();
+  std::lock_guard guard(e.mutex);
+  e.busyTimeoutMs = static_cast<int>(timeout.count());
+}
+
+}  // namespace brq
+
+extern "C" int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength,
+                           void* keyBuffer, uint8_t keyLength, int8_t keyNumber) {
+  brq::PositionBlock none{};
+  std::span<std::uint8_t, brq::kPositionBlockSize> block(
+      positionBlock ? static_cast<std::uint8_t*>(positionBlock) : none.data(), brq::kPositionBlockSize);
+  if (!positionBlock && operation != brq::BtrOp::Reset) return brq::BtrStatus::FileNotOpen;
+  std::uint32_t noLength = 0;
+  std::uint32_t& length = dataLength ? *dataLength : noLength;
+  std::span<std::uint8_t> data(static_cast<std::uint8_t*>(dataBuffer), dataBuffer ? length : 0);
+  std::span<std::uint8_t> key(static_cast<std::uint8_t*>(keyBuffer), keyBuffer ? keyLength : 0);
+  return brq::EngineCall(operation, block, data, length, key, keyNumber);
+}

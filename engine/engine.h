@@ -1,0 +1,105 @@
+#pragma once
+// The record manager behind BTRCALL, in its checked C++ form.
+//
+// Each record file is one SQLite database (WAL, synchronous=FULL) holding
+// fixed-length records with one key: the first key-length bytes of the record,
+// ordered byte by byte. Record locks live beside the file in "<file>.lck" as
+// open-file-description locks (byte n locks record n), so they work between
+// handles of one process as between processes, and the kernel drops them when
+// a process ends however it ends. Everything runs inside the calling process.
+//
+// Open (0): the key buffer holds the file's logical path in Windows-1252,
+// for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
+// the key length, whichever comes first, with trailing blanks dropped; blanks
+// inside the path stay (a padded root component is trimmed by the mapping).
+// 11: no path or one that does not map to a real path; 12: no such file;
+// 30: not a record file of ours; 94: no permission. Key number -2 opens the
+// file read-only (writes give 46); every other open mode opens it read-write.
+// The data buffer and data length are not used (no owner names).
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace brq {
+
+inline constexpr std::size_t kPositionBlockSize = 128;
+inline constexpr std::size_t kStatLength = 32;  // file specification + key specification
+inline constexpr std::uint16_t kPageSize = 4096;
+inline constexpr std::uint16_t kMaxRecordLength = 4096;
+inline constexpr std::uint16_t kMaxKeyLength = 255;
+
+namespace BtrOp {
+enum : std::uint16_t {
+  Open = 0,
+  Close = 1,
+  Insert = 2,
+  Update = 3,
+  Delete = 4,
+  GetEqual = 5,
+  GetGreater = 8,
+  GetGreaterOrEqual = 9,
+  GetLessThan = 10,
+  GetLessOrEqual = 11,
+  GetFirst = 12,
+  GetLast = 13,
+  Stat = 15,
+  BeginTransaction = 19,
+  EndTransaction = 20,
+  AbortTransaction = 21,
+  StepNext = 24,
+  Unlock = 27,
+  Reset = 28,
+  SingleLockNoWait = 200,  // added to a read
+};
+}  // namespace BtrOp
+
+namespace BtrStatus {
+enum : std::int16_t {
+  Success = 0,
+  InvalidOperation = 1,
+  IoError = 2,           // also a damaged record
+  FileNotOpen = 3,       // the position block names no open handle of this process
+  KeyNotFound = 4,
+  DuplicateKey = 5,
+  InvalidKeyNumber = 6,
+  NoCurrentRecord = 8,   // update or delete before a record was read
+  EndOfFile = 9,
+  InvalidFileName = 11,
+  FileNotFound = 12,
+  DiskFull = 18,
+  KeyBufferTooShort = 21,
+  DataBufferTooShort = 22,  // also a write whose length is not the record length
+  NotARecordFile = 30,
+  TransactionActive = 37,
+  NoTransaction = 39,
+  AccessDenied = 46,     // write on a read-only handle or file
+  Conflict = 80,         // the record changed or vanished since it was read
+  RecordLocked = 84,
+  FileLocked = 85,       // the file stayed busy past the busy timeout
+  PermissionError = 94,
+};
+}  // namespace BtrStatus
+
+using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
+
+// The checked form of BTRCALL. `dataLength` works as in BTRCALL and must not
+// exceed dataBuffer.size() (22 otherwise); the key length is keyBuffer.size()
+// (at most 255). The engine never touches a byte outside the spans. A call
+// that fails changes nothing: not the buffers, the data length, the position
+// block nor any lock. Thread-safe (one lock around the engine).
+std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                        std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
+                        std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);
+
+// Open by real path (UTF-8), for the admin tool; otherwise as Open (0).
+std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                            bool readOnly = false);
+
+// How long a write waits for another writer of the same file before it gives
+// 85. Applies to files opened afterwards; 2 s unless changed.
+void SetEngineBusyTimeout(std::chrono::milliseconds timeout);
+
+}  // namespace brq

@@ -1,0 +1,314 @@
+#include "engine/recordfile.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/storage.h"
+
+namespace brq {
+
+namespace {
+
+constexpr int kAdminBusyTimeoutMs = 2000;
+
+std::string StatusText(int status) {
+  switch (status) {
+    case BtrStatus::FileNotFound: return "no such file";
+    case BtrStatus::NotARecordFile: return "not a record file";
+    case BtrStatus::PermissionError: return "permission denied";
+    case BtrStatus::FileLocked: return "the file is busy";
+    case BtrStatus::DiskFull: return "disk full";
+    default: return "status " + std::to_string(status);
+  }
+}
+
+// An open record file for whole-file work; closes itself.
+class Db {
+ public:
+  bool Open(const std::string& path, std::string& error) {
+    const int status = storage::OpenRecordDatabase(path, false, kAdminBusyTimeoutMs, &db_, meta_);
+    if (status != BtrStatus::Success) error = path + ": " + StatusText(status);
+    return status == BtrStatus::Success;
+  }
+  ~Db() { sqlite3_close_v2(db_); }
+  sqlite3* get() const { return db_; }
+  const storage::FileMeta& meta() const { return meta_; }
+  std::string Error() const { return sqlite3_errmsg(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  storage::FileMeta meta_;
+};
+
+class Query {
+ public:
+  Query(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK; }
+  ~Query() { sqlite3_finalize(st_); }
+  bool ok() const { return ok_; }
+  sqlite3_stmt* operator*() const { return st_; }
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+  bool ok_ = false;
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Makes an empty file that must not exist yet; SQLite takes an empty file for
+// a new database.
+bool CreateEmpty(const std::string& path, mode_t mode, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    error = path + ": " + (errno == EEXIST ? std::string("already exists") : std::strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool MakeSidecar(const std::string& path, std::string& error) {
+  const int fd = storage::OpenLockSidecar(path);
+  if (fd < 0) {
+    error = storage::LockSidecarPath(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) == SQLITE_OK) return true;
+  error = msg ? msg : "SQLite failure";
+  sqlite3_free(msg);
+  return false;
+}
+
+}  // namespace
+
+bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                      std::string& error) {
+  if (recordLength < 1 || recordLength > kMaxRecordLength) {
+    error = "the record length must be 1 to " + std::to_string(kMaxRecordLength);
+    return false;
+  }
+  if (keyLength < 1 || keyLength > kMaxKeyLength || keyLength > recordLength) {
+    error = "the key length must be 1 to " + std::to_string(kMaxKeyLength) + " and not above the record length";
+    return false;
+  }
+  if (!CreateEmpty(path, 0666, error)) return false;
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  if (!ok) error = path + ": " + sqlite3_errmsg(db);
+  ok = ok && Exec(db,
+                  "PRAGMA page_size=" + std::to_string(kPageSize) + ";" +
+                      "PRAGMA application_id=" + std::to_string(storage::kApplicationId) + ";" +
+                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                      "BEGIN;"
+                      "CREATE TABLE meta(record_length INTEGER NOT NULL, key_length INTEGER NOT NULL,"
+                      " duplicates INTEGER NOT NULL);"
+                      "INSERT INTO meta VALUES(" +
+                      std::to_string(recordLength) + "," + std::to_string(keyLength) + "," +
+                      (duplicates ? "1" : "0") + ");" +
+                      "CREATE TABLE rec(id INTEGER PRIMARY KEY AUTOINCREMENT, k BLOB NOT NULL,"
+                      " data BLOB NOT NULL, ver INTEGER NOT NULL);" +
+                      (duplicates ? "CREATE INDEX" : "CREATE UNIQUE INDEX") + " rec_k ON rec(k);" + "COMMIT;",
+                  error);
+  sqlite3_close_v2(db);
+  ok = ok && MakeSidecar(path, error);
+  if (!ok) {
+    ::unlink(path.c_str());
+    ::unlink((path + "-wal").c_str());
+    ::unlink((path + "-shm").c_str());
+  }
+  return ok;
+}
+
+bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
+  Db db;
+  if (!db.Open(path, error)) return false;
+  Query count(db.get(), "SELECT count(*) FROM rec");
+  if (!count.ok() || sqlite3_step(*count) != SQLITE_ROW) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  info.recordLength = db.meta().recordLength;
+  info.keyLength = db.meta().keyLength;
+  info.duplicates = db.meta().duplicates;
+  info.pageSize = kPageSize;
+  info.records = static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0));
+  return true;
+}
+
+bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
+                   std::string& error) {
+  Db db;
+  if (!db.Open(path, error)) return false;
+  Query all(db.get(), "SELECT data FROM rec ORDER BY k, id");
+  if (!all.ok()) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(*all)) == SQLITE_ROW) {
+    visit(std::string_view(static_cast<const char*>(sqlite3_column_blob(*all, 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(*all, 0))));
+  }
+  if (rc != SQLITE_DONE) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  return true;
+}
+
+bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error) {
+  Db db;
+  if (!db.Open(path, error)) return false;
+  Query check(db.get(), "PRAGMA integrity_check");
+  if (!check.ok()) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  while (sqlite3_step(*check) == SQLITE_ROW) {
+    const std::string line = reinterpret_cast<const char*>(sqlite3_column_text(*check, 0));
+    if (line != "ok") problems.push_back(line);
+  }
+  Query index(db.get(), "SELECT \"unique\" FROM pragma_index_list('rec') WHERE name = 'rec_k'");
+  if (!index.ok() || sqlite3_step(*index) != SQLITE_ROW) {
+    problems.push_back("the key index is missing");
+  } else if ((sqlite3_column_int(*index, 0) != 0) == db.meta().duplicates) {
+    problems.push_back("the key index does not match the duplicates setting");
+  }
+  Query meta(db.get(), "SELECT count(*) FROM meta");
+  if (!meta.ok() || sqlite3_step(*meta) != SQLITE_ROW || sqlite3_column_int(*meta, 0) != 1) {
+    problems.push_back("the file description is not one row");
+  }
+  Query rows(db.get(), "SELECT id, k, data, ver FROM rec ORDER BY id");
+  if (!rows.ok()) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  const std::size_t recLen = db.meta().recordLength, keyLen = db.meta().keyLength;
+  int rc;
+  while ((rc = sqlite3_step(*rows)) == SQLITE_ROW) {
+    const std::string id = std::to_string(sqlite3_column_int64(*rows, 0));
+    const std::string_view k(static_cast<const char*>(sqlite3_column_blob(*rows, 1)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(*rows, 1)));
+    const std::string_view data(static_cast<const char*>(sqlite3_column_blob(*rows, 2)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(*rows, 2)));
+    if (sqlite3_column_type(*rows, 1) != SQLITE_BLOB || sqlite3_column_type(*rows, 2) != SQLITE_BLOB) {
+      problems.push_back("record " + id + ": key or data not stored as bytes");
+    }
+    if (data.size() != recLen) {
+      problems.push_back("record " + id + ": length " + std::to_string(data.size()) + ", not " +
+                         std::to_string(recLen));
+    } else if (k != data.substr(0, keyLen)) {
+      problems.push_back("record " + id + ": key is not the head of the record");
+    }
+    if (sqlite3_column_int64(*rows, 3) < 1) problems.push_back("record " + id + ": bad version");
+  }
+  if (rc != SQLITE_DONE) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  return true;
+}
+
+bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error) {
+  Db src;
+  if (!src.Open(path, error)) return false;
+  if (Exists(copy)) {
+    error = copy + ": already exists";
+    return false;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!CreateEmpty(copy, st.st_mode & 0666, error)) return false;
+  sqlite3* dst = nullptr;
+  bool ok = sqlite3_open_v2(copy.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_busy_timeout(dst, kAdminBusyTimeoutMs);
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src.get(), "main");
+    ok = b != nullptr;
+    if (ok) {
+      int rc;
+      int tries = 0;
+      while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (++tries > 40) break;
+        sqlite3_sleep(50);
+      }
+      sqlite3_backup_finish(b);
+      ok = rc == SQLITE_DONE;
+    }
+    if (!ok) error = copy + ": " + sqlite3_errmsg(dst);
+    ok = ok && Exec(dst, "PRAGMA journal_mode=WAL", error);
+  } else {
+    error = copy + ": " + sqlite3_errmsg(dst);
+  }
+  sqlite3_close_v2(dst);
+  ok = ok && MakeSidecar(copy, error);
+  if (!ok) {
+    ::unlink(copy.c_str());
+    ::unlink((copy + "-wal").c_str());
+    ::unlink((copy + "-shm").c_str());
+  }
+  return ok;
+}
+
+bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {
+  Db db;
+  if (!db.Open(path, error)) return false;
+  const std::string lck = storage::LockSidecarPath(path);
+  const int fd = ::open(lck.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;  // nobody has opened it since it was copied
+    error = lck + ": " + std::strerror(errno);
+    return false;
+  }
+  Query byId(db.get(), "SELECT k FROM rec WHERE id = ?1");
+  off_t start = 0;
+  bool ok = byId.ok();
+  while (ok) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+      error = lck + ": " + std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (fl.l_type == F_UNLCK) break;
+    const off_t end = fl.l_len == 0 ? fl.l_start + 1 : fl.l_start + fl.l_len;
+    for (off_t rec = fl.l_start; rec < end; ++rec) {
+      HeldLock held;
+      held.recordId = rec;
+      sqlite3_bind_int64(*byId, 1, rec);
+      if (sqlite3_step(*byId) == SQLITE_ROW) {
+        held.exists = true;
+        held.key.assign(static_cast<const char*>(sqlite3_column_blob(*byId, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(*byId, 0)));
+      }
+      sqlite3_reset(*byId);
+      locks.push_back(std::move(held));
+    }
+    start = end;
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace brq

@@ -1,0 +1,44 @@
+#pragma once
+// Whole-file work on record files: creating, describing, checking, copying,
+// listing, and the locks held on them. Used by the admin tool brqadmin; the
+// programs themselves only ever go through BTRCALL. Paths are real paths.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brq {
+
+struct RecordFileInfo {
+  std::uint16_t recordLength = 0;
+  std::uint16_t keyLength = 0;
+  bool duplicates = false;
+  std::uint16_t pageSize = 0;
+  std::uint64_t records = 0;
+};
+
+// Each returns true, or false with a one-line reason in `error`.
+
+// A new, empty record file (never over an existing one) with its lock sidecar.
+bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                      std::string& error);
+bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
+// Every record in key order (duplicates in the order they were inserted).
+bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
+                   std::string& error);
+// SQLite's own integrity check plus the file's rules: every record has the
+// record length and its key is the record's head; collects every problem.
+bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error);
+// A consistent copy taken through SQLite while others may go on writing.
+// The copy must not exist yet.
+bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error);
+
+struct HeldLock {
+  std::int64_t recordId = 0;
+  std::string key;     // Windows-1252; empty when the record is gone
+  bool exists = false;
+};
+bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
+
+}  // namespace brq
