@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/btrcall.h"
 #include "platform/base/pathmap.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +116,7 @@ class DemoTreeTest : public ::testing::Test {
   void SetUp() override {
     source_ = Env("BRQ_SOURCE_DIR", BRQ_TEST_SOURCE_DIR);
     const std::string build = Env("BRQ_BUILD_DIR", BRQ_TEST_BUILD_DIR);
-    if (!fs::exists(build + "/brqadmin")) GTEST_SKIP() << "the engine's admin tool is not built";
+    ASSERT_TRUE(fs::exists(build + "/brqadmin"));
     ASSERT_TRUE(fs::exists(build + "/bin/standin"));
 
     char pattern[] = "/tmp/brq-demo-tree-XXXXXX";
@@ -321,6 +324,44 @@ TEST_F(DemoTreeTest, RecordsCarryTheirFieldsInTheirColumns) {
   RecordFile(Real("D:\\BRQDAT \\BRQ\\BRQ-TEXT.BTR"), recordLength, keyLength, records);
   EXPECT_EQ(records.front().substr(0, 3 + 48), "001" + Pad("FAKTURA", 24) + Pad("INVOICE", 24));
   EXPECT_EQ(records.front().substr(243), " 20221016");
+}
+
+// The programs' own way in: the engine opens each file by the opener's
+// logical path and its Stat gives the lengths the record layer works with.
+TEST_F(DemoTreeTest, EngineOpensEveryRecordFileByItsOpenersPath) {
+  struct Case {
+    const char* logical;
+    std::uint16_t recordLength;
+    std::uint16_t keyLength;
+  };
+  const Case cases[] = {
+      {"D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR", 51, 4},  {"D:\\BRQDAT \\BRQ\\BRQ-TEXT.BTR", 252, 3},
+      {"D:\\BRQDAT \\SYS\\SYS-SIGN.BTR", 252, 4}, {"D:\\BRQDAT \\SYS\\SYS-LOGG.BTR", 42, 16},
+      {"D:\\BRQDAT \\FZM\\FZM-LRTR.BTR", 100, 23}, {"D:\\BRQDAT \\GXW\\GXW-KUND.BTR", 100, 23},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logical);
+    unsigned char block[128];
+    unsigned char data[1024] = {};
+    unsigned char key[255] = {};
+    std::memcpy(key, c.logical, std::strlen(c.logical));
+    uint32_t length = 0;
+    ASSERT_EQ(BTRCALL(0, block, data, &length, key, 255, 0), 0);
+    std::memset(key, ' ', sizeof key);
+    length = 32;
+    ASSERT_EQ(BTRCALL(15, block, data, &length, key, 255, 0), 0);
+    EXPECT_EQ(data[0] | data[1] << 8, c.recordLength);
+    EXPECT_EQ(data[18] | data[19] << 8, c.keyLength);
+    if (std::strstr(c.logical, "SYS-SIGN")) {
+      std::memcpy(key, kSign.data(), 4);
+      length = sizeof data;
+      ASSERT_EQ(BTRCALL(5, block, data, &length, key, 4, 0), 0);
+      EXPECT_EQ(length, 252u);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 4), kSign);
+    }
+    length = 0;
+    EXPECT_EQ(BTRCALL(1, block, data, &length, key, 0, 0), 0);
+  }
 }
 
 // Each stand-in and each program lies where the system starts it, as a hard
