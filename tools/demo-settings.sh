@@ -1,10 +1,22 @@
+# shellcheck shell=bash disable=SC2034
 # The demo installation: drives, roots and the signed-on demo user.
 # Sourced by tools/demo-tree and tools/run-program (not run by itself).
 # Texts are written here in UTF-8 and converted to Windows-1252 when written
 # to the tree; field widths count characters.
 
-# Field widths and substrings count characters, not bytes.
-export LC_ALL=C.UTF-8
+# Field widths and substrings count characters, not bytes, in this shell.
+# The caller's setting is kept for the programs it starts (restore_locale).
+demo_caller_lc_all=${LC_ALL-}
+demo_caller_lc_all_set=${LC_ALL+1}
+LC_ALL=C.UTF-8
+
+restore_locale() {
+  if [ -n "$demo_caller_lc_all_set" ]; then
+    LC_ALL=$demo_caller_lc_all
+  else
+    unset LC_ALL
+  fi
+}
 
 DEMO_SYSTEM_DRIVE="C:"
 DEMO_PROGRAM_DRIVE="P:"
