@@ -131,7 +131,7 @@ class DemoTreeTest : public ::testing::Test {
       fs::copy_file(build + "/bin/standin", build_ + "/bin/" + name);
     }
 
-    const Result run = Tool("demo-tree " + Quote(root_));
+    const Result run = Tool("demo-tree", Quote(root_));
     ASSERT_EQ(run.exit, 0);
     treeOutput_ = run.out;
     setenv("VENK_DRIVES", root_.c_str(), 1);
@@ -141,9 +141,10 @@ class DemoTreeTest : public ::testing::Test {
     if (!tmp_.empty()) fs::remove_all(tmp_);
   }
 
-  Result Tool(const std::string& args) const {
-    return Shell("BRQ_BUILD_DIR=" + Quote(build_) + " " + Quote(source_ + "/tools/" + args.substr(0, args.find(' '))) +
-                 (args.find(' ') == std::string::npos ? "" : args.substr(args.find(' '))));
+  // Runs tools/<script> with the arguments (a shell word list) on this
+  // test's build folder.
+  Result Tool(const std::string& script, const std::string& args = "") const {
+    return Shell("BRQ_BUILD_DIR=" + Quote(build_) + " " + Quote(source_ + "/tools/" + script) + " " + args);
   }
 
   // The real path of a logical path in the tree.
@@ -391,14 +392,14 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
 TEST_F(DemoTreeTest, RebuildsItsOwnTreeAndRefusesAnyOtherFolder) {
   const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
   WriteBytes(log, "HALTOMAT\r\n");
-  EXPECT_EQ(Tool("demo-tree " + Quote(root_)).exit, 0);
+  EXPECT_EQ(Tool("demo-tree", Quote(root_)).exit, 0);
   EXPECT_FALSE(fs::exists(log));
   EXPECT_TRUE(fs::exists(Real("D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR")));
 
   const std::string other = tmp_ + "/other";
   fs::create_directories(other);
   WriteBytes(other + "/keep.txt", "mine");
-  EXPECT_EQ(Tool("demo-tree " + Quote(other)).exit, 1);
+  EXPECT_EQ(Tool("demo-tree", Quote(other)).exit, 1);
   EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
 }
 
@@ -480,7 +481,7 @@ TEST_F(DemoTreeTest, StandInTakesItsNameFromTheNameItWasStartedUnder) {
 // run-program writes the link record the menu writes before a start, private
 // to the user, and replaces itself with the program.
 TEST_F(DemoTreeTest, RunProgramHandsTheMenusLinkRecordToTheProgram) {
-  const Result run = Tool("run-program " + Quote(root_) + " BRQX0001");
+  const Result run = Tool("run-program", Quote(root_) + " BRQX0001");
   ASSERT_EQ(run.exit, 0);
   const std::string startas = Real("C:\\WINVENK\\STARTAS\\");
   EXPECT_EQ(ReadBytes(startas + "STARTED.LOG"), "BRQX0001\r\n");
@@ -504,14 +505,25 @@ TEST_F(DemoTreeTest, RunProgramHandsTheMenusLinkRecordToTheProgram) {
 TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
   const std::string missing = tmp_ + "/missing";
   const std::string notATree = tmp_ + "/build";
-  for (const std::string& args : {std::string("demo-tree"), "demo-tree " + Quote(root_) + " extra",
-                                  "run-program " + Quote(root_), "run-program " + Quote(root_) + " brqv0200",
-                                  "run-program " + Quote(root_) + " BRQV02000", "run-program " + Quote(root_) + " ../X",
-                                  "run-program " + Quote(missing) + " BRQX0001",
-                                  "run-program " + Quote(notATree) + " BRQX0001"}) {
-    EXPECT_EQ(Tool(args + " 2>/dev/null").exit, 2) << args;
+  const struct {
+    const char* script;
+    std::string args;
+  } cases[] = {
+      {"demo-tree", ""},
+      {"demo-tree", Quote(root_) + " extra"},
+      {"run-program", Quote(root_)},
+      {"run-program", Quote(root_) + " brqv0200"},
+      {"run-program", Quote(root_) + " BRQV02000"},
+      {"run-program", Quote(root_) + " ../X"},
+      {"run-program", Quote(missing) + " BRQX0001"},
+      {"run-program", Quote(notATree) + " BRQX0001"},
+  };
+  for (const auto& c : cases) {
+    const Result run = Tool(c.script, c.args + " 2>&1");
+    EXPECT_EQ(run.exit, 2) << c.script << " " << c.args;
+    EXPECT_NE(run.out.find(std::string("usage: tools/") + c.script + " DIR"), std::string::npos) << run.out;
   }
-  EXPECT_EQ(Tool("run-program " + Quote(root_) + " BRQX0002 2>/dev/null").exit, 1);
+  EXPECT_EQ(Tool("run-program", Quote(root_) + " BRQX0002 2>/dev/null").exit, 1);
 }
 
 }  // namespace
