@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2034
+# shellcheck shell=bash disable=SC2034,SC2154
 # The demo installation: drives, roots and the signed-on demo user.
 # Sourced by tools/demo-tree and tools/run-program (not run by itself).
 # Texts are written here in UTF-8 and converted to Windows-1252 when written
@@ -35,6 +35,18 @@ DEMO_COMPANY_ID="001"
 DEMO_START_CODE="BRQ"
 DEMO_HELP_FLAG="J"
 DEMO_STAMP_DATE="20221016"
+
+# drive X: prints the real folder of drive X under the drive root $root.
+drive() {
+  printf '%s/%s' "$root" "${1%:}"
+}
+
+# trim TEXT: prints TEXT without its trailing blanks (a padded root field as a
+# real folder name).
+trim() {
+  local s=$1
+  printf '%s' "${s%"${s##*[! ]}"}"
+}
 
 # add TEXT WIDTH: appends TEXT, cut or blank-padded to WIDTH characters, to
 # the variable rec (no subshell: records are built from many fields).
