@@ -13,9 +13,11 @@ function(brq_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # Where the tests find the build (programs, tools) and the sources (scripts).
+  target_compile_definitions(${name} PRIVATE BRQ_BUILD_DIR_PATH="${PROJECT_BINARY_DIR}" BRQ_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRQ_BUILD_DIR=${PROJECT_BINARY_DIR};BRQ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
 endfunction()
 
