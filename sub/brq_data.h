@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "sub/fixedtext.h"
+#include "sub/notice.h"
 
 namespace brq {
 
@@ -40,6 +41,16 @@ void ClearRegisterRecord(RegisterRecord& record);
 // the country code); Signatur outside "AAAA".."ÖÖÖÖ" becomes "VENK"; Datum
 // below "20000101" becomes todayYmd.
 void NormalizeRegisterRecord(RegisterRecord& record, const QString& todayYmd);
+
+// The read-by-code routines' own parts (module READBRQS); the record calls
+// are the caller's.
+// ReadRegisterCode's warning (kind 2) for a key prefix & code that is not
+// there; blanks in code and prefix are shown as middle dots.
+Notice MissingRegisterCodeNotice(const QString& prefix, const QString& code);
+// ReadNextRegisterCode after a successful get-greater: when returnedKey still
+// begins with prefix, code becomes its last Len(code) characters and the answer
+// is true; otherwise nothing changes and the answer is false (no further entry).
+bool TakeNextRegisterCode(const QString& returnedKey, const QString& prefix, QString& code);
 
 // How a table's entries are coded after the table code.
 enum class EntryKind {

@@ -98,7 +98,8 @@ Notice RoundDecimal(const QString& text, QString& resultText, qint16 decimals, q
   NormalizeDecimalText(copy);
   Decimal v = Val(copy);
   // v x 10^decimals and 10^decimals must stay within the run-time library's numbers.
-  if (decimals > kMaxIntegerDigits || IntegerDigitCount(v) + decimals > kMaxIntegerDigits) {
+  // (10^decimals below the smallest of them is 0, and the division fails.)
+  if (decimals > kMaxIntegerDigits || decimals < -kMaxIntegerDigits || IntegerDigitCount(v) + decimals > kMaxIntegerDigits) {
     resultCode = 1;
     return MessageNotice(3, JoinParagraphs({QStringLiteral("Modulen SPARTBLT för AVRUNDNING kan EJ utföras!"),
                                             QStringLiteral("IdString: ") + text}));

@@ -1,5 +1,6 @@
 #include "sub/testhtdm.h"
 
+#include "sub/validators.h"
 #include "sub/vbnum.h"
 #include "sub/vbstr.h"
 
@@ -15,12 +16,6 @@ namespace {
 Notice Refusal(const QString& first, const QString& second) {
   return StandardBoxNotice(JoinParagraphs({first, second}));
 }
-
-QString CharacterText(QChar c) {
-  return QStringLiteral("Angivet TECKEN-värde [ ") + c + QStringLiteral(" ] är EJ tillåtet!");
-}
-
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 }  // namespace
 
@@ -60,13 +55,13 @@ NumberCheckResult CheckNumberFormat(QString& text, qint16& intDigits, qint16 dec
     return {1, Refusal(QStringLiteral("Angiven DECIMAL är EJ tillåten!"), QStringLiteral("Avser DECIMAL-position!"))};
   if (plus > 1 || points > 1 || minus > 1) {
     QChar twice = plus > 1 ? QLatin1Char('+') : (points > 1 ? QLatin1Char('.') : QLatin1Char('-'));
-    return {1, Refusal(CharacterText(twice), QStringLiteral("Inga DUBLETTER tillåts!"))};
+    return {1, Refusal(RefusedCharacterText(twice), QStringLiteral("Inga DUBLETTER tillåts!"))};
   }
   if (text == QLatin1String("+") || text == QLatin1String("-")) return {};
 
   const QChar first = text[0];
-  if (!IsDigit(first) && first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char(' '))
-    return {1, Refusal(CharacterText(first), QStringLiteral("Endast NUMERISK tillåts!"))};
+  if (!IsDigitChar(first) && first != QLatin1Char('+') && first != QLatin1Char('-') && first != QLatin1Char(' '))
+    return {1, Refusal(RefusedCharacterText(first), QStringLiteral("Endast NUMERISK tillåts!"))};
 
   const qsizetype point = text.indexOf(QLatin1Char('.'));
   const qsizetype intLength = point < 0 ? text.size() : point;

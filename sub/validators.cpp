@@ -11,6 +11,10 @@ namespace brq {
 double YesNoBackColour = 0xFFFFFF;
 double YesNoForeColour = 0x800000;
 
+QString RefusedCharacterText(QChar c) {
+  return QStringLiteral("Angivet TECKEN-värde [ ") + c + QStringLiteral(" ] är EJ tillåtet!");
+}
+
 namespace {
 
 enum CharClass { kLetter = 1, kDigit = 2, kBlank = 4 };
@@ -23,13 +27,9 @@ bool IsLetter(QChar c) {
 
 ValidationResult TestCharacters(const QString& text, int classes, const QString& allowed) {
   for (QChar c : text) {
-    bool ok = ((classes & kLetter) && IsLetter(c)) ||
-              ((classes & kDigit) && c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+    bool ok = ((classes & kLetter) && IsLetter(c)) || ((classes & kDigit) && IsDigitChar(c)) ||
               ((classes & kBlank) && c == QLatin1Char(' '));
-    if (!ok)
-      return {1, text,
-              StandardBoxNotice(JoinParagraphs(
-                  {QStringLiteral("Angivet TECKEN-värde [ ") + c + QStringLiteral(" ] är EJ tillåtet!"), allowed}))};
+    if (!ok) return {1, text, StandardBoxNotice(JoinParagraphs({RefusedCharacterText(c), allowed}))};
   }
   return {0, text, {}};
 }

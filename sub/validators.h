@@ -10,6 +10,10 @@
 
 namespace brq {
 
+// "Angivet TECKEN-värde [ c ] är EJ tillåtet!": the first paragraph of every
+// refusal that names a character.
+QString RefusedCharacterText(QChar c);
+
 struct ValidationResult {
   qint16 result = 0;  // 0 accepted, 1 refused
   QString text;       // the caller's text, as the validator leaves it

@@ -8,8 +8,6 @@ namespace {
 
 bool IsSkippedBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n'); }
 
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
 // Compares two digit strings of equal scale as whole numbers.
 int CompareAligned(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -110,7 +108,7 @@ Decimal Val(const QString& text) {
   bool any = false;
   for (skip(); i < n; ++i, skip()) {
     QChar c = text[i];
-    if (IsDigit(c)) {
+    if (IsDigitChar(c)) {
       digits += static_cast<char>(c.unicode());
       any = true;
       if (point) ++scale;
@@ -131,7 +129,7 @@ Decimal Val(const QString& text) {
         ++i;
       }
       int exponent = 0;
-      for (skip(); i < n && IsDigit(text[i]); ++i, skip())
+      for (skip(); i < n && IsDigitChar(text[i]); ++i, skip())
         exponent = std::min(400, exponent * 10 + (text[i].unicode() - '0'));
       scale += expNegative ? exponent : -exponent;
     }

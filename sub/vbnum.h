@@ -65,6 +65,9 @@ Decimal RoundHalfUp(const Decimal& value, int decimals);
 // the count of "#" does not change the result.
 QString FormatNumberPattern(const Decimal& value, int decimals);
 
+// "0" to "9" only.
+inline bool IsDigitChar(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 // Count of digits before the point (0 for a value below 1).
 int IntegerDigitCount(const Decimal& value);
 

@@ -110,6 +110,28 @@ TEST(NormalizeRegisterRecord, BringsFieldsIntoRange) {
   }
 }
 
+TEST(ReadRegisterCode, MissingCodeWarning) {
+  EXPECT_EQ(MissingRegisterCodeNotice("EB0", "3"),
+            MessageNotice(2, U("Angiven BARQVIST-kod '3' för 'EB0' finns EJ och MÅSTE registreras!\r\n\r\n"
+                               "Skall REGISTRERAS via PROGRAM för VÅRD i BRQ-systemet!")));
+  EXPECT_TRUE(MissingRegisterCodeNotice("EB0", " ").text.startsWith(U("Angiven BARQVIST-kod '·' för 'EB0' ")));
+  EXPECT_TRUE(MissingRegisterCodeNotice("VK", "  ").text.startsWith(U("Angiven BARQVIST-kod '··' för 'VK' ")));
+}
+
+TEST(ReadNextRegisterCode, WalksOneTable) {
+  QString code = " ";
+  EXPECT_TRUE(TakeNextRegisterCode("BV13", "BV1", code));
+  EXPECT_EQ(code, "3");
+  for (const char* next : {"BV20", "EB10"}) {
+    code = "9";
+    EXPECT_FALSE(TakeNextRegisterCode(next, "BV1", code));
+    EXPECT_EQ(code, "9");
+  }
+  code = "  ";
+  EXPECT_TRUE(TakeNextRegisterCode("VKSE", "VK", code));
+  EXPECT_EQ(code, "SE");
+}
+
 TEST(RegisterTables, KeysSplitIntoTableAndEntryCodes) {
   struct Case {
     const char* kod;
