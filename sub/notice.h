@@ -11,7 +11,7 @@ namespace brq {
 
 enum class NoticeBox { None, Standard, Message };
 
-struct Notice {
+struct [[nodiscard]] Notice {
   NoticeBox box = NoticeBox::None;
   qint16 kind = 0;  // MessageKind for NoticeBox::Message: 1 information, 2 warning, 3 error
   QString text;

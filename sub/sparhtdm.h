@@ -13,7 +13,7 @@ namespace brq {
 // or 1, change intDigits and signMode for the caller. The notices come back in
 // the order they are to be shown (the sign-mode warning, kind 2, then a
 // parameter or rounding error, kind 3); on an error text stays as it was.
-QList<Notice> FormatNumberField(QString& text, qint16& intDigits, qint16 decDigits, SignMode& signMode);
+[[nodiscard]] QList<Notice> FormatNumberField(QString& text, qint16& intDigits, qint16 decDigits, SignMode& signMode);
 
 // The warning for a negative value in mode 0 or 1; mode becomes 2, and in
 // mode 0 the value gets one integer digit fewer.

@@ -74,7 +74,7 @@ Notice CheckSignWriteKind(const QString& kind, const QString& menuFlag, const QS
 void ApplySignWrite(SignRecord& record, const QString& kind, const QString& menuFlag, const QString& todayYmd,
                     const QString& hhmm);
 
-struct RightsDecision {
+struct [[nodiscard]] RightsDecision {
   qint16 result = 0;  // 0 allowed, 1 refused
   Notice notice;      // the refusal, kind 2
 };

@@ -17,7 +17,7 @@ using SignMode = qint16;
 // asked for, and one position for the sign in modes 2 and 3.
 qint16 FieldWidth(qint16 intDigits, qint16 decDigits, SignMode signMode);
 
-struct NumberCheckResult {
+struct [[nodiscard]] NumberCheckResult {
   qint16 result = 0;  // 0 accepted, 1 refused
   Notice notice;      // the refusal (standard box) or the parameter error (kind 3)
 };

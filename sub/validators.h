@@ -14,7 +14,7 @@ namespace brq {
 // refusal that names a character.
 QString RefusedCharacterText(QChar c);
 
-struct ValidationResult {
+struct [[nodiscard]] ValidationResult {
   qint16 result = 0;  // 0 accepted, 1 refused
   QString text;       // the caller's text, as the validator leaves it
   Notice notice;

@@ -43,16 +43,16 @@ TEST(Pad, FillsToWidthOrReportsTheOverflow) {
   EXPECT_TRUE(PadBeforeZeros(t, 3).isEmpty());
   EXPECT_EQ(t, "007");
   t = "";
-  PadBeforeZeros(t, 2);
+  EXPECT_TRUE(PadBeforeZeros(t, 2).isEmpty());
   EXPECT_EQ(t, "00");
   t = "  AB";
   EXPECT_TRUE(PadBefore(t, "xyz", 2).isEmpty());
   EXPECT_EQ(t, "AB");
   t = "AB";
-  PadBefore(t, "xyz", 4);
+  EXPECT_TRUE(PadBefore(t, "xyz", 4).isEmpty());
   EXPECT_EQ(t, "xxAB") << "the first character of a longer fill";
   t = "AB";
-  PadAfter(t, "", 4);
+  EXPECT_TRUE(PadAfter(t, "", 4).isEmpty());
   EXPECT_EQ(t, "AB  ") << "an empty fill fills with blanks";
 
   t = "  1234";
@@ -85,7 +85,7 @@ TEST(Pad, WithLeader) {
   t = "ABC";
   EXPECT_FALSE(PadWithLeader(t, " ", 0, 0).isEmpty()) << "width 0";
   t = "A  ";
-  PadWithLeader(t, "-", 3, 5);
+  EXPECT_TRUE(PadWithLeader(t, "-", 3, 5).isEmpty());
   EXPECT_EQ(t, "A--  ") << "trailing blanks go before the leader";
 }
 
