@@ -6,8 +6,6 @@ namespace brq {
 
 namespace {
 
-bool IsSkippedBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n'); }
-
 // Compares two digit strings of equal scale as whole numbers.
 int CompareAligned(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -91,12 +89,9 @@ int Decimal::compare(const Decimal& other) const {
 }
 
 Decimal Val(const QString& text) {
-  const int n = text.size();
-  int i = 0;
-  auto skip = [&] {
-    while (i < n && IsSkippedBlank(text[i])) ++i;
-  };
-  skip();
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n && text[i] == QLatin1Char(' ')) ++i;
   bool negative = false;
   if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
     negative = text[i] == QLatin1Char('-');
@@ -105,33 +100,15 @@ Decimal Val(const QString& text) {
   QByteArray digits;
   int scale = 0;
   bool point = false;
-  bool any = false;
-  for (skip(); i < n; ++i, skip()) {
-    QChar c = text[i];
+  for (; i < n; ++i) {
+    const QChar c = text[i];
     if (IsDigitChar(c)) {
       digits += static_cast<char>(c.unicode());
-      any = true;
       if (point) ++scale;
     } else if (c == QLatin1Char('.') && !point) {
       point = true;
     } else {
       break;
-    }
-  }
-  if (any && i < n) {
-    QChar e = text[i].toUpper();
-    if (e == QLatin1Char('E') || e == QLatin1Char('D')) {
-      ++i;
-      skip();
-      bool expNegative = false;
-      if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
-        expNegative = text[i] == QLatin1Char('-');
-        ++i;
-      }
-      int exponent = 0;
-      for (skip(); i < n && IsDigitChar(text[i]); ++i, skip())
-        exponent = std::min(400, exponent * 10 + (text[i].unicode() - '0'));
-      scale += expNegative ? exponent : -exponent;
     }
   }
   return Decimal(negative, digits, scale);

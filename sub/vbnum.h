@@ -42,11 +42,10 @@ class Decimal {
   int scale_ = 0;
 };
 
-// Val: blanks, tabs and line feeds are skipped wherever they stand; then an
-// optional sign, digits with at most one ".", and an optional exponent (E or D,
-// optional sign, digits). Reading stops at the first character that cannot
-// continue the number; no number at all reads as 0. "1A" reads as 1, "1,5" as 1.
-// Exponents are bounded to +-400 (beyond what the run-time library's numbers hold).
+// Val: the longest leading part of the text that forms a number: leading
+// blanks, an optional sign, digits with at most one "." as the decimal point.
+// Reading stops at the first other character; no number at all reads as 0.
+// "1A" reads as 1, "1,5" as 1, "1E2" as 1, "- 5" as 0.
 Decimal Val(const QString& text);
 
 // Number to text as the run-time library writes it: a leading blank before a

@@ -101,7 +101,7 @@ TEST(RoundDecimal, ReadsCommaOrPointAndWritesWithoutBlank) {
   } cases[] = {
       {"2,5", 0, "3"},      {"-2,5", 0, "-2"},    {"abc", 0, "0"},       {"1,26", 1, "1.3"},  {"0,04", 1, "0"},
       {"0.05", 2, ".05"},   {" 1 234,567", 2, "1234.57"}, {"-0,5", 1, "-.5"}, {"", 2, "0"},  {"1.78", 0, "2"},
-      {"125", -1, "130"},   {"1E2", 0, "100"},
+      {"125", -1, "130"},   {"1E2", 0, "1"},
   };
   for (const Case& c : cases) {
     QString out = "unchanged";
@@ -113,7 +113,8 @@ TEST(RoundDecimal, ReadsCommaOrPointAndWritesWithoutBlank) {
 }
 
 TEST(RoundDecimal, ReportsWhatTheNumbersCannotHold) {
-  for (auto [text, decimals] : {std::pair{"1", 400}, std::pair{"1E300", 10}, std::pair{"1", -400}}) {
+  const QString huge = "1" + QString(300, QLatin1Char('0'));  // 10^300
+  for (auto [text, decimals] : {std::pair{QString("1"), 400}, std::pair{huge, 10}, std::pair{QString("1"), -400}}) {
     QString out = "old";
     qint16 code = 0;
     Notice n = RoundDecimal(text, out, static_cast<qint16>(decimals), code);
