@@ -7,8 +7,6 @@
 
 namespace brq {
 
-namespace {
-
 DiskUnitTable BlankDiskUnits() {
   DiskUnitTable t;
   auto blank = [](int n) { return QString(n, QLatin1Char(' ')); };
@@ -28,6 +26,8 @@ DiskUnitTable BlankDiskUnits() {
   t.WorkDrive = blank(2);
   return t;
 }
+
+namespace {
 
 // Columns from..from+width-1 (1-based), blank-filled when the line is short.
 QString Columns(const QString& line, int from, int width) { return FixText(line.mid(from - 1, width), width); }

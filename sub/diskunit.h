@@ -23,6 +23,9 @@ struct DiskUnitTable {
   QString WorkDrive;      // 2, from the mode
 };
 
+// Every field blank: the state at program start.
+DiskUnitTable BlankDiskUnits();
+
 extern DiskUnitTable DiskUnits;
 // Short names as the other modules use them.
 inline QString& ProgramDrive = DiskUnits.ProgramDrive;
