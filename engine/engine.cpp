@@ -376,25 +376,30 @@ int Call::Read(std::uint16_t op, bool lock) {
     if (rc != SQLITE_ROW) return storage::StatusOf(rc);
     const std::int64_t rec = sqlite3_column_int64(*seek, 0);
     const std::int64_t ver = sqlite3_column_int64(*seek, 2);
-    const void* bytes = sqlite3_column_blob(*seek, 1);
+    const void* bytes = sqlite3_column_blob(*seek, 1);  // valid until the seek is reset
     if (static_cast<std::size_t>(sqlite3_column_bytes(*seek, 1)) != RecLen() || !bytes) return IoError;
 
     bool newlyLocked = false;
+    Use again(lock && !h.Holds(rec) ? Statement(h, kById) : nullptr);
     if (lock && !h.Holds(rec)) {
+      if (!again) return IoError;
       int st = TryLock(h, rec);
       if (st != Success) return st;
       newlyLocked = true;
-      Use again(Statement(h, kById));
-      if (!again) {
-        SetByteLock(h.lockFd, rec, F_UNLCK);
-        return IoError;
-      }
+      // Read it again in a new snapshot: the seek's snapshot may predate a
+      // writer that finished just before the lock was taken.
+      sqlite3_reset(*seek);
       sqlite3_bind_int64(*again, 1, rec);
       rc = sqlite3_step(*again);
       if (rc != SQLITE_ROW || sqlite3_column_int64(*again, 2) != ver) {
         SetByteLock(h.lockFd, rec, F_UNLCK);
         if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;
         return storage::StatusOf(rc);
+      }
+      bytes = sqlite3_column_blob(*again, 1);
+      if (static_cast<std::size_t>(sqlite3_column_bytes(*again, 1)) != RecLen() || !bytes) {
+        SetByteLock(h.lockFd, rec, F_UNLCK);
+        return IoError;
       }
     }
 
