@@ -228,8 +228,10 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
   if (status != Success) return status;
   h->lockFd = storage::OpenLockSidecar(realPath);
   if (h->lockFd < 0) {
+    const int err = errno;
     sqlite3_close_v2(h->db);
-    return errno == EACCES || errno == ELOOP || errno == EPERM || errno == EROFS ? PermissionError : IoError;
+    // A lock file that is a symbolic link (ELOOP) is refused like one we may not use.
+    return err == EACCES || err == ELOOP || err == EPERM || err == EROFS ? PermissionError : IoError;
   }
   h->readOnly = readOnly;
   h->id = e.nextId++;

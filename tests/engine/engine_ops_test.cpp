@@ -233,12 +233,27 @@ TEST(EngineOpen, StatusesOfOpen) {
   EXPECT_EQ(BTRCALL(BtrOp::Open, block.data(), nullptr, &len, name.data(), static_cast<std::uint8_t>(name.size()), 0),
             0);
   EXPECT_TRUE(std::filesystem::exists(tree.Real("GOOD.BTR.lck")));
-  // Open creates a missing lock file and never a record file.
+  // Open creates a missing lock file, with the record file's permissions, and
+  // never a record file.
   std::filesystem::remove(tree.Real("GOOD.BTR.lck"));
+  std::filesystem::permissions(tree.Real("GOOD.BTR"), std::filesystem::perms(0640));
   Channel again;
   EXPECT_EQ(again.Open(DriveTree::Logical("GOOD.BTR")), 0);
-  EXPECT_TRUE(std::filesystem::exists(tree.Real("GOOD.BTR.lck")));
+  EXPECT_EQ(std::filesystem::status(tree.Real("GOOD.BTR.lck")).permissions(), std::filesystem::perms(0640));
   EXPECT_FALSE(std::filesystem::exists(tree.Real("MISSING.BTR")));
+  // A lock file that is a symbolic link is not used.
+  tree.Create("LINKED.BTR", 10, 2);
+  std::filesystem::remove(tree.Real("LINKED.BTR.lck"));
+  std::filesystem::create_symlink(tree.Real("GOOD.BTR.lck"), tree.Real("LINKED.BTR.lck"));
+  Channel linked;
+  EXPECT_EQ(linked.Open(DriveTree::Logical("LINKED.BTR")), BtrStatus::PermissionError);
+  // Open mode -2 reads but does not write.
+  Channel ro;
+  ASSERT_EQ(ro.Open(DriveTree::Logical("GOOD.BTR"), -2), 0);
+  EXPECT_EQ(ro.Op(BtrOp::GetFirst), BtrStatus::EndOfFile);
+  EXPECT_EQ(ro.Write(BtrOp::Insert, "ABCD"), BtrStatus::AccessDenied);
+  ASSERT_EQ(again.Write(BtrOp::Insert, "ABCD"), 0);
+  EXPECT_EQ(ro.Op(BtrOp::GetFirst), 0);
 }
 
 TEST(EngineStat, GivesRecordLengthPageSizeAndKeyLength) {
