@@ -149,3 +149,21 @@ TEST_F(EngineLocks, AdminToolListsHeldLocks) {
 
 }  // namespace
 }  // namespace brq::test
+
+namespace brq::test {
+namespace {
+
+TEST_F(EngineLocks, ResetNeedsNoPositionBlockAndEndsEverythingOfTheProcess) {
+  ASSERT_EQ(a_.Op(kLockedGetEqual, "AAAA"), 0);
+  ASSERT_EQ(b_.Plain(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(b_.Write(BtrOp::Insert, "DDDD never"), 0);
+  EXPECT_EQ(BTRCALL(BtrOp::Reset, nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
+  EXPECT_TRUE(HeldLocks(path_).empty());
+  EXPECT_EQ(AllRecords(path_).size(), 3u);
+  EXPECT_EQ(a_.Op(BtrOp::GetEqual, "AAAA"), BtrStatus::FileNotOpen);
+  EXPECT_EQ(b_.Plain(BtrOp::EndTransaction), BtrStatus::FileNotOpen);
+  EXPECT_EQ(BTRCALL(BtrOp::Reset, nullptr, nullptr, nullptr, nullptr, 0, 0), 0) << "also with nothing open";
+}
+
+}  // namespace
+}  // namespace brq::test
