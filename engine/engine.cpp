@@ -508,12 +508,12 @@ int Call::Stat() {
   }
   std::uint8_t* p = data.data();
   std::memset(p, 0, kStatLength);
-  // File specification.
+  // The file.
   PutLe16(p + 0, h.meta.recordLength);
   PutLe16(p + 2, kPageSize);
   PutLe16(p + 4, 1);  // one key
   PutLe32(p + 6, static_cast<std::uint64_t>(records));
-  // Key specification of key 0: position 1, length, flags (1 = duplicates).
+  // Key 0: position 1, length, flags (1 = duplicates).
   PutLe16(p + 16, 1);
   PutLe16(p + 18, h.meta.keyLength);
   PutLe16(p + 20, h.meta.duplicates ? 1 : 0);

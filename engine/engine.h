@@ -38,7 +38,7 @@
 namespace brq {
 
 inline constexpr std::size_t kPositionBlockSize = 128;
-inline constexpr std::size_t kStatLength = 32;  // file specification + key specification
+inline constexpr std::size_t kStatLength = 32;  // the file, then key 0
 inline constexpr std::uint16_t kPageSize = 4096;
 inline constexpr std::uint16_t kMaxRecordLength = 4096;
 inline constexpr std::uint16_t kMaxKeyLength = 255;
