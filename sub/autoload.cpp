@@ -1,6 +1,8 @@
 #include "sub/autoload.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdlib>
 
 #include "platform/colours.h"
@@ -60,6 +62,8 @@ void InitGlobals() {
   IdleTicks = 0;
   BusyMode = 0;
   ShowFileErrors = 1;
+  ProgramLeaving = 0;
+  RecordCallInProgress = 0;
   ClearAbortFlags();
 }
 
@@ -81,6 +85,10 @@ void StartRuntime(const QString& versionDate) {
     SavedFormWidth = w->WidthTwips();
     w->setWindowTitle(BaseCaption);
     SetBackColour(w, colour::WindowGrey);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+      const QRect r = s->availableGeometry();
+      w->move(r.x() + (r.width() - w->width()) / 2, r.y() + (r.height() - w->height()) / 2);
+    }
     w->show();
   }
   qint16 result = 0;
@@ -140,6 +148,7 @@ void RunProgramFile(const QString& path, const QString& arguments, qint16& resul
 }
 
 void TerminateProgram() {
+  ProgramLeaving = 1;
   SetFormEnabled(false);
   UnloadAllowed = 1;
   SuppressEvents = 1;

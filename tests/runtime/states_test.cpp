@@ -104,6 +104,21 @@ TEST_F(StatesTest, BusyModeLastsUntilTheExitButtonGetsTheFocus) {
   EXPECT_TRUE(window->CmdExit->hasFocus());
 }
 
+TEST_F(StatesTest, TimerTicksWaitWhileABoxIsOpenARecordCallRunsOrTheProgramLeaves) {
+  EXPECT_TRUE(TickMayRun());
+  bool duringBox = true;
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) { duringBox = TickMayRun(); });
+  ShowMessage(QStringLiteral("X"), 1);
+  EXPECT_FALSE(duringBox);
+  EXPECT_TRUE(TickMayRun());
+  RecordCallInProgress = 1;
+  EXPECT_FALSE(TickMayRun());
+  RecordCallInProgress = 0;
+  ProgramLeaving = 1;
+  EXPECT_FALSE(TickMayRun());
+  ProgramLeaving = 0;
+}
+
 TEST_F(StatesTest, HintTexts) {
   const struct {
     std::function<void()> hint;
