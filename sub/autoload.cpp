@@ -21,10 +21,6 @@ namespace {
 
 QString argv0Override;
 
-void SetFormEnabled(bool enabled) {
-  if (MasterWindow* w = Master()) w->SetFormEnabled(enabled);
-}
-
 }  // namespace
 
 void SetProgramNameFrom(const QString& argv0) {
@@ -69,7 +65,7 @@ void InitGlobals() {
 
 void StartRuntime(const QString& versionDate) {
   MasterWindow* w = Master();
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   SuppressEvents = 1;
   InitGlobals();
   if (w && w->CmdExit) {
@@ -93,7 +89,7 @@ void StartRuntime(const QString& versionDate) {
   }
   qint16 result = 0;
   CreateFileSystemObject(result);
-  SetFormEnabled(true);
+  SetMasterEnabled(true);
   SuppressEventsTaken = 0;
   RefreshDateTime();
 }
@@ -123,7 +119,7 @@ void RefreshDateTime() {
 }
 
 void RunProgramFile(const QString& path, const QString& arguments, qint16& result) {
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   result = 0;
   QString command = path.trimmed();
   const auto real = ResolveInstalledProgram(command);
@@ -142,14 +138,14 @@ void RunProgramFile(const QString& path, const QString& arguments, qint16& resul
       result = 1;
     }
   }
-  SetFormEnabled(true);
+  SetMasterEnabled(true);
   IdleTicks = 0;
   YieldToUi();
 }
 
 void TerminateProgram() {
   ProgramLeaving = 1;
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   UnloadAllowed = 1;
   SuppressEvents = 1;
   AbortFlag = 1;
