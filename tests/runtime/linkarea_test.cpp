@@ -109,6 +109,18 @@ TEST_F(LinkAreaTest, NumbersAreReadWithPointOrCommaAndWrittenWithComma) {
   EXPECT_EQ(FormatLinkLines(Link)[3], QStringLiteral("TESTPROG/12/0/1,5/0/0,25/7/ / /"));
 }
 
+TEST_F(LinkAreaTest, MissingCharacterItemsLeaveBlanks) {
+  QStringList lines = GoodLines();
+  lines[3] = QStringLiteral("TESTPROG/0/0/0/0/0/0/X/");
+  Write(kLink, Lines(lines));
+  qint16 result = 0;
+  ReadLinkArea(result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Link.Char1, QStringLiteral("X"));
+  EXPECT_EQ(Link.Char2, QStringLiteral(" "));
+  EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
 TEST_F(LinkAreaTest, LinkTailIsWhatFollowsColumn68) {
   const struct {
     int length;
