@@ -102,33 +102,40 @@ bool ReadLinkLines(const QString& path, qint16& result) {
   }
   LinkScanPos = qint16(slash + 2);
   r.LinkString = line.mid(8, slash - 8);
-  double values[6] = {};
-  for (double& v : values) {
+  // Each number in turn into its field; the first that does not convert
+  // (or does not fit its type) stops the reading.
+  auto number = [&](double lowest, double highest, double& value) {
     NextLinkToken();
-    if (!ParseLinkNumber(LinkToken, v)) {
+    if (!ParseLinkNumber(LinkToken, value)) {
       ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrTypeMismatch, result);
       return false;
     }
-  }
-  for (int i = 0; i < 2; ++i) {
-    const double rounded = std::nearbyint(values[i]);
+    if (value < lowest || value > highest) {
+      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
+      return false;
+    }
+    return true;
+  };
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  constexpr double kDoubleMax = std::numeric_limits<double>::max();
+  double v = 0;
+  for (qint16* field : {&r.Int1, &r.Int2}) {
+    if (!number(-32768.5, 32767.5, v)) return false;
+    const double rounded = std::nearbyint(v);  // to even, as the run-time library rounds
     if (rounded < -32768 || rounded > 32767) {
       ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
       return false;
     }
+    *field = qint16(rounded);
   }
-  for (int i = 2; i < 4; ++i) {
-    if (std::fabs(values[i]) > double(std::numeric_limits<float>::max())) {
-      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
-      return false;
-    }
+  for (float* field : {&r.Single1, &r.Single2}) {
+    if (!number(-kFloatMax, kFloatMax, v)) return false;
+    *field = float(v);
   }
-  r.Int1 = qint16(std::nearbyint(values[0]));
-  r.Int2 = qint16(std::nearbyint(values[1]));
-  r.Single1 = float(values[2]);
-  r.Single2 = float(values[3]);
-  r.Double1 = values[4];
-  r.Double2 = values[5];
+  for (double* field : {&r.Double1, &r.Double2}) {
+    if (!number(-kDoubleMax, kDoubleMax, v)) return false;
+    *field = v;
+  }
   NextLinkToken();
   r.Char1 = FixText(LinkToken.left(1), 1);
   NextLinkToken();
