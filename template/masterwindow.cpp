@@ -70,6 +70,11 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
 }
 
 MasterWindow::~MasterWindow() {
+  // The controls die after this part of the window: no handler may run then.
+  for (auto& [control, h] : handlers_) disconnect(control, nullptr, this, nullptr);
+  handlers_.clear();
+  parkedFocus_ = nullptr;
+  suppressedFocusIn_ = nullptr;
   if (filterInstalled_) qApp->removeEventFilter(this);
   if (Master() == this) SetMaster(nullptr);
 }
