@@ -261,6 +261,7 @@ bool MasterWindow::ControlEvent(QWidget* control, QEvent* event) {
       parkedFocus_ = control;  // leaves with the window; no LostFocus
       return false;
     }
+    if (control == parkedFocus_) return false;  // already left with its popup
     RunFocusHandlers(control, false);
     return false;
   }

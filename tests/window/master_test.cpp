@@ -2,6 +2,7 @@
 // widgets: focus moves, boxes over the window, close from outside, Enter to
 // the next field, the help button.
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "sub/helpclose.h"
 #include "sub/notice.h"
 #include "sub/question.h"
+#include "template/fieldcheck.h"
 #include "window/window_fixture.h"
 
 namespace brq::test {
@@ -380,6 +382,95 @@ TEST_F(MasterTest, TrapsPromptsAndListsLeftWhite) {
   w->TxtB->setFocus();
   w->TxtA->setFocus();
   EXPECT_EQ(BackColourOf(w->TxtB), colour::White);
+}
+
+TEST_F(MasterTest, ARefusedCharacterEmptiesTheFieldAndKeepsItsFocus) {
+  w->OnChange(w->TxtB, [this] { CheckFieldCharacters(w->TxtB, TestDigits); });
+  StartActive();
+  QTest::keyClick(w->TxtA, Qt::Key_Tab);
+  w->log.clear();
+  seams->boxes.Then(QStringLiteral("OK"));
+  QTest::keyClicks(w->TxtB, QStringLiteral("1a"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Felmeddelande"));
+  EXPECT_EQ(seams->boxes.seen[0].text,
+            QStringLiteral("Angivet TECKEN-värde [ a ] är EJ tillåtet!\r\n\r\nEndast NUMERISK tillåts!"));
+  EXPECT_EQ(w->TxtB->text(), QString());
+  Activate(w.get());
+  EXPECT_TRUE(w->TxtB->hasFocus());
+  // The emptying is the program's own: no Change for it, no focus handlers for the box.
+  EXPECT_EQ(w->log, (QStringList{"Change TxtB", "Change TxtB"}));
+  EXPECT_EQ(SuppressEvents, 0);
+}
+
+TEST_F(MasterTest, FlagAndNumberFieldsTakeTheTextTheirRoutinesLeave) {
+  StartActive();
+  const struct {
+    const char* typed;
+    const char* text;
+    std::uint32_t fore, back;
+    qint16 result;
+  } flags[] = {{"+", "J", colour::White, colour::Green}, {"n", "N", colour::White, colour::Red},
+               {"x", "X", colour::Navy, colour::White, 1}};
+  for (const auto& f : flags) {
+    w->TxtA->setText(QLatin1String(f.typed));
+    if (f.result == 1) seams->boxes.Then(QStringLiteral("OK"));
+    w->log.clear();
+    EXPECT_EQ(CheckYesNoField(w->TxtA), f.result) << f.typed;
+    EXPECT_EQ(w->TxtA->text(), QLatin1String(f.text));
+    EXPECT_EQ(ForeColourOf(w->TxtA), f.fore);
+    EXPECT_EQ(BackColourOf(w->TxtA), f.back);
+    EXPECT_EQ(w->log, QStringList{}) << "written by the program's own hand";
+  }
+  const struct {
+    const char* typed;
+    qint16 result;
+    const char* shown;
+  } numbers[] = {{"12,5", 0, " 12.50"}, {"5", 0, "  5.00"}, {"1234", 1, "1234"}};
+  for (const auto& n : numbers) {
+    w->TxtC->setText(QLatin1String(n.typed));
+    if (n.result == 1) seams->boxes.Then(QStringLiteral("OK"));
+    qint16 intDigits = 3;
+    SignMode mode = 0;
+    const qint16 result = CheckNumberField(w->TxtC, intDigits, 2, mode);
+    EXPECT_EQ(result, n.result) << n.typed;
+    if (result == 0) FormatNumberInField(w->TxtC, intDigits, 2, mode);
+    EXPECT_EQ(w->TxtC->text(), QLatin1String(n.shown));
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(MasterTest, AnIntervalRefusalIsShownUnderSuppression) {
+  StartActive();
+  qint16 suppressUnderBox = 0;
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) { suppressUnderBox = SuppressEvents; });
+  EXPECT_EQ(CheckIntervalOrder(QStringLiteral("B"), QString()), 1);
+  EXPECT_EQ(suppressUnderBox, 1);
+  EXPECT_EQ(SuppressEvents, 0);
+  EXPECT_EQ(CheckIntervalOrder(QString(), QStringLiteral("B")), 0);
+  EXPECT_EQ(seams->boxes.seen.size(), 1u);
+}
+
+TEST_F(MasterTest, AListPopupIsNoFocusMove) {
+  auto* list = new QComboBox(w.get());
+  list->setObjectName(QStringLiteral("CboData"));
+  list->addItems({QStringLiteral("ett"), QStringLiteral("två")});
+  list->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1500), TwipsToPixels(300));
+  list->show();
+  QStringList log;
+  w->OnGotFocus(list, [&] { log << QStringLiteral("Got"); });
+  w->OnLostFocus(list, [&] { log << QStringLiteral("Lost"); });
+  StartActive();
+  list->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(log, QStringList{"Got"});
+  list->showPopup();
+  QApplication::processEvents();
+  list->hidePopup();
+  QApplication::processEvents();
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_EQ(log, QStringList{"Got"});
+  w->TxtA->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(log, (QStringList{"Got", "Lost"}));
 }
 
 }  // namespace
