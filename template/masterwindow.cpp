@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 
 #include "platform/colours.h"
 #include "platform/qcp1252.h"
@@ -213,6 +214,15 @@ void MasterWindow::UseMenuExitPrompt(const QString& system) {
   OnGotFocus(CmdExit, [system] { HintMenuButton(system); });
 }
 
+void MasterWindow::SetCancelButton(QPushButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  QPointer<QPushButton> b(button);
+  connect(escape, &QShortcut::activated, this, [this, b] {
+    if (formEnabled_ && b && b->isVisible() && b->isEnabled()) b->click();
+  });
+}
+
 QPushButton* MasterWindow::PlaceHelpButton(int leftTwips, int topTwips) {
   auto* b = new QPushButton(QStringLiteral("!"), this);
   b->setObjectName(QStringLiteral("CmdHelp"));
@@ -230,8 +240,14 @@ void MasterWindow::ConnectHelpButton(QPushButton* button) {
 }
 
 void MasterWindow::StartupFinished() {
+  if (!isActiveWindow()) {
+    // The window's first activation gives the focused field its GotFocus:
+    // whatever had the focus when a box of the start went up is history.
+    parkedFocus_ = nullptr;
+    return;
+  }
   QWidget* f = focusWidget();
-  if (!f || f != suppressedFocusIn_ || !isActiveWindow()) return;
+  if (!f || f != suppressedFocusIn_) return;
   suppressedFocusIn_ = nullptr;
   RunFocusHandlers(f, true);
 }

@@ -101,6 +101,9 @@ class MasterWindow : public QWidget {
   void WhiteWhenLeft(QWidget* list);
   // GotFocus of the exit button MEN&YN: the menu-button hint of `system`.
   void UseMenuExitPrompt(const QString& system = QStringLiteral("BRQ"));
+  // Escape anywhere in the window presses `button` while it is visible and
+  // enabled (the window's cancel button, CmdExit in most windows).
+  void SetCancelButton(QPushButton* button);
   // Creates the help button "!" (CmdHelp) at the given place with its
   // handlers: GotFocus hint, LostFocus restores the status line, Click.
   QPushButton* PlaceHelpButton(int leftTwips, int topTwips);

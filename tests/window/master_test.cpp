@@ -100,7 +100,10 @@ TEST_F(MasterTest, TheFirstFieldGetsItsGotFocusAtTheEndOfTheStart) {
   const struct {
     const char* what;
     bool otherWindowActive;  // another window is active when the start ends
-  } cases[] = {{"the window active during its start", false}, {"another window active at the end", true}};
+    bool messageBox;         // a step shows a message and the start goes on
+  } cases[] = {{"the window active during its start", false, false},
+               {"another window active at the end", true, false},
+               {"a message during the start", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     w = std::make_unique<FieldWindow>();
@@ -115,12 +118,17 @@ TEST_F(MasterTest, TheFirstFieldGetsItsGotFocusAtTheEndOfTheStart) {
       } else {
         Activate(w.get());
       }
+      if (c.messageBox) {
+        seams->boxes.Then(QStringLiteral("CmdExit"));
+        ShowMessage(QStringLiteral("Notera!"), KindWarning);
+      }
     }));
     logAtEnd = w->log;
     Activate(w.get());
     EXPECT_TRUE(w->TxtA->hasFocus());
     EXPECT_EQ(w->log, QStringList{"Got TxtA"});
-    if (!c.otherWindowActive) EXPECT_EQ(logAtEnd, QStringList{"Got TxtA"}) << "already when the start ends";
+    if (!c.otherWindowActive && !c.messageBox)
+      EXPECT_EQ(logAtEnd, QStringList{"Got TxtA"}) << "already when the start ends";
     other.reset();
   }
 }
@@ -471,6 +479,21 @@ TEST_F(MasterTest, AListPopupIsNoFocusMove) {
   EXPECT_EQ(log, QStringList{"Got"});
   w->TxtA->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(log, (QStringList{"Got", "Lost"}));
+}
+
+TEST_F(MasterTest, EscapePressesTheCancelButtonWhileItCanBePressed) {
+  w->SetCancelButton(w->CmdExit);
+  StartActive();
+  QTest::keyClick(w->TxtA, Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+  w->CmdExit->setEnabled(false);
+  QTest::keyClick(w->TxtA, Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+  w->CmdExit->setEnabled(true);
+  w->SetFormEnabled(false);  // a box is open
+  QTest::keyClick(w->TxtA, Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+  w->SetFormEnabled(true);
 }
 
 }  // namespace

@@ -131,6 +131,17 @@ TEST_F(QuestionTest, ASuppressionHeldByTheCallerStaysHeld) {
   EXPECT_FALSE(window->IsFormEnabled());
 }
 
+TEST_F(QuestionTest, AWaitNoticeComesBackAfterTheQuestion) {
+  BeginWait();
+  QString mfUnderBox;
+  seams->boxes.Then(QStringLiteral("CmdJa"), [&](QWidget*) { mfUnderBox = window->Mf->text(); });
+  ShowQuestion(QStringLiteral("Fråga"), 0, 1);
+  EXPECT_EQ(mfUnderBox, QStringLiteral("Tryck [JA] eller [NEJ] knappen!"));
+  EXPECT_EQ(window->Mf->text(), WaitNotice());
+  EndWait();
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Före"));
+}
+
 TEST_F(QuestionTest, TheDeleteQuestion) {
   Open seen;
   BoxSeen box;
