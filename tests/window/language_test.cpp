@@ -20,8 +20,11 @@ class LanguageTest : public WindowFixture {
       const bool name = BackColourOf(window->LblLand[r]) == colour::LightYellow;
       const bool code = BackColourOf(window->LblSkod[r]) == colour::LanguageCode;
       EXPECT_EQ(name, code) << r;
-      if (name) rows << r;
-      else EXPECT_EQ(BackColourOf(window->LblLand[r]), colour::LightGrey) << r;
+      if (name) {
+        rows << r;
+      } else {
+        EXPECT_EQ(BackColourOf(window->LblLand[r]), colour::LightGrey) << r;
+      }
     }
     return rows;
   }
@@ -66,7 +69,9 @@ TEST_F(LanguageTest, FilesOfLanguages) {
     EXPECT_EQ(LastLanguage, c.last);
     EXPECT_EQ(DefinedRows(), c.defined);
     EXPECT_EQ(BoxTexts(), c.boxes);
-    if (c.result == 0) EXPECT_EQ(LastLanguageText, QString::number(c.last));
+    if (c.result == 0) {
+      EXPECT_EQ(LastLanguageText, QString::number(c.last));
+    }
     for (int r = 0; r < c.names.size(); ++r) {
       EXPECT_EQ(window->LblLand[r]->text(), c.names[r]);
       EXPECT_EQ(window->LblSkod[r]->text(), QString::number(r));

@@ -127,8 +127,9 @@ TEST_F(MasterTest, TheFirstFieldGetsItsGotFocusAtTheEndOfTheStart) {
     Activate(w.get());
     EXPECT_TRUE(w->TxtA->hasFocus());
     EXPECT_EQ(w->log, QStringList{"Got TxtA"});
-    if (!c.otherWindowActive && !c.messageBox)
+    if (!c.otherWindowActive && !c.messageBox) {
       EXPECT_EQ(logAtEnd, QStringList{"Got TxtA"}) << "already when the start ends";
+    }
     other.reset();
   }
 }
@@ -153,7 +154,7 @@ TEST_F(MasterTest, AFieldGetsItsFocusHandlersFromTheUserNotFromABoxOverIt) {
     w->log.clear();
     bool mainActiveUnderBox = true;
     seams->boxes.Then(QLatin1String(b.button), [&](QWidget* box) {
-      QTest::qWaitForWindowActive(box);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
       mainActiveUnderBox = w->isActiveWindow();
     });
     b.show();
@@ -328,7 +329,9 @@ TEST_F(MasterTest, TheHelpButtonWritesTheRequestStartsTheViewerAndTheWindowStays
       struct stat st {};
       ASSERT_EQ(stat(QFile::encodeName(Real(request)).constData(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0600u);
-      if (!c.boxes.isEmpty()) EXPECT_EQ(BoxTexts(), c.boxes);
+      if (!c.boxes.isEmpty()) {
+        EXPECT_EQ(BoxTexts(), c.boxes);
+      }
     } else {
       EXPECT_FALSE(Exists(request));
       ASSERT_EQ(BoxTexts().size(), 1);
@@ -418,7 +421,7 @@ TEST_F(MasterTest, FlagAndNumberFieldsTakeTheTextTheirRoutinesLeave) {
     const char* text;
     std::uint32_t fore, back;
     qint16 result;
-  } flags[] = {{"+", "J", colour::White, colour::Green}, {"n", "N", colour::White, colour::Red},
+  } flags[] = {{"+", "J", colour::White, colour::Green, 0}, {"n", "N", colour::White, colour::Red, 0},
                {"x", "X", colour::Navy, colour::White, 1}};
   for (const auto& f : flags) {
     w->TxtA->setText(QLatin1String(f.typed));

@@ -28,7 +28,9 @@ TEST(QuestionGeometry, WidthsAndButtonPlaces) {
     EXPECT_EQ(g.barTop, c.height - 885);
     EXPECT_EQ(g.progTop, c.height - 755);
     EXPECT_EQ(g.buttonTop, c.height - 835);
-    if (c.close == 1) EXPECT_EQ(g.exitLeft, c.exitLeft);
+    if (c.close == 1) {
+      EXPECT_EQ(g.exitLeft, c.exitLeft);
+    }
     EXPECT_EQ(g.noLeft, c.noLeft);
     EXPECT_EQ(g.yesLeft, c.yesLeft);
   }
