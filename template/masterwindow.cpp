@@ -2,13 +2,37 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
 
 #include "platform/colours.h"
+#include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/globals.h"
+#include "sub/helpclose.h"
+#include "sub/states.h"
 
 namespace brq {
+
+// Routes the events of the controls that have handlers to their window.
+class ControlEventFilter : public QObject {
+ public:
+  ControlEventFilter(MasterWindow* owner) : QObject(owner), owner_(owner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        return owner_->KeyPress(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+      default:
+        return false;
+    }
+  }
+
+ private:
+  MasterWindow* owner_;
+};
 
 MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int heightTwips, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), designCaption_(designCaption) {
@@ -39,11 +63,17 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
   CmdExit->setGeometry(width() - TwipsToPixels(1300), Mb->y() - TwipsToPixels(480), TwipsToPixels(1185), TwipsToPixels(375));
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
 
+  controlFilter_ = new ControlEventFilter(this);
   connect(qApp, &QApplication::focusChanged, this, &MasterWindow::OnFocusChanged);
   SetMaster(this);
 }
 
 MasterWindow::~MasterWindow() {
+  // The controls die after this part of the window: no handler may run then.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  for (auto& [control, h] : handlers_) disconnect(control, nullptr, this, nullptr);
+  handlers_.clear();
+  suppressedFocusIn_ = nullptr;
   if (filterInstalled_) qApp->removeEventFilter(this);
   if (Master() == this) SetMaster(nullptr);
 }
@@ -72,10 +102,161 @@ int MasterWindow::WidthTwips() const { return PixelsToTwips(width()); }
 
 void MasterWindow::CmdExit_Click() { TerminateProgram(); }
 
-void MasterWindow::OnAbnormalClose() {}
+void MasterWindow::OnAbnormalClose() { ConfirmAbnormalClose(); }
 
-void MasterWindow::GotFocus(QWidget*) {}
-void MasterWindow::LostFocus(QWidget*) {}
+void MasterWindow::CmdHelp_Click() {
+  ShowReturnHint();
+  StartHelpProgram();
+}
+
+void MasterWindow::PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidthTwips) {
+  const int rowHeight = 240;
+  const int codeWidth = 255;
+  QFont f = font();
+  f.setBold(true);
+  for (int row = 0; row < 10; ++row) {
+    const int top = topTwips + row * rowHeight;
+    auto* code = new QLabel(this);
+    code->setObjectName(QStringLiteral("LblSkod%1").arg(row));
+    code->setTextFormat(Qt::PlainText);
+    code->setAlignment(Qt::AlignCenter);
+    code->setFrameStyle(QFrame::Box | QFrame::Plain);
+    code->setFont(f);
+    code->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(top), TwipsToPixels(codeWidth),
+                      TwipsToPixels(rowHeight));
+    auto* name = new QLabel(this);
+    name->setObjectName(QStringLiteral("LblLand%1").arg(row));
+    name->setTextFormat(Qt::PlainText);
+    name->setFrameStyle(QFrame::Box | QFrame::Plain);
+    name->setFont(f);
+    name->setGeometry(TwipsToPixels(leftTwips + codeWidth), TwipsToPixels(top), TwipsToPixels(nameWidthTwips),
+                      TwipsToPixels(rowHeight));
+    SetBackColour(code, colour::LightGrey);
+    SetBackColour(name, colour::LightGrey);
+    code->show();
+    name->show();
+    LblSkod[size_t(row)] = code;
+    LblLand[size_t(row)] = name;
+  }
+}
+
+MasterWindow::ControlHandlers& MasterWindow::Watch(QWidget* control) {
+  auto it = handlers_.find(control);
+  if (it != handlers_.end()) return it->second;
+  control->installEventFilter(controlFilter_);
+  connect(control, &QObject::destroyed, this, [this, control] { handlers_.erase(control); });
+  return handlers_[control];
+}
+
+void MasterWindow::OnGotFocus(QWidget* control, Handler handler, Suppression s) {
+  Watch(control).gotFocus.push_back({std::move(handler), s});
+}
+
+void MasterWindow::OnLostFocus(QWidget* control, Handler handler, Suppression s) {
+  Watch(control).lostFocus.push_back({std::move(handler), s});
+}
+
+void MasterWindow::OnChange(QLineEdit* field, Handler handler, Suppression s) {
+  Watch(field);  // its keys are checked too
+  connect(field, &QLineEdit::textChanged, this, [handler = std::move(handler), s] {
+    if (s == Suppression::Obeys && SuppressEvents == 1) return;
+    handler();
+  });
+}
+
+void MasterWindow::OnChange(QComboBox* combo, Handler handler, Suppression s) {
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  QLineEdit* edit = combo->lineEdit();
+  if (!edit) return;  // a list without a text part has no Change
+  Watch(combo);
+  connect(edit, &QLineEdit::textEdited, this, [handler = std::move(handler), s] {
+    if (s == Suppression::Obeys && SuppressEvents == 1) return;
+    handler();
+  });
+}
+
+void MasterWindow::OnKeyPress(QWidget* control, KeyHandler handler) {
+  Watch(control).keyPress.push_back(std::move(handler));
+}
+
+void MasterWindow::EnterToNext(QWidget* field, QWidget* next) {
+  QPointer<QWidget> target(next);
+  OnKeyPress(field, [target](qint16& keyAscii) {
+    if (keyAscii != 13 || !target) return;
+    target->setEnabled(true);
+    SetBackColour(target, colour::White);
+    target->setFocus(Qt::OtherFocusReason);
+    keyAscii = 0;
+  });
+}
+
+void MasterWindow::FocusTrap(QWidget* trap, QWidget* target) {
+  QPointer<QWidget> to(target);
+  OnGotFocus(trap, [to] {
+    if (to) to->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void MasterWindow::FixedPrompt(QWidget* button, const QString& prompt) {
+  OnGotFocus(button, [this, prompt] {
+    if (Mf) Mf->setText(prompt);
+  });
+}
+
+void MasterWindow::WhiteWhenLeft(QWidget* list) {
+  QPointer<QWidget> l(list);
+  OnLostFocus(list, [l] {
+    if (l && l->isEnabled()) SetBackColour(l, colour::White);
+  });
+}
+
+void MasterWindow::UseMenuExitPrompt(const QString& system) {
+  OnGotFocus(CmdExit, [system] { HintMenuButton(system); });
+}
+
+void MasterWindow::SetCancelButton(QPushButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  QPointer<QPushButton> b(button);
+  connect(escape, &QShortcut::activated, this, [this, b] {
+    if (formEnabled_ && b && b->isVisible() && b->isEnabled()) b->click();
+  });
+}
+
+QPushButton* MasterWindow::PlaceHelpButton(int leftTwips, int topTwips) {
+  auto* b = new QPushButton(QStringLiteral("!"), this);
+  b->setObjectName(QStringLiteral("CmdHelp"));
+  b->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(375), TwipsToPixels(375));
+  b->show();
+  ConnectHelpButton(b);
+  return b;
+}
+
+void MasterWindow::ConnectHelpButton(QPushButton* button) {
+  CmdHelp = button;
+  OnGotFocus(button, [] { HintHelpButton(); });
+  OnLostFocus(button, [] { RestoreStatusLine(); });
+  connect(button, &QPushButton::clicked, this, [this] { CmdHelp_Click(); });
+}
+
+void MasterWindow::StartupFinished() {
+  if (!isActiveWindow()) {
+    // The window's first activation gives the focused field its GotFocus,
+    // also when it had the focus already before a box of the start.
+    lastFocus_ = nullptr;
+    return;
+  }
+  QWidget* f = focusWidget();
+  if (!f || f != suppressedFocusIn_) return;
+  suppressedFocusIn_ = nullptr;
+  RunFocusHandlers(f, true, /*onlySuppressible=*/true);
+}
+
+void MasterWindow::GotFocus(QWidget* control) {
+  suppressedFocusIn_ = RunFocusHandlers(control, true) ? nullptr : control;
+}
+
+void MasterWindow::LostFocus(QWidget* control) { RunFocusHandlers(control, false); }
 
 void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   const bool nowHere = now && now != this && now->window() == this;
@@ -86,6 +267,69 @@ void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   lastFocus_ = now;
   if (previous && previous != now) LostFocus(previous);
   GotFocus(now);
+}
+
+bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySuppressible) {
+  auto it = handlers_.find(control);
+  if (it == handlers_.end()) return true;
+  // A copy: a handler may connect further handlers.
+  const std::vector<Connected> list = gotFocus ? it->second.gotFocus : it->second.lostFocus;
+  bool suppressed = false;
+  for (const Connected& c : list) {
+    if (c.suppression == Suppression::Exempt) {
+      if (!onlySuppressible) c.run();
+    } else if (SuppressEvents == 1) {
+      suppressed = true;
+    } else {
+      c.run();
+    }
+  }
+  return !suppressed;
+}
+
+bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
+  if (replayingKey_) return false;
+  auto it = handlers_.find(control);
+  if (it == handlers_.end()) return false;
+  qint16 keyAscii = 0;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: keyAscii = 13; break;
+    case Qt::Key_Backspace: keyAscii = 8; break;
+    case Qt::Key_Escape: keyAscii = 27; break;
+    default: {
+      const QString t = event->text();
+      if (t.size() != 1 || !t.at(0).isPrint()) return false;  // not a typed character
+      if (!IsCp1252(t.at(0))) return true;                   // refused: a record cannot hold it
+      keyAscii = qint16(quint8(ToCp1252(t).at(0)));
+      break;
+    }
+  }
+  const qint16 typed = keyAscii;
+  const std::vector<KeyHandler> list = it->second.keyPress;
+  for (const KeyHandler& h : list) {
+    h(keyAscii);
+    if (keyAscii == 0) return true;
+  }
+  if (keyAscii == typed) return false;
+  // Another character typed in place of the one pressed.
+  QString text;
+  int key = Qt::Key_unknown;
+  if (keyAscii == 13) {
+    key = Qt::Key_Return;
+  } else if (keyAscii == 8) {
+    key = Qt::Key_Backspace;
+  } else if (keyAscii == 27) {
+    key = Qt::Key_Escape;
+  } else {
+    const char byte = char(quint8(keyAscii));
+    text = FromCp1252(QByteArrayView(&byte, 1));
+  }
+  QKeyEvent replacement(QEvent::KeyPress, key, event->modifiers(), text);
+  replayingKey_ = true;
+  QCoreApplication::sendEvent(control, &replacement);
+  replayingKey_ = false;
+  return true;
 }
 
 bool MasterWindow::eventFilter(QObject* watched, QEvent* event) {
