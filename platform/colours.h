@@ -1,0 +1,38 @@
+#pragma once
+// Colours are &HBBGGRR numbers as the system writes them; sizes are twips.
+#include <QColor>
+#include <cstdint>
+
+class QWidget;
+
+namespace brq {
+
+QColor VbColour(std::uint32_t bbggrr);
+// Back colour of a widget (window, label, button, field).
+void SetBackColour(QWidget* w, std::uint32_t bbggrr);
+void SetForeColour(QWidget* w, std::uint32_t bbggrr);
+std::uint32_t BackColourOf(const QWidget* w);
+std::uint32_t ForeColourOf(const QWidget* w);
+
+// Twips to pixels at the screen's logical dpi (1440 twips an inch).
+int TwipsToPixels(int twips);
+int PixelsToTwips(int pixels);
+
+// The system's colours.
+namespace colour {
+constexpr std::uint32_t LightGreen = 0xC0FFC0;
+constexpr std::uint32_t LightRed = 0xC0C0FF;
+constexpr std::uint32_t LightYellow = 0xC0FFFF;
+constexpr std::uint32_t Yellow = 0xFFFF;
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t Grey = 0x959595;         // disabled buttons
+constexpr std::uint32_t LightGrey = 0xD3D3D3;    // disabled fields
+constexpr std::uint32_t Navy = 0x800000;         // status-line text
+constexpr std::uint32_t WindowGrey = 0xC0C0C0;   // main window, box bottom bar design colour
+constexpr std::uint32_t Green = 0x8000;
+constexpr std::uint32_t Red = 0xC0;
+constexpr std::uint32_t BoxBack = 0xE7F8F8;      // MSFORM
+}  // namespace colour
+
+}  // namespace brq

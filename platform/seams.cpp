@@ -1,0 +1,110 @@
+#include "platform/seams.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace brq {
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  QDateTime Now() override { return QDateTime::currentDateTime(); }
+  void Sleep(int ms) override {
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+};
+
+class SystemLauncher : public ProcessLauncher {
+ public:
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setStandardInputFile(QProcess::nullDevice());
+    return p.startDetached();
+  }
+};
+
+class SystemProcessEnd : public ProcessEnd {
+ public:
+  [[noreturn]] void End(int exitCode) override {
+    std::fflush(nullptr);
+    ::_exit(exitCode);
+  }
+};
+
+class SystemClipboard : public Clipboard {
+ public:
+  void Clear() override {
+    if (auto* c = QGuiApplication::clipboard()) c->clear();
+  }
+  void SetText(const QString& text) override {
+    if (auto* c = QGuiApplication::clipboard()) c->setText(text);
+  }
+  QString Text() override {
+    auto* c = QGuiApplication::clipboard();
+    return c ? c->text() : QString();
+  }
+};
+
+class SystemFileOps : public FileOps {
+ public:
+  bool Exists(const QString& p) override {
+    QFileInfo fi(p);
+    return fi.exists() && !fi.isDir();
+  }
+  bool DirExists(const QString& p) override { return QFileInfo(p).isDir(); }
+  bool CanRead(const QString& p) override { return ::access(QFile::encodeName(p).constData(), R_OK) == 0; }
+  bool Remove(const QString& p) override {
+    if (::unlink(QFile::encodeName(p).constData()) == 0) return true;
+    return errno == ENOENT;
+  }
+  bool CanWrite(const QString& p) override {
+    QFileInfo fi(p);
+    QString dir = fi.absolutePath();
+    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
+  }
+};
+
+SystemClock systemClock;
+SystemLauncher systemLauncher;
+SystemProcessEnd systemEnd;
+SystemClipboard systemClipboard;
+SystemFileOps systemFileOps;
+
+Clock* clock_ = nullptr;
+ProcessLauncher* launcher_ = nullptr;
+ProcessEnd* end_ = nullptr;
+Clipboard* clipboard_ = nullptr;
+FileOps* fileOps_ = nullptr;
+BoxAnswerer* answerer_ = nullptr;
+
+}  // namespace
+
+Clock& TheClock() { return clock_ ? *clock_ : systemClock; }
+ProcessLauncher& TheLauncher() { return launcher_ ? *launcher_ : systemLauncher; }
+ProcessEnd& TheProcessEnd() { return end_ ? *end_ : systemEnd; }
+Clipboard& TheClipboard() { return clipboard_ ? *clipboard_ : systemClipboard; }
+FileOps& TheFileOps() { return fileOps_ ? *fileOps_ : systemFileOps; }
+BoxAnswerer* TheBoxAnswerer() { return answerer_; }
+FileOps& ProductionFileOps() { return systemFileOps; }
+
+void SetClock(Clock* c) { clock_ = c; }
+void SetLauncher(ProcessLauncher* l) { launcher_ = l; }
+void SetProcessEnd(ProcessEnd* e) { end_ = e; }
+void SetClipboard(Clipboard* c) { clipboard_ = c; }
+void SetFileOps(FileOps* f) { fileOps_ = f; }
+void SetBoxAnswerer(BoxAnswerer* a) { answerer_ = a; }
+
+}  // namespace brq

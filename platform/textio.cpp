@@ -1,0 +1,237 @@
+#include "platform/textio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/base/pathmap.h"
+#include "platform/qcp1252.h"
+#include "platform/runerror.h"
+#include "platform/seams.h"
+
+namespace brq {
+namespace {
+
+struct OpenFile {
+  FileMode mode = FileMode::Input;
+  QString real;
+  bool perUser = false;
+  QList<QByteArray> lines;  // input
+  qsizetype next = 0;
+  QByteArray out;           // output, put in place on close
+};
+
+std::map<int, OpenFile>& Files() {
+  static std::map<int, OpenFile> files;
+  return files;
+}
+
+QList<QByteArray> SplitLines(const QByteArray& data) {
+  QList<QByteArray> lines;
+  qsizetype start = 0;
+  const qsizetype n = data.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = data[i];
+    if (c == '\r' || c == '\n') {
+      lines.append(data.mid(start, i - start));
+      if (c == '\r' && i + 1 < n && data[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) lines.append(data.mid(start));
+  return lines;
+}
+
+// Writes `bytes` to a temporary file beside `real` and renames it into place.
+bool PutInPlace(const QString& real, const QByteArray& bytes, bool perUser) {
+  if (!TheFileOps().CanWrite(real)) {
+    RaiseError(ErrPathFileAccess);
+    return false;
+  }
+  const QFileInfo fi(real);
+  QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    RaiseError(ErrPathFileAccess);
+    return false;
+  }
+  bool ok = ::fchmod(fd, perUser ? 0600 : 0644) == 0;
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (ok && left > 0) {
+    const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    p += w;
+    left -= w;
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmpl.constData(), QFile::encodeName(real).constData()) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmpl.constData());
+    RaiseError(ErrDeviceIo);
+  }
+  return ok;
+}
+
+std::optional<QByteArray> ReadWhole(const QString& real, bool perUser) {
+  if (!TheFileOps().Exists(real)) {
+    RaiseError(ErrFileNotFound);
+    return std::nullopt;
+  }
+  if ((perUser && !IsTrustedUserFile(real)) || !TheFileOps().CanRead(real)) {
+    RaiseError(ErrPermissionDenied);
+    return std::nullopt;
+  }
+  QFile f(real);
+  if (!f.open(QIODevice::ReadOnly)) {
+    RaiseError(ErrPathFileAccess);
+    return std::nullopt;
+  }
+  QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    RaiseError(ErrDeviceIo);
+    return std::nullopt;
+  }
+  return data;
+}
+
+}  // namespace
+
+std::optional<QString> RealPath(const QString& logical) {
+  auto real = MapLogicalPath(std::string_view(ToCp1252(logical).constData()));
+  if (!real) return std::nullopt;
+  return QFile::decodeName(QByteArray::fromStdString(*real));
+}
+
+bool DriveExistsLogical(const QString& drive) {
+  if (drive.isEmpty()) return false;
+  const QChar letter = drive.at(0).toUpper();
+  if (letter < QLatin1Char('A') || letter > QLatin1Char('Z')) return false;
+  return TheFileOps().DirExists(QFile::decodeName(QByteArray::fromStdString(DriveRoot())) + letter);
+}
+
+bool FileExistsLogical(const QString& logical) {
+  auto real = RealPath(logical);
+  return real && TheFileOps().Exists(*real);
+}
+
+bool TextOpen(int number, const QString& logical, FileMode mode, bool perUser) {
+  auto& files = Files();
+  if (files.count(number)) {
+    RaiseError(ErrFileAlreadyOpen);
+    return false;
+  }
+  auto real = RealPath(logical);
+  if (!real) {
+    RaiseError(ErrPathNotFound);
+    return false;
+  }
+  OpenFile f;
+  f.mode = mode;
+  f.real = *real;
+  f.perUser = perUser;
+  if (mode == FileMode::Input) {
+    auto data = ReadWhole(*real, perUser);
+    if (!data) return false;
+    f.lines = SplitLines(*data);
+  } else {
+    if (!TheFileOps().CanWrite(*real) || !QFileInfo(*real).dir().exists()) {
+      RaiseError(ErrPathNotFound);
+      return false;
+    }
+    if (mode == FileMode::Append && TheFileOps().Exists(*real)) {
+      auto data = ReadWhole(*real, perUser);
+      if (!data) return false;
+      f.out = *data;
+    }
+  }
+  files[number] = std::move(f);
+  return true;
+}
+
+bool TextLineInput(int number, QString& line) {
+  auto& files = Files();
+  auto it = files.find(number);
+  if (it == files.end() || it->second.mode != FileMode::Input) {
+    RaiseError(ErrBadFileMode);
+    return false;
+  }
+  if (it->second.next >= it->second.lines.size()) {
+    RaiseError(ErrInputPastEnd);
+    return false;
+  }
+  line = FromCp1252(it->second.lines[it->second.next++]);
+  return true;
+}
+
+bool TextAtEnd(int number) {
+  auto& files = Files();
+  auto it = files.find(number);
+  return it == files.end() || it->second.mode != FileMode::Input || it->second.next >= it->second.lines.size();
+}
+
+bool TextPrintLine(int number, const QString& text) {
+  auto& files = Files();
+  auto it = files.find(number);
+  if (it == files.end() || it->second.mode == FileMode::Input) {
+    RaiseError(ErrBadFileMode);
+    return false;
+  }
+  it->second.out += ToCp1252(text);
+  it->second.out += "\r\n";
+  return true;
+}
+
+bool TextClose(int number) {
+  auto& files = Files();
+  bool ok = true;
+  auto closeOne = [&](OpenFile& f) {
+    if (f.mode != FileMode::Input && !PutInPlace(f.real, f.out, f.perUser)) ok = false;
+  };
+  if (number > 0) {
+    auto it = files.find(number);
+    if (it == files.end()) return true;
+    closeOne(it->second);
+    files.erase(it);
+  } else {
+    for (auto& [n, f] : files) closeOne(f);
+    files.clear();
+  }
+  return ok;
+}
+
+bool TextIsOpen(int number) { return Files().count(number) != 0; }
+
+void TextAbandon(int number) { Files().erase(number); }
+
+bool TextDelete(const QString& logical) {
+  auto real = RealPath(logical);
+  if (!real) return true;
+  if (!TheFileOps().Exists(*real) && !QFileInfo(*real).isSymLink()) return true;
+  if (TheFileOps().Remove(*real)) return true;
+  RaiseError(ErrPathFileAccess);
+  return false;
+}
+
+bool WritePerUserFile(const QString& realPath, const QByteArray& bytes) {
+  return PutInPlace(realPath, bytes, true);
+}
+
+std::optional<QByteArray> ReadPerUserFile(const QString& realPath) { return ReadWhole(realPath, true); }
+
+bool IsTrustedUserFile(const QString& realPath) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(realPath).constData(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid()) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace brq

@@ -1,0 +1,58 @@
+#include "sub/globals.h"
+
+namespace brq {
+
+QString FixText(const QString& text, int width) {
+  return text.size() >= width ? text.left(width) : text.leftJustified(width, QLatin1Char(' '));
+}
+
+QString ProgramName = QStringLiteral("        ");
+QString DotSeparator = QStringLiteral(" \u00B7 ");
+QString MiddleDot = QStringLiteral("\u00B7");
+QString ParagraphBreak = QStringLiteral("\r\n\r\n");
+QString LineBreak = QStringLiteral("\r\n");
+QString SystemDrive = QStringLiteral("  ");
+
+QString SavedStatusText;
+QString MessageText;
+QString ReportText;
+QString BaseCaption;
+
+int SavedFormHeight = 0;
+int SavedFormWidth = 0;
+bool FileSystem = false;
+qint16 IdleLimit = 240;
+qint32 MaxListIndex = 32765;
+qint16 CodeLength = 2;
+std::uint32_t InactiveFieldColour = 0xD3D3D3;
+
+qint16 SuppressEvents = 1;
+qint16 SuppressEventsTaken = 0;
+qint16 UnloadAllowed = 0;
+qint16 AbortFlag = 0;
+qint16 WaitPending = 0;
+qint16 BusyMode = 0;
+qint16 IdleTicks = 0;
+qint16 GridRowsCleared = 0;
+
+qint16 DialogAnswer = 0;
+qint16 DefaultAnswer = 0;
+qint16 MessageKind = 0;
+qint16 QuestionCloseButton = 0;
+
+qint16 ShowFileErrors = 1;
+
+QString TodayIso;
+QString TodayYmd;
+QString NowHour;
+QString NowMinute;
+QString NowTime;
+
+namespace {
+MasterWindow* master = nullptr;
+}
+
+MasterWindow* Master() { return master; }
+void SetMaster(MasterWindow* window) { master = window; }
+
+}  // namespace brq

@@ -1,0 +1,294 @@
+#include "sub/linkarea.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+#include "platform/colours.h"
+#include "platform/runerror.h"
+#include "platform/textio.h"
+#include "sub/autoload.h"
+#include "sub/messages.h"
+#include "sub/openfile.h"
+#include "sub/states.h"
+#include "template/masterwindow.h"
+
+namespace brq {
+
+LinkRecord EmptyLinkRecord() {
+  LinkRecord r;
+  auto blank = [](int n) { return QString(n, QLatin1Char(' ')); };
+  r.LinkDate = blank(10);
+  r.LinkTime = blank(8);
+  r.CallerProgram = blank(8);
+  r.TargetProgram = blank(8);
+  r.InstallationName = blank(30);
+  r.Line1Reserve = blank(3);
+  r.Line2Mark = blank(1);
+  r.TargetSystem = blank(3);
+  r.UserSign = blank(4);
+  r.UserName = blank(30);
+  r.HelpTextFlag = blank(1);
+  r.MenuSystem = blank(3);
+  r.LinkPrefix = blank(3);
+  r.LinkParameter = blank(60);
+  r.Line3Mark = blank(1);
+  r.Line3Reserve = blank(3);
+  r.ExitCode = blank(1);
+  r.ChainProgram = blank(8);
+  r.Char1 = blank(1);
+  r.Char2 = blank(1);
+  r.ReturnProgram = blank(8);
+  r.Line6Code = blank(3);
+  r.ChainFlag = blank(1);
+  return r;
+}
+
+LinkRecord Link = EmptyLinkRecord();
+qint16 LinkScanPos = 0;
+QString LinkToken;
+
+namespace {
+
+QString line4;  // the line NextLinkToken scans
+
+QString Columns(const QString& line, int from, int width) { return FixText(line.mid(from - 1, width), width); }
+
+void SetFormEnabled(bool enabled) {
+  if (MasterWindow* w = Master()) w->SetFormEnabled(enabled);
+}
+
+const QString kModule = QStringLiteral("LINKAREA");
+
+void ReportLinkError(const QString& what, int error, qint16& result) {
+  RaiseError(error);
+  ReportRuntimeError(what + ParagraphBreak + QStringLiteral("Modulen: LINKAREA"));
+  result = 1;
+}
+
+// Reads the six lines into Link; false when reading stopped on a fault (the
+// message has been shown and result set to 1).
+bool ReadLinkLines(const QString& path, qint16& result) {
+  QString line;
+  auto next = [&]() {
+    if (TextLineInput(1, line)) return true;
+    ReportReadError(path, kModule, result);
+    return false;
+  };
+  LinkRecord& r = Link;
+  if (!next()) return false;
+  r.LinkDate = Columns(line, 1, 10);
+  r.LinkTime = Columns(line, 11, 8);
+  r.CallerProgram = Columns(line, 19, 8);
+  r.TargetProgram = Columns(line, 27, 8);
+  r.InstallationName = Columns(line, 35, 30);
+  r.Line1Reserve = Columns(line, 65, 3);
+  if (!next()) return false;
+  r.Line2Mark = Columns(line, 1, 1);
+  r.TargetSystem = Columns(line, 2, 3);
+  r.UserSign = Columns(line, 5, 4);
+  r.UserName = Columns(line, 9, 30);
+  r.HelpTextFlag = Columns(line, 39, 1);
+  r.MenuSystem = Columns(line, 40, 3);
+  if (!next()) return false;
+  r.LinkPrefix = Columns(line, 1, 3);
+  r.LinkParameter = Columns(line, 4, 60);
+  r.Line3Mark = Columns(line, 64, 1);
+  r.Line3Reserve = Columns(line, 65, 3);
+  r.ExitCode = Columns(line, 68, 1);
+  r.LinkTail = line.size() < 69 ? QString() : line.mid(68);
+  if (!next()) return false;
+  line4 = line;
+  r.ChainProgram = Columns(line, 1, 8);
+  const qsizetype slash = line.indexOf(QLatin1Char('/'));
+  if (slash < 8) {  // no "/" at all, or one inside the program name
+    ReportLinkError(QStringLiteral("Spara STRÄNGEN från LINKDATA kan EJ utföras!"), ErrInvalidCall, result);
+    return false;
+  }
+  LinkScanPos = qint16(slash + 2);
+  r.LinkString = line.mid(8, slash - 8);
+  double values[6] = {};
+  for (double& v : values) {
+    NextLinkToken();
+    if (!ParseLinkNumber(LinkToken, v)) {
+      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrTypeMismatch, result);
+      return false;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    const double rounded = std::nearbyint(values[i]);
+    if (rounded < -32768 || rounded > 32767) {
+      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
+      return false;
+    }
+  }
+  for (int i = 2; i < 4; ++i) {
+    if (std::fabs(values[i]) > double(std::numeric_limits<float>::max())) {
+      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
+      return false;
+    }
+  }
+  r.Int1 = qint16(std::nearbyint(values[0]));
+  r.Int2 = qint16(std::nearbyint(values[1]));
+  r.Single1 = float(values[2]);
+  r.Single2 = float(values[3]);
+  r.Double1 = values[4];
+  r.Double2 = values[5];
+  NextLinkToken();
+  r.Char1 = FixText(LinkToken.left(1), 1);
+  NextLinkToken();
+  r.Char2 = FixText(LinkToken.left(1), 1);
+  if (!next()) return false;
+  r.ReturnProgram = Columns(line, 1, 8);
+  if (!next()) return false;
+  r.Line6Code = Columns(line, 1, 3);
+  return true;
+}
+
+}  // namespace
+
+QString LinkAreaPath() { return SystemFilePath(QStringLiteral("LINKAREA.DAT")); }
+
+bool ParseLinkNumber(const QString& item, double& value) {
+  QString t = item;
+  t.remove(QLatin1Char(' '));
+  if (t.isEmpty()) return false;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  // Digits with an optional sign, one decimal sign and an exponent.
+  static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+  if (!re.match(t).hasMatch()) return false;
+  bool ok = false;
+  value = t.toDouble(&ok);
+  return ok && std::isfinite(value);
+}
+
+QString LinkNumberText(double value) {
+  QString s = QString::number(value, 'g', 15);
+  s.replace(QLatin1Char('.'), QLatin1Char(','));
+  s.replace(QLatin1Char('e'), QLatin1Char('E'));
+  return s;
+}
+
+namespace {
+QString SingleText(float value) {
+  QString s = QString::number(double(value), 'g', 7);
+  s.replace(QLatin1Char('.'), QLatin1Char(','));
+  s.replace(QLatin1Char('e'), QLatin1Char('E'));
+  return s;
+}
+}  // namespace
+
+QStringList FormatLinkLines(const LinkRecord& r) {
+  const QChar slash = QLatin1Char('/');
+  QStringList lines;
+  lines << FixText(r.LinkDate, 10) + FixText(r.LinkTime, 8) + FixText(r.CallerProgram, 8) +
+               FixText(r.TargetProgram, 8) + FixText(r.InstallationName, 30) + FixText(r.Line1Reserve, 3);
+  lines << FixText(r.Line2Mark, 1) + FixText(r.TargetSystem, 3) + FixText(r.UserSign, 4) + FixText(r.UserName, 30) +
+               FixText(r.HelpTextFlag, 1) + FixText(r.MenuSystem, 3);
+  lines << FixText(r.LinkPrefix, 3) + FixText(r.LinkParameter, 60) + FixText(r.Line3Mark, 1) +
+               FixText(r.Line3Reserve, 3) + FixText(r.ExitCode, 1) + r.LinkTail;
+  lines << FixText(r.ChainProgram, 8) + r.LinkString + slash + QString::number(r.Int1) + slash +
+               QString::number(r.Int2) + slash + SingleText(r.Single1) + slash + SingleText(r.Single2) + slash +
+               LinkNumberText(r.Double1) + slash + LinkNumberText(r.Double2) + slash + FixText(r.Char1, 1) + slash +
+               FixText(r.Char2, 1) + slash;
+  lines << FixText(r.ReturnProgram, 8);
+  lines << FixText(r.Line6Code, 3);
+  return lines;
+}
+
+void ReadLinkArea(qint16& result) {
+  SetFormEnabled(false);
+  const QString path = LinkAreaPath();
+  OpenForInput(1, path, result, /*perUser=*/true);
+  if (result == 1) {
+    // Missing or not to be trusted: a file that is there goes all the same,
+    // so that it never reaches another program.
+    TextDelete(path);
+  } else {
+    const bool whole = ReadLinkLines(path, result);
+    RefreshDateTime();
+    qint16 deleted = 0;
+    CloseAndDeleteFile(1, path, deleted);
+    if (deleted == 1 || !whole) result = 1;
+    ApplyLinkContext();
+  }
+  SetFormEnabled(true);
+  Pause(10);
+}
+
+void WriteLinkArea(qint16& result) {
+  MasterWindow* w = Master();
+  const bool disabledHere = w && w->IsFormEnabled();
+  if (disabledHere) w->SetFormEnabled(false);
+  const QString path = LinkAreaPath();
+  CreateForOutput(1, path, result, /*perUser=*/true);
+  if (result != 1) {
+    RefreshDateTime();
+    LinkDate = FixText(TodayIso, 10);
+    LinkTime = FixText(NowTime, 8);
+    PrintLinkRecord(result);
+    YieldToUi();
+    if (result == 1) {
+      TextAbandon(1);
+    } else {
+      CloseOutputFile(1, path, kModule, result);
+    }
+  }
+  if (disabledHere) w->SetFormEnabled(true);
+  YieldToUi();
+}
+
+void PrintLinkRecord(qint16& result) {
+  result = 0;
+  for (const QString& line : FormatLinkLines(Link)) {
+    if (!TextPrintLine(1, line)) {
+      ReportWriteError(LinkAreaPath(), kModule, result);
+      return;
+    }
+  }
+}
+
+void NextLinkToken() {
+  const qsizetype from = qMax<qsizetype>(LinkScanPos - 1, 0);
+  const qsizetype p = line4.indexOf(QLatin1Char('/'), from);
+  if (p < 0) {
+    LinkToken.clear();
+    return;
+  }
+  LinkToken = line4.mid(from, p - from);
+  LinkToken.remove(QLatin1Char(' '));
+  LinkScanPos = qint16(p + 2);
+}
+
+void ApplyLinkContext() {
+  if (!UserSign.trimmed().isEmpty()) {
+    BaseCaption.replace(QStringLiteral("VENK"), UserSign);
+    if (MasterWindow* w = Master()) w->setWindowTitle(BaseCaption);
+  }
+  ChainFlag = FixText(ChainProgram, 8) == FixText(ProgramName, 8) ? QStringLiteral("J") : QStringLiteral("N");
+}
+
+void SetExitButtonCaption() {
+  MasterWindow* w = Master();
+  if (w && w->CmdExit) {
+    if (ChainFlag == QLatin1String("J"))
+      w->CmdExit->setText(QStringLiteral("MEN&YN"));
+    else if (!ReturnProgram.trimmed().isEmpty())
+      w->CmdExit->setText(QStringLiteral("&ÅTER"));
+    else
+      w->CmdExit->setText(QStringLiteral("ST&ÄNG"));
+  }
+  YieldToUi();
+}
+
+void HintExitButton() {
+  if (ChainFlag == QLatin1String("J"))
+    HintMenuButton(ProgramName.left(3));
+  else if (FixText(ReturnProgram, 8) > QString(8, QLatin1Char(' ')))
+    HintReturnButton(ReturnProgram);
+  else
+    HintCloseButton();
+}
+
+}  // namespace brq

@@ -1,0 +1,157 @@
+#include "sub/messages.h"
+
+#include "platform/qcp1252.h"
+#include "platform/runerror.h"
+#include "platform/seams.h"
+#include "platform/textio.h"
+#include "sub/autoload.h"
+#include "sub/openfile.h"
+#include "sub/states.h"
+#include "sub/vbstr.h"
+#include "template/masterwindow.h"
+#include "template/msform.h"
+#include "platform/colours.h"
+
+namespace brq {
+
+int MeasureLines(const QString& text) {
+  QString work = text + QLatin1Char('\r');
+  int measure = 0;
+  while (true) {
+    const qsizetype p = work.indexOf(QLatin1Char('\r')) + 1;
+    if (p == 0) break;
+    if (p > measure) measure = int(p);
+    const qsizetype count = work.size() - p - 2;
+    if (count < 0) break;
+    work = work.right(count);
+  }
+  if (measure == 0) measure = int(text.size());
+  return measure;
+}
+
+void MeasureMessageLines(qint16& longest) {
+  longest = qint16(qMin(MeasureLines(MessageText), 32767));
+  YieldToUi();
+}
+
+int CountLineFeeds(const QString& text) { return int(text.count(QLatin1Char('\n'))); }
+
+BoxGeometry MessageBoxGeometry(int longestLine, int lineFeeds) {
+  BoxGeometry g;
+  g.lineCount = lineFeeds == 0 ? 1 : lineFeeds;
+  g.width = longestLine * 120 + 800;
+  if (g.width < 3720) {
+    g.width = 3720;
+  } else if (g.width > 22125) {
+    g.width = 22125;
+    g.lineCount += 1;
+  }
+  g.height = g.lineCount * 200 + 1300;
+  g.exitBarTop = g.height - 885;
+  g.progTop = g.height - 755;
+  g.buttonTop = g.height - 835;
+  g.exitLeft = g.width - 1310;
+  g.abortLeft = g.width - 2525;
+  return g;
+}
+
+void ShowMessage(const QString& text, qint16 kind) {
+  MasterWindow* w = Master();
+  SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
+  MessageText = text;
+  MessageKind = kind;
+  IdleTicks = 0;
+  {
+    MsForm box;
+    box.Run();
+    RestoreStatusLine();
+  }
+  if (WaitPending == 1) {
+    WaitPending = 0;
+    BeginWait();
+  }
+}
+
+QString BuildRuntimeErrorText(const QString& text) {
+  qsizetype n = text.indexOf(ParagraphBreak);
+  if (n <= 0) n = text.size();
+  const RuntimeError& e = PendingError();
+  const QString source = e.Source.isEmpty() ? ProgramName.trimmed() : e.Source;
+  return text + ParagraphBreak + QStringLiteral("Projekt: ") + source + ParagraphBreak +
+         QString(n, QLatin1Char('-')) + ParagraphBreak + QStringLiteral("Fel: ") + StrNum(e.Number) +
+         ParagraphBreak + e.Description + ParagraphBreak + QString(47, QLatin1Char('-'));
+}
+
+QString CompleteErrorReport(const QString& text) {
+  return text + ParagraphBreak + QStringLiteral("Kontakta VENK för HJÄLP enligt SUPPORT-avtalet!") + ParagraphBreak +
+         QStringLiteral("Inträffat: ") + TodayIso + DotSeparator + NowHour + QStringLiteral(":") + NowMinute +
+         ParagraphBreak + QStringLiteral("Program: ") + ProgramName;
+}
+
+void ReportRuntimeError(const QString& text) {
+  ReportText = BuildRuntimeErrorText(text);
+  ShowErrorReport(ReportText);
+}
+
+void ShowErrorReport(const QString& text) {
+  RefreshDateTime();
+  ReportText = CompleteErrorReport(text);
+  PutOnClipboard(ReportText);
+  ShowMessage(ReportText, KindError);
+}
+
+QString ClipboardFilePath() { return SystemFilePath(QStringLiteral("CLIPTEXT.DAT")); }
+
+bool PutOnClipboard(const QString& text) {
+  Clipboard& c = TheClipboard();
+  c.Clear();
+  c.SetText(text);
+  bool fileOk = false;
+  if (auto real = RealPath(ClipboardFilePath())) fileOk = WritePerUserFile(*real, ToCp1252(text));
+  return fileOk || c.Text() == text;
+}
+
+void ShowStopStatus() {
+  MasterWindow* w = Master();
+  if (w && w->Mf) {
+    SavedStatusText = w->Mf->text();
+    QString name = ProgramName;
+    name.remove(QLatin1Char(' '));
+    w->Mf->setText(QStringLiteral("Program ") + name + QStringLiteral(" utför STOPP för FORTSATT bearbetning!"));
+    SetForeColour(w->Mf, colour::Red);
+  }
+  if (w && w->Mb) SetBackColour(w->Mb, colour::White);
+  YieldToUi();
+}
+
+void AbortOnIndexLimit() {
+  if (AbortFlag == 0) ShowMessage(QStringLiteral("Utförd INDEXERING ger MAX och BEARBETNING avbryts!"), KindError);
+  LeaveBusyMode();
+}
+
+void FormatDate8(const QString& value, QString& result) {
+  QString d = value;
+  d.remove(QLatin1Char('-'));
+  d.remove(QLatin1Char(' '));
+  if (d.size() == 8) {
+    result = d.left(4) + QLatin1Char('-') + d.mid(4, 2) + QLatin1Char('-') + d.mid(6, 2);
+    return;
+  }
+  if (!d.isEmpty()) ReportBadDateParameter(value);
+  result = QString(10, QLatin1Char(' '));
+  YieldToUi();
+}
+
+void ReportBadDateParameter(const QString& value) {
+  ShowMessage(QStringLiteral("Modulen AUTOLOAD för DATUM och TID får FELAKTIG parameter!") + ParagraphBreak +
+                  QStringLiteral("IdString: ") + value,
+              KindError);
+}
+
+void ReportFieldTooShort(int characters) {
+  ShowMessage(QStringLiteral("Detta FÄLT måste ANGES med MAX antal TECKEN för GODKÄNT indata!") + ParagraphBreak +
+                  QStringLiteral("Max antal tecken: ") + QString::number(characters),
+              KindWarning);
+}
+
+}  // namespace brq

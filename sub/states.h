@@ -1,0 +1,53 @@
+#pragma once
+// Busy, wait and event-suppression states, the pause, and the status-line
+// hints of the main window (its Mf on Mb).
+#include <QString>
+
+#include "sub/globals.h"
+
+namespace brq {
+
+void EnterBusyMode();
+void LeaveBusyMode();
+void FocusExitButton();
+void BeginWait();
+void EndWait();
+void RestoreStatusLine();
+void MarkCaptionBusy();
+void RestoreCaption();
+void TakeSuppressEvents();
+void ReleaseSuppressEvents();
+void ForceSuppressEvents();
+void ClearAbortFlags();
+
+// Suppression taken by one caller and released by the same caller only.
+// Returns true when this call set SuppressEvents (the caller then releases it).
+bool TakeSuppressEventsHere();
+void ReleaseSuppressEventsHere(bool taken);
+
+// n below 10: n seconds; else n milliseconds. Events run meanwhile.
+void Pause(int n);
+void YieldToUi();
+
+inline const QString& WaitNotice() {
+  static const QString text = QStringLiteral("Bara VÄNTA eller TRYCK eventuell AVBRYT-knapp!");
+  return text;
+}
+
+// Status-line hints.
+void ShowHint();  // common end: SavedStatusText shown as a hint
+void HintEnterData(const QString& what);
+void HintConfirmRecord(const QString& action, const QString& what);
+void HintDeleteRecord(const QString& what);
+void HintAbortFunction(const QString& what);
+void HintHelpButton();
+void HintMenuButton(const QString& system);
+void HintReturnButton(const QString& program);
+void HintCloseButton();
+void HintSelectFromList(const QString& what);
+void HintSelectFromListOrClick(const QString& what);
+void HintIntervalFrom(const QString& what);
+void HintIntervalTo(const QString& what);
+void HintStartPrint(const QString& key);
+
+}  // namespace brq

@@ -1,0 +1,39 @@
+#pragma once
+// MSFORM, the program's message box. It waits in BoxWait (platform/boxwait.h),
+// where a test's box answerer chooses the button of the real, shown box.
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/seams.h"
+
+namespace brq {
+
+class MsForm : public QWidget {
+  Q_OBJECT
+ public:
+  MsForm();
+  // Lays out, colours and shows the box for MessageText/MessageKind and
+  // returns when it has been closed (the load handler).
+  void Run();
+  void CloseMessageBox();
+
+  QLabel* LblMssg = nullptr;
+  QLabel* Image1 = nullptr;
+  QLabel* Image2 = nullptr;
+  QLabel* Image3 = nullptr;
+  QLabel* LblExit = nullptr;
+  QLabel* LblProg = nullptr;
+  QPushButton* CmdBryt = nullptr;
+  QPushButton* CmdExit = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool mainWindowDisabledHere_ = false;
+  bool suppressEventsTakenHere_ = false;
+};
+
+}  // namespace brq
