@@ -34,3 +34,13 @@ QString DotSeparatorText();    // blank, middle dot, blank
 QString JoinParagraphs(const QStringList& paragraphs);
 
 }  // namespace brq
+
+namespace brq {
+
+// Shows a notice in the box it names: the standard warning box (title
+// "Felmeddelande", exclamation icon, one OK button) or the program's message
+// box with its kind. An empty notice shows nothing. Returns true when a box
+// was shown.
+bool Show(const Notice& notice);
+
+}  // namespace brq
