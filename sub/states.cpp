@@ -72,8 +72,8 @@ void BeginWait() {
   if (WaitPending == 0) {
     WaitPending = 1;
     SavedStatusText = StatusLineText();
-    SetStatusLine(WaitNotice(), colour::Black, colour::Yellow);
   }
+  SetStatusLine(WaitNotice(), colour::Black, colour::Yellow);
   MarkCaptionBusy();
 }
 
@@ -86,7 +86,7 @@ void EndWait() {
 
 void RestoreStatusLine() {
   if (WaitPending == 1) {
-    WaitPending = 0;
+    // The wait notice goes back on top; the text saved under it stays saved.
     BeginWait();
     return;
   }
