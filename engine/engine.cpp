@@ -228,8 +228,10 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
   if (status != Success) return status;
   h->lockFd = storage::OpenLockSidecar(realPath);
   if (h->lockFd < 0) {
+    const int err = errno;
     sqlite3_close_v2(h->db);
-    return errno == EACCES || errno == ELOOP || errno == EPERM || errno == EROFS ? PermissionError : IoError;
+    // A lock file that is a symbolic link (ELOOP) is refused like one we may not use.
+    return err == EACCES || err == ELOOP || err == EPERM || err == EROFS ? PermissionError : IoError;
   }
   h->readOnly = readOnly;
   h->id = e.nextId++;
@@ -376,25 +378,30 @@ int Call::Read(std::uint16_t op, bool lock) {
     if (rc != SQLITE_ROW) return storage::StatusOf(rc);
     const std::int64_t rec = sqlite3_column_int64(*seek, 0);
     const std::int64_t ver = sqlite3_column_int64(*seek, 2);
-    const void* bytes = sqlite3_column_blob(*seek, 1);
+    const void* bytes = sqlite3_column_blob(*seek, 1);  // valid until the seek is reset
     if (static_cast<std::size_t>(sqlite3_column_bytes(*seek, 1)) != RecLen() || !bytes) return IoError;
 
     bool newlyLocked = false;
+    Use again(lock && !h.Holds(rec) ? Statement(h, kById) : nullptr);
     if (lock && !h.Holds(rec)) {
+      if (!again) return IoError;
       int st = TryLock(h, rec);
       if (st != Success) return st;
       newlyLocked = true;
-      Use again(Statement(h, kById));
-      if (!again) {
-        SetByteLock(h.lockFd, rec, F_UNLCK);
-        return IoError;
-      }
+      // Read it again in a new snapshot: the seek's snapshot may predate a
+      // writer that finished just before the lock was taken.
+      sqlite3_reset(*seek);
       sqlite3_bind_int64(*again, 1, rec);
       rc = sqlite3_step(*again);
       if (rc != SQLITE_ROW || sqlite3_column_int64(*again, 2) != ver) {
         SetByteLock(h.lockFd, rec, F_UNLCK);
         if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;
         return storage::StatusOf(rc);
+      }
+      bytes = sqlite3_column_blob(*again, 1);
+      if (static_cast<std::size_t>(sqlite3_column_bytes(*again, 1)) != RecLen() || !bytes) {
+        SetByteLock(h.lockFd, rec, F_UNLCK);
+        return IoError;
       }
     }
 
@@ -501,12 +508,12 @@ int Call::Stat() {
   }
   std::uint8_t* p = data.data();
   std::memset(p, 0, kStatLength);
-  // File specification.
+  // The file.
   PutLe16(p + 0, h.meta.recordLength);
   PutLe16(p + 2, kPageSize);
   PutLe16(p + 4, 1);  // one key
   PutLe32(p + 6, static_cast<std::uint64_t>(records));
-  // Key specification of key 0: position 1, length, flags (1 = duplicates).
+  // Key 0: position 1, length, flags (1 = duplicates).
   PutLe16(p + 16, 1);
   PutLe16(p + 18, h.meta.keyLength);
   PutLe16(p + 20, h.meta.duplicates ? 1 : 0);

@@ -16,6 +16,18 @@
 // 30: not a record file of ours; 94: no permission. Key number -2 opens the
 // file read-only (writes give 46); every other open mode opens it read-write.
 // The data buffer and data length are not used (no owner names).
+//
+// Stat (15) writes 32 bytes, 16-bit and 32-bit integers little-endian: 0-1
+// record length, 2-3 page size, 4-5 number of keys (1), 6-9 number of records;
+// key 0 from byte 16: 16-17 position (1), 18-19 key length, 20-21 flags
+// (1 = duplicates allowed), 22-25 number of distinct keys; the rest is 0.
+//
+// Every read (5, 8-13, 24) returns the record and its key (Step Next too, when
+// the key buffer has room) and makes it the current record of the position
+// block; Update (3) and Delete (4) act on that record: 8 when there is none,
+// 80 when another handle changed or deleted it since, 84 when another handle
+// holds its lock. Step Next goes on in the order the records were inserted,
+// from the current position (from the start after Open).
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -26,7 +38,7 @@
 namespace brq {
 
 inline constexpr std::size_t kPositionBlockSize = 128;
-inline constexpr std::size_t kStatLength = 32;  // file specification + key specification
+inline constexpr std::size_t kStatLength = 32;  // the file, then key 0
 inline constexpr std::uint16_t kPageSize = 4096;
 inline constexpr std::uint16_t kMaxRecordLength = 4096;
 inline constexpr std::uint16_t kMaxKeyLength = 255;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -278,34 +279,47 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
     return false;
   }
   Query byId(db.get(), "SELECT k FROM rec WHERE id = ?1");
-  off_t start = 0;
   bool ok = byId.ok();
-  while (ok) {
+  // The kernel answers with any one conflicting lock of a range, not the
+  // first: split the range around each lock found and ask again for both sides.
+  struct Range {
+    off_t start, end;  // end 0: to the end of the file and beyond
+  };
+  std::vector<Range> todo{{0, 0}};
+  std::vector<std::int64_t> ids;
+  while (ok && !todo.empty()) {
+    const Range r = todo.back();
+    todo.pop_back();
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = 0;
+    fl.l_start = r.start;
+    fl.l_len = r.end == 0 ? 0 : r.end - r.start;
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
       error = lck + ": " + std::strerror(errno);
       ok = false;
       break;
     }
-    if (fl.l_type == F_UNLCK) break;
-    const off_t end = fl.l_len == 0 ? fl.l_start + 1 : fl.l_start + fl.l_len;
-    for (off_t rec = fl.l_start; rec < end; ++rec) {
-      HeldLock held;
-      held.recordId = rec;
-      sqlite3_bind_int64(*byId, 1, rec);
-      if (sqlite3_step(*byId) == SQLITE_ROW) {
-        held.exists = true;
-        held.key.assign(static_cast<const char*>(sqlite3_column_blob(*byId, 0)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(*byId, 0)));
-      }
-      sqlite3_reset(*byId);
-      locks.push_back(std::move(held));
+    if (fl.l_type == F_UNLCK) continue;
+    const off_t from = std::max(fl.l_start, r.start);
+    off_t to = fl.l_len == 0 ? from + 1 : fl.l_start + fl.l_len;
+    if (r.end != 0) to = std::min(to, r.end);
+    for (off_t rec = from; rec < to; ++rec) ids.push_back(rec);
+    if (from > r.start) todo.push_back({r.start, from});
+    if (r.end == 0 || to < r.end) todo.push_back({to, r.end});
+  }
+  std::sort(ids.begin(), ids.end());
+  for (std::int64_t rec : ids) {
+    HeldLock held;
+    held.recordId = rec;
+    sqlite3_bind_int64(*byId, 1, rec);
+    if (sqlite3_step(*byId) == SQLITE_ROW) {
+      held.exists = true;
+      held.key.assign(static_cast<const char*>(sqlite3_column_blob(*byId, 0)),
+                      static_cast<std::size_t>(sqlite3_column_bytes(*byId, 0)));
     }
-    start = end;
+    sqlite3_reset(*byId);
+    locks.push_back(std::move(held));
   }
   ::close(fd);
   return ok;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <exception>
 
+#include "platform/boxwait.h"
 #include "platform/colours.h"
 #include "platform/seams.h"
 #include "template/masterwindow.h"
@@ -132,6 +133,11 @@ void ClearAbortFlags() {
   GridRowsCleared = 0;
   YieldToUi();
 }
+
+qint16 RecordCallInProgress = 0;
+qint16 ProgramLeaving = 0;
+
+bool TickMayRun() { return !BoxIsOpen() && RecordCallInProgress == 0 && ProgramLeaving == 0 && UnloadAllowed == 0; }
 
 bool TakeSuppressEventsHere() {
   if (SuppressEvents != 0) return false;

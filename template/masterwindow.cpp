@@ -39,6 +39,7 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
   CmdExit->setGeometry(width() - TwipsToPixels(1300), Mb->y() - TwipsToPixels(480), TwipsToPixels(1185), TwipsToPixels(375));
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
 
+  connect(qApp, &QApplication::focusChanged, this, &MasterWindow::OnFocusChanged);
   SetMaster(this);
 }
 
@@ -72,6 +73,20 @@ int MasterWindow::WidthTwips() const { return PixelsToTwips(width()); }
 void MasterWindow::CmdExit_Click() { TerminateProgram(); }
 
 void MasterWindow::OnAbnormalClose() {}
+
+void MasterWindow::GotFocus(QWidget*) {}
+void MasterWindow::LostFocus(QWidget*) {}
+
+void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
+  const bool nowHere = now && now != this && now->window() == this;
+  if (!nowHere) return;  // another window took the activation: the control keeps its focus
+  const bool oldHere = old && old->window() == this;
+  if (!oldHere && now == lastFocus_) return;  // back from a box or popup
+  QWidget* previous = lastFocus_;
+  lastFocus_ = now;
+  if (previous && previous != now) LostFocus(previous);
+  GotFocus(now);
+}
 
 bool MasterWindow::eventFilter(QObject* watched, QEvent* event) {
   if (formEnabled_ || !watched->isWidgetType()) return false;

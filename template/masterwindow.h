@@ -41,6 +41,14 @@ class MasterWindow : public QWidget {
   // the close confirmation here.
   virtual void OnAbnormalClose();
 
+  // The old GotFocus/LostFocus of the window's controls, from Qt's focus
+  // changes. A focus that only comes back to the control that had it before
+  // a box or popup took the activation is no event; the first control
+  // focused while the window was not yet active gets its GotFocus when the
+  // window becomes active. Each handler still tests SuppressEvents itself.
+  virtual void GotFocus(QWidget* control);
+  virtual void LostFocus(QWidget* control);
+
   QPushButton* CmdExit = nullptr;
   QLabel* Mb = nullptr;   // framed label behind the status line
   QLabel* Mf = nullptr;   // the status line
@@ -50,7 +58,10 @@ class MasterWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void OnFocusChanged(QWidget* old, QWidget* now);
+
   QString designCaption_;
+  QPointer<QWidget> lastFocus_;  // the control of this window that had the focus last
   bool formEnabled_ = true;
   bool filterInstalled_ = false;
   // Focus policies taken away while disabled, so a click moves no focus.

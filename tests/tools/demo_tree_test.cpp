@@ -418,7 +418,7 @@ TEST_F(DemoTreeTest, StandInsRecordTheirStartAndWhatTheyWereHanded) {
       {"P:\\VENKPRG\\BRQ\\BRQTOOLS.EXE", "BRQTOOLS"},          {"P:\\VENKPRG\\BRQ\\BRQ00000.EXE", "BRQ00000"},
   };
   const std::string link = Real("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT");
-  const std::string clip = Real("C:\\WINVENK\\SYSTEM\\CLIPBRD.DAT");
+  const std::string clip = Real("C:\\WINVENK\\SYSTEM\\CLIPTEXT.DAT");
   const std::string help = Real("C:\\WINVENK\\SYSTEM\\HELPTEXT.DAT");
   const std::string startas = Real("C:\\WINVENK\\STARTAS\\");
   std::string expectedLog;

@@ -111,7 +111,7 @@ int Run(const char* argv0) {
 
   const auto log = Resolve(startas + "STARTED.LOG");
   const auto link = Resolve(system + "LINKAREA.DAT");
-  const auto clip = Resolve(system + "CLIPBRD.DAT");
+  const auto clip = Resolve(system + "CLIPTEXT.DAT");
   const auto help = Resolve(system + "HELPTEXT.DAT");
   const auto beside = Resolve(startas);
   if (!log || !link || !clip || !help || !beside) return 1;

@@ -1,0 +1,184 @@
+// The admin tool as other tools call it: arguments, exit codes, the record
+// format of import and export.
+#include <spawn.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine_support.h"
+
+extern char** environ;
+
+namespace brq::test {
+namespace {
+
+struct AdminRun {
+  int exit = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Admin : public ::testing::Test {
+ protected:
+  AdminRun Call(std::vector<std::string> args, const std::string& input = "") {
+    const std::string in = tree_.root() + "/stdin", out = tree_.root() + "/stdout", err = tree_.root() + "/stderr";
+    std::ofstream(in, std::ios::binary) << input;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string exe = BRQADMIN;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    AdminRun r;
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  DriveTree tree_;
+  const std::string file_ = tree_.Real("BRQ-DATA.BTR");
+};
+
+TEST_F(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"create"},
+      {"frobnicate", file_},
+      {"create", file_},
+      {"create", file_, "--record-length", "51"},
+      {"create", file_, "--record-length", "4", "--key-length", "5"},
+      {"create", file_, "--record-length", "x1", "--key-length", "4"},
+      {"create", file_, "--record-length", "0", "--key-length", "4"},
+      {"create", file_, "--record-length", "51", "--key-length", "4", "--unique"},
+      {"backup", file_},
+      {"stat", file_, "extra"},
+  };
+  for (const auto& args : cases) {
+    const AdminRun r = Call(args);
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err.rfind("usage: brqadmin create FILE --record-length N --key-length K [--duplicates]\n", 0), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+TEST_F(Admin, CreateImportExportStatVerify) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "12", "--key-length", "4"}).exit, 0);
+  EXPECT_EQ(Call({"create", file_, "--record-length", "12", "--key-length", "4"}).exit, 1) << "never over a file";
+  // Short lines are filled with blanks; CR LF is taken as a line end; the
+  // bytes are Windows-1252 (Ä Ö) and come back unchanged, in key order.
+  const std::string input = std::string("BV13 tolv\r\n") + "\xC4" + "BC1\n" + "AB12 tolv12c\n" + "\xD6\n";
+  AdminRun r = Call({"import", file_}, input);
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "4 records imported\n");
+  r = Call({"export", file_});
+  ASSERT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, std::string("AB12 tolv12c\n") + "BV13 tolv   \n" + "\xC4" + "BC1        \n" +
+                       "\xD6" + "           \n");
+  r = Call({"stat", file_});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "record-length 12\nkey-length 4\nduplicates no\npage-size 4096\nrecords 4\n");
+  r = Call({"verify", file_});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "ok\n");
+}
+
+TEST_F(Admin, AFailedImportImportsNothing) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "8", "--key-length", "2"}).exit, 0);
+  ASSERT_EQ(Call({"import", file_}, "AA one\n").exit, 0);
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"BB two\nCC too long\n", "brqadmin: line 2: longer than the record length 8; nothing imported\n"},
+      {"BB two\nAA dup\n", "brqadmin: line 2: duplicate key; nothing imported\n"},
+  };
+  for (const auto& c : cases) {
+    const AdminRun r = Call({"import", file_}, c.input);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(Call({"export", file_}).out, "AA one  \n");
+  }
+}
+
+TEST_F(Admin, DuplicatesFileTakesEqualKeys) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2", "--duplicates"}).exit, 0);
+  ASSERT_EQ(Call({"import", file_}, "BB 1\nAA 1\nBB 2\n").exit, 0);
+  EXPECT_EQ(Call({"export", file_}).out, "AA 1  \nBB 1  \nBB 2  \n");
+  EXPECT_EQ(Call({"stat", file_}).out, "record-length 6\nkey-length 2\nduplicates yes\npage-size 4096\nrecords 3\n");
+}
+
+TEST_F(Admin, VerifyFindsDamage) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
+  ASSERT_EQ(Call({"import", file_}, "AA 1\nBB 2\n").exit, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "UPDATE rec SET data = x'4141' WHERE id = 1; UPDATE rec SET k = x'5858' WHERE id = 2", nullptr,
+               nullptr, nullptr);
+  sqlite3_close(db);
+  const AdminRun r = Call({"verify", file_});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "record 1: length 2, not 6\nrecord 2: key is not the head of the record\n");
+}
+
+TEST_F(Admin, NotARecordFileIsRefused) {
+  std::ofstream(file_) << "text\n";
+  for (const char* cmd : {"stat", "export", "verify", "locks", "import"}) {
+    const AdminRun r = Call({cmd, file_});
+    EXPECT_EQ(r.exit, 1) << cmd;
+  }
+  EXPECT_EQ(Call({"stat", tree_.Real("MISSING.BTR")}).exit, 1);
+}
+
+TEST_F(Admin, BackupIsAWorkingCopy) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
+  ASSERT_EQ(Call({"import", file_}, "AA 1\nBB 2\n").exit, 0);
+  // A program holds a lock and a transaction is open while the copy is made.
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("BRQ-DATA.BTR")), 0);
+  ASSERT_EQ(ch.Op(BtrOp::GetEqual + BtrOp::SingleLockNoWait, "AA"), 0);
+  ASSERT_EQ(ch.Plain(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(ch.Write(BtrOp::Insert, "CC 3"), 0);
+  const std::string copy = tree_.Real("COPY.BTR");
+  ASSERT_EQ(Call({"backup", file_, copy}).exit, 0);
+  ASSERT_EQ(ch.Plain(BtrOp::EndTransaction), 0);
+  EXPECT_EQ(Call({"export", copy}).out, "AA 1  \nBB 2  \n");
+  EXPECT_EQ(Call({"verify", copy}).out, "ok\n");
+  EXPECT_TRUE(HeldLocks(copy).empty());
+  Channel c2;
+  ASSERT_EQ(c2.Open(DriveTree::Logical("COPY.BTR")), 0);
+  EXPECT_EQ(c2.Write(BtrOp::Insert, "DD 4"), 0);
+  EXPECT_EQ(Call({"backup", file_, copy}).exit, 1) << "never over a file";
+}
+
+TEST_F(Admin, LocksShowsTheLockedRecords) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
+  ASSERT_EQ(Call({"import", file_}, "AA 1\n\xC4\xD6 2\n").exit, 0);
+  EXPECT_EQ(Call({"locks", file_}).out, "");
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("BRQ-DATA.BTR")), 0);
+  ASSERT_EQ(ch.Op(BtrOp::GetEqual + BtrOp::SingleLockNoWait, "\xC4\xD6"), 0);
+  const AdminRun r = Call({"locks", file_});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "2\t'ÄÖ'\n");
+}
+
+}  // namespace
+}  // namespace brq::test

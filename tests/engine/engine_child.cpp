@@ -1,0 +1,131 @@
+// A second program for the engine tests: it works on a record file as told
+// over stdin, one command a line, and answers each with one line on stdout.
+//
+//   engine_child                 commands: open PATH | op N [KEY] | write N TEXT
+//                                | spawn | quit   (answers: the status, or
+//                                "spawned PID" for spawn)
+//   engine_child idle            a program started by a lock holder: answers
+//                                "idle PID LCK" (LCK: its open .lck files),
+//                                then waits for stdin to end
+//   engine_child writer PATH N   inserts records N, N+1 ... and after each one
+//                                updates the record COUNTER, answering "done I"
+//                                once both are written
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/btrcall.h"
+#include "engine/engine.h"
+
+namespace {
+
+struct Channel {
+  brq::PositionBlock block{};
+  std::vector<std::uint8_t> data = std::vector<std::uint8_t>(1024, ' ');
+  std::vector<std::uint8_t> key = std::vector<std::uint8_t>(255, ' ');
+  std::uint32_t recordLength = 0;
+  std::uint8_t keyLength = 0;
+
+  int Open(const std::string& path) {
+    int st = brq::EngineOpenPath(path, block);
+    if (st != 0) return st;
+    std::uint32_t len = 32;
+    st = BTRCALL(brq::BtrOp::Stat, block.data(), data.data(), &len, key.data(), 255, 0);
+    recordLength = data[0] | (data[1] << 8);
+    keyLength = static_cast<std::uint8_t>(data[18] | (data[19] << 8));
+    return st;
+  }
+  int Op(unsigned op, const std::string& keyText) {
+    std::fill(key.begin(), key.end(), ' ');
+    std::memcpy(key.data(), keyText.data(), std::min<std::size_t>(keyText.size(), keyLength));
+    std::uint32_t len = recordLength;
+    return BTRCALL(static_cast<std::uint16_t>(op), block.data(), data.data(), &len, key.data(), keyLength, 0);
+  }
+  int Write(unsigned op, const std::string& text) {
+    std::fill(data.begin(), data.end(), ' ');
+    std::memcpy(data.data(), text.data(), std::min<std::size_t>(text.size(), recordLength));
+    std::uint32_t len = recordLength;
+    return BTRCALL(static_cast<std::uint16_t>(op), block.data(), data.data(), &len, key.data(), keyLength, 0);
+  }
+};
+
+int CountLockFiles() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t got = readlink(link.c_str(), target, sizeof target - 1);
+    if (got > 4 && std::string(target, static_cast<std::size_t>(got)).ends_with(".lck")) ++n;
+  }
+  if (d) closedir(d);
+  return n;
+}
+
+int Idle() {
+  std::printf("idle %d %d\n", static_cast<int>(getpid()), CountLockFiles());
+  std::fflush(stdout);
+  std::string line;
+  while (std::getline(std::cin, line) && line != "quit") {
+  }
+  return 0;
+}
+
+int Writer(const std::string& path, long first) {
+  Channel c;
+  if (c.Open(path) != 0) return 1;
+  for (long i = first;; ++i) {
+    char rec[32];
+    std::snprintf(rec, sizeof rec, "%08ld-written", i);
+    if (c.Write(brq::BtrOp::Insert, rec) != 0) return 1;
+    if (c.Op(brq::BtrOp::GetEqual + brq::BtrOp::SingleLockNoWait, "COUNTER") != 0) return 1;
+    std::snprintf(rec, sizeof rec, "COUNTER %08ld", i);
+    if (c.Write(brq::BtrOp::Update, rec) != 0) return 1;
+    std::printf("done %ld\n", i);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "idle") return Idle();
+  if (argc >= 4 && std::string(argv[1]) == "writer") return Writer(argv[2], std::stol(argv[3]));
+  Channel c;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    const auto sp = line.find(' ');
+    const std::string cmd = line.substr(0, sp);
+    const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (cmd == "quit") return 0;
+    if (cmd == "open") {
+      std::printf("%d\n", c.Open(rest));
+    } else if (cmd == "op" || cmd == "write") {
+      const auto sp2 = rest.find(' ');
+      const unsigned op = static_cast<unsigned>(std::stoul(rest.substr(0, sp2)));
+      const std::string arg = sp2 == std::string::npos ? "" : rest.substr(sp2 + 1);
+      std::printf("%d\n", cmd == "op" ? c.Op(op, arg) : c.Write(op, arg));
+    } else if (cmd == "spawn") {
+      // Started as any program of the suite starts another: the new program
+      // shares stdin and stdout, nothing else.
+      std::fflush(stdout);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        char idle[] = "idle";
+        char* args[] = {argv[0], idle, nullptr};
+        execv("/proc/self/exe", args);
+        _exit(127);
+      }
+      std::printf("spawned %d\n", static_cast<int>(pid));
+    } else {
+      std::printf("?\n");
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}

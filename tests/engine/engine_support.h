@@ -1,0 +1,221 @@
+#pragma once
+// Shared pieces of the engine tests: a drive tree with record files, a
+// channel on a file through BTRCALL, and a second program to talk to.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/btrcall.h"
+#include "engine/engine.h"
+#include "engine/recordfile.h"
+
+namespace brq::test {
+
+// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it.
+class DriveTree {
+ public:
+  DriveTree() {
+    std::string templ = (std::filesystem::temp_directory_path() / "brqengine.XXXXXX").string();
+    root_ = ::mkdtemp(templ.data());
+    std::filesystem::create_directories(root_ + "/D/DAT/BRQ");
+    ::setenv("VENK_DRIVES", root_.c_str(), 1);
+  }
+  ~DriveTree() {
+    PositionBlock none{};
+    std::uint32_t len = 0;
+    EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  DriveTree(const DriveTree&) = delete;
+  DriveTree& operator=(const DriveTree&) = delete;
+
+  const std::string& root() const { return root_; }
+  // The real path of D:\DAT\BRQ\<name>.
+  std::string Real(std::string_view name) const { return root_ + "/D/DAT/BRQ/" + std::string(name); }
+  // Its logical path, with the root padded to seven characters as the
+  // programs build it.
+  static std::string Logical(std::string_view name) { return "D:\\DAT    \\BRQ\\" + std::string(name); }
+
+  std::string Create(std::string_view name, int recordLength, int keyLength, bool duplicates = false) const {
+    std::string error;
+    const std::string path = Real(name);
+    EXPECT_TRUE(CreateRecordFile(path, static_cast<std::uint16_t>(recordLength),
+                                 static_cast<std::uint16_t>(keyLength), duplicates, error))
+        << error;
+    return path;
+  }
+
+ private:
+  std::string root_;
+};
+
+// One open file, used as the record layer uses it: a 1024-byte record buffer,
+// a key buffer as long as the key, key number 0.
+struct Channel {
+  PositionBlock block{};
+  std::vector<std::uint8_t> data = std::vector<std::uint8_t>(1024, ' ');
+  std::vector<std::uint8_t> key = std::vector<std::uint8_t>(255, ' ');
+  std::uint32_t length = 0;
+  std::uint16_t recordLength = 0;
+  std::uint8_t keyLength = 0;
+
+  int Open(const std::string& logical, std::int8_t mode = 0) {
+    std::fill(block.begin(), block.end(), ' ');
+    std::vector<std::uint8_t> name(255, ' ');
+    std::memcpy(name.data(), logical.data(), std::min<std::size_t>(logical.size(), 255));
+    std::uint32_t len = 0;
+    int st = BTRCALL(BtrOp::Open, block.data(), data.data(), &len, name.data(), 255, mode);
+    if (st != 0) return st;
+    len = 32;
+    std::vector<std::uint8_t> stat(48, 0);
+    st = BTRCALL(BtrOp::Stat, block.data(), stat.data(), &len, name.data(), 255, 0);
+    recordLength = static_cast<std::uint16_t>(stat[0] | (stat[1] << 8));
+    keyLength = static_cast<std::uint8_t>(stat[18] | (stat[19] << 8));
+    return st;
+  }
+  void SetKey(std::string_view text) {
+    std::fill(key.begin(), key.end(), ' ');
+    std::memcpy(key.data(), text.data(), std::min<std::size_t>(text.size(), keyLength));
+  }
+  void SetRecord(std::string_view text) {
+    std::fill(data.begin(), data.end(), ' ');
+    std::memcpy(data.data(), text.data(), std::min<std::size_t>(text.size(), data.size()));
+  }
+  // A record call with the key given (blank-filled to the key length).
+  int Op(std::uint16_t op, std::string_view keyText = {}) {
+    SetKey(keyText);
+    length = recordLength;
+    return BTRCALL(op, block.data(), data.data(), &length, key.data(), keyLength, 0);
+  }
+  // A write with the record given (blank-filled to the record length).
+  int Write(std::uint16_t op, std::string_view record) {
+    SetRecord(record);
+    length = recordLength;
+    return BTRCALL(op, block.data(), data.data(), &length, key.data(), keyLength, 0);
+  }
+  // Operations that take no buffers.
+  int Plain(std::uint16_t op) {
+    std::uint32_t len = 0;
+    return BTRCALL(op, block.data(), nullptr, &len, nullptr, 0, 0);
+  }
+  std::string Record() const { return std::string(data.begin(), data.begin() + recordLength); }
+  std::string Key() const { return std::string(key.begin(), key.begin() + keyLength); }
+};
+
+inline std::vector<std::string> AllRecords(const std::string& path) {
+  std::vector<std::string> out;
+  std::string error;
+  EXPECT_TRUE(ForEachRecord(path, [&](std::string_view r) { out.emplace_back(r); }, error)) << error;
+  return out;
+}
+
+inline std::vector<std::int64_t> HeldLocks(const std::string& path) {
+  std::vector<HeldLock> locks;
+  std::string error;
+  EXPECT_TRUE(ListHeldLocks(path, locks, error)) << error;
+  std::vector<std::int64_t> ids;
+  for (const auto& l : locks) ids.push_back(l.recordId);
+  return ids;
+}
+
+inline bool Verifies(const std::string& path) {
+  std::vector<std::string> problems;
+  std::string error;
+  const bool ok = VerifyRecordFile(path, problems, error);
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  return ok && problems.empty();
+}
+
+// The helper program engine_child, started with fork+exec and spoken to over
+// pipes (its stdin and stdout). Reads wait on the pipe, never on a clock,
+// with a generous bound so that a hung child fails the test instead of
+// hanging it.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args = {}) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      std::vector<char*> argv;
+      std::string exe = ENGINE_CHILD;
+      argv.push_back(exe.data());
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Child() {
+    if (to_ >= 0) ::close(to_);
+    if (pid_ > 0) Kill();
+    if (from_ >= 0) ::close(from_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  void Send(const std::string& line) {
+    const std::string l = line + "\n";
+    ASSERT_EQ(::write(to_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+  }
+  // The next line, or "" when the child ended (or went quiet for a minute).
+  std::string ReadLine() {
+    while (true) {
+      const auto nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, 60000) <= 0) return "";
+      char chunk[4096];
+      const ssize_t got = ::read(from_, chunk, sizeof chunk);
+      if (got <= 0) return "";
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  std::string Ask(const std::string& line) {
+    Send(line);
+    return ReadLine();
+  }
+  int Status(const std::string& line) {
+    const std::string answer = Ask(line);
+    return answer.empty() ? -1000 : std::stoi(answer);
+  }
+  // SIGKILL, and wait until the kernel has taken the process down (its files
+  // closed, its locks gone).
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::string buffer_;
+};
+
+}  // namespace brq::test
