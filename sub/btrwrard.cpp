@@ -17,13 +17,13 @@ namespace brq {
 
 namespace {
 
-bool callUnderWay = false;
 QString RequestedKey;  // the filled key of the current attempt
 QString RecordHead;    // first KeyLength characters of the buffer (update tests)
 
+// RecordCallInProgress (states.h) is 1 while a request is under way.
 struct UnderWay {
-  UnderWay() { callUnderWay = true; }
-  ~UnderWay() { callUnderWay = false; }
+  UnderWay() { RecordCallInProgress = 1; }
+  ~UnderWay() { RecordCallInProgress = 0; }
 };
 
 enum class Outcome { Done, Success, Conflict };
@@ -151,9 +151,12 @@ bool UpdateAllowed(qint16& status, qint16 channel) {
   const QString& padded = RecordWork.PaddedKey;
   if (c.LastReadKey == padded && RecordHead == padded && c.LastKey == padded) {
     if (c.LockHeld == 0) {
+      const QString record = RecordBuffer;
       ShowMessage(QStringLiteral("Nyckel '") + Dotted(RecordHead) + QStringLiteral("' har EJ en LÅSNING utförts!") +
                       ParagraphBreak + DatabaseParagraph(channel),
                   KindWarning);
+      // What ran while the box was open must not change the record written.
+      RecordBuffer = record;
     }
     return true;
   }
@@ -254,7 +257,7 @@ bool RefuseChannel(qint16& status, qint16 channel) {
 // A record call made while another is under way (a click let through by a
 // yield) must not overwrite the shared buffer.
 bool RefuseSecondCall(qint16& status, qint16 channel) {
-  if (!callUnderWay) return false;
+  if (RecordCallInProgress == 0) return false;
   ShowErrorReport(QStringLiteral("För DATABASEN pågår redan ett ANROP!") + ParagraphBreak + QStringLiteral("Kanal:") +
                   StrNum(channel));
   status = -1;
@@ -330,8 +333,6 @@ void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qi
 }
 
 }  // namespace
-
-bool RecordCallInProgress() { return callUnderWay; }
 
 void ExecuteRecordOperation(QString& key, qint16& status, qint16 channel, qint16 messageFlag) {
   if (!RefuseSecondCall(status, channel)) {

@@ -27,6 +27,7 @@ void ReturnToMenu() {
 
 void StartNextProgram() {
   if (ChainFlag == QLatin1String("N")) TerminateProgram();
+  ProgramLeaving = 1;
   if (MasterWindow* w = Master()) w->SetFormEnabled(false);
   YieldToUi();
   SuppressEvents = 1;
