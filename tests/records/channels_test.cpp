@@ -149,6 +149,13 @@ TEST_F(ChannelTest, CloseAllChannelsClosesEveryChannelAndResetsTheEngine) {
   qint16 result = 1;
   OpenSignFile(1, result);
   ASSERT_EQ(result, 0);
+  // One channel, with the frame's name emptied as a reset leaves it.
+  CallFrame.FileName.clear();
+  CloseChannel(2);
+  EXPECT_EQ(ChannelTable[2].IsOpen, 0);
+  EXPECT_EQ(ChannelTable[1].IsOpen, 1);
+  EXPECT_TRUE(seams->boxes.seen.empty());
+  OpenRegister(2);
   const auto oldBlock = ChannelTable[2].PositionBlock;
   SuppressEvents = 0;
   CloseAllChannels();
@@ -158,7 +165,7 @@ TEST_F(ChannelTest, CloseAllChannelsClosesEveryChannelAndResetsTheEngine) {
   }
   EXPECT_EQ(CallFrame.Status, 0);
   EXPECT_EQ(SuppressEvents, 0);  // taken and given back
-  // The engine no longer knows the old handle.
+  // The engine no longer knows the handles.
   auto block = oldBlock;
   std::uint8_t stat[48];
   std::uint32_t length = 32;
