@@ -294,6 +294,16 @@ TEST_F(DispatcherTest, BadParametersAndRefusalsAreReported) {
        QStringLiteral("För KANALEN har EJ någon ÖPPNING utförts!") + kPara + QStringLiteral("Kanal: 3")},
       {[](qint16& r) { ReadRecord(QStringLiteral("MVS1"), 56, 0, 0, r); },
        QStringLiteral("Kanal: 56 är FEL för DATABAS-registret!")},
+      // Any other engine status: an insert cannot take a lock (engine status 1).
+      {[](qint16& r) {
+         CallFrame.Key = QStringLiteral("LV9");
+         CallFrame.Status = -2;
+         ExecuteRecordOperation(CallFrame.Key, CallFrame.Status, 2, 0);
+         r = CallFrame.Status == 1 ? 1 : 0;
+       },
+       QStringLiteral("Nyckel 'LV9' gav STATUS-fel: 1") + kPara + QStringLiteral("Databas ") +
+           DataPath(QStringLiteral("BRQ\\BRQ-DATA.BTR")) + QStringLiteral(" · Kanal: 2") + kPara +
+           QStringLiteral("Funktion: NYSKRIV · Kod: 202")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString());

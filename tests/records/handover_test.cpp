@@ -170,6 +170,24 @@ TEST_F(HandOverTest, TheExitCodeChoosesTheNextProgramAndTheLinkRecordGoesWithIt)
     EXPECT_FALSE(LinkFileLeft());
     EXPECT_EQ(ChainFlag, QStringLiteral("N"));
     EXPECT_EQ(AbortFlag, 1);
+
+    // The started program reads what it was handed.
+    {
+      QFile link(Real(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+      ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+      link.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      link.write(ReadAll(QStringLiteral("C:\\WINVENK\\STARTAS\\") + c.started + QStringLiteral(".LINK")));
+    }
+    Link = EmptyLinkRecord();
+    qint16 result = 9;
+    ReadLinkArea(result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CallerProgram, QStringLiteral("BRQV0300"));
+    EXPECT_EQ(TargetProgram, c.started);
+    EXPECT_EQ(TargetSystem, c.system);
+    EXPECT_EQ(UserSign, QStringLiteral("BJÖR"));
+    EXPECT_EQ(ExitCode, c.exitCode);
+    EXPECT_FALSE(LinkFileLeft());
   }
   EXPECT_TRUE(seams_->boxes.seen.empty());
 }
