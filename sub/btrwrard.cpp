@@ -170,14 +170,13 @@ Outcome Attempt(qint16& status, qint16 channel, qint16 messageFlag, const QStrin
   ChannelEntry& c = ChannelTable[channel];
   switch (RecordWork.Operation) {
     case 0:
+      // The engine keeps a record's lock through later plain reads, which set
+      // LockHeld back to 0: the unlock always asks the engine (harmless when
+      // nothing is locked), so no lock outlives the record's change.
       RecordWork.OperationWord = QStringLiteral("LÅSUPP");
-      if (c.LockHeld == 1) {
-        RecordWork.Operation = 27;
-        RecordWork.LockFlag = 0;
-        Call(status);
-      } else {
-        status = 0;
-      }
+      RecordWork.Operation = 27;
+      RecordWork.LockFlag = 0;
+      Call(status);
       return Outcome::Done;
     case 2:
       RecordWork.OperationWord = QStringLiteral("NYSKRIV");

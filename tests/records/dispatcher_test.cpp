@@ -187,6 +187,21 @@ TEST_F(DispatcherTest, UnlockReleasesTheLockForOtherPrograms) {
   EXPECT_EQ(ChannelTable[2].LockHeld, 0);
   LockHolder other(Path(), QStringLiteral("MVS1"));
   EXPECT_EQ(other.answer(), QStringLiteral("LOCKED"));
+  other.Release();
+
+  // A plain read after the locked one: the engine still holds the lock, and
+  // the unlock gives it back all the same.
+  OpenForChange(QStringLiteral("MVS1"));
+  ReadRecord(QStringLiteral("MVS2"), 2, 0, 0, result);
+  EXPECT_EQ(ChannelTable[2].LockHeld, 0);
+  {
+    LockHolder still(Path(), QStringLiteral("MVS1"));
+    EXPECT_EQ(still.answer(), QStringLiteral("FAILED 84"));
+  }
+  UnlockRecord(QStringLiteral("MVS1"), 2, result);
+  EXPECT_EQ(result, 0);
+  LockHolder after(Path(), QStringLiteral("MVS1"));
+  EXPECT_EQ(after.answer(), QStringLiteral("LOCKED"));
 }
 
 TEST_F(DispatcherTest, ALockedRecordIsRetriedUntilTheOtherProgramLetsGo) {
