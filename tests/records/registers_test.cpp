@@ -51,6 +51,12 @@ TEST_F(RegisterTest, ALongerRegisterRecordRoundTripsByteForByte) {
   // The normaliser keeps the country code of a VK record.
   NormalizeRegisterRecord();
   EXPECT_EQ(CurrentRegister.K2.str(), QStringLiteral("DE"));
+  EXPECT_EQ(CurrentRegister.Datum.str(), QStringLiteral("20221016"));
+  // An old date becomes today's date as it is at the moment of normalising.
+  CurrentRegister.Datum = QStringLiteral("19991231");
+  seams->clock.Set(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 0)));
+  NormalizeRegisterRecord();
+  EXPECT_EQ(CurrentRegister.Datum.str(), QStringLiteral("20261213"));
 }
 
 TEST_F(RegisterTest, ReadByCodeFindsOrWarnsAndClears) {
