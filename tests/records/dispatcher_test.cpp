@@ -141,6 +141,14 @@ TEST_F(DispatcherTest, InsertUpdateAndDeleteChangeTheFile) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(CallFrame.Status, 4);
   EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("Angiven DATA-nyckel SAKNAS som DATABAS-nyckel!")));
+
+  // A failed delete gives the lock of the record open for change back.
+  OpenForChange(QStringLiteral("MVS1"));
+  DeleteRecord(QStringLiteral("MVS9"), 2, 0, result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(CallFrame.Status, 4);
+  LockHolder other(Path(), QStringLiteral("MVS1"));
+  EXPECT_EQ(other.answer(), QStringLiteral("LOCKED"));
 }
 
 TEST_F(DispatcherTest, AnUpdateOfAnotherKeyThanTheOneReadIsRefused) {
