@@ -99,7 +99,10 @@ class HandOverTest : public ::testing::Test {
     window_.reset();
     SetLauncher(nullptr);
     seams_.reset();
-    qputenv("VENK_DRIVES", savedDrives_);
+    if (savedDrives_.isNull())
+      qunsetenv("VENK_DRIVES");
+    else
+      qputenv("VENK_DRIVES", savedDrives_);
   }
 
   static QString Real(const QString& logical) { return RealPath(logical).value_or(QString()); }
