@@ -77,11 +77,13 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   CmdBryt = new QPushButton(QStringLiteral("Av&Bryt"), this);
   CmdBryt->setObjectName(QStringLiteral("CmdBryt"));
   CmdBryt->setFont(BoxFont(QStringLiteral("Calibri"), 9, true));
+  CmdBryt->setAutoDefault(true);  // Enter presses the focused button
   SetBackColour(CmdBryt, colour::LightRed);
 
   CmdExit = new QPushButton(QStringLiteral("ST&ÄNG"), this);
   CmdExit->setObjectName(QStringLiteral("CmdExit"));
   CmdExit->setFont(BoxFont(QStringLiteral("Calibri"), 9, true));
+  CmdExit->setAutoDefault(true);
   SetBackColour(CmdExit, colour::LightYellow);
 
   connect(CmdExit, &QPushButton::clicked, this, [this] {

@@ -176,6 +176,27 @@ TEST_F(MessageBoxTest, AbortAndEscape) {
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(MessageBoxTest, EnterPressesTheFocusedButton) {
+  const struct {
+    qint16 kind;
+    const char* button;
+    qint16 answer;
+  } cases[] = {{3, "CmdExit", 0}, {4, "CmdExit", 0}, {4, "CmdBryt", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    DialogAnswer = 5;
+    seams->boxes.Then(QString(), [&](QWidget* box) {
+      auto* b = box->findChild<QPushButton*>(QLatin1String(c.button));
+      b->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(b, Qt::Key_Return);
+    });
+    ShowMessage(QStringLiteral("Läst"), c.kind);
+    EXPECT_EQ(DialogAnswer, c.answer);
+    EXPECT_TRUE(seams->boxes.script.empty());
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 TEST_F(MessageBoxTest, ABoxOpenedUnderSomeoneElsesSuppressionLeavesIt) {
   SuppressEvents = 1;
   window->SetFormEnabled(false);
