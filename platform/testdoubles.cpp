@@ -21,6 +21,7 @@ void FakeClock::Sleep(int ms) {
 
 bool RecordingLauncher::StartDetached(const QString& program, const QStringList& arguments) {
   starts.push_back({program, arguments});
+  if (onStart) onStart();
   return !fail;
 }
 

@@ -35,6 +35,7 @@ class RecordingLauncher : public ProcessLauncher {
   bool StartDetached(const QString& program, const QStringList& arguments) override;
   std::vector<Start> starts;
   bool fail = false;
+  std::function<void()> onStart;  // runs inside each start, when set
 };
 
 // Thrown by `ThrowingProcessEnd::End` so that a test sees the end of the

@@ -119,7 +119,11 @@ void RefreshDateTime() {
 }
 
 void RunProgramFile(const QString& path, const QString& arguments, qint16& result) {
-  SetMasterEnabled(false);
+  // A window its caller has already closed to input (a program on its way
+  // out) stays closed: enabled again here, a click queued during the start
+  // would run while the program leaves.
+  const bool disabledHere = MasterEnabled();
+  if (disabledHere) SetMasterEnabled(false);
   result = 0;
   QString command = path.trimmed();
   const auto real = ResolveInstalledProgram(command);
@@ -138,7 +142,7 @@ void RunProgramFile(const QString& path, const QString& arguments, qint16& resul
       result = 1;
     }
   }
-  SetMasterEnabled(true);
+  if (disabledHere) SetMasterEnabled(true);
   IdleTicks = 0;
   YieldToUi();
 }

@@ -154,6 +154,22 @@ TEST_F(RunProgramTest, StartsOnlyInstalledProgramsWithAnArgumentList) {
   }
 }
 
+TEST_F(RunProgramTest, TheWindowIsClosedToInputDuringTheStartAndStaysSoForALeavingCaller) {
+  for (const bool enabledBefore : {true, false}) {
+    SCOPED_TRACE(enabledBefore);
+    window->SetFormEnabled(enabledBefore);
+    seams->launcher.starts.clear();
+    bool enabledDuringStart = true;
+    seams->launcher.onStart = [&] { enabledDuringStart = window->IsFormEnabled(); };
+    qint16 result = 7;
+    RunProgramFile(QStringLiteral("P:\\BRQPRG\\BRQ\\BRQMENYN.EXE"), QString(), result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(seams->launcher.starts.size(), 1u);
+    EXPECT_FALSE(enabledDuringStart);
+    EXPECT_EQ(window->IsFormEnabled(), enabledBefore);
+  }
+}
+
 TEST_F(RunProgramTest, AFailingStartIsReported) {
   seams->launcher.fail = true;
   qint16 result = 0;
