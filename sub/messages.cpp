@@ -111,7 +111,8 @@ bool PutOnClipboard(const QString& text) {
 void ShowStopStatus() {
   MasterWindow* w = Master();
   if (w && w->Mf) {
-    SavedStatusText = w->Mf->text();
+    // Under the wait notice the saved text is the one to come back to.
+    if (WaitPending == 0) SavedStatusText = w->Mf->text();
     QString name = ProgramName;
     name.remove(QLatin1Char(' '));
     w->Mf->setText(QStringLiteral("Program ") + name + QStringLiteral(" utför STOPP för FORTSATT bearbetning!"));

@@ -319,5 +319,16 @@ TEST_F(MessageBoxTest, StopStatus) {
   EXPECT_EQ(SavedStatusText, QStringLiteral("Före"));
 }
 
+// The close question can come while a wait notice is up: the text under the
+// notice is what comes back when the wait ends.
+TEST_F(MessageBoxTest, StopStatusUnderAWaitNoticeKeepsTheTextUnderIt) {
+  BeginWait();
+  ShowStopStatus();
+  RestoreStatusLine();
+  EXPECT_EQ(window->Mf->text(), WaitNotice());
+  EndWait();
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Före"));
+}
+
 }  // namespace
 }  // namespace brq::test
