@@ -25,7 +25,9 @@ void ReturnToMenu() {
 }
 
 void StartNextProgram() {
-  if (ChainFlag == QLatin1String("N")) TerminateProgram();
+  // Only a program of a menu chain ("J") goes back; "N", or a flag still blank
+  // because the link record was never read, ends here.
+  if (ChainFlag != QLatin1String("J")) TerminateProgram();
   ProgramLeaving = 1;
   if (MasterWindow* w = Master()) w->SetFormEnabled(false);
   YieldToUi();

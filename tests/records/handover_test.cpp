@@ -228,12 +228,17 @@ TEST_F(HandOverTest, TheExitCodeChoosesTheNextProgramAndTheLinkRecordGoesWithIt)
   EXPECT_TRUE(seams_->boxes.seen.empty());
 }
 
+// "N", or still blank because the start-up ended before the link record was
+// read: only a program of a menu chain goes back to the menu.
 TEST_F(HandOverTest, WithoutAChainTheProgramEndsWithoutAHandOver) {
-  ChainFlag = QStringLiteral("N");
-  ExitCode = QStringLiteral("H");
-  EXPECT_THROW(StartNextProgram(), ProgramEnded);
-  EXPECT_TRUE(Started().isEmpty());
-  EXPECT_FALSE(LinkFileLeft());
+  for (const char* flag : {"N", " "}) {
+    SCOPED_TRACE(flag);
+    ChainFlag = QString::fromLatin1(flag);
+    ExitCode = QStringLiteral("H");
+    EXPECT_THROW(StartNextProgram(), ProgramEnded);
+    EXPECT_TRUE(Started().isEmpty());
+    EXPECT_FALSE(LinkFileLeft());
+  }
 }
 
 TEST_F(HandOverTest, AFailedStartEndsInTheOrderlyStopWithTheReportForHaltomat) {
