@@ -1,6 +1,8 @@
 #include "sub/autoload.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstdlib>
 
 #include "platform/colours.h"
@@ -18,10 +20,6 @@ namespace brq {
 namespace {
 
 QString argv0Override;
-
-void SetFormEnabled(bool enabled) {
-  if (MasterWindow* w = Master()) w->SetFormEnabled(enabled);
-}
 
 }  // namespace
 
@@ -60,12 +58,14 @@ void InitGlobals() {
   IdleTicks = 0;
   BusyMode = 0;
   ShowFileErrors = 1;
+  ProgramLeaving = 0;
+  RecordCallInProgress = 0;
   ClearAbortFlags();
 }
 
 void StartRuntime(const QString& versionDate) {
   MasterWindow* w = Master();
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   SuppressEvents = 1;
   InitGlobals();
   if (w && w->CmdExit) {
@@ -81,11 +81,15 @@ void StartRuntime(const QString& versionDate) {
     SavedFormWidth = w->WidthTwips();
     w->setWindowTitle(BaseCaption);
     SetBackColour(w, colour::WindowGrey);
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+      const QRect r = s->availableGeometry();
+      w->move(r.x() + (r.width() - w->width()) / 2, r.y() + (r.height() - w->height()) / 2);
+    }
     w->show();
   }
   qint16 result = 0;
   CreateFileSystemObject(result);
-  SetFormEnabled(true);
+  SetMasterEnabled(true);
   SuppressEventsTaken = 0;
   RefreshDateTime();
 }
@@ -115,7 +119,7 @@ void RefreshDateTime() {
 }
 
 void RunProgramFile(const QString& path, const QString& arguments, qint16& result) {
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   result = 0;
   QString command = path.trimmed();
   const auto real = ResolveInstalledProgram(command);
@@ -134,13 +138,14 @@ void RunProgramFile(const QString& path, const QString& arguments, qint16& resul
       result = 1;
     }
   }
-  SetFormEnabled(true);
+  SetMasterEnabled(true);
   IdleTicks = 0;
   YieldToUi();
 }
 
 void TerminateProgram() {
-  SetFormEnabled(false);
+  ProgramLeaving = 1;
+  SetMasterEnabled(false);
   UnloadAllowed = 1;
   SuppressEvents = 1;
   AbortFlag = 1;

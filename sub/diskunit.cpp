@@ -29,13 +29,6 @@ DiskUnitTable BlankDiskUnits() {
 
 namespace {
 
-// Columns from..from+width-1 (1-based), blank-filled when the line is short.
-QString Columns(const QString& line, int from, int width) { return FixText(line.mid(from - 1, width), width); }
-
-void SetFormEnabled(bool enabled) {
-  if (MasterWindow* w = Master()) w->SetFormEnabled(enabled);
-}
-
 bool IsJN(const QString& flag) { return flag == QLatin1String("J") || flag == QLatin1String("N"); }
 
 }  // namespace
@@ -45,7 +38,7 @@ DiskUnitTable DiskUnits = BlankDiskUnits();
 QString DiskUnitPath() { return SystemFilePath(QStringLiteral("DISKUNIT.DAT")); }
 
 void ReadDiskUnits(qint16& result) {
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   const QString path = DiskUnitPath();
   OpenForInput(1, path, result);
   if (result != 1) {
@@ -59,17 +52,17 @@ void ReadDiskUnits(qint16& result) {
       }
     }
     if (readOk) {
-      t.HeaderText = Columns(lines[0], 1, 10);
-      t.ModeLetter = Columns(lines[0], 11, 1);
-      t.HeaderCode = Columns(lines[0], 13, 3);
-      t.ProgramDrive = Columns(lines[1], 1, 2);
-      t.DataDrive = Columns(lines[2], 1, 2);
-      t.Line4Code = Columns(lines[3], 1, 2);
-      t.ProgramRoot = Columns(lines[4], 1, 7);
-      t.DataRoot = Columns(lines[5], 1, 7);
-      t.SpareText = Columns(lines[6], 1, 12);
-      t.WorkDriveA = Columns(lines[7], 1, 2);
-      t.WorkDriveN = Columns(lines[7], 3, 2);
+      t.HeaderText = FixedColumns(lines[0], 1, 10);
+      t.ModeLetter = FixedColumns(lines[0], 11, 1);
+      t.HeaderCode = FixedColumns(lines[0], 13, 3);
+      t.ProgramDrive = FixedColumns(lines[1], 1, 2);
+      t.DataDrive = FixedColumns(lines[2], 1, 2);
+      t.Line4Code = FixedColumns(lines[3], 1, 2);
+      t.ProgramRoot = FixedColumns(lines[4], 1, 7);
+      t.DataRoot = FixedColumns(lines[5], 1, 7);
+      t.SpareText = FixedColumns(lines[6], 1, 12);
+      t.WorkDriveA = FixedColumns(lines[7], 1, 2);
+      t.WorkDriveN = FixedColumns(lines[7], 3, 2);
       if (TextAtEnd(1)) {
         t.DiskUnitFlag1 = QStringLiteral("*");
         t.DiskUnitFlag2 = QStringLiteral("*");
@@ -85,7 +78,7 @@ void ReadDiskUnits(qint16& result) {
     CloseTextFile(1);
     ResolveWorkDrive();
   }
-  SetFormEnabled(true);
+  SetMasterEnabled(true);
   YieldToUi();
 }
 

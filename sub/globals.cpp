@@ -1,6 +1,10 @@
 #include "sub/globals.h"
 
+#include "template/masterwindow.h"
+
 namespace brq {
+
+QString FixedColumns(const QString& line, int from, int width) { return FixText(line.mid(from - 1, width), width); }
 
 QString FixText(const QString& text, int width) {
   return text.size() >= width ? text.left(width) : text.leftJustified(width, QLatin1Char(' '));
@@ -54,5 +58,11 @@ MasterWindow* master = nullptr;
 
 MasterWindow* Master() { return master; }
 void SetMaster(MasterWindow* window) { master = window; }
+
+bool MasterEnabled() { return master && master->IsFormEnabled(); }
+
+void SetMasterEnabled(bool enabled) {
+  if (master) master->SetFormEnabled(enabled);
+}
 
 }  // namespace brq

@@ -11,6 +11,8 @@ class MasterWindow;
 
 // Blank-pads or cuts `text` to `width` characters.
 QString FixText(const QString& text, int width);
+// Columns from..from+width-1 (1-based) of a line, blank-filled where it is short.
+QString FixedColumns(const QString& line, int from, int width);
 
 // Names, separators, drive.
 extern QString ProgramName;        // text 8, from argv[0]
@@ -63,6 +65,9 @@ extern QString NowTime;            // "HH:MM:SS"
 // The program's main window MASTER (registered by its constructor).
 MasterWindow* Master();
 void SetMaster(MasterWindow* window);
+// The Enabled property of MASTER (no-ops without a main window).
+bool MasterEnabled();
+void SetMasterEnabled(bool enabled);
 
 // Message kinds.
 constexpr qint16 KindInformation = 1;

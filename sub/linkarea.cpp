@@ -53,12 +53,6 @@ namespace {
 
 QString line4;  // the line NextLinkToken scans
 
-QString Columns(const QString& line, int from, int width) { return FixText(line.mid(from - 1, width), width); }
-
-void SetFormEnabled(bool enabled) {
-  if (MasterWindow* w = Master()) w->SetFormEnabled(enabled);
-}
-
 const QString kModule = QStringLiteral("LINKAREA");
 
 void ReportLinkError(const QString& what, int error, qint16& result) {
@@ -78,29 +72,29 @@ bool ReadLinkLines(const QString& path, qint16& result) {
   };
   LinkRecord& r = Link;
   if (!next()) return false;
-  r.LinkDate = Columns(line, 1, 10);
-  r.LinkTime = Columns(line, 11, 8);
-  r.CallerProgram = Columns(line, 19, 8);
-  r.TargetProgram = Columns(line, 27, 8);
-  r.InstallationName = Columns(line, 35, 30);
-  r.Line1Reserve = Columns(line, 65, 3);
+  r.LinkDate = FixedColumns(line, 1, 10);
+  r.LinkTime = FixedColumns(line, 11, 8);
+  r.CallerProgram = FixedColumns(line, 19, 8);
+  r.TargetProgram = FixedColumns(line, 27, 8);
+  r.InstallationName = FixedColumns(line, 35, 30);
+  r.Line1Reserve = FixedColumns(line, 65, 3);
   if (!next()) return false;
-  r.Line2Mark = Columns(line, 1, 1);
-  r.TargetSystem = Columns(line, 2, 3);
-  r.UserSign = Columns(line, 5, 4);
-  r.UserName = Columns(line, 9, 30);
-  r.HelpTextFlag = Columns(line, 39, 1);
-  r.MenuSystem = Columns(line, 40, 3);
+  r.Line2Mark = FixedColumns(line, 1, 1);
+  r.TargetSystem = FixedColumns(line, 2, 3);
+  r.UserSign = FixedColumns(line, 5, 4);
+  r.UserName = FixedColumns(line, 9, 30);
+  r.HelpTextFlag = FixedColumns(line, 39, 1);
+  r.MenuSystem = FixedColumns(line, 40, 3);
   if (!next()) return false;
-  r.LinkPrefix = Columns(line, 1, 3);
-  r.LinkParameter = Columns(line, 4, 60);
-  r.Line3Mark = Columns(line, 64, 1);
-  r.Line3Reserve = Columns(line, 65, 3);
-  r.ExitCode = Columns(line, 68, 1);
+  r.LinkPrefix = FixedColumns(line, 1, 3);
+  r.LinkParameter = FixedColumns(line, 4, 60);
+  r.Line3Mark = FixedColumns(line, 64, 1);
+  r.Line3Reserve = FixedColumns(line, 65, 3);
+  r.ExitCode = FixedColumns(line, 68, 1);
   r.LinkTail = line.size() < 69 ? QString() : line.mid(68);
   if (!next()) return false;
   line4 = line;
-  r.ChainProgram = Columns(line, 1, 8);
+  r.ChainProgram = FixedColumns(line, 1, 8);
   const qsizetype slash = line.indexOf(QLatin1Char('/'));
   if (slash < 8) {  // no "/" at all, or one inside the program name
     ReportLinkError(QStringLiteral("Spara STRÄNGEN från LINKDATA kan EJ utföras!"), ErrInvalidCall, result);
@@ -108,41 +102,48 @@ bool ReadLinkLines(const QString& path, qint16& result) {
   }
   LinkScanPos = qint16(slash + 2);
   r.LinkString = line.mid(8, slash - 8);
-  double values[6] = {};
-  for (double& v : values) {
+  // Each number in turn into its field; the first that does not convert
+  // (or does not fit its type) stops the reading.
+  auto number = [&](double lowest, double highest, double& value) {
     NextLinkToken();
-    if (!ParseLinkNumber(LinkToken, v)) {
+    if (!ParseLinkNumber(LinkToken, value)) {
       ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrTypeMismatch, result);
       return false;
     }
-  }
-  for (int i = 0; i < 2; ++i) {
-    const double rounded = std::nearbyint(values[i]);
+    if (value < lowest || value > highest) {
+      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
+      return false;
+    }
+    return true;
+  };
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  constexpr double kDoubleMax = std::numeric_limits<double>::max();
+  double v = 0;
+  for (qint16* field : {&r.Int1, &r.Int2}) {
+    if (!number(-32768.5, 32767.5, v)) return false;
+    const double rounded = std::nearbyint(v);  // to even, as the run-time library rounds
     if (rounded < -32768 || rounded > 32767) {
       ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
       return false;
     }
+    *field = qint16(rounded);
   }
-  for (int i = 2; i < 4; ++i) {
-    if (std::fabs(values[i]) > double(std::numeric_limits<float>::max())) {
-      ReportLinkError(QStringLiteral("Avsedd KONVERTERING från LINKDATA kan EJ utföras!"), ErrOverflow, result);
-      return false;
-    }
+  for (float* field : {&r.Single1, &r.Single2}) {
+    if (!number(-kFloatMax, kFloatMax, v)) return false;
+    *field = float(v);
   }
-  r.Int1 = qint16(std::nearbyint(values[0]));
-  r.Int2 = qint16(std::nearbyint(values[1]));
-  r.Single1 = float(values[2]);
-  r.Single2 = float(values[3]);
-  r.Double1 = values[4];
-  r.Double2 = values[5];
+  for (double* field : {&r.Double1, &r.Double2}) {
+    if (!number(-kDoubleMax, kDoubleMax, v)) return false;
+    *field = v;
+  }
   NextLinkToken();
   r.Char1 = FixText(LinkToken.left(1), 1);
   NextLinkToken();
   r.Char2 = FixText(LinkToken.left(1), 1);
   if (!next()) return false;
-  r.ReturnProgram = Columns(line, 1, 8);
+  r.ReturnProgram = FixedColumns(line, 1, 8);
   if (!next()) return false;
-  r.Line6Code = Columns(line, 1, 3);
+  r.Line6Code = FixedColumns(line, 1, 3);
   return true;
 }
 
@@ -198,7 +199,7 @@ QStringList FormatLinkLines(const LinkRecord& r) {
 }
 
 void ReadLinkArea(qint16& result) {
-  SetFormEnabled(false);
+  SetMasterEnabled(false);
   const QString path = LinkAreaPath();
   OpenForInput(1, path, result, /*perUser=*/true);
   if (result == 1) {
@@ -213,14 +214,13 @@ void ReadLinkArea(qint16& result) {
     if (deleted == 1 || !whole) result = 1;
     ApplyLinkContext();
   }
-  SetFormEnabled(true);
+  SetMasterEnabled(true);
   Pause(10);
 }
 
 void WriteLinkArea(qint16& result) {
-  MasterWindow* w = Master();
-  const bool disabledHere = w && w->IsFormEnabled();
-  if (disabledHere) w->SetFormEnabled(false);
+  const bool disabledHere = MasterEnabled();
+  if (disabledHere) SetMasterEnabled(false);
   const QString path = LinkAreaPath();
   CreateForOutput(1, path, result, /*perUser=*/true);
   if (result != 1) {
@@ -235,7 +235,7 @@ void WriteLinkArea(qint16& result) {
       CloseOutputFile(1, path, kModule, result);
     }
   }
-  if (disabledHere) w->SetFormEnabled(true);
+  if (disabledHere) SetMasterEnabled(true);
   YieldToUi();
 }
 

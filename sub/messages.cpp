@@ -57,18 +57,15 @@ BoxGeometry MessageBoxGeometry(int longestLine, int lineFeeds) {
 
 void ShowMessage(const QString& text, qint16 kind) {
   MasterWindow* w = Master();
-  SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
+  // Under the wait notice the saved text is the one to come back to.
+  if (WaitPending == 0) SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
   MessageText = text;
   MessageKind = kind;
   IdleTicks = 0;
   {
     MsForm box;
     box.Run();
-    RestoreStatusLine();
-  }
-  if (WaitPending == 1) {
-    WaitPending = 0;
-    BeginWait();
+    RestoreStatusLine();  // puts the wait notice back when one is pending
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <exception>
 
+#include "platform/boxwait.h"
 #include "platform/colours.h"
 #include "platform/seams.h"
 #include "template/masterwindow.h"
@@ -72,8 +73,8 @@ void BeginWait() {
   if (WaitPending == 0) {
     WaitPending = 1;
     SavedStatusText = StatusLineText();
-    SetStatusLine(WaitNotice(), colour::Black, colour::Yellow);
   }
+  SetStatusLine(WaitNotice(), colour::Black, colour::Yellow);
   MarkCaptionBusy();
 }
 
@@ -86,7 +87,7 @@ void EndWait() {
 
 void RestoreStatusLine() {
   if (WaitPending == 1) {
-    WaitPending = 0;
+    // The wait notice goes back on top; the text saved under it stays saved.
     BeginWait();
     return;
   }
@@ -132,6 +133,11 @@ void ClearAbortFlags() {
   GridRowsCleared = 0;
   YieldToUi();
 }
+
+qint16 RecordCallInProgress = 0;
+qint16 ProgramLeaving = 0;
+
+bool TickMayRun() { return !BoxIsOpen() && RecordCallInProgress == 0 && ProgramLeaving == 0 && UnloadAllowed == 0; }
 
 bool TakeSuppressEventsHere() {
   if (SuppressEvents != 0) return false;

@@ -25,6 +25,15 @@ void ClearAbortFlags();
 bool TakeSuppressEventsHere();
 void ReleaseSuppressEventsHere(bool taken);
 
+// Set by the record layer while an engine call is under way.
+extern qint16 RecordCallInProgress;
+// Set by the exit paths (hand-over, stop, end) once the program is leaving.
+extern qint16 ProgramLeaving;
+// May a timer tick (edit time-out, idle clocks) act now? Not while a modal box
+// is open, a record call is under way or the program is leaving; the tick is
+// then simply skipped and the count resumes afterwards.
+bool TickMayRun();
+
 // n below 10: n seconds; else n milliseconds. Events run meanwhile.
 void Pause(int n);
 void YieldToUi();

@@ -52,9 +52,17 @@ void MasterWindow::SetFormEnabled(bool enabled) {
   if (!enabled && !filterInstalled_) {
     qApp->installEventFilter(this);
     filterInstalled_ = true;
+    for (QWidget* w : findChildren<QWidget*>()) {
+      if (w->focusPolicy() == Qt::NoFocus) continue;
+      savedPolicies_.emplace_back(w, w->focusPolicy());
+      w->setFocusPolicy(Qt::NoFocus);
+    }
   } else if (enabled && filterInstalled_) {
     qApp->removeEventFilter(this);
     filterInstalled_ = false;
+    for (auto& [w, policy] : savedPolicies_)
+      if (w) w->setFocusPolicy(policy);
+    savedPolicies_.clear();
   }
 }
 

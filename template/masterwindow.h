@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <utility>
+#include <vector>
 #include <QWidget>
 
 namespace brq {
@@ -51,6 +53,8 @@ class MasterWindow : public QWidget {
   QString designCaption_;
   bool formEnabled_ = true;
   bool filterInstalled_ = false;
+  // Focus policies taken away while disabled, so a click moves no focus.
+  std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> savedPolicies_;
 };
 
 }  // namespace brq

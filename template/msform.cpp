@@ -90,7 +90,7 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
 
 void MsForm::Run() {
   MasterWindow* w = Master();
-  SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
+  if (WaitPending == 0) SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
 
   mainWindowDisabledHere_ = false;
   if (w && w->IsFormEnabled()) {

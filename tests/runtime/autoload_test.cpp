@@ -176,6 +176,21 @@ TEST_F(StartTest, TerminateProgramEndsAtOnceAfterClosingFiles) {
   EXPECT_EQ(seams->end.ends, 1);
 }
 
+// The test double of the process end reaches the test also through a click.
+TEST_F(StartTest, AnEndThroughAClickReachesTheTest) {
+  struct EndingWindow : MasterWindow {
+    EndingWindow() : MasterWindow(QStringLiteral("ENDER"), 3000, 2000) {}
+  };
+  window.reset();
+  EndingWindow w;
+  w.CmdExit->setGeometry(0, 0, 80, 25);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_THROW(QTest::mouseClick(w.CmdExit, Qt::LeftButton), ProgramEnded);
+  EXPECT_EQ(UnloadAllowed, 1);
+}
+
 // The program really started under a long name on a drive tree, offscreen.
 TEST(TestProgram, StartsThroughTheWholeStartUpUnderItsInstalledName) {
   QString buildDir = qEnvironmentVariable("BRQ_BUILD_DIR");

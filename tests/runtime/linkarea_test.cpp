@@ -109,6 +109,18 @@ TEST_F(LinkAreaTest, NumbersAreReadWithPointOrCommaAndWrittenWithComma) {
   EXPECT_EQ(FormatLinkLines(Link)[3], QStringLiteral("TESTPROG/12/0/1,5/0/0,25/7/ / /"));
 }
 
+TEST_F(LinkAreaTest, MissingCharacterItemsLeaveBlanks) {
+  QStringList lines = GoodLines();
+  lines[3] = QStringLiteral("TESTPROG/0/0/0/0/0/0/X/");
+  Write(kLink, Lines(lines));
+  qint16 result = 0;
+  ReadLinkArea(result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Link.Char1, QStringLiteral("X"));
+  EXPECT_EQ(Link.Char2, QStringLiteral(" "));
+  EXPECT_TRUE(BoxTexts().isEmpty());
+}
+
 TEST_F(LinkAreaTest, LinkTailIsWhatFollowsColumn68) {
   const struct {
     int length;
@@ -211,13 +223,17 @@ TEST_F(LinkAreaTest, MissingFileGivesResultOneAndLeavesTheFields) {
 
 TEST_F(LinkAreaTest, FieldsReadBeforeTheDamageAreKept) {
   QStringList lines = GoodLines();
-  lines[3] = QStringLiteral("TESTPROG/1/2/3/4/5/Q/ / /");
+  lines[3] = QStringLiteral("TESTPROG/1/2/3/4/Q/6/ / /");
   Write(kLink, Lines(lines));
   qint16 result = 0;
   ReadLinkArea(result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Link.UserSign, QStringLiteral("ABCD"));
   EXPECT_EQ(Link.ChainProgram, QStringLiteral("TESTPROG"));
+  EXPECT_EQ(Link.Int1, 1);
+  EXPECT_EQ(Link.Single2, 4);
+  EXPECT_EQ(Link.Double1, 0) << "the failing item leaves its field";
+  EXPECT_EQ(Link.Double2, 0) << "the item after the failing one is not read";
   EXPECT_EQ(Link.ReturnProgram, QStringLiteral("        "));
 }
 

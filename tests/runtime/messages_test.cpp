@@ -193,6 +193,8 @@ TEST_F(MessageBoxTest, TheWaitNoticeComesBackAfterTheBox) {
   EXPECT_EQ(WaitPending, 1);
   EXPECT_EQ(window->Mf->text(), WaitNotice());
   EXPECT_EQ(BackColourOf(window->Mb), 0xFFFFu);
+  EndWait();
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Före")) << "the text under the notice survives the box";
 }
 
 TEST_F(MessageBoxTest, TheBoxWaitsInSeventyFiveMillisecondPausesWithoutSleeping) {

@@ -1,0 +1,208 @@
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/colours.h"
+#include "platform/stdbox.h"
+#include "runtime/runtime_fixture.h"
+
+namespace brq::test {
+namespace {
+
+class StatesTest : public RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    StartRuntime(QStringLiteral("2022-10-16"));
+    SuppressEvents = 0;
+  }
+};
+
+TEST_F(StatesTest, PauseTakesSecondsBelowTenElseMillisecondsWithoutSleeping) {
+  const struct {
+    int n, ms;
+  } cases[] = {{3, 3000}, {9, 9000}, {10, 10}, {75, 75}, {0, 0}};
+  for (const auto& c : cases) {
+    seams->clock.sleeps.clear();
+    Pause(c.n);
+    ASSERT_EQ(seams->clock.sleeps.size(), 1u);
+    EXPECT_EQ(seams->clock.sleeps[0], c.ms) << c.n;
+  }
+}
+
+TEST_F(StatesTest, SuppressionTakenIsReleasedOnlyByItsTaker) {
+  // Forced by someone else: a take leaves the taken-flag alone and the release keeps it set.
+  SuppressEvents = 1;
+  SuppressEventsTaken = 0;
+  TakeSuppressEvents();
+  ReleaseSuppressEvents();
+  EXPECT_EQ(SuppressEvents, 1);
+  // Taken here: released here.
+  SuppressEvents = 0;
+  TakeSuppressEvents();
+  EXPECT_EQ(SuppressEventsTaken, 1);
+  ReleaseSuppressEvents();
+  EXPECT_EQ(SuppressEvents, 0);
+  EXPECT_EQ(SuppressEventsTaken, 0);
+  // The per-caller form.
+  const bool outer = TakeSuppressEventsHere();
+  const bool inner = TakeSuppressEventsHere();
+  EXPECT_TRUE(outer);
+  EXPECT_FALSE(inner);
+  ReleaseSuppressEventsHere(inner);
+  EXPECT_EQ(SuppressEvents, 1);
+  ReleaseSuppressEventsHere(outer);
+  EXPECT_EQ(SuppressEvents, 0);
+}
+
+TEST_F(StatesTest, WaitNoticeAndStatusLine) {
+  window->Mf->setText(QStringLiteral("Ledtext"));
+  BeginWait();
+  EXPECT_EQ(WaitPending, 1);
+  EXPECT_EQ(window->Mf->text(), WaitNotice());
+  EXPECT_EQ(ForeColourOf(window->Mf), 0u);
+  EXPECT_EQ(BackColourOf(window->Mb), 0xFFFFu);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("TESTPROG · VENK · 2022-10-16 · !"));
+  EXPECT_FALSE(window->CmdExit->isEnabled());
+  EXPECT_EQ(BackColourOf(window->CmdExit), 0x959595u);
+  EXPECT_EQ(SuppressEvents, 1);
+  // Restoring while the notice is up shows the notice again.
+  RestoreStatusLine();
+  EXPECT_EQ(WaitPending, 1);
+  EXPECT_EQ(window->Mf->text(), WaitNotice());
+  EndWait();
+  EXPECT_EQ(WaitPending, 0);
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Ledtext"));
+  EXPECT_EQ(ForeColourOf(window->Mf), 0x800000u);
+  EXPECT_EQ(BackColourOf(window->Mb), 0xC0FFFFu);
+  EXPECT_EQ(window->windowTitle(), BaseCaption);
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+  EXPECT_EQ(SuppressEvents, 0);
+  // A hint replaces the wait notice.
+  BeginWait();
+  HintCloseButton();
+  EXPECT_EQ(WaitPending, 0);
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [STÄNG] för AVSLUTA programmet!"));
+}
+
+TEST_F(StatesTest, BusyModeLastsUntilTheExitButtonGetsTheFocus) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EnterBusyMode();
+  EXPECT_EQ(BusyMode, 1);
+  EXPECT_EQ(SuppressEvents, 1);
+  EXPECT_EQ(InactiveFieldColour, 0xC0FFFFu);
+  EXPECT_FALSE(window->CmdExit->isEnabled());
+  LeaveBusyMode();
+  EXPECT_EQ(BusyMode, 1);
+  EXPECT_EQ(AbortFlag, 1);
+  EXPECT_EQ(SuppressEvents, 0);
+  EXPECT_EQ(InactiveFieldColour, 0xD3D3D3u);
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+  FocusExitButton();
+  EXPECT_EQ(BusyMode, 0);
+  EXPECT_TRUE(window->CmdExit->hasFocus());
+}
+
+TEST_F(StatesTest, TimerTicksWaitWhileABoxIsOpenARecordCallRunsOrTheProgramLeaves) {
+  EXPECT_TRUE(TickMayRun());
+  bool duringBox = true;
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) { duringBox = TickMayRun(); });
+  ShowMessage(QStringLiteral("X"), 1);
+  EXPECT_FALSE(duringBox);
+  EXPECT_TRUE(TickMayRun());
+  RecordCallInProgress = 1;
+  EXPECT_FALSE(TickMayRun());
+  RecordCallInProgress = 0;
+  ProgramLeaving = 1;
+  EXPECT_FALSE(TickMayRun());
+  ProgramLeaving = 0;
+}
+
+TEST_F(StatesTest, HintTexts) {
+  const struct {
+    std::function<void()> hint;
+    const char* text;
+  } cases[] = {
+      {[] { HintEnterData(QStringLiteral("KOD")); }, "Ange KOD för NYSKAPA eller ÄNDRA avsedd DATABAS-post!"},
+      {[] { HintConfirmRecord(QStringLiteral("NYSKAPA"), QStringLiteral("BRQ")); }, "Tryck [OK] för NYSKAPA aktuell BRQ-post!"},
+      {[] { HintDeleteRecord(QStringLiteral("BRQ")); }, "Tryck [TABORT] för BORTTAG aktuell BRQ-post!"},
+      {[] { HintAbortFunction(QStringLiteral("UTSKRIFT")); }, "Tryck [AVBRYT] för AVSLUTA pågående UTSKRIFT-funktion!"},
+      {[] { HintHelpButton(); }, "Tryck [ ! ] för VISA avsedda HJÄLP-text!"},
+      {[] { HintMenuButton(QStringLiteral("BRQ")); }, "Tryck [MENYN] för ANROP av BRQ-menyn!"},
+      {[] { HintReturnButton(QStringLiteral("PEFC")); }, "Tryck [ÅTER] för ANROP av PEFC-programmet!"},
+      {[] { HintCloseButton(); }, "Tryck [STÄNG] för AVSLUTA programmet!"},
+      {[] { HintSelectFromList(QStringLiteral("RÄNTESATS")); }, "Välj RÄNTESATS med [UPP]/[NER] och [ENTER] accepterar!"},
+      {[] { HintSelectFromListOrClick(QStringLiteral("NYCKEL")); },
+       "Välj NYCKEL med [UPP]/[NER] och [DUBBELKLICK] eller [ENTER] accepterar!"},
+      {[] { HintIntervalFrom(QStringLiteral("KOD")); }, "Ange KOD som FRÅN och MED för INTER-vallet!"},
+      {[] { HintIntervalTo(QStringLiteral("KOD")); }, "Ange KOD som TILL och MED för INTER-vallet!"},
+      {[] { HintStartPrint(QStringLiteral("OK")); }, "Tryck [OK] för START av INITIERAD utskrift!"},
+  };
+  for (const auto& c : cases) {
+    IdleTicks = 5;
+    c.hint();
+    EXPECT_EQ(window->Mf->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(SavedStatusText, QString::fromUtf8(c.text));
+    EXPECT_EQ(ForeColourOf(window->Mf), 0x800000u);
+    EXPECT_EQ(BackColourOf(window->Mb), 0xC0FFFFu);
+    EXPECT_EQ(IdleTicks, 0);
+  }
+}
+
+// The main window's own enabled flag: input is refused, the focus stays.
+TEST_F(StatesTest, ADisabledMainWindowKeepsItsFocusAndRefusesInput) {
+  auto* field = new QLineEdit(window.get());
+  field->setObjectName(QStringLiteral("TxtSkod"));
+  field->setGeometry(10, 10, 100, 20);
+  field->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  field->setFocus();
+  QTest::keyClicks(field, QStringLiteral("AB"));
+  ASSERT_EQ(field->text(), QStringLiteral("AB"));
+  window->CmdExit->setGeometry(120, 10, 60, 20);
+  window->exitClicks = 0;
+
+  window->SetFormEnabled(false);
+  EXPECT_TRUE(window->isEnabled()) << "the top-level window itself is never disabled";
+  QTest::keyClicks(field, QStringLiteral("CD"));
+  QTest::mouseClick(window->CmdExit, Qt::LeftButton);
+  EXPECT_EQ(field->text(), QStringLiteral("AB"));
+  EXPECT_EQ(window->exitClicks, 0);
+  EXPECT_TRUE(field->hasFocus());
+
+  window->SetFormEnabled(true);
+  QTest::keyClicks(field, QStringLiteral("E"));
+  EXPECT_EQ(field->text(), QStringLiteral("ABE"));
+  QTest::mouseClick(window->CmdExit, Qt::LeftButton);
+  EXPECT_EQ(window->exitClicks, 1);
+}
+
+TEST_F(StatesTest, ACloseFromOutsideIsRefusedUntilTheProgramEndsItself) {
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  UnloadAllowed = 1;
+  EXPECT_TRUE(window->close());
+}
+
+TEST_F(StatesTest, TheStandardBoxIsAnsweredByTheSeam) {
+  seams->boxes.Then(QStringLiteral("Ja"));
+  EXPECT_EQ(StandardBox(QStringLiteral("Vald STÄNGNING är EJ normal!"), QStringLiteral("Avslutas"), StdButtons::YesNo,
+                        StdIcon::Critical, 2),
+            AnswerYes);
+  seams->boxes.Then(QStringLiteral("Nej"));
+  EXPECT_EQ(StandardBox(QStringLiteral("x"), QStringLiteral("Avslutas"), StdButtons::YesNo, StdIcon::Critical, 2), AnswerNo);
+  seams->boxes.Then(QStringLiteral("OK"));
+  EXPECT_EQ(StandardBox(QStringLiteral("<b>y</b>"), QStringLiteral("Felmeddelande"), StdButtons::Ok, StdIcon::Warning),
+            AnswerOk);
+  ASSERT_EQ(seams->boxes.seen.size(), 3u);
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Avslutas"));
+  EXPECT_EQ(seams->boxes.seen[0].text, QStringLiteral("Vald STÄNGNING är EJ normal!"));
+  EXPECT_EQ(seams->boxes.seen[0].buttons, QStringList({QStringLiteral("Ja"), QStringLiteral("Nej")}));
+  EXPECT_EQ(seams->boxes.seen[2].buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+}  // namespace
+}  // namespace brq::test
