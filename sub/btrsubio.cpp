@@ -1,0 +1,124 @@
+// The record entry points of the windows (module BTRSUBIO): read, read next,
+// write, delete and unlock, each a checked call of the dispatcher with a
+// simple result.
+#include "sub/messages.h"
+#include "sub/records.h"
+#include "sub/states.h"
+#include "sub/vbstr.h"
+
+namespace brq {
+
+QString FunctionWord;
+
+namespace {
+
+void PrepareCallFrame(const QString& key, qint16 channel, qint16 messageFlag) {
+  CallFrame.Key = key;
+  CallFrame.Channel = channel;
+  CallFrame.MessageFlag = messageFlag;
+  CallFrame.Status = 0;
+  CallFrame.LockPrompt = 0;
+  YieldToUi();
+}
+
+void CallRecordOperation(qint16& result) {
+  ExecuteRecordOperation(CallFrame.Key, CallFrame.Status, CallFrame.Channel, CallFrame.MessageFlag);
+  result = CallFrame.Status == 0 ? 0 : 1;
+}
+
+void ReportBadParameter(const QString& word, qint16 channel, qint16 typeValue, qint16 codeValue, qint16& result) {
+  ShowErrorReport(QStringLiteral("Modulen BTRSUBIO för DATABASANROP får FELAKTIG parameter!") + ParagraphBreak +
+                  QStringLiteral("Funktion: ") + word + DotSeparator + QStringLiteral("Kanal:") + StrNum(channel) +
+                  DotSeparator + QStringLiteral("Typen:") + StrNum(typeValue) + DotSeparator +
+                  QStringLiteral("Koden:") + StrNum(codeValue));
+  result = 1;
+}
+
+// A failed update or delete of a record opened for change gives its lock
+// back, so the record does not stay locked for other programs. The call
+// frame keeps what the failed request left in it.
+void ReleaseAfterFailure(qint16 channel) {
+  if (channel < kFirstChannel || channel > kLastChannel) return;
+  const ChannelEntry& c = ChannelTable[channel];
+  if (c.IsOpen != 1 || c.LockHeld != 1 || RecordCallInProgress()) return;
+  const CallFrameFields saved = CallFrame;
+  CallFrame.Key = QString();
+  CallFrame.Status = 0;
+  ExecuteRecordOperation(CallFrame.Key, CallFrame.Status, channel, 0);
+  CallFrame = saved;
+}
+
+}  // namespace
+
+void ReadRecord(const QString& key, qint16 channel, qint16 lockMode, qint16 messageFlag, qint16& result) {
+  FunctionWord = QStringLiteral("LÄSER");
+  if (lockMode < 0 || lockMode > 2 || messageFlag < 0 || messageFlag > 1) {
+    ReportBadParameter(FunctionWord, channel, lockMode, messageFlag, result);
+    return;
+  }
+  if (AbortFlag == 1) {
+    result = 1;
+    return;
+  }
+  PrepareCallFrame(key, channel, messageFlag);
+  CallFrame.LockPrompt = lockMode == 2 ? 1 : 0;
+  CallFrame.Status = lockMode == 0 ? 5 : -5;
+  CallRecordOperation(result);
+  if (result == 1 && DialogAnswer == 1) result = 2;
+  CallFrame.LockPrompt = 0;
+}
+
+void ReadNextRecord(const QString& key, qint16 channel, qint16 direction, qint16& result) {
+  FunctionWord = QStringLiteral("NÄSTA");
+  if (direction < 1 || direction > 2) {
+    ReportBadParameter(FunctionWord, channel, direction, 0, result);
+    return;
+  }
+  if (AbortFlag == 1) {
+    result = 1;
+    return;
+  }
+  PrepareCallFrame(key, channel, 0);
+  CallFrame.Status = direction == 1 ? 8 : 10;
+  CallRecordOperation(result);
+}
+
+void WriteRecord(const QString& key, qint16 channel, qint16 writeType, qint16 messageFlag, qint16& result) {
+  FunctionWord = QStringLiteral("SKRIVER");
+  if (writeType < 1 || writeType > 2 || messageFlag < 0 || messageFlag > 1) {
+    ReportBadParameter(FunctionWord, channel, writeType, messageFlag, result);
+    return;
+  }
+  if (AbortFlag == 1) {
+    result = 1;
+    return;
+  }
+  PrepareCallFrame(key, channel, messageFlag);
+  CallFrame.Status = writeType == 1 ? 2 : 3;
+  CallRecordOperation(result);
+  if (result != 0 && writeType == 2) ReleaseAfterFailure(channel);
+}
+
+void DeleteRecord(const QString& key, qint16 channel, qint16 messageFlag, qint16& result) {
+  FunctionWord = QStringLiteral("TABORT");
+  if (messageFlag < 0 || messageFlag > 1) {
+    ReportBadParameter(FunctionWord, channel, 0, messageFlag, result);
+    return;
+  }
+  if (AbortFlag == 1) {
+    result = 1;
+    return;
+  }
+  PrepareCallFrame(key, channel, messageFlag);
+  CallFrame.Status = 4;
+  CallRecordOperation(result);
+  if (result != 0) ReleaseAfterFailure(channel);
+}
+
+void UnlockRecord(const QString& key, qint16 channel, qint16& result) {
+  PrepareCallFrame(key, channel, 0);
+  AbortFlag = 0;
+  CallRecordOperation(result);
+}
+
+}  // namespace brq

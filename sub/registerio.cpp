@@ -1,0 +1,65 @@
+// The program's current business-register record and the record calls of the
+// read-by-code routines (module READBRQS; its pure parts are in readbrqs.cpp).
+#include "sub/messages.h"
+#include "sub/records.h"
+#include "sub/states.h"
+
+namespace brq {
+
+RegisterRecord CurrentRegister;
+
+namespace {
+
+const QString& RegisterFileName() {
+  static const QString name = QStringLiteral("BRQ-DATA.BTR");
+  return name;
+}
+
+}  // namespace
+
+void UnpackRegisterRecord() {
+  const qint16 channel = CallFrame.Channel;
+  if (channel >= kFirstChannel && channel <= kLastChannel)
+    ChannelTable[channel].LastReadKey = RecordBuffer.left(ChannelTable[channel].KeyLength);
+  UnpackRegisterRecord(RecordBuffer, CurrentRegister);
+}
+
+void PackRegisterRecord() { PackRegisterRecord(CurrentRegister, RecordBuffer); }
+
+void ClearRegisterRecord() { ClearRegisterRecord(CurrentRegister); }
+
+void NormalizeRegisterRecord() { NormalizeRegisterRecord(CurrentRegister, TodayYmd); }
+
+void ReadRegisterCode(qint16 channel, const QString& prefix, const QString& code, qint16& result) {
+  CheckChannelFile(channel, RegisterFileName());
+  CallFrame.Key = prefix + code;
+  CallFrame.Channel = channel;
+  TakeSuppressEvents();
+  CallFrame.Status = 5;
+  ExecuteRecordOperation(CallFrame.Key, CallFrame.Status, channel, 0);
+  if (CallFrame.Status == 0) {
+    UnpackRegisterRecord();
+    result = 0;
+  } else {
+    (void)Show(MissingRegisterCodeNotice(prefix, code));
+    ClearRegisterRecord();
+    result = 1;
+  }
+  ReleaseSuppressEvents();
+}
+
+void ReadNextRegisterCode(qint16 channel, const QString& prefix, QString& code, qint16& result) {
+  CheckChannelFile(channel, RegisterFileName());
+  CallFrame.Key = prefix + code;
+  CallFrame.Channel = channel;
+  CallFrame.Status = 8;
+  ExecuteRecordOperation(CallFrame.Key, CallFrame.Status, channel, 0);
+  if (CallFrame.Status == 0 && TakeNextRegisterCode(CallFrame.Key, prefix, code)) {
+    UnpackRegisterRecord();
+    result = 0;
+  } else {
+    result = 1;
+  }
+}
+
+}  // namespace brq
