@@ -170,6 +170,7 @@ bool RunStartup(const StartupPlan& plan) {
   }
   if (plan.finish) plan.finish();
   SuppressEvents = 0;
+  if (MasterWindow* w = Master()) w->StartupFinished();
   return true;
 }
 

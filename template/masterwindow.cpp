@@ -2,13 +2,39 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include "platform/colours.h"
+#include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/globals.h"
+#include "sub/helpclose.h"
+#include "sub/states.h"
 
 namespace brq {
+
+// Routes the events of the controls that have handlers to their window.
+class ControlEventFilter : public QObject {
+ public:
+  ControlEventFilter(MasterWindow* owner) : QObject(owner), owner_(owner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::KeyPress:
+        return owner_->ControlEvent(static_cast<QWidget*>(watched), event);
+      default:
+        return false;
+    }
+  }
+
+ private:
+  MasterWindow* owner_;
+};
 
 MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int heightTwips, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), designCaption_(designCaption) {
@@ -39,6 +65,7 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
   CmdExit->setGeometry(width() - TwipsToPixels(1300), Mb->y() - TwipsToPixels(480), TwipsToPixels(1185), TwipsToPixels(375));
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
 
+  controlFilter_ = new ControlEventFilter(this);
   SetMaster(this);
 }
 
@@ -71,7 +98,229 @@ int MasterWindow::WidthTwips() const { return PixelsToTwips(width()); }
 
 void MasterWindow::CmdExit_Click() { TerminateProgram(); }
 
-void MasterWindow::OnAbnormalClose() {}
+void MasterWindow::OnAbnormalClose() { ConfirmAbnormalClose(); }
+
+void MasterWindow::CmdHelp_Click() {
+  ShowReturnHint();
+  StartHelpProgram();
+}
+
+void MasterWindow::PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidthTwips) {
+  const int rowHeight = 240;
+  const int codeWidth = 255;
+  QFont f = font();
+  f.setBold(true);
+  for (int row = 0; row < 10; ++row) {
+    const int top = topTwips + row * rowHeight;
+    auto* code = new QLabel(this);
+    code->setObjectName(QStringLiteral("LblSkod%1").arg(row));
+    code->setTextFormat(Qt::PlainText);
+    code->setAlignment(Qt::AlignCenter);
+    code->setFrameStyle(QFrame::Box | QFrame::Plain);
+    code->setFont(f);
+    code->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(top), TwipsToPixels(codeWidth),
+                      TwipsToPixels(rowHeight));
+    auto* name = new QLabel(this);
+    name->setObjectName(QStringLiteral("LblLand%1").arg(row));
+    name->setTextFormat(Qt::PlainText);
+    name->setFrameStyle(QFrame::Box | QFrame::Plain);
+    name->setFont(f);
+    name->setGeometry(TwipsToPixels(leftTwips + codeWidth), TwipsToPixels(top), TwipsToPixels(nameWidthTwips),
+                      TwipsToPixels(rowHeight));
+    SetBackColour(code, colour::LightGrey);
+    SetBackColour(name, colour::LightGrey);
+    code->show();
+    name->show();
+    LblSkod[size_t(row)] = code;
+    LblLand[size_t(row)] = name;
+  }
+}
+
+MasterWindow::ControlHandlers& MasterWindow::Watch(QWidget* control) {
+  auto it = handlers_.find(control);
+  if (it != handlers_.end()) return it->second;
+  control->installEventFilter(controlFilter_);
+  connect(control, &QObject::destroyed, this, [this, control] { handlers_.erase(control); });
+  return handlers_[control];
+}
+
+void MasterWindow::OnGotFocus(QWidget* control, Handler handler, Suppression s) {
+  Watch(control).gotFocus.push_back({std::move(handler), s});
+}
+
+void MasterWindow::OnLostFocus(QWidget* control, Handler handler, Suppression s) {
+  Watch(control).lostFocus.push_back({std::move(handler), s});
+}
+
+void MasterWindow::OnChange(QLineEdit* field, Handler handler, Suppression s) {
+  connect(field, &QLineEdit::textChanged, this, [handler = std::move(handler), s] {
+    if (s == Suppression::Obeys && SuppressEvents == 1) return;
+    handler();
+  });
+}
+
+void MasterWindow::OnChange(QComboBox* combo, Handler handler, Suppression s) {
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  QLineEdit* edit = combo->lineEdit();
+  if (!edit) return;  // a list without a text part has no Change
+  connect(edit, &QLineEdit::textEdited, this, [handler = std::move(handler), s] {
+    if (s == Suppression::Obeys && SuppressEvents == 1) return;
+    handler();
+  });
+}
+
+void MasterWindow::OnKeyPress(QWidget* control, KeyHandler handler) {
+  Watch(control).keyPress.push_back(std::move(handler));
+}
+
+void MasterWindow::EnterToNext(QWidget* field, QWidget* next) {
+  QPointer<QWidget> target(next);
+  OnKeyPress(field, [target](qint16& keyAscii) {
+    if (keyAscii != 13 || !target) return;
+    target->setEnabled(true);
+    SetBackColour(target, colour::White);
+    target->setFocus(Qt::OtherFocusReason);
+    keyAscii = 0;
+  });
+}
+
+void MasterWindow::FocusTrap(QWidget* trap, QWidget* target) {
+  QPointer<QWidget> to(target);
+  OnGotFocus(trap, [to] {
+    if (to) to->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+void MasterWindow::FixedPrompt(QWidget* button, const QString& prompt) {
+  OnGotFocus(button, [this, prompt] {
+    if (Mf) Mf->setText(prompt);
+  });
+}
+
+void MasterWindow::WhiteWhenLeft(QWidget* list) {
+  QPointer<QWidget> l(list);
+  OnLostFocus(list, [l] {
+    if (l && l->isEnabled()) SetBackColour(l, colour::White);
+  });
+}
+
+void MasterWindow::UseMenuExitPrompt(const QString& system) {
+  OnGotFocus(CmdExit, [system] { HintMenuButton(system); });
+}
+
+QPushButton* MasterWindow::PlaceHelpButton(int leftTwips, int topTwips) {
+  auto* b = new QPushButton(QStringLiteral("!"), this);
+  b->setObjectName(QStringLiteral("CmdHelp"));
+  b->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(375), TwipsToPixels(375));
+  b->show();
+  ConnectHelpButton(b);
+  return b;
+}
+
+void MasterWindow::ConnectHelpButton(QPushButton* button) {
+  CmdHelp = button;
+  OnGotFocus(button, [] { HintHelpButton(); });
+  OnLostFocus(button, [] { RestoreStatusLine(); });
+  connect(button, &QPushButton::clicked, this, [this] { CmdHelp_Click(); });
+}
+
+void MasterWindow::StartupFinished() {
+  QWidget* f = focusWidget();
+  if (!f || f != suppressedFocusIn_ || !isActiveWindow()) return;
+  suppressedFocusIn_ = nullptr;
+  RunFocusHandlers(f, true);
+}
+
+bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus) {
+  auto it = handlers_.find(control);
+  if (it == handlers_.end()) return true;
+  // A copy: a handler may connect further handlers.
+  const std::vector<Connected> list = gotFocus ? it->second.gotFocus : it->second.lostFocus;
+  bool suppressed = false;
+  for (const Connected& c : list) {
+    if (c.suppression == Suppression::Obeys && SuppressEvents == 1) {
+      suppressed = true;
+      continue;
+    }
+    c.run();
+  }
+  return !suppressed;
+}
+
+bool MasterWindow::ControlEvent(QWidget* control, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) return KeyPress(control, static_cast<QKeyEvent*>(event));
+  const auto* fe = static_cast<QFocusEvent*>(event);
+  const bool windowSwitch = fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason;
+  if (event->type() == QEvent::FocusOut) {
+    if (windowSwitch) {
+      parkedFocus_ = control;  // leaves with the window; no LostFocus
+      return false;
+    }
+    RunFocusHandlers(control, false);
+    return false;
+  }
+  // FocusIn
+  if (windowSwitch) {
+    if (control == parkedFocus_) {
+      parkedFocus_ = nullptr;  // back where it was before the box or popup
+      return false;
+    }
+    // The program moved the focus while the window was left: that is a
+    // focus move, the field it left loses it now.
+    if (QWidget* left = parkedFocus_) {
+      parkedFocus_ = nullptr;
+      RunFocusHandlers(left, false);
+    }
+  }
+  parkedFocus_ = nullptr;
+  suppressedFocusIn_ = RunFocusHandlers(control, true) ? nullptr : control;
+  return false;
+}
+
+bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
+  if (replayingKey_) return false;
+  auto it = handlers_.find(control);
+  if (it == handlers_.end()) return false;
+  qint16 keyAscii = 0;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: keyAscii = 13; break;
+    case Qt::Key_Backspace: keyAscii = 8; break;
+    case Qt::Key_Escape: keyAscii = 27; break;
+    default: {
+      const QString t = event->text();
+      if (t.size() != 1 || !t.at(0).isPrint()) return false;  // not a typed character
+      if (!IsCp1252(t.at(0))) return true;                   // refused: a record cannot hold it
+      keyAscii = qint16(quint8(ToCp1252(t).at(0)));
+      break;
+    }
+  }
+  const qint16 typed = keyAscii;
+  const std::vector<KeyHandler> list = it->second.keyPress;
+  for (const KeyHandler& h : list) {
+    h(keyAscii);
+    if (keyAscii == 0) return true;
+  }
+  if (keyAscii == typed) return false;
+  // Another character typed in place of the one pressed.
+  QString text;
+  int key = Qt::Key_unknown;
+  if (keyAscii == 13) {
+    key = Qt::Key_Return;
+  } else if (keyAscii == 8) {
+    key = Qt::Key_Backspace;
+  } else if (keyAscii == 27) {
+    key = Qt::Key_Escape;
+  } else {
+    const char byte = char(quint8(keyAscii));
+    text = FromCp1252(QByteArrayView(&byte, 1));
+  }
+  QKeyEvent replacement(QEvent::KeyPress, key, event->modifiers(), text);
+  replayingKey_ = true;
+  QCoreApplication::sendEvent(control, &replacement);
+  replayingKey_ = false;
+  return true;
+}
 
 bool MasterWindow::eventFilter(QObject* watched, QEvent* event) {
   if (formEnabled_ || !watched->isWidgetType()) return false;

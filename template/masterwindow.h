@@ -1,15 +1,29 @@
 #pragma once
 // MasterWindow: the base of every program's main window MASTER. It holds the
 // members the runtime reaches by name (CmdExit, the status line Mf on its
-// frame Mb, the caption) and the enable model: the window's "enabled" state is
-// a flag of its own and input is blocked by an event filter; the top-level
-// window itself is never disabled (Qt would drop the focus for good).
+// frame Mb, the caption, the language panel, the help button) and the enable
+// model: the window's "enabled" state is a flag of its own and input is
+// blocked by an event filter; the top-level window itself is never disabled
+// (Qt would drop the focus for good).
+//
+// Handlers of the window's controls are connected through On... below. The
+// GotFocus and LostFocus handlers run from the controls' focus events, but
+// never for a window switch (a box opening or closing over the window, a
+// popup): the focus that leaves with the window and comes back with it is no
+// focus move. Every GotFocus, LostFocus and Change handler returns at once
+// while SuppressEvents is 1, unless it is connected as exempt.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
-#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
 
 namespace brq {
 
@@ -36,25 +50,98 @@ class MasterWindow : public QWidget {
   // here ends the program (TerminateProgram).
   virtual void CmdExit_Click();
 
-  // A close from outside while UnloadAllowed is 0 asks this; the default
-  // refuses the close and does nothing else. The hand-over layer connects
-  // the close confirmation here.
+  // A close from outside while UnloadAllowed is 0: the close confirmation
+  // (ConfirmAbnormalClose); the close itself is refused.
   virtual void OnAbnormalClose();
+
+  // The help button "!": the return hint, then the help viewer.
+  virtual void CmdHelp_Click();
 
   QPushButton* CmdExit = nullptr;
   QLabel* Mb = nullptr;   // framed label behind the status line
   QLabel* Mf = nullptr;   // the status line
+  QPushButton* CmdHelp = nullptr;  // the help button "!", where the window has one
+
+  // The language panel, where the window places one: row n shows code n.
+  std::array<QLabel*, 10> LblSkod{};
+  std::array<QLabel*, 10> LblLand{};
+  // Places the panel's ten rows (object names LblSkod0..9, LblLand0..9) from
+  // the given top-left corner, one row of 240 twips each.
+  void PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidthTwips = 1800);
+
+  // --- Handlers of the window's controls ---
+  using Handler = std::function<void()>;
+  // keyAscii as the old run-time library gave it: 13 Enter, 8 backspace,
+  // 27 Escape, else the typed character's Windows-1252 code. A handler may
+  // set it to 0 (the key is dropped) or to another character (typed instead).
+  using KeyHandler = std::function<void(qint16& keyAscii)>;
+  enum class Suppression { Obeys, Exempt };
+
+  void OnGotFocus(QWidget* control, Handler handler, Suppression s = Suppression::Obeys);
+  void OnLostFocus(QWidget* control, Handler handler, Suppression s = Suppression::Obeys);
+  // Change of a text field: every change of its text, the program's own too
+  // (which it makes under SuppressEvents).
+  void OnChange(QLineEdit* field, Handler handler, Suppression s = Suppression::Obeys);
+  // Change of an editable combo: what the user types into it.
+  void OnChange(QComboBox* combo, Handler handler, Suppression s = Suppression::Obeys);
+  // KeyPress handlers always run (the disabled window gets no keys anyway).
+  // Characters Windows-1252 cannot hold are refused in every control with a
+  // handler connected.
+  void OnKeyPress(QWidget* control, KeyHandler handler);
+
+  // The common handlers every family uses.
+  // Enter in `field`: `next` is enabled, painted white and gets the focus
+  // (also while SuppressEvents is 1); other keys pass unchanged.
+  void EnterToNext(QWidget* field, QWidget* next);
+  // GotFocus of `trap` moves the focus on to `target`.
+  void FocusTrap(QWidget* trap, QWidget* target);
+  // GotFocus of `button` writes its fixed prompt into the status line.
+  void FixedPrompt(QWidget* button, const QString& prompt);
+  // LostFocus of a list: painted white when it is enabled.
+  void WhiteWhenLeft(QWidget* list);
+  // GotFocus of the exit button MEN&YN: the menu-button hint of `system`.
+  void UseMenuExitPrompt(const QString& system = QStringLiteral("BRQ"));
+  // Creates the help button "!" (CmdHelp) at the given place with its
+  // handlers: GotFocus hint, LostFocus restores the status line, Click.
+  QPushButton* PlaceHelpButton(int leftTwips, int topTwips);
+  // The same handlers for a help button the window made itself.
+  void ConnectHelpButton(QPushButton* button);
+
+  // Called once at the end of a successful start-up, when SuppressEvents has
+  // become 0: the first field focused during the start gets its GotFocus now
+  // when its focus event came while the start still held the suppression.
+  void StartupFinished();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  friend class ControlEventFilter;
+  struct Connected {
+    Handler run;
+    Suppression suppression;
+  };
+  struct ControlHandlers {
+    std::vector<Connected> gotFocus, lostFocus;
+    std::vector<KeyHandler> keyPress;
+  };
+  ControlHandlers& Watch(QWidget* control);
+  bool ControlEvent(QWidget* control, QEvent* event);
+  bool RunFocusHandlers(QWidget* control, bool gotFocus);  // false when suppressed
+  bool KeyPress(QWidget* control, QKeyEvent* event);
+
   QString designCaption_;
   bool formEnabled_ = true;
   bool filterInstalled_ = false;
   // Focus policies taken away while disabled, so a click moves no focus.
   std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> savedPolicies_;
+
+  QObject* controlFilter_ = nullptr;
+  std::map<QWidget*, ControlHandlers> handlers_;
+  QPointer<QWidget> parkedFocus_;        // had the focus when the window was left
+  QPointer<QWidget> suppressedFocusIn_;  // got the focus while SuppressEvents was 1
+  bool replayingKey_ = false;
 };
 
 }  // namespace brq
