@@ -17,13 +17,12 @@ namespace brq {
 
 namespace {
 
-bool callUnderWay = false;
 QString RequestedKey;  // the filled key of the current attempt
 QString RecordHead;    // first KeyLength characters of the buffer (update tests)
 
 struct UnderWay {
-  UnderWay() { callUnderWay = true; }
-  ~UnderWay() { callUnderWay = false; }
+  UnderWay() { RecordCallInProgress = 1; }
+  ~UnderWay() { RecordCallInProgress = 0; }
 };
 
 enum class Outcome { Done, Success, Conflict };
@@ -254,7 +253,7 @@ bool RefuseChannel(qint16& status, qint16 channel) {
 // A record call made while another is under way (a click let through by a
 // yield) must not overwrite the shared buffer.
 bool RefuseSecondCall(qint16& status, qint16 channel) {
-  if (!callUnderWay) return false;
+  if (RecordCallInProgress == 0) return false;
   ShowErrorReport(QStringLiteral("För DATABASEN pågår redan ett ANROP!") + ParagraphBreak + QStringLiteral("Kanal:") +
                   StrNum(channel));
   status = -1;
@@ -330,8 +329,6 @@ void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qi
 }
 
 }  // namespace
-
-bool RecordCallInProgress() { return callUnderWay; }
 
 void ExecuteRecordOperation(QString& key, qint16& status, qint16 channel, qint16 messageFlag) {
   if (!RefuseSecondCall(status, channel)) {

@@ -11,7 +11,7 @@
 
 namespace brq {
 
-QString HelpRequestProgram = QString(8, QLatin1Char(' '));
+// HelpRequestProgram is the hand-over module's (progload.cpp).
 
 namespace {
 const QString kModule = QStringLiteral("PROGLOAD");
