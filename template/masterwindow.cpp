@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 
 #include "platform/colours.h"
 #include "platform/qcp1252.h"
@@ -23,10 +23,8 @@ class ControlEventFilter : public QObject {
   ControlEventFilter(MasterWindow* owner) : QObject(owner), owner_(owner) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::FocusOut:
       case QEvent::KeyPress:
-        return owner_->ControlEvent(static_cast<QWidget*>(watched), event);
+        return owner_->KeyPress(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
       default:
         return false;
     }
@@ -66,10 +64,16 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
 
   controlFilter_ = new ControlEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, &MasterWindow::OnFocusChanged);
   SetMaster(this);
 }
 
 MasterWindow::~MasterWindow() {
+  // The controls die after this part of the window: no handler may run then.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  for (auto& [control, h] : handlers_) disconnect(control, nullptr, this, nullptr);
+  handlers_.clear();
+  suppressedFocusIn_ = nullptr;
   if (filterInstalled_) qApp->removeEventFilter(this);
   if (Master() == this) SetMaster(nullptr);
 }
@@ -208,6 +212,15 @@ void MasterWindow::UseMenuExitPrompt(const QString& system) {
   OnGotFocus(CmdExit, [system] { HintMenuButton(system); });
 }
 
+void MasterWindow::SetCancelButton(QPushButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  QPointer<QPushButton> b(button);
+  connect(escape, &QShortcut::activated, this, [this, b] {
+    if (formEnabled_ && b && b->isVisible() && b->isEnabled()) b->click();
+  });
+}
+
 QPushButton* MasterWindow::PlaceHelpButton(int leftTwips, int topTwips) {
   auto* b = new QPushButton(QStringLiteral("!"), this);
   b->setObjectName(QStringLiteral("CmdHelp"));
@@ -225,56 +238,51 @@ void MasterWindow::ConnectHelpButton(QPushButton* button) {
 }
 
 void MasterWindow::StartupFinished() {
+  if (!isActiveWindow()) {
+    // The window's first activation gives the focused field its GotFocus,
+    // also when it had the focus already before a box of the start.
+    lastFocus_ = nullptr;
+    return;
+  }
   QWidget* f = focusWidget();
-  if (!f || f != suppressedFocusIn_ || !isActiveWindow()) return;
+  if (!f || f != suppressedFocusIn_) return;
   suppressedFocusIn_ = nullptr;
-  RunFocusHandlers(f, true);
+  RunFocusHandlers(f, true, /*onlySuppressible=*/true);
 }
 
-bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus) {
+void MasterWindow::GotFocus(QWidget* control) {
+  suppressedFocusIn_ = RunFocusHandlers(control, true) ? nullptr : control;
+}
+
+void MasterWindow::LostFocus(QWidget* control) { RunFocusHandlers(control, false); }
+
+void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
+  const bool nowHere = now && now != this && now->window() == this;
+  if (!nowHere) return;  // another window took the activation: the control keeps its focus
+  const bool oldHere = old && old->window() == this;
+  if (!oldHere && now == lastFocus_) return;  // back from a box or popup
+  QWidget* previous = lastFocus_;
+  lastFocus_ = now;
+  if (previous && previous != now) LostFocus(previous);
+  GotFocus(now);
+}
+
+bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySuppressible) {
   auto it = handlers_.find(control);
   if (it == handlers_.end()) return true;
   // A copy: a handler may connect further handlers.
   const std::vector<Connected> list = gotFocus ? it->second.gotFocus : it->second.lostFocus;
   bool suppressed = false;
   for (const Connected& c : list) {
-    if (c.suppression == Suppression::Obeys && SuppressEvents == 1) {
+    if (c.suppression == Suppression::Exempt) {
+      if (!onlySuppressible) c.run();
+    } else if (SuppressEvents == 1) {
       suppressed = true;
-      continue;
+    } else {
+      c.run();
     }
-    c.run();
   }
   return !suppressed;
-}
-
-bool MasterWindow::ControlEvent(QWidget* control, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) return KeyPress(control, static_cast<QKeyEvent*>(event));
-  const auto* fe = static_cast<QFocusEvent*>(event);
-  const bool windowSwitch = fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason;
-  if (event->type() == QEvent::FocusOut) {
-    if (windowSwitch) {
-      parkedFocus_ = control;  // leaves with the window; no LostFocus
-      return false;
-    }
-    RunFocusHandlers(control, false);
-    return false;
-  }
-  // FocusIn
-  if (windowSwitch) {
-    if (control == parkedFocus_) {
-      parkedFocus_ = nullptr;  // back where it was before the box or popup
-      return false;
-    }
-    // The program moved the focus while the window was left: that is a
-    // focus move, the field it left loses it now.
-    if (QWidget* left = parkedFocus_) {
-      parkedFocus_ = nullptr;
-      RunFocusHandlers(left, false);
-    }
-  }
-  parkedFocus_ = nullptr;
-  suppressedFocusIn_ = RunFocusHandlers(control, true) ? nullptr : control;
-  return false;
 }
 
 bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {

@@ -7,10 +7,10 @@
 // (Qt would drop the focus for good).
 //
 // Handlers of the window's controls are connected through On... below. The
-// GotFocus and LostFocus handlers run from the controls' focus events, but
-// never for a window switch (a box opening or closing over the window, a
-// popup): the focus that leaves with the window and comes back with it is no
-// focus move. Every GotFocus, LostFocus and Change handler returns at once
+// GotFocus and LostFocus handlers run from Qt's focus changes, but never for
+// a window switch (a box opening or closing over the window, a popup): the
+// focus that leaves with the window and comes back with it is no focus move.
+// Every GotFocus, LostFocus and Change handler connected here returns at once
 // while SuppressEvents is 1, unless it is connected as exempt.
 #include <QLabel>
 #include <QPointer>
@@ -23,6 +23,7 @@
 #include <vector>
 
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 
 namespace brq {
@@ -53,6 +54,15 @@ class MasterWindow : public QWidget {
   // A close from outside while UnloadAllowed is 0: the close confirmation
   // (ConfirmAbnormalClose); the close itself is refused.
   virtual void OnAbnormalClose();
+
+  // The old GotFocus/LostFocus of the window's controls, from Qt's focus
+  // changes. A focus that only comes back to the control that had it before
+  // a box or popup took the activation is no event; the first control
+  // focused while the window was not yet active gets its GotFocus when the
+  // window becomes active. The defaults run the handlers connected with
+  // OnGotFocus/OnLostFocus; a window that overrides them calls them too.
+  virtual void GotFocus(QWidget* control);
+  virtual void LostFocus(QWidget* control);
 
   // The help button "!": the return hint, then the help viewer.
   virtual void CmdHelp_Click();
@@ -101,6 +111,9 @@ class MasterWindow : public QWidget {
   void WhiteWhenLeft(QWidget* list);
   // GotFocus of the exit button MEN&YN: the menu-button hint of `system`.
   void UseMenuExitPrompt(const QString& system = QStringLiteral("BRQ"));
+  // Escape anywhere in the window presses `button` while it is visible and
+  // enabled (the window's cancel button, CmdExit in most windows).
+  void SetCancelButton(QPushButton* button);
   // Creates the help button "!" (CmdHelp) at the given place with its
   // handlers: GotFocus hint, LostFocus restores the status line, Click.
   QPushButton* PlaceHelpButton(int leftTwips, int topTwips);
@@ -127,11 +140,13 @@ class MasterWindow : public QWidget {
     std::vector<KeyHandler> keyPress;
   };
   ControlHandlers& Watch(QWidget* control);
-  bool ControlEvent(QWidget* control, QEvent* event);
-  bool RunFocusHandlers(QWidget* control, bool gotFocus);  // false when suppressed
+  void OnFocusChanged(QWidget* old, QWidget* now);
+  // Runs the connected handlers; false when one was left out for SuppressEvents.
+  bool RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySuppressible = false);
   bool KeyPress(QWidget* control, QKeyEvent* event);
 
   QString designCaption_;
+  QPointer<QWidget> lastFocus_;  // the control of this window that had the focus last
   bool formEnabled_ = true;
   bool filterInstalled_ = false;
   // Focus policies taken away while disabled, so a click moves no focus.
@@ -139,7 +154,6 @@ class MasterWindow : public QWidget {
 
   QObject* controlFilter_ = nullptr;
   std::map<QWidget*, ControlHandlers> handlers_;
-  QPointer<QWidget> parkedFocus_;        // had the focus when the window was left
   QPointer<QWidget> suppressedFocusIn_;  // got the focus while SuppressEvents was 1
   bool replayingKey_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
@@ -48,7 +50,12 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   LblMssg->setTextFormat(Qt::PlainText);
   LblMssg->setWordWrap(true);
   LblMssg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LblMssg->setFont(BoxFont(QStringLiteral("Courier New"), 9.75, false));
+  // The box height allows 200 twips a line: the font is made to fit that.
+  QFont text = BoxFont(QStringLiteral("Courier New"), 9.75, false);
+  const int lineRoom = TwipsToPixels(200);
+  for (int px = QFontInfo(text).pixelSize(); px > 6 && QFontMetrics(text).lineSpacing() > lineRoom; --px)
+    text.setPixelSize(px - 1);
+  LblMssg->setFont(text);
   SetBackColour(LblMssg, colour::BoxBack);
   SetForeColour(LblMssg, colour::Black);
 

@@ -206,3 +206,56 @@ TEST_F(StatesTest, TheStandardBoxIsAnsweredByTheSeam) {
 
 }  // namespace
 }  // namespace brq::test
+
+namespace brq::test {
+namespace {
+
+class FocusWindow : public MasterWindow {
+ public:
+  FocusWindow() : MasterWindow(QStringLiteral("FOKUS"), 6000, 3000) {
+    a = new QLineEdit(this);
+    a->setObjectName(QStringLiteral("TxtA"));
+    a->setGeometry(10, 10, 80, 20);
+    b = new QLineEdit(this);
+    b->setObjectName(QStringLiteral("TxtB"));
+    b->setGeometry(10, 40, 80, 20);
+  }
+  void GotFocus(QWidget* w) override { log << QStringLiteral("+") + w->objectName(); }
+  void LostFocus(QWidget* w) override { log << QStringLiteral("-") + w->objectName(); }
+  QLineEdit* a;
+  QLineEdit* b;
+  QStringList log;
+};
+
+class FocusTest : public RuntimeFixture {};
+
+TEST_F(FocusTest, GotAndLostFocusAsTheOldControlsHadThem) {
+  window.reset();
+  FocusWindow w;
+  // Focused before the window is active: its GotFocus comes with the activation.
+  w.a->setFocus();
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.log, QStringList{QStringLiteral("+TxtA")});
+  QTest::keyClick(w.a, Qt::Key_Tab);
+  EXPECT_EQ(w.log, QStringList({QStringLiteral("+TxtA"), QStringLiteral("-TxtA"), QStringLiteral("+TxtB")}));
+  // A box comes and goes: no events for the control that keeps the focus.
+  w.log.clear();
+  SuppressEvents = 0;
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  ShowMessage(QStringLiteral("X"), 1);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_TRUE(w.b->hasFocus());
+  EXPECT_TRUE(w.log.isEmpty()) << w.log.join(QLatin1Char(' ')).toStdString();
+  // The code moves the focus while another window is active: the move counts.
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) { w.a->setFocus(); });
+  ShowMessage(QStringLiteral("Y"), 1);
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.log, QStringList({QStringLiteral("-TxtB"), QStringLiteral("+TxtA")}));
+}
+
+}  // namespace
+}  // namespace brq::test

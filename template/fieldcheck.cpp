@@ -1,0 +1,62 @@
+#include "template/fieldcheck.h"
+
+#include <QLineEdit>
+
+#include "platform/colours.h"
+#include "sub/globals.h"
+#include "sub/sparhtdm.h"
+#include "sub/states.h"
+
+namespace brq {
+
+void SetFieldText(QLineEdit* field, const QString& text) {
+  const bool taken = TakeSuppressEventsHere();
+  field->setText(text);
+  ReleaseSuppressEventsHere(taken);
+}
+
+qint16 ShowResult(const ValidationResult& r) {
+  (void)Show(r.notice);
+  return r.result;
+}
+
+qint16 CheckFieldCharacters(QLineEdit* field, ValidationResult (*test)(const QString&)) {
+  const qint16 result = ShowResult(test(field->text()));
+  if (result == 1) {
+    SetFieldText(field, QString());
+    field->setFocus(Qt::OtherFocusReason);
+  }
+  return result;
+}
+
+qint16 CheckYesNoField(QLineEdit* field) {
+  const ValidationResult r = TestYesNo(field->text());
+  if (field->text() != r.text) SetFieldText(field, r.text);
+  SetBackColour(field, std::uint32_t(YesNoBackColour));
+  SetForeColour(field, std::uint32_t(YesNoForeColour));
+  return ShowResult(r);
+}
+
+qint16 CheckIntervalOrder(const QString& from, const QString& to) {
+  const bool taken = TakeSuppressEventsHere();
+  const qint16 result = ShowResult(TestIntervalOrder(from, to));
+  ReleaseSuppressEventsHere(taken);
+  return result;
+}
+
+qint16 CheckNumberField(QLineEdit* field, qint16& intDigits, qint16 decDigits, SignMode& signMode) {
+  QString text = field->text();
+  const NumberCheckResult r = CheckNumberFormat(text, intDigits, decDigits, signMode);
+  if (text != field->text()) SetFieldText(field, text);
+  (void)Show(r.notice);
+  return r.result;
+}
+
+void FormatNumberInField(QLineEdit* field, qint16& intDigits, qint16 decDigits, SignMode& signMode) {
+  QString text = field->text();
+  const QList<Notice> notices = FormatNumberField(text, intDigits, decDigits, signMode);
+  for (const Notice& n : notices) (void)Show(n);
+  if (text != field->text()) SetFieldText(field, text);
+}
+
+}  // namespace brq

@@ -1,0 +1,503 @@
+// The common handlers of the main window, driven offscreen through the real
+// widgets: focus moves, boxes over the window, close from outside, Enter to
+// the next field, the help button.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <sys/stat.h>
+
+#include "platform/colours.h"
+#include "platform/stdbox.h"
+#include "sub/helpclose.h"
+#include "sub/notice.h"
+#include "sub/question.h"
+#include "template/fieldcheck.h"
+#include "window/window_fixture.h"
+
+namespace brq::test {
+namespace {
+
+// A window with three fields and a button, every handler logging itself.
+class FieldWindow : public TestWindow {
+ public:
+  FieldWindow() {
+    int top = 200;
+    for (QLineEdit** f : {&TxtA, &TxtB, &TxtC}) {
+      *f = new QLineEdit(this);
+      (*f)->setGeometry(TwipsToPixels(300), TwipsToPixels(top), TwipsToPixels(1500), TwipsToPixels(300));
+      top += 400;
+    }
+    TxtA->setObjectName(QStringLiteral("TxtA"));
+    TxtB->setObjectName(QStringLiteral("TxtB"));
+    TxtC->setObjectName(QStringLiteral("TxtC"));
+    setTabOrder(TxtA, TxtB);
+    setTabOrder(TxtB, TxtC);
+    setTabOrder(TxtC, CmdExit);
+    for (QLineEdit* f : {TxtA, TxtB, TxtC}) {
+      const QString name = f->objectName();
+      OnGotFocus(f, [this, name] { log << QStringLiteral("Got ") + name; });
+      OnLostFocus(f, [this, name] { log << QStringLiteral("Lost ") + name; });
+      OnChange(f, [this, name] { log << QStringLiteral("Change ") + name; });
+    }
+    OnGotFocus(CmdExit, [this] { log << QStringLiteral("Got CmdExit"); });
+    UseMenuExitPrompt();
+  }
+  QLineEdit* TxtA = nullptr;
+  QLineEdit* TxtB = nullptr;
+  QLineEdit* TxtC = nullptr;
+  QStringList log;
+};
+
+// Types characters that have no key of their own (å, €).
+void TypeText(QWidget* w, const QString& text) {
+  for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+const char* kUnits = "HUVUD     A    \r\nP:\r\nD:\r\n  \r\nBRQPRG \r\nDATA   \r\n\r\nW:W:\r\n";
+
+class MasterTest : public RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    w = std::make_unique<FieldWindow>();
+    Write(QStringLiteral("C:\\WINVENK\\SYSTEM\\DISKUNIT.DAT"), kUnits);
+    Write(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"),
+          QByteArray(68, ' ') + "\r\n" + QByteArray(4, ' ') + "ABCD\r\n\r\nTESTPROG/0/0/0/0/0/0/ / /\r\n\r\n\r\n");
+  }
+  void TearDown() override {
+    w.reset();
+    other.reset();
+    RuntimeFixture::TearDown();
+  }
+  // The start-up of the window, its first field focused by the last step.
+  bool Start(const std::function<void(qint16&)>& step = {}) {
+    StartupPlan plan;
+    if (step) plan.steps.push_back({QStringLiteral("step"), step});
+    plan.finish = [this] {
+      w->TxtA->setEnabled(true);
+      w->TxtA->setFocus();
+    };
+    return RunStartup(plan);
+  }
+  void Activate(QWidget* window) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  // Started, active, the focus in TxtA and the log empty.
+  void StartActive() {
+    ASSERT_TRUE(Start());
+    Activate(w.get());
+    ASSERT_TRUE(w->TxtA->hasFocus());
+    w->log.clear();
+  }
+
+  std::unique_ptr<FieldWindow> w;
+  std::unique_ptr<QWidget> other;
+};
+
+TEST_F(MasterTest, TheFirstFieldGetsItsGotFocusAtTheEndOfTheStart) {
+  const struct {
+    const char* what;
+    bool otherWindowActive;  // another window is active when the start ends
+    bool messageBox;         // a step shows a message and the start goes on
+  } cases[] = {{"the window active during its start", false, false},
+               {"another window active at the end", true, false},
+               {"a message during the start", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w = std::make_unique<FieldWindow>();
+    Write(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"),
+          QByteArray(68, ' ') + "\r\n" + QByteArray(4, ' ') + "ABCD\r\n\r\nTESTPROG/0/0/0/0/0/0/ / /\r\n\r\n\r\n");
+    QStringList logAtEnd;
+    ASSERT_TRUE(Start([&](qint16&) {
+      if (c.otherWindowActive) {
+        other = std::make_unique<QWidget>();
+        other->show();
+        Activate(other.get());
+      } else {
+        Activate(w.get());
+      }
+      if (c.messageBox) {
+        seams->boxes.Then(QStringLiteral("CmdExit"));
+        ShowMessage(QStringLiteral("Notera!"), KindWarning);
+      }
+    }));
+    logAtEnd = w->log;
+    Activate(w.get());
+    EXPECT_TRUE(w->TxtA->hasFocus());
+    EXPECT_EQ(w->log, QStringList{"Got TxtA"});
+    if (!c.otherWindowActive && !c.messageBox) {
+      EXPECT_EQ(logAtEnd, QStringList{"Got TxtA"}) << "already when the start ends";
+    }
+    other.reset();
+  }
+}
+
+TEST_F(MasterTest, AFieldGetsItsFocusHandlersFromTheUserNotFromABoxOverIt) {
+  StartActive();
+  QTest::keyClick(w->TxtA, Qt::Key_Tab);
+  EXPECT_TRUE(w->TxtB->hasFocus());
+  EXPECT_EQ(w->log, (QStringList{"Lost TxtA", "Got TxtB"}));
+
+  const struct {
+    const char* what;
+    std::function<void()> show;
+    const char* button;
+  } boxes[] = {
+      {"message box", [] { ShowMessage(QStringLiteral("Meddelande"), KindInformation); }, "CmdExit"},
+      {"question box", [] { ShowQuestion(QStringLiteral("Fråga?"), 0, 2); }, "CmdNej"},
+      {"standard box", [] { (void)Show(StandardBoxNotice(QStringLiteral("Fel"))); }, "OK"},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.what);
+    w->log.clear();
+    bool mainActiveUnderBox = true;
+    seams->boxes.Then(QLatin1String(b.button), [&](QWidget* box) {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+      mainActiveUnderBox = w->isActiveWindow();
+    });
+    b.show();
+    EXPECT_FALSE(mainActiveUnderBox) << "the box was the active window";
+    Activate(w.get());
+    EXPECT_TRUE(w->TxtB->hasFocus()) << "the field keeps the focus under the box";
+    EXPECT_EQ(w->log, QStringList{});
+  }
+  w->log.clear();
+  QTest::keyClick(w->TxtB, Qt::Key_Tab);
+  EXPECT_EQ(w->log, (QStringList{"Lost TxtB", "Got TxtC"}));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(MasterTest, HandlersReturnAtOnceWhileEventsAreSuppressed) {
+  StartActive();
+  int exempt = 0;
+  w->OnGotFocus(w->TxtB, [&] { ++exempt; }, MasterWindow::Suppression::Exempt);
+  SuppressEvents = 1;
+  QTest::keyClick(w->TxtA, Qt::Key_Tab);
+  w->TxtB->setText(QStringLiteral("programmets"));
+  EXPECT_TRUE(w->TxtB->hasFocus());
+  EXPECT_EQ(w->log, QStringList{});
+  EXPECT_EQ(exempt, 1);
+  SuppressEvents = 0;
+  QTest::keyClicks(w->TxtB, QStringLiteral("x"));
+  w->TxtB->setText(QStringLiteral("y"));
+  EXPECT_EQ(w->log, (QStringList{"Change TxtB", "Change TxtB"}));
+}
+
+TEST_F(MasterTest, EnterMovesToTheNextFieldAlsoUnderSuppression) {
+  w->EnterToNext(w->TxtA, w->TxtB);
+  StartActive();
+  const struct {
+    qint16 suppress;
+  } cases[] = {{0}, {1}};
+  for (const auto& c : cases) {
+    w->TxtA->setFocus();
+    w->TxtA->clear();
+    w->TxtB->setEnabled(false);
+    SetBackColour(w->TxtB, colour::LightGrey);
+    SuppressEvents = c.suppress;
+    QTest::keyClicks(w->TxtA, QStringLiteral("ab"));
+    EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab")) << "other keys pass unchanged";
+    QTest::keyClick(w->TxtA, Qt::Key_Return);
+    EXPECT_TRUE(w->TxtB->isEnabled());
+    EXPECT_EQ(BackColourOf(w->TxtB), colour::White);
+    EXPECT_TRUE(w->TxtB->hasFocus()) << c.suppress;
+    SuppressEvents = 0;
+  }
+}
+
+TEST_F(MasterTest, KeyPressHandlersSeeTheKeyAndMayReplaceOrDropIt) {
+  w->OnKeyPress(w->TxtA, [](qint16& k) {
+    if (k == 'x') k = 0;                                  // dropped
+    else if (k >= 'a' && k <= 'z') k = qint16(k - 32);   // typed upper case
+    else if (k == 0xE5) k = 0xC5;                        // å as Å
+  });
+  StartActive();
+  QTest::keyClicks(w->TxtA, QStringLiteral("axb"));
+  TypeText(w->TxtA, QStringLiteral("å"));
+  QTest::keyClicks(w->TxtA, QStringLiteral("1"));
+  TypeText(w->TxtA, QStringLiteral("\u20AC\u0141"));  // € is Windows-1252, Ł is not
+  EXPECT_EQ(w->TxtA->text(), QStringLiteral("ABÅ1\u20AC"));
+}
+
+TEST_F(MasterTest, ACloseFromOutsideAsksAndNoKeepsTheProgramRunning) {
+  const QString question = QStringLiteral("Vald STÄNGNING är EJ normal!\r\n\r\nSkall 'TESTPROG' stängas?");
+  const struct {
+    const char* answer;
+    bool exitEnabled;
+    int exitClicks;
+    const char* focus;
+  } cases[] = {
+      {"Nej", true, 0, "CmdExit"},
+      {"Nej", false, 0, "TxtA"},  // a disabled exit button cannot take the focus
+      {"Ja", true, 1, "TxtA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.answer << " exit enabled " << c.exitEnabled);
+    w = std::make_unique<FieldWindow>();
+    Write(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"),
+          QByteArray(68, ' ') + "\r\n" + QByteArray(4, ' ') + "ABCD\r\n\r\nTESTPROG/0/0/0/0/0/0/ / /\r\n\r\n\r\n");
+    StartActive();
+    w->CmdExit->setEnabled(c.exitEnabled);
+    w->Mf->setText(QStringLiteral("Ledtext"));
+    seams->boxes.seen.clear();
+    QString mfUnderBox;
+    seams->boxes.Then(QLatin1String(c.answer), [&](QWidget*) { mfUnderBox = w->Mf->text(); });
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(seams->boxes.seen.size(), 1u);
+    EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Avslutas"));
+    EXPECT_EQ(seams->boxes.seen[0].text, question);
+    EXPECT_EQ(seams->boxes.seen[0].buttons, (QStringList{"Ja", "Nej"}));
+    EXPECT_EQ(mfUnderBox, QStringLiteral("Program TESTPROG utför STOPP för FORTSATT bearbetning!"));
+    EXPECT_EQ(w->exitClicks, c.exitClicks);
+    EXPECT_TRUE(w->isVisible());
+    Activate(w.get());
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+              QLatin1String(c.focus));
+    if (c.exitClicks == 0) {
+      EXPECT_EQ(DialogAnswer, 7);
+      EXPECT_TRUE(w->IsFormEnabled());
+      if (c.exitEnabled) {
+        EXPECT_EQ(SuppressEvents, 0);
+        EXPECT_EQ(w->log, (QStringList{"Lost TxtA", "Got CmdExit"}));
+        EXPECT_EQ(w->Mf->text(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+      } else {
+        EXPECT_EQ(w->Mf->text(), QStringLiteral("Ledtext"));
+      }
+    } else {
+      EXPECT_EQ(DialogAnswer, 6);
+      EXPECT_EQ(AbortFlag, 1);
+    }
+  }
+  // The program's own end closes the window without asking.
+  seams->boxes.seen.clear();
+  UnloadAllowed = 1;
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(seams->boxes.seen.empty());
+}
+
+TEST_F(MasterTest, TheWindowKeepsItsSize) {
+  StartActive();
+  const QSize size = w->size();
+  w->resize(size.width() + 50, size.height() + 30);
+  QApplication::processEvents();
+  EXPECT_EQ(w->size(), size);
+  w->showMinimized();
+  w->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(w->size(), size);
+  EXPECT_EQ(w->HeightTwips(), SavedFormHeight);
+}
+
+TEST_F(MasterTest, TheHelpButtonWritesTheRequestStartsTheViewerAndTheWindowStaysUsable) {
+  const QString viewer = QStringLiteral("C:\\WINVENK\\STARTAS\\WORKS\\STODVISA.EXE");
+  const QString request = QStringLiteral("C:\\WINVENK\\SYSTEM\\HELPTEXT.DAT");
+  const struct {
+    const char* what;
+    bool viewerThere, requestWritable;
+    bool started;
+    QStringList boxes;
+  } cases[] = {
+      {"help shown", true, true, true, {}},
+      {"no viewer", false, true, false, {QStringLiteral("Program '") + viewer + QStringLiteral("' finns EJ på DISK-enheten!")}},
+      {"request cannot be written", true, false, false, {}},
+  };
+  w->PlaceHelpButton(6000, 200);
+  StartActive();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(Real(viewer));
+    QFile::remove(Real(request));
+    if (c.viewerThere) Write(viewer, "x");
+    seams->files.unwritable.clear();
+    if (!c.requestWritable) seams->files.unwritable.insert(Real(request));
+    seams->launcher.starts.clear();
+    seams->boxes.seen.clear();
+    w->TxtA->setFocus();
+    QTest::mouseClick(w->CmdHelp, Qt::LeftButton);
+    if (c.started) {
+      ASSERT_EQ(seams->launcher.starts.size(), 1u);
+      EXPECT_EQ(seams->launcher.starts[0].program, Real(viewer));
+      EXPECT_TRUE(seams->launcher.starts[0].arguments.isEmpty());
+      EXPECT_TRUE(BoxTexts().isEmpty());
+    } else {
+      EXPECT_TRUE(seams->launcher.starts.empty());
+    }
+    if (c.requestWritable) {
+      EXPECT_EQ(Read(request), QByteArray("TESTPROG\r\n"));
+      struct stat st {};
+      ASSERT_EQ(stat(QFile::encodeName(Real(request)).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      if (!c.boxes.isEmpty()) {
+        EXPECT_EQ(BoxTexts(), c.boxes);
+      }
+    } else {
+      EXPECT_FALSE(Exists(request));
+      ASSERT_EQ(BoxTexts().size(), 1);
+      EXPECT_TRUE(BoxTexts()[0].startsWith(QStringLiteral("Filen '") + request + QStringLiteral("' kan EJ skapas!")));
+    }
+    EXPECT_EQ(HelpRequestProgram, QStringLiteral("TESTPROG"));
+    // Usable afterwards: enabled, events on, and the user types on.
+    EXPECT_TRUE(w->IsFormEnabled());
+    EXPECT_EQ(SuppressEvents, 0);
+    Activate(w.get());
+    w->TxtC->setFocus();
+    w->TxtC->clear();
+    QTest::keyClicks(w->TxtC, QStringLiteral("ok"));
+    EXPECT_EQ(w->TxtC->text(), QStringLiteral("ok"));
+  }
+}
+
+TEST_F(MasterTest, HelpButtonHints) {
+  w->PlaceHelpButton(6000, 200);
+  StartActive();
+  w->Mf->setText(QStringLiteral("Ledtext"));
+  SavedStatusText = QStringLiteral("Ledtext");
+  w->CmdHelp->setFocus();
+  EXPECT_EQ(w->Mf->text(), QStringLiteral("Tryck [ ! ] för VISA avsedda HJÄLP-text!"));
+  ShowReturnHint();
+  EXPECT_EQ(w->Mf->text(), QStringLiteral("Markera TIDIGARE aktiva <FUNKTION> eller <FÄLT> efter PROGRAM-anropet!"));
+  EXPECT_EQ(ForeColourOf(w->Mf), colour::Black);
+  EXPECT_EQ(BackColourOf(w->Mb), colour::White);
+  w->TxtA->setFocus();  // LostFocus of the help button restores the status line
+  EXPECT_EQ(w->Mf->text(), QStringLiteral("Tryck [ ! ] för VISA avsedda HJÄLP-text!"));
+  // Under a wait notice the return hint leaves the notice alone.
+  BeginWait();
+  ShowReturnHint();
+  EXPECT_EQ(w->Mf->text(), WaitNotice());
+  // Under suppression the focus leaves the status line alone.
+  EndWait();
+  SuppressEvents = 1;
+  w->Mf->setText(QStringLiteral("Orörd"));
+  w->CmdHelp->setFocus();
+  EXPECT_EQ(w->Mf->text(), QStringLiteral("Orörd"));
+}
+
+TEST_F(MasterTest, TrapsPromptsAndListsLeftWhite) {
+  auto* trap = new QPushButton(QStringLiteral("."), w.get());
+  trap->setObjectName(QStringLiteral("CmdHide"));
+  auto* prompt = new QPushButton(QStringLiteral("&Ändra"), w.get());
+  prompt->setObjectName(QStringLiteral("CmdEdit"));
+  trap->show();
+  prompt->show();
+  w->FocusTrap(trap, w->TxtC);
+  w->FixedPrompt(prompt, QStringLiteral("Tryck [ÄNDRA] för ÄNDRA valfria BLANKETT-rader!"));
+  w->WhiteWhenLeft(w->TxtB);
+  StartActive();
+  trap->setFocus(Qt::TabFocusReason);
+  EXPECT_TRUE(w->TxtC->hasFocus());
+  prompt->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(w->Mf->text(), QStringLiteral("Tryck [ÄNDRA] för ÄNDRA valfria BLANKETT-rader!"));
+  SetBackColour(w->TxtB, colour::LightYellow);
+  w->TxtB->setFocus();
+  w->TxtA->setFocus();
+  EXPECT_EQ(BackColourOf(w->TxtB), colour::White);
+}
+
+TEST_F(MasterTest, ARefusedCharacterEmptiesTheFieldAndKeepsItsFocus) {
+  w->OnChange(w->TxtB, [this] { CheckFieldCharacters(w->TxtB, TestDigits); });
+  StartActive();
+  QTest::keyClick(w->TxtA, Qt::Key_Tab);
+  w->log.clear();
+  seams->boxes.Then(QStringLiteral("OK"));
+  QTest::keyClicks(w->TxtB, QStringLiteral("1a"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Felmeddelande"));
+  EXPECT_EQ(seams->boxes.seen[0].text,
+            QStringLiteral("Angivet TECKEN-värde [ a ] är EJ tillåtet!\r\n\r\nEndast NUMERISK tillåts!"));
+  EXPECT_EQ(w->TxtB->text(), QString());
+  Activate(w.get());
+  EXPECT_TRUE(w->TxtB->hasFocus());
+  // The emptying is the program's own: no Change for it, no focus handlers for the box.
+  EXPECT_EQ(w->log, (QStringList{"Change TxtB", "Change TxtB"}));
+  EXPECT_EQ(SuppressEvents, 0);
+}
+
+TEST_F(MasterTest, FlagAndNumberFieldsTakeTheTextTheirRoutinesLeave) {
+  StartActive();
+  const struct {
+    const char* typed;
+    const char* text;
+    std::uint32_t fore, back;
+    qint16 result;
+  } flags[] = {{"+", "J", colour::White, colour::Green, 0}, {"n", "N", colour::White, colour::Red, 0},
+               {"x", "X", colour::Navy, colour::White, 1}};
+  for (const auto& f : flags) {
+    w->TxtA->setText(QLatin1String(f.typed));
+    if (f.result == 1) seams->boxes.Then(QStringLiteral("OK"));
+    w->log.clear();
+    EXPECT_EQ(CheckYesNoField(w->TxtA), f.result) << f.typed;
+    EXPECT_EQ(w->TxtA->text(), QLatin1String(f.text));
+    EXPECT_EQ(ForeColourOf(w->TxtA), f.fore);
+    EXPECT_EQ(BackColourOf(w->TxtA), f.back);
+    EXPECT_EQ(w->log, QStringList{}) << "written by the program's own hand";
+  }
+  const struct {
+    const char* typed;
+    qint16 result;
+    const char* shown;
+  } numbers[] = {{"12,5", 0, " 12.50"}, {"5", 0, "  5.00"}, {"1234", 1, "1234"}};
+  for (const auto& n : numbers) {
+    w->TxtC->setText(QLatin1String(n.typed));
+    if (n.result == 1) seams->boxes.Then(QStringLiteral("OK"));
+    qint16 intDigits = 3;
+    SignMode mode = 0;
+    const qint16 result = CheckNumberField(w->TxtC, intDigits, 2, mode);
+    EXPECT_EQ(result, n.result) << n.typed;
+    if (result == 0) FormatNumberInField(w->TxtC, intDigits, 2, mode);
+    EXPECT_EQ(w->TxtC->text(), QLatin1String(n.shown));
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(MasterTest, AnIntervalRefusalIsShownUnderSuppression) {
+  StartActive();
+  qint16 suppressUnderBox = 0;
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) { suppressUnderBox = SuppressEvents; });
+  EXPECT_EQ(CheckIntervalOrder(QStringLiteral("B"), QString()), 1);
+  EXPECT_EQ(suppressUnderBox, 1);
+  EXPECT_EQ(SuppressEvents, 0);
+  EXPECT_EQ(CheckIntervalOrder(QString(), QStringLiteral("B")), 0);
+  EXPECT_EQ(seams->boxes.seen.size(), 1u);
+}
+
+TEST_F(MasterTest, AListPopupIsNoFocusMove) {
+  auto* list = new QComboBox(w.get());
+  list->setObjectName(QStringLiteral("CboData"));
+  list->addItems({QStringLiteral("ett"), QStringLiteral("två")});
+  list->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1500), TwipsToPixels(300));
+  list->show();
+  QStringList log;
+  w->OnGotFocus(list, [&] { log << QStringLiteral("Got"); });
+  w->OnLostFocus(list, [&] { log << QStringLiteral("Lost"); });
+  StartActive();
+  list->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(log, QStringList{"Got"});
+  list->showPopup();
+  QApplication::processEvents();
+  list->hidePopup();
+  QApplication::processEvents();
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_EQ(log, QStringList{"Got"});
+  w->TxtA->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(log, (QStringList{"Got", "Lost"}));
+}
+
+TEST_F(MasterTest, EscapePressesTheCancelButtonWhileItCanBePressed) {
+  w->SetCancelButton(w->CmdExit);
+  StartActive();
+  QTest::keyClick(w->TxtA, Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+  w->CmdExit->setEnabled(false);
+  QTest::keyClick(w->TxtA, Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+  w->CmdExit->setEnabled(true);
+  w->SetFormEnabled(false);  // a box is open
+  QTest::keyClick(w->TxtA, Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+  w->SetFormEnabled(true);
+}
+
+}  // namespace
+}  // namespace brq::test
