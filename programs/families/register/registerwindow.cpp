@@ -37,7 +37,20 @@ constexpr std::uint32_t kTeal = 0x808000;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr std::uint32_t kTimeText = 0x808080;
 
+// The window's Windows fonts and the metric-compatible ones a Linux desktop has.
+void SubstituteWindowsFonts() {
+  static const bool done = [] {
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono")});
+    return true;
+  }();
+  (void)done;
+}
+
 QFont ControlFont(const QString& family, double points, bool bold) {
+  SubstituteWindowsFonts();
   QFont f(family);
   f.setPointSizeF(points);
   f.setBold(bold);
@@ -403,6 +416,12 @@ void RegisterWindow::MoveToOk() {
   CmdKlar->setFocus(Qt::OtherFocusReason);
 }
 
+void RegisterWindow::ClearListText() {
+  // No item chosen: a combo with a current item would put its text back.
+  CboData->setCurrentIndex(-1);
+  CboData->setEditText(QString());
+}
+
 bool RegisterWindow::TextIsBlank() const { return TxtText->text().trimmed().isEmpty(); }
 
 // ---------------------------------------------------------------- start-up
@@ -466,7 +485,7 @@ void RegisterWindow::ClearRegisterFields() {
   // stands afterwards (the start-up keeps its own).
   const qint16 saved = SuppressEvents;
   SuppressEvents = 1;
-  CboData->setEditText(QString());
+  ClearListText();
   TxtData->clear();
   for (QLineEdit* f : {TxtSats, TxtText, TxtAkod})
     if (f) f->clear();
@@ -588,7 +607,7 @@ void RegisterWindow::LoadCodeList(qint16& count) {
     }
     key = found;
   }
-  CboData->setEditText(QString());
+  ClearListText();
   LblIndex->setText(QString::number(count));
   ListCount = count;
 }
@@ -601,7 +620,7 @@ void RegisterWindow::CboData_Change() {
   const ValidationResult r = TestDigits(code);
   if (r.result != 0) {
     (void)Show(r.notice);
-    CboData->setEditText(QString());
+    ClearListText();
     return;
   }
   SetTextSuppressed(TxtData, code);
@@ -609,7 +628,17 @@ void RegisterWindow::CboData_Change() {
 }
 
 void RegisterWindow::CboData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) return;
+  if (keyAscii != 13) {
+    // A code typed into the list is tested as one typed into the code field;
+    // a refused character does not reach the list's text.
+    if (keyAscii == 8 || keyAscii == 27) return;
+    const ValidationResult r = TestDigits(QString(QChar(keyAscii)));
+    if (r.result != 0) {
+      keyAscii = 0;
+      (void)Show(r.notice);
+    }
+    return;
+  }
   keyAscii = 0;
   const QString text = CboData->currentText();
   if (text.isEmpty()) {
@@ -620,7 +649,7 @@ void RegisterWindow::CboData_KeyPress(qint16& keyAscii) {
   const ValidationResult r = TestDigits(code);
   if (r.result != 0) {
     (void)Show(r.notice);
-    CboData->setEditText(QString());
+    ClearListText();
     return;
   }
   SetTextSuppressed(TxtData, code);

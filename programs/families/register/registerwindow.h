@@ -111,6 +111,7 @@ class RegisterWindow : public MasterWindow {
   void EnableButton(QPushButton* b, std::uint32_t colour);
   void DisableButton(QPushButton* b);
   void MoveToOk();
+  void ClearListText();
   bool TextIsBlank() const;
   QString LanguageText() const;
 
