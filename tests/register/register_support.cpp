@@ -74,7 +74,7 @@ bool MakeDemoTree(const QString& dir, QString& error) {
   return true;
 }
 
-void PrepareProgramStart(const QString& program, const QString& userSign) {
+void PrepareProgramStart(const QString& program, const QString& userSign, const QString& helpTextFlag) {
   SetProgramNameFrom(QStringLiteral("/P/VENKPRG/BRQ/") + program + QStringLiteral(".EXE"));
   InitGlobals();
   Link = EmptyLinkRecord();
@@ -86,7 +86,7 @@ void PrepareProgramStart(const QString& program, const QString& userSign) {
   Link.TargetSystem = QStringLiteral("BRQ");
   Link.UserSign = FixText(userSign, 4);
   Link.UserName = FixText(QStringLiteral("Testare"), 30);
-  Link.HelpTextFlag = QStringLiteral("J");
+  Link.HelpTextFlag = helpTextFlag;
   Link.MenuSystem = QStringLiteral("BRQ");
   Link.LinkPrefix = QStringLiteral("001");
   Link.ExitCode = QStringLiteral("H");
@@ -138,7 +138,19 @@ void PressIntoFocus(int key) {
   if (QWidget* f = QApplication::focusWidget()) QTest::keyClick(f, Qt::Key(key));
 }
 
-QString DataFilePath() { return RealPath(kDataFile).value_or(QString()); }
+QString RealPathOf(const QString& logical) { return RealPath(logical).value_or(QString()); }
+
+QString DataFilePath() { return RealPathOf(kDataFile); }
+
+int RunTool(const QString& script, const QStringList& arguments) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
+  p.setProcessEnvironment(env);
+  p.start(SourceDir() + QStringLiteral("/tools/") + script, arguments);
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return -1;
+  return p.exitCode();
+}
 
 QMap<QString, QString> ExportedRecords() {
   QProcess p;

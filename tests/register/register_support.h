@@ -18,11 +18,16 @@ bool MakeDemoTree(const QString& dir, QString& error);
 
 // The program's run-time state as at its start (ProgramName from the name it
 // was started under), and the menu's link record for the user on drive C:.
-void PrepareProgramStart(const QString& program, const QString& userSign);
+void PrepareProgramStart(const QString& program, const QString& userSign,
+                         const QString& helpTextFlag = QStringLiteral("J"));
 
 // The window of `program`, shown, started, active: true when the start-up
 // passed. The window stays the caller's.
 std::unique_ptr<RegisterWindow> StartRegisterWindow(const QString& program, bool& started);
+// The real path of a logical one in the demo tree.
+QString RealPathOf(const QString& logical);
+// Runs one of the tools/ scripts; its exit status (-1 when it did not finish).
+int RunTool(const QString& script, const QStringList& arguments);
 bool Activate(QWidget* window);
 // What a desktop's window manager does and the offscreen platform does not:
 // when a box is closed, the main window becomes the active window again.

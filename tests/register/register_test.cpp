@@ -1,6 +1,11 @@
 // The package-type register BRQS0200 from its start to a record written,
 // changed and deleted, as a user works it; and the start refused to a user
 // without rights.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+#include "platform/colours.h"
 #include "tests/register/register_fixture.h"
 
 namespace brq::test {
@@ -99,7 +104,7 @@ TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa
 
 TEST_F(RegisterWindowTest, UserWithoutRightsIsRefusedAndTheProgramLeavesForTheMenu) {
   // The menu is installed (a stand-in: the launcher double starts nothing).
-  const QString menu = DataFilePath().section(QLatin1Char('/'), 0, -5) + QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE");
+  const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
   ASSERT_TRUE(QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu)) << menu.toStdString();
   PrepareProgramStart(QStringLiteral("BRQS0200"), QStringLiteral("GÄST"));
   window = std::make_unique<RegisterWindow>(*FindRegisterProgram(QStringLiteral("BRQS0200")));
@@ -177,6 +182,48 @@ TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiv
             RegisterRecordText(QStringLiteral("PT06"), QString(), QStringLiteral("BUNT"), QStringLiteral("4"),
                                QStringLiteral("BJÖR"), kToday));
   EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, MenuButtonIsOffWhileARecordIsOpenAndOkByItsMnemonicLeavesTheFieldFirst) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0500"), QStringLiteral("BJÖR")));
+  TypeIntoFocus(QStringLiteral("0"));
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+  TypeIntoFocus(QStringLiteral("1"));
+  ASSERT_EQ(window->RecordMode, 2);
+  EXPECT_FALSE(window->CmdExit->isEnabled());
+  PressIntoFocus(Qt::Key_Escape);  // the cancel button is off: nothing happens
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(seams->launcher.starts.empty());
+  // Typed in lower case and confirmed without leaving the field, as the
+  // button's mnemonic Alt+O does it.
+  TypeIntoFocus(QStringLiteral("fritt kaj"));
+  window->CmdKlar->click();
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("LV01")),
+            RegisterRecordText(QStringLiteral("LV01"), QString(), QStringLiteral("FRITT KAJ"), QString(),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+}
+
+TEST_F(RegisterWindowTest, HelpLabelIsHiddenForAUserWhoTurnedHelpOff) {
+  PrepareProgramStart(QStringLiteral("BRQS0300"), QStringLiteral("BJÖR"), QStringLiteral("N"));
+  bool started = false;
+  window = StartRegisterWindow(QStringLiteral("BRQS0300"), started);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(window->HlpText1->isHidden());
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0300")));
+  EXPECT_FALSE(window->HlpText1->isHidden());
+}
+
+TEST_F(RegisterWindowTest, ScreenshotToolSavesTheWindowOfTheRealProgramOnceItHasStarted) {
+  const QString out = tree.filePath(QStringLiteral("shot.png"));
+  ASSERT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), QStringLiteral("BRQV0300"), out}), 0);
+  const QImage image(out);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), TwipsToPixels(7350));
+  EXPECT_EQ(image.height(), TwipsToPixels(7185));
+  // The program ran for real: it read and deleted the link record.
+  EXPECT_FALSE(QFile::exists(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"))));
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ QList<RegisterSettings> BuildPrograms() {
           .textCaption = QStringLiteral("Upplysning"),
           .widthTwips = 7350,
           .heightTwips = 6285,
+          .notesExtraTwips = 700,
       },
       {
           .program = QStringLiteral("BRQS0400"),

@@ -50,6 +50,9 @@ struct RegisterSettings {
   // Window size in twips.
   int widthTwips = 7575;
   int heightTwips = 6285;
+  // Height the notes frame takes from the free space under the list (a
+  // window without a language panel and with three notes).
+  int notesExtraTwips = 0;
 };
 
 // Every row, in the order of the module's programs.

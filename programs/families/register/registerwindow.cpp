@@ -145,12 +145,12 @@ void RegisterWindow::BuildWindow() {
   Frame1 = new QFrame(this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Place(Frame1, 45, 450, right - 90, 735 + dy);
+  Place(Frame1, 45, 450, right - 90, 735 + dy + s.notesExtraTwips);
   SetBackColour(Frame1, kFrameGrey);
   auto* frameCaption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
   SetForeColour(frameCaption, kNoteText);
   const int noteTop = 195;
-  const int noteHeight = (735 + dy - noteTop - 45) / int(qMax<qsizetype>(1, s.notes.size()));
+  const int noteHeight = (735 + dy + s.notesExtraTwips - noteTop - 45) / int(qMax<qsizetype>(1, s.notes.size()));
   for (int i = 0; i < s.notes.size(); ++i) {
     const QByteArray name = "Label0" + QByteArray::number(i);
     QLabel* note = MakeLabel(Frame1, i == 0 ? "Label0" : name.constData(), s.notes.at(i), 90,
@@ -160,24 +160,25 @@ void RegisterWindow::BuildWindow() {
     SetForeColour(note, kNoteText);
   }
 
-  const int y = dy;  // under the frame
+  const int top = dy + s.notesExtraTwips;  // the key fields, the list and the language panel
+  const int y = dy;                         // the value row, the buttons and the status line
   if (s.hasLanguage) {
-    Label4 = MakeLabel(this, "Label4", s.languageCaption, 45, 1305 + y);
-    TxtSkod = MakeField(this, "TxtSkod", 1, 1170, 1260 + y, 255, true);
+    Label4 = MakeLabel(this, "Label4", s.languageCaption, 45, 1305 + top);
+    TxtSkod = MakeField(this, "TxtSkod", 1, 1170, 1260 + top, 255, true);
     if (s.languageCentred) TxtSkod->setAlignment(Qt::AlignCenter);
   }
-  LblDatum = MakeLabel(this, "LblDatum", QString(), 3780, 1260 + y, 1140, 240);
+  LblDatum = MakeLabel(this, "LblDatum", QString(), 3780 + dx, 1260 + top, 1140, 240);
   LblDatum->setAlignment(Qt::AlignCenter);
   LblDatum->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblDatum, kFrameGrey);
-  LblIndex = MakeLabel(this, "LblIndex", QString(), 4950, 1260 + y, 330, 240);
+  LblIndex = MakeLabel(this, "LblIndex", QString(), 4950 + dx, 1260 + top, 330, 240);
   LblIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LblIndex->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblIndex, kCodeBoxGrey);
-  Label1 = MakeLabel(this, "Label1", s.listCaption, 2610, 1395 + y);
+  Label1 = MakeLabel(this, "Label1", s.listCaption, 2610, 1395 + top);
   if (s.typeLabel) {
-    Label14 = MakeLabel(this, "Label14", QStringLiteral("Typ:"), 3825, 1575 + y);
-    LblTyp = MakeLabel(this, "LblTyp", QString(), 4275, 1575 + y, 1005, 240);
+    Label14 = MakeLabel(this, "Label14", QStringLiteral("Typ:"), 3825 + dx, 1575 + top);
+    LblTyp = MakeLabel(this, "LblTyp", QString(), 4275 + dx, 1575 + top, 1005, 240);
     LblTyp->setAlignment(Qt::AlignCenter);
     LblTyp->setFrameStyle(QFrame::Box | QFrame::Plain);
     SetBackColour(LblTyp, colour::LightGrey);
@@ -189,19 +190,19 @@ void RegisterWindow::BuildWindow() {
   CboData->setEditable(true);
   CboData->setInsertPolicy(QComboBox::NoInsert);
   CboData->setFont(FieldFont());
-  Place(CboData, 45, 1620 + y, 3670, 360);
+  Place(CboData, 45, 1620 + top, 3670, 360);
   CboData->setEnabled(false);
   SetBackColour(CboData, colour::LightGrey);
 
-  HlpText1 = MakeLabel(this, "HlpText1", s.helpText, 45, 2025 + y, 3225, 630);
+  HlpText1 = MakeLabel(this, "HlpText1", s.helpText, 45, 2025 + top, 3225, 630);
   HlpText1->setWordWrap(true);
   SetForeColour(HlpText1, s.helpColour);
 
   if (s.hasLanguage) {
-    auto* box = MakeLabel(this, "Label9", QString(), 5355 + dx, 1260 + y, 2175, 2670);
+    auto* box = MakeLabel(this, "Label9", QString(), 5355 + dx, 1260 + top, 2175, 2670);
     SetBackColour(box, kFrameGrey);
-    MakeLabel(this, "Label8", QStringLiteral("Kod Språk"), 5445 + dx, 1350 + y);
-    PlaceLanguagePanel(5445 + dx, 1575 + y, 1725);
+    MakeLabel(this, "Label8", QStringLiteral("Kod Språk"), 5445 + dx, 1350 + top);
+    PlaceLanguagePanel(5445 + dx, 1575 + top, 1725);
   }
 
   if (s.piecesField) {
