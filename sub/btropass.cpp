@@ -242,6 +242,8 @@ void CloseChannel(qint16 channel) {
   if (!ValidChannel(channel) || ChannelTable[channel].IsOpen != 1) return;
   CallFrame.Channel = channel;
   CallFrame.Status = 2;
+  // The frame's name may have been emptied by a reset; the channel knows its file.
+  CallFrame.FileName = ChannelTable[channel].FileName;
   ControlFileChannel(CallFrame.FileName, CallFrame.Status, CallFrame.Channel);
 }
 

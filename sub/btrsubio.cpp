@@ -40,7 +40,7 @@ void ReportBadParameter(const QString& word, qint16 channel, qint16 typeValue, q
 void ReleaseAfterFailure(qint16 channel) {
   if (channel < kFirstChannel || channel > kLastChannel) return;
   const ChannelEntry& c = ChannelTable[channel];
-  if (c.IsOpen != 1 || c.LockHeld != 1 || RecordCallInProgress != 0) return;
+  if (c.IsOpen != 1 || RecordCallInProgress != 0) return;
   const CallFrameFields saved = CallFrame;
   CallFrame.Key = QString();
   CallFrame.Status = 0;

@@ -20,6 +20,7 @@ namespace {
 QString RequestedKey;  // the filled key of the current attempt
 QString RecordHead;    // first KeyLength characters of the buffer (update tests)
 
+// RecordCallInProgress (states.h) is 1 while a request is under way.
 struct UnderWay {
   UnderWay() { RecordCallInProgress = 1; }
   ~UnderWay() { RecordCallInProgress = 0; }
@@ -150,9 +151,12 @@ bool UpdateAllowed(qint16& status, qint16 channel) {
   const QString& padded = RecordWork.PaddedKey;
   if (c.LastReadKey == padded && RecordHead == padded && c.LastKey == padded) {
     if (c.LockHeld == 0) {
+      const QString record = RecordBuffer;
       ShowMessage(QStringLiteral("Nyckel '") + Dotted(RecordHead) + QStringLiteral("' har EJ en LÅSNING utförts!") +
                       ParagraphBreak + DatabaseParagraph(channel),
                   KindWarning);
+      // What ran while the box was open must not change the record written.
+      RecordBuffer = record;
     }
     return true;
   }
@@ -166,14 +170,13 @@ Outcome Attempt(qint16& status, qint16 channel, qint16 messageFlag, const QStrin
   ChannelEntry& c = ChannelTable[channel];
   switch (RecordWork.Operation) {
     case 0:
+      // The engine keeps a record's lock through later plain reads, which set
+      // LockHeld back to 0: the unlock always asks the engine (harmless when
+      // nothing is locked), so no lock outlives the record's change.
       RecordWork.OperationWord = QStringLiteral("LÅSUPP");
-      if (c.LockHeld == 1) {
-        RecordWork.Operation = 27;
-        RecordWork.LockFlag = 0;
-        Call(status);
-      } else {
-        status = 0;
-      }
+      RecordWork.Operation = 27;
+      RecordWork.LockFlag = 0;
+      Call(status);
       return Outcome::Done;
     case 2:
       RecordWork.OperationWord = QStringLiteral("NYSKRIV");

@@ -28,6 +28,7 @@ void StopProgram() {
   // here: end at once instead of stopping again.
   if (stopping) TerminateProgram();
   StopUnderWay underWay;
+  ProgramLeaving = 1;
   MasterWindow* w = Master();
   if (w && w->IsFormEnabled()) w->SetFormEnabled(false);
   SuppressEvents = 1;

@@ -11,7 +11,7 @@
 
 namespace brq {
 
-// HelpRequestProgram is the hand-over module's (progload.cpp).
+QString HelpRequestProgram = QString(8, QLatin1Char(' '));
 
 namespace {
 const QString kModule = QStringLiteral("PROGLOAD");

@@ -15,7 +15,6 @@
 namespace brq {
 
 QString StartMode = QStringLiteral("P");
-QString HelpRequestProgram = QStringLiteral("        ");
 QString StartPath;
 qint16 StartResult = 0;
 QString SavedReturnProgram = QStringLiteral("        ");
@@ -27,6 +26,7 @@ void ReturnToMenu() {
 
 void StartNextProgram() {
   if (ChainFlag == QLatin1String("N")) TerminateProgram();
+  ProgramLeaving = 1;
   if (MasterWindow* w = Master()) w->SetFormEnabled(false);
   YieldToUi();
   SuppressEvents = 1;
@@ -56,7 +56,6 @@ void StartNextProgram() {
 
 void StartLinkedProgram(qint16& result) {
   IdleTicks = 0;
-  HelpRequestProgram = QString(8, QLatin1Char(' '));
   CallerProgram = FixText(ProgramName, 8);
   const bool fromSystem = StartMode == QLatin1String("S");
   StartPath = fromSystem ? SystemDrive + QStringLiteral("\\WINVENK\\STARTAS\\")

@@ -12,7 +12,6 @@ namespace brq {
 // "S": the program to start lies in SystemDrive\WINVENK\STARTAS\; anything
 // else ("P"): in ProgramDrive\ProgramRoot\TargetSystem\.
 extern QString StartMode;
-extern QString HelpRequestProgram;  // 8; blanked by every start
 extern QString StartPath;           // folder of the executable being started
 extern qint16 StartResult;          // result of the starts of StartNextProgram and the help button
 extern QString SavedReturnProgram;  // 8; ReturnProgram kept by CallProgram

@@ -101,8 +101,8 @@ void OpenCustomerFile(qint16 channel, qint16& result);         // GXW\GXW-KUND.B
 // 5 get equal, 8 get greater, 10 get less than, 24 step next; a negative code
 // is the same with a single-record no-wait lock. Pass CallFrame's own fields.
 void ExecuteRecordOperation(QString& key, qint16& status, qint16 channel, qint16 messageFlag);
-// While it is under way RecordCallInProgress (states.h) is 1: timers do
-// nothing then, and a second record call is refused.
+// While a request is under way RecordCallInProgress (states.h) is 1: timers
+// do nothing, and a second record call is refused.
 
 // Returns only when the channel holds the expected file ("SYS-SIGN.BTR");
 // otherwise the program is stopped.

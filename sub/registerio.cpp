@@ -1,5 +1,6 @@
 // The program's current business-register record and the record calls of the
 // read-by-code routines (module READBRQS; its pure parts are in readbrqs.cpp).
+#include "sub/autoload.h"
 #include "sub/messages.h"
 #include "sub/records.h"
 #include "sub/states.h"
@@ -28,7 +29,11 @@ void PackRegisterRecord() { PackRegisterRecord(CurrentRegister, RecordBuffer); }
 
 void ClearRegisterRecord() { ClearRegisterRecord(CurrentRegister); }
 
-void NormalizeRegisterRecord() { NormalizeRegisterRecord(CurrentRegister, TodayYmd); }
+void NormalizeRegisterRecord() {
+  // A date that is to be replaced takes today's date as it is now.
+  if (CurrentRegister.Datum.str() < QLatin1String("20000101")) RefreshDateTime();
+  NormalizeRegisterRecord(CurrentRegister, TodayYmd);
+}
 
 void ReadRegisterCode(qint16 channel, const QString& prefix, const QString& code, qint16& result) {
   CheckChannelFile(channel, RegisterFileName());

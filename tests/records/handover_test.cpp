@@ -1,0 +1,306 @@
+// The hand-over on a demo installation with real processes: the suite's
+// stand-ins record what was started and copy the link record and clipboard
+// file they were handed. The launcher starts each program and waits for it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "records/records_fixture.h"
+#include "sub/progload.h"
+
+namespace brq::test {
+namespace {
+
+const QString kPara = QStringLiteral("\r\n\r\n");
+
+// Starts the program for real and waits until it has ended.
+class WaitingLauncher : public ProcessLauncher {
+ public:
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForStarted()) return false;
+    p.waitForFinished();
+    return true;
+  }
+};
+
+// A clipboard that loses what it is given.
+class LosingClipboard : public Clipboard {
+ public:
+  void Clear() override {}
+  void SetText(const QString&) override {}
+  QString Text() override { return {}; }
+};
+
+// A window whose exit button returns to the menu, as MEN&YN does.
+class MenuExitWindow : public TestWindow {
+ public:
+  void CmdExit_Click() override {
+    ++exitClicks;
+    CloseAllChannels();
+    ExitCode = QStringLiteral("H");
+    ReturnToMenu();
+  }
+};
+
+class HandOverTest : public ::testing::Test {
+ protected:
+  // The demo tree is made once per build (and again when the tool, its
+  // settings, the stand-in or the admin tool change) under a lock, then
+  // copied for each test process.
+  static void SetUpTestSuite() {
+    tree_ = new QTemporaryDir;
+    const QString build = QStringLiteral(BRQ_BUILD_DIR_PATH);
+    const QString source = QStringLiteral(BRQ_SOURCE_DIR_PATH);
+    const QString cache = build + QStringLiteral("/tests/records/handover-tree");
+    QDir().mkpath(cache);
+    const int lock = ::open(QFile::encodeName(cache + QStringLiteral(".lock")).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    QString stamp;
+    for (const QString& input : {source + QStringLiteral("/tools/demo-tree"), source + QStringLiteral("/tools/demo-settings.sh"),
+                                 build + QStringLiteral("/bin/standin"), build + QStringLiteral("/brqadmin")})
+      stamp += QString::number(QFileInfo(input).lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ');
+    QFile stampFile(cache + QStringLiteral("/stamp"));
+    const bool fresh = stampFile.open(QIODevice::ReadOnly) && QString::fromLatin1(stampFile.readAll()) == stamp;
+    stampFile.close();
+    if (!fresh) BuildTree(build, source, cache, stamp);
+    const int copied = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), cache + QStringLiteral("/drives"), Root()});
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    ASSERT_EQ(copied, 0);
+  }
+  static void BuildTree(const QString& build, const QString& source, const QString& cache, const QString& stamp) {
+    QFile::remove(cache + QStringLiteral("/stamp"));
+    QDir(cache + QStringLiteral("/drives")).removeRecursively();
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRQ_BUILD_DIR"), build);
+    tool.setProcessEnvironment(env);
+    tool.start(source + QStringLiteral("/tools/demo-tree"), {cache + QStringLiteral("/drives")});
+    tool.waitForFinished(60000);
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    // Programs of the module the tests start: stand-ins under their names.
+    for (const char* name : {"BRQMENYN", "BRQX0001"}) {
+      const QString target = cache + QStringLiteral("/drives/P/VENKPRG/BRQ/") + QLatin1String(name) + QStringLiteral(".EXE");
+      QFile::remove(target);
+      ASSERT_TRUE(QFile::copy(build + QStringLiteral("/bin/standin"), target));
+      QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QFile stampFile(cache + QStringLiteral("/stamp"));
+    ASSERT_TRUE(stampFile.open(QIODevice::WriteOnly));
+    stampFile.write(stamp.toLatin1());
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+  static QString Root() { return tree_->path() + QStringLiteral("/drives"); }
+
+  void SetUp() override {
+    savedDrives_ = qgetenv("VENK_DRIVES");
+    qputenv("VENK_DRIVES", QFile::encodeName(Root()));
+    qputenv("SystemDrive", "C:");
+    QDir startas(Root() + QStringLiteral("/C/WINVENK/STARTAS"));
+    for (const QString& f : startas.entryList({"STARTED.LOG", "*.LINK", "*.CLIP", "*.HELP"}, QDir::Files)) startas.remove(f);
+    QFile::remove(Real(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+    seams_ = std::make_unique<TestSeams>();
+    SetLauncher(&launcher_);
+    window_ = std::make_unique<MenuExitWindow>();
+    SetProgramNameFrom(QStringLiteral("/p/BRQV0300.EXE"));
+    InitGlobals();
+    Link = EmptyLinkRecord();
+    qint16 result = 9;
+    ReadDiskUnits(result);
+    ASSERT_EQ(result, 0);
+    ResetEngineOfTest();
+    ClearRecordLayer();
+    UserSign = QStringLiteral("BJÖR");
+    BaseCaption = QStringLiteral("BRQV0300 · BJÖR · 2022-10-16");
+    ChainFlag = QStringLiteral("J");
+    StartMode = QStringLiteral("P");
+    ReturnProgram = QString(8, QLatin1Char(' '));
+  }
+  void TearDown() override {
+    TextClose(0);
+    window_.reset();
+    SetLauncher(nullptr);
+    seams_.reset();
+    if (savedDrives_.isNull())
+      qunsetenv("VENK_DRIVES");
+    else
+      qputenv("VENK_DRIVES", savedDrives_);
+  }
+
+  static QString Real(const QString& logical) { return RealPath(logical).value_or(QString()); }
+  static QByteArray ReadAll(const QString& logical) {
+    QFile f(Real(logical));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static QStringList Started() {
+    return QString::fromLatin1(ReadAll(QStringLiteral("C:\\WINVENK\\STARTAS\\STARTED.LOG")))
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)
+        .replaceInStrings(QStringLiteral("\n"), QString());
+  }
+  // The link record a stand-in was handed, one line each.
+  static QStringList Handed(const QString& name) {
+    return FromCp1252(ReadAll(QStringLiteral("C:\\WINVENK\\STARTAS\\") + name + QStringLiteral(".LINK")))
+        .split(QStringLiteral("\r\n"));
+  }
+  static bool LinkFileLeft() { return QFile::exists(Real(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"))); }
+
+  static QTemporaryDir* tree_;
+  QByteArray savedDrives_;
+  WaitingLauncher launcher_;
+  std::unique_ptr<TestSeams> seams_;
+  std::unique_ptr<MenuExitWindow> window_;
+};
+
+QTemporaryDir* HandOverTest::tree_ = nullptr;
+
+QStringList StartedLines(const QStringList& raw) {
+  QStringList out;
+  for (const QString& l : raw)
+    for (const QString& part : l.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out << part.trimmed();
+  return out;
+}
+
+TEST_F(HandOverTest, TheExitCodeChoosesTheNextProgramAndTheLinkRecordGoesWithIt) {
+  struct Case {
+    QString exitCode;
+    QString target;      // TargetProgram before the hand-over
+    QString mode;        // StartMode before
+    QString started;
+    QString system;
+  };
+  const Case cases[] = {
+      {"H", "BRQX0001", "P", "BRQMENYN", "BRQ"}, {"T", "BRQX0001", "P", "BRQTOOLS", "BRQ"},
+      {"U", "BRQX0001", "P", "BRQ00000", "BRQ"}, {"X", "BRQX0001", "P", "BRQX0001", "BRQ"},
+      {"H", "HUVMENYN", "S", "HUVMENYN", "HUV"}, {"H", "GRINDVAK", "S", "GRINDVAK", "QAV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.started.toStdString() + " " + c.exitCode.toStdString());
+    QFile::remove(Real(QStringLiteral("C:\\WINVENK\\STARTAS\\STARTED.LOG")));
+    ChainFlag = QStringLiteral("J");
+    ExitCode = c.exitCode;
+    TargetProgram = c.target;
+    StartMode = c.mode;
+    LinkParameter = QStringLiteral("PARAMETER");
+    LinkString = QStringLiteral("TEXT");
+    EXPECT_THROW(StartNextProgram(), ProgramEnded);
+    EXPECT_EQ(StartedLines(Started()), QStringList{c.started});
+    const QStringList link = Handed(c.started);
+    ASSERT_GE(link.size(), 5);
+    EXPECT_EQ(link[0].mid(18, 8), QStringLiteral("BRQV0300"));  // CallerProgram
+    EXPECT_EQ(link[0].mid(26, 8), c.started);                  // TargetProgram
+    EXPECT_EQ(link[1].mid(1, 3), c.system);                    // TargetSystem
+    EXPECT_EQ(link[1].mid(4, 4), QStringLiteral("BJÖR"));
+    EXPECT_EQ(link[2].mid(3, 60), QString(60, QLatin1Char(' ')));  // LinkParameter
+    EXPECT_TRUE(link[3].mid(8).startsWith(QLatin1Char('/')));     // LinkString empty
+    EXPECT_FALSE(LinkFileLeft());
+    EXPECT_EQ(ChainFlag, QStringLiteral("N"));
+    EXPECT_EQ(AbortFlag, 1);
+
+    // The started program reads what it was handed.
+    {
+      QFile link(Real(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+      ASSERT_TRUE(link.open(QIODevice::WriteOnly));
+      link.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      link.write(ReadAll(QStringLiteral("C:\\WINVENK\\STARTAS\\") + c.started + QStringLiteral(".LINK")));
+    }
+    Link = EmptyLinkRecord();
+    qint16 result = 9;
+    ReadLinkArea(result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CallerProgram, QStringLiteral("BRQV0300"));
+    EXPECT_EQ(TargetProgram, c.started);
+    EXPECT_EQ(TargetSystem, c.system);
+    EXPECT_EQ(UserSign, QStringLiteral("BJÖR"));
+    EXPECT_EQ(ExitCode, c.exitCode);
+    EXPECT_FALSE(LinkFileLeft());
+  }
+  EXPECT_TRUE(seams_->boxes.seen.empty());
+}
+
+TEST_F(HandOverTest, WithoutAChainTheProgramEndsWithoutAHandOver) {
+  ChainFlag = QStringLiteral("N");
+  ExitCode = QStringLiteral("H");
+  EXPECT_THROW(StartNextProgram(), ProgramEnded);
+  EXPECT_TRUE(Started().isEmpty());
+  EXPECT_FALSE(LinkFileLeft());
+}
+
+TEST_F(HandOverTest, AFailedStartEndsInTheOrderlyStopWithTheReportForHaltomat) {
+  ExitCode = QStringLiteral("X");
+  TargetProgram = QStringLiteral("BRQNONE1");
+  qint16 result = 9;
+  OpenSignFile(1, result);
+  ASSERT_EQ(result, 0);
+  EXPECT_THROW(StartNextProgram(), ProgramEnded);
+  EXPECT_EQ(seams_->end.ends, 1);
+  const QString missing = QStringLiteral("Program 'P:\\VENKPRG\\BRQ\\BRQNONE1.EXE' finns EJ på DISK-enheten!");
+  ASSERT_EQ(seams_->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams_->boxes.seen[0].text, missing);
+  EXPECT_EQ(StartedLines(Started()), QStringList{QStringLiteral("HALTOMAT")});
+  EXPECT_EQ(FromCp1252(ReadAll(QStringLiteral("C:\\WINVENK\\STARTAS\\HALTOMAT.CLIP"))), BaseCaption + kPara + missing);
+  // The link file written for the failed start is gone; the channels are closed.
+  EXPECT_FALSE(LinkFileLeft());
+  EXPECT_EQ(ChannelTable[1].IsOpen, 0);
+}
+
+TEST_F(HandOverTest, TheStopEndsEvenWhenEveryStartAndTheClipboardFail) {
+  RecordingLauncher failing;
+  failing.fail = true;
+  SetLauncher(&failing);
+  LosingClipboard lost;
+  SetClipboard(&lost);
+  seams_->files.unwritable.insert(Real(ClipboardFilePath()));
+  MessageText = QStringLiteral("Sista meddelandet");
+  EXPECT_THROW(StopProgram(), ProgramEnded);
+  EXPECT_EQ(seams_->end.ends, 1);
+  // The clipboard report, then the exit handler's way back to the menu, which
+  // fails to start and ends the program.
+  EXPECT_EQ(window_->exitClicks, 1);
+  ASSERT_GE(seams_->boxes.seen.size(), 1u);
+  EXPECT_TRUE(seams_->boxes.seen[0].text.startsWith(QStringLiteral("Modulen HALTOMAT för CLIPBOARD till STOPP kan EJ utföras!")));
+  ASSERT_EQ(failing.starts.size(), 1u);
+  EXPECT_TRUE(failing.starts[0].program.endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE")));
+  EXPECT_FALSE(LinkFileLeft());
+  SetClipboard(nullptr);
+}
+
+TEST_F(HandOverTest, ACalledProgramStartsWhileTheCallerKeepsRunning) {
+  ReturnProgram = QStringLiteral("BRQMENYN");
+  TargetProgram = QStringLiteral("BRQX0001");
+  TargetSystem = QStringLiteral("BRQ");
+  qint16 result = 9;
+  CallProgram(result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(seams_->end.ends, 0);
+  EXPECT_EQ(StartedLines(Started()), QStringList{QStringLiteral("BRQX0001")});
+  EXPECT_EQ(Handed(QStringLiteral("BRQX0001")).value(4), QString(8, QLatin1Char(' ')));
+  EXPECT_EQ(ReturnProgram, QStringLiteral("BRQMENYN"));
+
+  // A failed call leaves no link file and the caller its return program.
+  TargetProgram = QStringLiteral("BRQNONE1");
+  CallProgram(result);
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(LinkFileLeft());
+  EXPECT_EQ(ReturnProgram, QStringLiteral("BRQMENYN"));
+
+  // A name from the link record that is no program name is refused before any path or file.
+  TargetProgram = QStringLiteral("..\\X");
+  CallProgram(result);
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(LinkFileLeft());
+  EXPECT_EQ(StartedLines(Started()), QStringList{QStringLiteral("BRQX0001")});
+}
+
+}  // namespace
+}  // namespace brq::test

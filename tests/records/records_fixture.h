@@ -1,0 +1,100 @@
+#pragma once
+// The record layer on real record files: the runtime fixture's drive tree
+// with the data drive D: (root "BRQDAT " with its padding blank), record
+// files made by the admin tool, and the engine and channel table reset
+// around every test.
+#include <QProcess>
+#include <QStringList>
+
+#include "engine/btrcall.h"
+#include "platform/qcp1252.h"
+#include "runtime/runtime_fixture.h"
+#include "sub/records.h"
+
+namespace brq::test {
+
+inline void ResetEngineOfTest() {
+  std::uint8_t block[128] = {};
+  std::uint32_t length = 0;
+  BTRCALL(28, block, nullptr, &length, nullptr, 0, 0);
+}
+
+class RecordsFixture : public RuntimeFixture {
+ protected:
+  static QString Admin() { return QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"); }
+  static QString DataPath(const QString& folderAndFile) { return QStringLiteral("D:\\BRQDAT \\") + folderAndFile; }
+
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    ResetEngineOfTest();
+    ClearRecordLayer();
+    ClearRegisterRecord(CurrentRegister);
+    ClearSignRecord(CurrentSign);
+    DataDrive = QStringLiteral("D:");
+    DataRoot = QStringLiteral("BRQDAT ");
+    ProgramDrive = QStringLiteral("P:");
+    ProgramRoot = QStringLiteral("VENKPRG");
+    UserSign = QStringLiteral("BJÖR");
+    for (const char* dir : {"D/BRQDAT/BRQ", "D/BRQDAT/SYS", "C/WINVENK/STARTAS/ERROR", "C/WINVENK/STARTAS/WORKS"})
+      QDir(drives.path()).mkpath(QString::fromLatin1(dir));
+    // Programs the layer starts: present, so that the launcher seam sees the start.
+    Write(QStringLiteral("C:\\WINVENK\\STARTAS\\ERROR\\NODLARMA.EXE"), "x");
+    Write(QStringLiteral("C:\\WINVENK\\STARTAS\\WORKS\\HALTOMAT.EXE"), "x");
+  }
+  void TearDown() override {
+    ResetEngineOfTest();
+    ClearRecordLayer();
+    RuntimeFixture::TearDown();
+  }
+
+  // Creates a record file with the admin tool and imports the records
+  // (each padded with blanks to the record length).
+  void CreateRecordFile(const QString& logical, int recordLength, int keyLength, const QStringList& records,
+                        bool duplicates = false) {
+    const QString real = Real(logical);
+    QDir().mkpath(QFileInfo(real).absolutePath());
+    QStringList args{QStringLiteral("create"), real, QStringLiteral("--record-length"), QString::number(recordLength),
+                     QStringLiteral("--key-length"), QString::number(keyLength)};
+    if (duplicates) args << QStringLiteral("--duplicates");
+    ASSERT_EQ(QProcess::execute(Admin(), args), 0) << real.toStdString();
+    if (records.isEmpty()) return;
+    QByteArray input;
+    for (const QString& r : records) input += ToCp1252(r.leftJustified(recordLength, QLatin1Char(' '))) + '\n';
+    QProcess import;
+    import.start(Admin(), {QStringLiteral("import"), real});
+    ASSERT_TRUE(import.waitForStarted());
+    import.write(input);
+    import.closeWriteChannel();
+    ASSERT_TRUE(import.waitForFinished());
+    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+  }
+
+  // The records of a file as the admin tool exports them.
+  QStringList Records(const QString& logical) {
+    QProcess exp;
+    exp.start(Admin(), {QStringLiteral("export"), Real(logical)});
+    EXPECT_TRUE(exp.waitForFinished());
+    QStringList out;
+    for (QByteArray line : exp.readAllStandardOutput().split('\n')) {
+      if (line.endsWith('\r')) line.chop(1);
+      if (!line.isEmpty()) out << FromCp1252(line);
+    }
+    return out;
+  }
+
+  // The standard business register: 51 characters, key 4.
+  void CreateRegisterFile(const QStringList& records) {
+    CreateRecordFile(DataPath(QStringLiteral("BRQ\\BRQ-DATA.BTR")), 51, 4, records);
+  }
+
+  void OpenRegister(qint16 channel = 2) {
+    qint16 result = 9;
+    OpenBusinessRegisterFile(channel, result);
+    ASSERT_EQ(result, 0) << BoxTexts().join(QStringLiteral(" | ")).toStdString();
+  }
+
+  QString LastBoxText() const { return seams->boxes.seen.empty() ? QString() : seams->boxes.seen.back().text; }
+  int LastBoxKind() const { return seams->boxes.seen.empty() ? 0 : seams->boxes.seen.back().kind; }
+};
+
+}  // namespace brq::test
