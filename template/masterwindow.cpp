@@ -157,6 +157,7 @@ void MasterWindow::OnLostFocus(QWidget* control, Handler handler, Suppression s)
 }
 
 void MasterWindow::OnChange(QLineEdit* field, Handler handler, Suppression s) {
+  Watch(field);  // its keys are checked too
   connect(field, &QLineEdit::textChanged, this, [handler = std::move(handler), s] {
     if (s == Suppression::Obeys && SuppressEvents == 1) return;
     handler();
@@ -167,6 +168,7 @@ void MasterWindow::OnChange(QComboBox* combo, Handler handler, Suppression s) {
   combo->setInsertPolicy(QComboBox::NoInsert);
   QLineEdit* edit = combo->lineEdit();
   if (!edit) return;  // a list without a text part has no Change
+  Watch(combo);
   connect(edit, &QLineEdit::textEdited, this, [handler = std::move(handler), s] {
     if (s == Suppression::Obeys && SuppressEvents == 1) return;
     handler();

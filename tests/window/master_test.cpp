@@ -499,5 +499,25 @@ TEST_F(MasterTest, EscapePressesTheCancelButtonWhileItCanBePressed) {
   w->SetFormEnabled(true);
 }
 
+TEST_F(MasterTest, AComboChangesWhenTheUserTypesInIt) {
+  auto* combo = new QComboBox(w.get());
+  combo->setObjectName(QStringLiteral("CboData"));
+  combo->setEditable(true);
+  combo->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1500), TwipsToPixels(300));
+  combo->show();
+  int changes = 0;
+  w->OnChange(combo, [&] { ++changes; });
+  StartActive();
+  combo->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(combo, QStringLiteral("ab"));
+  TypeText(combo, QStringLiteral("\u0141"));  // not Windows-1252: refused
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("ab"));
+  combo->setEditText(QStringLiteral("programmets"));
+  QTest::keyClick(combo, Qt::Key_Return);  // no new list entry
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(combo->count(), 0);
+}
+
 }  // namespace
 }  // namespace brq::test

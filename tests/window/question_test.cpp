@@ -200,5 +200,12 @@ TEST_F(QuestionTest, EscapeAndCloseRequests) {
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(QuestionTest, EnterPressesTheFocusedButton) {
+  seams->boxes.Then(QString(), [](QWidget* b) { QTest::keyClick(static_cast<QtForm*>(b)->CmdNej, Qt::Key_Return); });
+  ShowQuestion(QStringLiteral("Fråga"), 0, 2);
+  EXPECT_EQ(DialogAnswer, 7);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 }  // namespace
 }  // namespace brq::test
