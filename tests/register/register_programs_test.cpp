@@ -144,5 +144,50 @@ INSTANTIATE_TEST_SUITE_P(Programs, RegisterProgramTest, ::testing::ValuesIn(kCas
                            return std::string(info.param.program);
                          });
 
+using RegisterFieldTest = RegisterFixture;
+
+TEST_F(RegisterFieldTest, RateFieldEmptiesOnARefusedTextAndTakesADecimalComma) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0200")));
+  TypeIntoFocus(QStringLiteral("8"));
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("x"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).title, QStringLiteral("Felmeddelande"));
+  EXPECT_EQ(window->TxtSats->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  // Five characters are the whole rate: the text field follows by itself.
+  TypeIntoFocus(QStringLiteral("12,50"));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral("12.50"));
+  TypeIntoFocus(QStringLiteral("moms"));
+  PressIntoFocus(Qt::Key_Return);
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("MVS8")),
+            RegisterRecordText(QStringLiteral("MVS8"), QStringLiteral("  12.50"), QStringLiteral("MOMS"), QString(),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_TRUE(ListItems().contains(QStringLiteral("8 12.50")));
+  // "&AvBryt" without a language step leads back to the list.
+  TypeIntoFocus(QStringLiteral("8"));
+  ASSERT_EQ(window->RecordMode, 2);
+  Click(window->CmdBryt);
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("MVS8")), 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterFieldTest, BundlePackagingTakesARefusedLanguageCharacterAwayAndKeepsTheFocus) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0400")));
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("k"));
+  EXPECT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(window->TxtSkod->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  TypeIntoFocus(QStringLiteral("0"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(ListItems(), (QStringList{QStringLiteral("0 BUNTEMBALLAGE       "), QStringLiteral("1 STÅLBAND            ")}));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 }  // namespace
 }  // namespace brq::test
