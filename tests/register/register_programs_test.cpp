@@ -90,8 +90,8 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   if (!c.pieces) {
     PressIntoFocus(Qt::Key_Return);
     EXPECT_EQ(FocusName(), c.blankTextGuard ? QStringLiteral("TxtText") : QStringLiteral("CmdKlar"));
-    if (!c.blankTextGuard) Click(window->CmdBryt);  // back to the start of the new code
     if (!c.blankTextGuard) {
+      Click(window->CmdBryt);  // back to the start of the new code
       if (c.language) TypeIntoFocus(language);
       TypeIntoFocus(QStringLiteral("7"));
       if (c.rate) PressIntoFocus(Qt::Key_Return);
@@ -124,7 +124,9 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   ASSERT_EQ(window->RecordMode, 1);
   EXPECT_EQ(window->TxtText->text(), QString::fromUtf16(c.defaultTitle));
   EXPECT_EQ(window->TxtText->text().size(), 20);
-  if (c.rate) EXPECT_EQ(window->TxtSats->text(), QStringLiteral(" 0.00"));
+  if (c.rate) {
+    EXPECT_EQ(window->TxtSats->text(), QStringLiteral(" 0.00"));
+  }
   EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
   Click(window->CmdKlar);
   const QString titleKey = table + language + QStringLiteral("0");
@@ -135,7 +137,9 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   // An existing record runs the edit time-out only where the program has one.
   TypeIntoFocus(QStringLiteral("7"));
   ASSERT_EQ(window->RecordMode, 2);
-  if (c.timeout) EXPECT_TRUE(window->TidVisa->isActive());
+  if (c.timeout) {
+    EXPECT_TRUE(window->TidVisa->isActive());
+  }
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 

@@ -11,8 +11,8 @@
 namespace brq {
 
 struct RegisterSettings {
-  QString program;           // "BRQS0200": design caption, executable name
-  QString tableCode;         // "PT", "MVS"
+  QString program{};           // "BRQS0200": design caption, executable name
+  QString tableCode{};         // "PT", "MVS"
   bool hasLanguage = true;   // key = table code, language digit, code; else table code, code
 
   // Value fields besides TxtText.
@@ -29,23 +29,23 @@ struct RegisterSettings {
   bool languageCentred = false;  // TxtSkod centred
 
   // Texts.
-  QString title;             // RubText
-  QString listWord;          // HintSelectFromList
-  QString textPromptTail;    // after "Ange TEXT eller [ENTER] för '" & code
-  QString ratePromptTail;    // after "Ange PROCENT eller [ENTER] för '" & code
-  QString defaultTitle;      // TxtText of a new code "0", 20 characters
-  QStringList notes;         // the labels of the frame "Notera", top to bottom
-  QString helpText;          // HlpText1
+  QString title{};             // RubText
+  QString listWord{};          // HintSelectFromList
+  QString textPromptTail{};    // after "Ange TEXT eller [ENTER] för '" & code
+  QString ratePromptTail{};    // after "Ange PROCENT eller [ENTER] för '" & code
+  QString defaultTitle{};      // TxtText of a new code "0", 20 characters
+  QStringList notes{};         // the labels of the frame "Notera", top to bottom
+  QString helpText{};          // HlpText1
   std::uint32_t helpColour = 0x800000;  // &H800000 navy or &HC0 red
-  QString allowedCodes;      // the grey line about the codes 0 to 9
+  QString allowedCodes{};      // the grey line about the codes 0 to 9
 
   // Captions.
-  QString languageCaption;   // "Språkkoden:" / "Språk:"
-  QString listCaption;
-  QString codeCaption;
-  QString rateCaption;
-  QString textCaption;
-  QString piecesCaption;
+  QString languageCaption{};   // "Språkkoden:" / "Språk:"
+  QString listCaption{};
+  QString codeCaption{};
+  QString rateCaption{};
+  QString textCaption{};
+  QString piecesCaption{};
 
   // Window size in twips.
   int widthTwips = 7575;
