@@ -196,6 +196,8 @@ void RegisterWindow::BuildWindow() {
 
   HlpText1 = MakeLabel(this, "HlpText1", s.helpText, 45, 2025 + top, 3225, 630);
   HlpText1->setWordWrap(true);
+  HlpText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  HlpText1->resize(HlpText1->width(), qMax(HlpText1->height(), HlpText1->heightForWidth(HlpText1->width())));
   SetForeColour(HlpText1, s.helpColour);
 
   if (s.hasLanguage) {
@@ -214,16 +216,18 @@ void RegisterWindow::BuildWindow() {
     QLabel* digits = MakeLabel(frame2, "Label6", QStringLiteral("1\n2\n4"), 90, 240, 200, 700);
     digits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetForeColour(digits, kBlue);
-    QLabel* meaning =
-        MakeLabel(frame2, "Label3", QStringLiteral("= Fullpaket   = Halvpaket = Kvartspaket"), 330, 240, 1800, 700);
-    meaning->setWordWrap(true);
+    // One meaning a line, beside its digit.
+    QLabel* meaning = MakeLabel(frame2, "Label3", QStringLiteral("= Fullpaket\n= Halvpaket\n= Kvartspaket"), 330, 240,
+                                1800, 700);
     meaning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QLabel* note = MakeLabel(frame2, "Label5", QStringLiteral("Via angiven kod redu- ceras VirkesPaketens antal bitar per paket"),
                              90, 960, 2040, 630);
     note->setWordWrap(true);
   }
 
-  Label7 = MakeLabel(this, "Label7", s.allowedCodes, 45, 4680 + y);
+  Label7 = MakeLabel(this, "Label7", s.allowedCodes, 45, 4680 + y, s.piecesField ? 3870 : 6165, 420);
+  Label7->setWordWrap(true);
+  Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetForeColour(Label7, kNoteText);
 
   // The value row.
