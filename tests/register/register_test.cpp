@@ -11,7 +11,14 @@
 namespace brq::test {
 namespace {
 
-using RegisterWindowTest = RegisterFixture;
+class RegisterWindowTest : public RegisterFixture {
+ protected:
+  // The menu is installed (a stand-in: the launcher double starts nothing).
+  bool InstallMenu() {
+    const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
+    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
+  }
+};
 
 TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa) {
   ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
@@ -103,9 +110,7 @@ TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa
 }
 
 TEST_F(RegisterWindowTest, UserWithoutRightsIsRefusedAndTheProgramLeavesForTheMenu) {
-  // The menu is installed (a stand-in: the launcher double starts nothing).
-  const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu)) << menu.toStdString();
+  ASSERT_TRUE(InstallMenu());
   PrepareProgramStart(QStringLiteral("BRQS0200"), QStringLiteral("GÄST"));
   window = std::make_unique<RegisterWindow>(*FindRegisterProgram(QStringLiteral("BRQS0200")));
   seams->boxes.Then(QStringLiteral("CmdExit"));
@@ -203,6 +208,23 @@ TEST_F(RegisterWindowTest, MenuButtonIsOffWhileARecordIsOpenAndOkByItsMnemonicLe
                                QStringLiteral("BJÖR"), kToday));
   EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
   EXPECT_TRUE(window->CmdExit->isEnabled());
+}
+
+TEST_F(RegisterWindowTest, MenuButtonClosesTheFilesAndStartsTheMenu) {
+  ASSERT_TRUE(InstallMenu());
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  EXPECT_THROW(window->CmdExit_Click(), ProgramEnded);
+  ASSERT_EQ(seams->launcher.starts.size(), 1u);
+  EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE")));
+  EXPECT_FALSE(ChannelTable[1].IsOpen);
+  EXPECT_FALSE(ChannelTable[2].IsOpen);
+  // The menu is handed the link record: return kind H, this program as the caller.
+  const QByteArray link = [] {
+    QFile f(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  EXPECT_TRUE(link.contains("BRQS0200")) << link.constData();
 }
 
 TEST_F(RegisterWindowTest, HelpLabelIsHiddenForAUserWhoTurnedHelpOff) {
