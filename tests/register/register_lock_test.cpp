@@ -83,6 +83,12 @@ TEST_F(RegisterLockTest, SecondProgramOpensTheRecordOnceTheFirstHasPressedAvBryt
 TEST_F(RegisterLockTest, EditTimeOutCountsOnlyOutsideBoxesAndReleasesOnTheTwoHundredFortySecondTick) {
   ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
   TypeIntoFocus(QStringLiteral("0"));
+  // A new record holds no lock and runs no time-out.
+  TypeIntoFocus(QStringLiteral("9"));
+  ASSERT_EQ(window->RecordMode, 1);
+  EXPECT_FALSE(window->TidVisa->isActive());
+  Click(window->CmdBryt);  // a code typed into the list: back to the list
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
   TypeIntoFocus(QStringLiteral("1"));
   ASSERT_EQ(window->RecordMode, 2);
   ASSERT_TRUE(window->TidVisa->isActive());

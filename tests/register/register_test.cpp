@@ -186,6 +186,19 @@ TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiv
   EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT06")),
             RegisterRecordText(QStringLiteral("PT06"), QString(), QStringLiteral("BUNT"), QStringLiteral("4"),
                                QStringLiteral("BJÖR"), kToday));
+
+  // The existing title record: the text left empty keeps its text, and the
+  // pieces field passed over becomes "0".
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(window->RecordMode, 2);
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtText->text(), QStringLiteral("PAKETTYPER          "));
+  EXPECT_EQ(window->TxtAkod->text(), QStringLiteral("0"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT00")),
+            RegisterRecordText(QStringLiteral("PT00"), QString(), QStringLiteral("PAKETTYPER"), QStringLiteral("0"),
+                               QStringLiteral("BJÖR"), kToday));
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
