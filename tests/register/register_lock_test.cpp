@@ -124,5 +124,31 @@ TEST_F(RegisterLockTest, EditTimeOutCountsOnlyOutsideBoxesAndReleasesOnTheTwoHun
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(RegisterLockTest, TicksWhileAFieldsWarningBoxIsOpenDoNothing) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("2"));
+  ASSERT_EQ(window->RecordMode, 2);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  for (int i = 0; i < 10; ++i) window->TidVisa_Timer();
+  ASSERT_EQ(IdleTicks, 10);
+  // A letter in the rate: the standard warning box, while the record is open.
+  qint16 ticksInBox = -1;
+  QString shownInBox;
+  seams->boxes.Then(QStringLiteral("OK"), [&](QWidget*) {
+    for (int i = 0; i < 300; ++i) window->TidVisa_Timer();
+    ticksInBox = IdleTicks;
+    shownInBox = window->LblTiden->text();
+  });
+  TypeIntoFocus(QStringLiteral("x"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(ticksInBox, 10);
+  EXPECT_EQ(shownInBox, QStringLiteral("231"));
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(window->TidVisa->isActive());
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK02")), 84);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 }  // namespace
 }  // namespace brq::test
