@@ -517,6 +517,9 @@ TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
       {"run-program", Quote(root_) + " ../X"},
       {"run-program", Quote(missing) + " BRQX0001"},
       {"run-program", Quote(notATree) + " BRQX0001"},
+      {"screenshot", Quote(root_) + " BRQS0200"},
+      {"screenshot", Quote(root_) + " brqs0200 " + Quote(tmp_ + "/shot.png")},
+      {"screenshot", Quote(missing) + " BRQS0200 " + Quote(tmp_ + "/shot.png")},
   };
   for (const auto& c : cases) {
     const Result run = Tool(c.script, c.args + " 2>&1");

@@ -1,0 +1,69 @@
+#pragma once
+// The language-coded register programs as rows of one table: what each of
+// them keeps (table code, value fields), how its window reads (captions,
+// notes, prompts, title defaults, size) and the few switches where their
+// behaviour differs. RegisterWindow runs any row.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace brq {
+
+struct RegisterSettings {
+  QString program{};           // "BRQS0200": design caption, executable name
+  QString tableCode{};         // "PT", "MVS"
+  bool hasLanguage = true;   // key = table code, language digit, code; else table code, code
+
+  // Value fields besides TxtText.
+  bool rateField = false;    // TxtSats: D1 = two blanks and the 5-character rate 99.99
+  bool piecesField = false;  // TxtAkod: K1, pieces code 1, 2 or 4
+
+  // Switches.
+  bool editTimeout = false;      // TidVisa releases an idle open record; LblTiden shows the count
+  bool blankTextGuard = false;   // "&OK" sends the focus back to TxtText while it is blank
+  bool languageDigitsOnly = false;  // TxtSkod: a refused character is taken away, the focus stays
+  bool typeLabel = true;         // LblTyp shows NYSKAPA / EDITERA
+  bool helpFlagBeforeRights = false;  // start-up: the help flag step before CheckProgramRights
+  bool codeCentred = false;      // TxtData centred
+  bool languageCentred = false;  // TxtSkod centred
+
+  // Texts.
+  QString title{};             // RubText
+  QString listWord{};          // HintSelectFromList
+  QString textPromptTail{};    // after "Ange TEXT eller [ENTER] för '" & code
+  QString ratePromptTail{};    // after "Ange PROCENT eller [ENTER] för '" & code
+  QString defaultTitle{};      // TxtText of a new code "0", 20 characters
+  QStringList notes{};         // the labels of the frame "Notera", top to bottom
+  QString helpText{};          // HlpText1
+  std::uint32_t helpColour = 0x800000;  // &H800000 navy or &HC0 red
+  QString allowedCodes{};      // the grey line about the codes 0 to 9
+
+  // Captions.
+  QString languageCaption{};   // "Språkkoden:" / "Språk:"
+  QString listCaption{};
+  QString codeCaption{};
+  QString rateCaption{};
+  QString textCaption{};
+  QString piecesCaption{};
+
+  // Window size in twips.
+  int widthTwips = 7575;
+  int heightTwips = 6285;
+  // Height the notes frame takes from the free space under the list (a
+  // window without a language panel and with three notes).
+  int notesExtraTwips = 0;
+};
+
+// Every row, in the order of the module's programs.
+const QList<RegisterSettings>& RegisterPrograms();
+// The row of a program; nullptr when no row has that name.
+const RegisterSettings* FindRegisterProgram(const QString& program);
+
+// The words every register window shares.
+inline constexpr char16_t kRegisterSystem[] = u"BRQ";          // button hints
+inline constexpr char16_t kRegisterDeleteWord[] = u"BARQVIST";  // delete question
+inline constexpr char16_t kRegisterCodeWord[] = u"KOD";         // TxtData hint
+inline constexpr char16_t kRegisterVersionDate[] = u"2022-10-16";
+
+}  // namespace brq

@@ -1,0 +1,186 @@
+#include "tests/register/register_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+
+#include "engine/btrcall.h"
+#include "platform/qcp1252.h"
+#include "platform/textio.h"
+#include "sub/language.h"
+#include "sub/records.h"
+#include "sub/runtime.h"
+
+namespace brq::test {
+
+namespace {
+
+QString BuildDir() {
+  const QString env = qEnvironmentVariable("BRQ_BUILD_DIR");
+  return env.isEmpty() ? QStringLiteral(BRQ_BUILD_DIR_PATH) : env;
+}
+
+QString SourceDir() {
+  const QString env = qEnvironmentVariable("BRQ_SOURCE_DIR");
+  return env.isEmpty() ? QStringLiteral(BRQ_SOURCE_DIR_PATH) : env;
+}
+
+const QString kDataFile = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR");
+
+class BoxCloseWatcher : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && Master() && w != Master() && Master()->isVisible()) {
+        QPointer<QWidget> main(Master());
+        QTimer::singleShot(0, main, [main] {
+          if (main && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) main->activateWindow();
+        });
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void ReactivateMainWindowAfterBoxes() {
+  static BoxCloseWatcher* watcher = [] {
+    auto* w = new BoxCloseWatcher;
+    qApp->installEventFilter(w);
+    return w;
+  }();
+  (void)watcher;
+}
+
+bool MakeDemoTree(const QString& dir, QString& error) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
+  p.setProcessEnvironment(env);
+  p.start(SourceDir() + QStringLiteral("/tools/demo-tree"), {dir});
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    error = QString::fromLocal8Bit(p.readAllStandardError());
+    return false;
+  }
+  qputenv("VENK_DRIVES", QFile::encodeName(dir));
+  qputenv("SystemDrive", "C:");
+  return true;
+}
+
+void PrepareProgramStart(const QString& program, const QString& userSign, const QString& helpTextFlag) {
+  SetProgramNameFrom(QStringLiteral("/P/VENKPRG/BRQ/") + program + QStringLiteral(".EXE"));
+  InitGlobals();
+  Link = EmptyLinkRecord();
+  DiskUnits = BlankDiskUnits();
+  ClearRecordLayer();
+  Link.CallerProgram = FixText(QStringLiteral("BRQMENYN"), 8);
+  Link.TargetProgram = FixText(program, 8);
+  Link.InstallationName = FixText(QStringLiteral("Demo Sågverket AB"), 30);
+  Link.TargetSystem = QStringLiteral("BRQ");
+  Link.UserSign = FixText(userSign, 4);
+  Link.UserName = FixText(QStringLiteral("Testare"), 30);
+  Link.HelpTextFlag = helpTextFlag;
+  Link.MenuSystem = QStringLiteral("BRQ");
+  Link.LinkPrefix = QStringLiteral("001");
+  Link.ExitCode = QStringLiteral("H");
+  Link.ChainProgram = FixText(program, 8);
+  qint16 result = 0;
+  WriteLinkArea(result);
+  // The program starts with nothing of the link in memory.
+  Link = EmptyLinkRecord();
+}
+
+std::unique_ptr<RegisterWindow> StartRegisterWindow(const QString& program, bool& started) {
+  const RegisterSettings* settings = FindRegisterProgram(program);
+  if (!settings) {
+    started = false;
+    return nullptr;
+  }
+  ReactivateMainWindowAfterBoxes();
+  auto window = std::make_unique<RegisterWindow>(*settings);
+  started = window->Load();
+  if (started) started = Activate(window.get());
+  return window;
+}
+
+bool Activate(QWidget* window) {
+  window->activateWindow();
+  return QTest::qWaitForWindowActive(window);
+}
+
+QString FocusName() {
+  QWidget* f = QApplication::focusWidget();
+  if (!f) return QString();
+  // The text part of a combo reports as the combo.
+  if (f->parentWidget() && qobject_cast<QComboBox*>(f->parentWidget())) f = f->parentWidget();
+  return f->objectName();
+}
+
+void TypeIntoFocus(const QString& text) {
+  for (const QChar c : text) {
+    QWidget* f = QApplication::focusWidget();
+    if (!f) return;
+    if (c.unicode() < 128)
+      QTest::keyClick(f, char(c.unicode()));
+    else  // a character of the Swedish keyboard that has no key code of its own
+      QTest::sendKeyEvent(QTest::Click, f, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+void PressIntoFocus(int key) {
+  if (QWidget* f = QApplication::focusWidget()) QTest::keyClick(f, Qt::Key(key));
+}
+
+QString RealPathOf(const QString& logical) { return RealPath(logical).value_or(QString()); }
+
+QString DataFilePath() { return RealPathOf(kDataFile); }
+
+int RunTool(const QString& script, const QStringList& arguments) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
+  p.setProcessEnvironment(env);
+  p.start(SourceDir() + QStringLiteral("/tools/") + script, arguments);
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return -1;
+  return p.exitCode();
+}
+
+QMap<QString, QString> ExportedRecords() {
+  QProcess p;
+  p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("export"), DataFilePath()});
+  p.waitForFinished(30000);
+  QMap<QString, QString> records;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QString record = FromCp1252(line);
+    records.insert(record.left(4), record);
+  }
+  return records;
+}
+
+int LockStatusFromOtherHandle(const QString& key) {
+  unsigned char block[128] = {};
+  unsigned char data[1024] = {};
+  unsigned char keyBuffer[255] = {};
+  const QByteArray path = ToCp1252(kDataFile);
+  std::memcpy(keyBuffer, path.constData(), size_t(path.size()));
+  uint32_t length = 0;
+  if (const int s = BTRCALL(0, block, data, &length, keyBuffer, 255, 0); s != 0) return s;
+  std::memset(keyBuffer, ' ', sizeof keyBuffer);
+  const QByteArray k = ToCp1252(key);
+  std::memcpy(keyBuffer, k.constData(), size_t(k.size()));
+  length = sizeof data;
+  const int status = BTRCALL(205, block, data, &length, keyBuffer, 4, 0);
+  if (status == 0) BTRCALL(27, block, data, &length, keyBuffer, 4, 0);
+  BTRCALL(1, block, data, &length, keyBuffer, 4, 0);
+  return status;
+}
+
+}  // namespace brq::test

@@ -1,0 +1,53 @@
+#pragma once
+// What the register tests and their lock-holding helper share: a demo
+// installation made by tools/demo-tree, the link record the menu would write,
+// a register program's window started on it, typing into the focused control,
+// and the records of BRQ-DATA.BTR as they stand in the file.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "programs/families/register/registerwindow.h"
+
+namespace brq::test {
+
+// Builds a demo tree under dir with tools/demo-tree and points VENK_DRIVES and
+// SystemDrive at it. False (with the script's output in `error`) on failure.
+bool MakeDemoTree(const QString& dir, QString& error);
+
+// The program's run-time state as at its start (ProgramName from the name it
+// was started under), and the menu's link record for the user on drive C:.
+void PrepareProgramStart(const QString& program, const QString& userSign,
+                         const QString& helpTextFlag = QStringLiteral("J"));
+
+// The window of `program`, shown, started, active: true when the start-up
+// passed. The window stays the caller's.
+std::unique_ptr<RegisterWindow> StartRegisterWindow(const QString& program, bool& started);
+// The real path of a logical one in the demo tree.
+QString RealPathOf(const QString& logical);
+// Runs one of the tools/ scripts; its exit status (-1 when it did not finish).
+int RunTool(const QString& script, const QStringList& arguments);
+bool Activate(QWidget* window);
+// What a desktop's window manager does and the offscreen platform does not:
+// when a box is closed, the main window becomes the active window again.
+void ReactivateMainWindowAfterBoxes();
+
+// The object name of the control that has the focus ("" none).
+QString FocusName();
+// Types text (or presses a key) into the control that has the focus.
+void TypeIntoFocus(const QString& text);
+void PressIntoFocus(int key);
+
+// The real path of BRQ-DATA.BTR in the demo tree.
+QString DataFilePath();
+// Every record of BRQ-DATA.BTR by its key (columns 1-4), read through the
+// engine's admin tool: the records as another program finds them.
+QMap<QString, QString> ExportedRecords();
+
+// A second handle on BRQ-DATA.BTR in this process: may it read `key` with a
+// lock? 0 yes (the lock is taken and released again), else the engine's status
+// (84 while another handle holds the record).
+int LockStatusFromOtherHandle(const QString& key);
+
+}  // namespace brq::test

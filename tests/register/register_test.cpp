@@ -1,0 +1,265 @@
+// The package-type register BRQS0200 from its start to a record written,
+// changed and deleted, as a user works it; and the start refused to a user
+// without rights.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+#include "platform/colours.h"
+#include "tests/register/register_fixture.h"
+
+namespace brq::test {
+namespace {
+
+class RegisterWindowTest : public RegisterFixture {
+ protected:
+  // The menu is installed (a stand-in: the launcher double starts nothing).
+  bool InstallMenu() {
+    const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
+    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
+  }
+};
+
+TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("BRQS0200 · BJÖR · 2022-10-16"));
+  EXPECT_EQ(window->LblXfile->text(), QStringLiteral("D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR"));
+  EXPECT_EQ(window->BrqData->text(), QStringLiteral("PT"));
+
+  // The language step: six languages, codes 0 to 5.
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  EXPECT_EQ(Status(), QStringLiteral("Ange SPRÅK-kod [0] - [5] enligt SPRÅK-rutan!"));
+  TypeIntoFocus(QStringLiteral("0"));
+
+  // The code list of language 0, title record first.
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(Status(), QStringLiteral("Välj PAKETTYPER med [UPP]/[NER] och [ENTER] accepterar!"));
+  EXPECT_EQ(ListItems(), (QStringList{QStringLiteral("0 PAKETTYPER          "), QStringLiteral("1 HELPAKET            "),
+                                      QStringLiteral("2 HALVPAKET           "), QStringLiteral("3 KVARTSPAKET         ")}));
+  EXPECT_EQ(window->LblIndex->text(), QStringLiteral("4"));
+
+  // A new code typed into the list: NYSKAPA, the text first.
+  TypeIntoFocus(QStringLiteral("5"));
+  EXPECT_EQ(window->LblTyp->text(), QStringLiteral("NYSKAPA"));
+  EXPECT_EQ(window->RecordMode, 1);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+  EXPECT_EQ(Status(), QStringLiteral("Ange TEXT eller [ENTER] för '5' gällande PAKET-typen!"));
+  EXPECT_FALSE(window->CmdExit->isEnabled());
+  EXPECT_FALSE(window->CmdBort->isEnabled());
+  TypeIntoFocus(QStringLiteral("träpall"));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtText->text(), QStringLiteral("TRÄPALL             "));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtAkod"));
+  EXPECT_EQ(Status(), QStringLiteral("Ange ANTAL som DEL av VIRKES-paketet!"));
+  TypeIntoFocus(QStringLiteral("2"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(Status(), QStringLiteral("Tryck [OK] för NYSKAPA aktuell BRQ-post!"));
+  Click(window->CmdKlar);
+
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT05")),
+            RegisterRecordText(QStringLiteral("PT05"), QString(), QStringLiteral("TRÄPALL"), QStringLiteral("2"),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(ListItems().size(), 5);
+  EXPECT_EQ(ListItems().last(), QStringLiteral("5 TRÄPALL             "));
+  EXPECT_TRUE(seams->boxes.seen.empty());
+
+  // Opened again from the list (Down to the item, Enter): EDITERA, locked.
+  seams->clock.Set(QDateTime(QDate(2022, 10, 18), QTime(8, 0, 0)));
+  for (int i = 0; i < 5; ++i) PressIntoFocus(Qt::Key_Down);
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->LblTyp->text(), QStringLiteral("EDITERA"));
+  EXPECT_EQ(window->LblDatum->text(), kToday);
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("5 TRÄPALL             "));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT05")), 84);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+  TypeIntoFocus(QStringLiteral("Pall"));
+  PressIntoFocus(Qt::Key_Return);
+  PressIntoFocus(Qt::Key_Return);  // the pieces field left empty keeps its code
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(Status(), QStringLiteral("Tryck [OK] för UPPDATERA aktuell BRQ-post!"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT05")),
+            RegisterRecordText(QStringLiteral("PT05"), QString(), QStringLiteral("PALL"), QStringLiteral("2"),
+                               QStringLiteral("BJÖR"), QStringLiteral("20221018")));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT05")), 0);
+
+  // "&TaBort" answered Nej: kept, still open and locked, focus on "&OK".
+  TypeIntoFocus(QStringLiteral("5"));
+  ASSERT_EQ(window->RecordMode, 2);
+  seams->boxes.Then(QStringLiteral("CmdNej"));
+  Click(window->CmdBort);
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen.at(0).box, QStringLiteral("QTFORM"));
+  EXPECT_EQ(seams->boxes.seen.at(0).text, QStringLiteral("Skall DATA-posten '5' tas BORT från BARQVIST-registret?"));
+  EXPECT_TRUE(ExportedRecords().contains(QStringLiteral("PT05")));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(window->CmdBort->isEnabled());
+  EXPECT_EQ(window->LblTyp->text(), QStringLiteral("EDITERA"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT05")), 84);
+
+  // "&TaBort" answered Ja: gone, back in the list.
+  seams->boxes.Then(QStringLiteral("CmdJa"));
+  Click(window->CmdBort);
+  EXPECT_FALSE(ExportedRecords().contains(QStringLiteral("PT05")));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(ListItems().size(), 4);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT03")), 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, UserWithoutRightsIsRefusedAndTheProgramLeavesForTheMenu) {
+  ASSERT_TRUE(InstallMenu());
+  PrepareProgramStart(QStringLiteral("BRQS0200"), QStringLiteral("GÄST"));
+  window = std::make_unique<RegisterWindow>(*FindRegisterProgram(QStringLiteral("BRQS0200")));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  EXPECT_THROW(window->Load(), ProgramEnded);
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).kind, KindWarning);
+  EXPECT_EQ(seams->boxes.seen.at(0).text,
+            QStringLiteral("Angivet SIGNATUR-id 'GÄST' tillåts EJ anropa BRQS0200-programmet!\r\n\r\n"
+                           "Kräver FUNKTIONS-kod 'A' tilldelad!\r\n\r\nÄndra SIGNATUREN via ZUV-menyn!"));
+  ASSERT_EQ(seams->launcher.starts.size(), 1u);
+  EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE")))
+      << seams->launcher.starts.at(0).program.toStdString();
+}
+
+TEST_F(RegisterWindowTest, LanguageAndCodeFieldsRefuseWhatTheyCannotTake) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  // A letter: the validator's warning, the field emptied, the focus kept.
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("x"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen.at(0).title, QStringLiteral("Felmeddelande"));
+  EXPECT_EQ(window->TxtSkod->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  // Above the last language: refused the same way.
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("7"));
+  ASSERT_EQ(seams->boxes.seen.size(), 2u);
+  EXPECT_EQ(window->TxtSkod->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  // Enter in the empty field chooses language 0.
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtSkod->text(), QStringLiteral("0"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  // A letter typed into the list is refused like one typed into the code field.
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("q"));
+  EXPECT_EQ(seams->boxes.seen.size(), 3u);
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  // A language without codes: an empty list, the focus in the code field.
+  EXPECT_EQ(window->CboData->currentText(), QString());
+  Click(window->CmdBryt);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  TypeIntoFocus(QStringLiteral("3"));
+  EXPECT_EQ(window->LblIndex->text(), QStringLiteral("0"));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtData"));
+  // A new code typed into the code field; "&AvBryt" leads back to the language step.
+  TypeIntoFocus(QStringLiteral("4"));
+  EXPECT_EQ(window->RecordMode, 1);
+  Click(window->CmdBryt);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiven) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("6"));
+  TypeIntoFocus(QStringLiteral("bunt"));
+  PressIntoFocus(Qt::Key_Return);
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  TypeIntoFocus(QStringLiteral("3"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen.at(0).kind, KindWarning);
+  EXPECT_EQ(seams->boxes.seen.at(0).text,
+            QStringLiteral("Angivet KOD-värde [ 3 ] är EJ tillåtet!\r\n\r\nEndast [1] [2] [4] tillåts!"));
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtAkod"));
+  EXPECT_EQ(window->TxtAkod->text(), QString());
+  TypeIntoFocus(QStringLiteral("4"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT06")),
+            RegisterRecordText(QStringLiteral("PT06"), QString(), QStringLiteral("BUNT"), QStringLiteral("4"),
+                               QStringLiteral("BJÖR"), kToday));
+
+  // The existing title record: the text left empty keeps its text, and the
+  // pieces field passed over becomes "0".
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(window->RecordMode, 2);
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtText->text(), QStringLiteral("PAKETTYPER          "));
+  EXPECT_EQ(window->TxtAkod->text(), QStringLiteral("0"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT00")),
+            RegisterRecordText(QStringLiteral("PT00"), QString(), QStringLiteral("PAKETTYPER"), QStringLiteral("0"),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, MenuButtonIsOffWhileARecordIsOpenAndOkByItsMnemonicLeavesTheFieldFirst) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0500"), QStringLiteral("BJÖR")));
+  TypeIntoFocus(QStringLiteral("0"));
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+  TypeIntoFocus(QStringLiteral("1"));
+  ASSERT_EQ(window->RecordMode, 2);
+  EXPECT_FALSE(window->CmdExit->isEnabled());
+  PressIntoFocus(Qt::Key_Escape);  // the cancel button is off: nothing happens
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(seams->launcher.starts.empty());
+  // Typed in lower case and confirmed without leaving the field, as the
+  // button's mnemonic Alt+O does it.
+  TypeIntoFocus(QStringLiteral("fritt kaj"));
+  window->CmdKlar->click();
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("LV01")),
+            RegisterRecordText(QStringLiteral("LV01"), QString(), QStringLiteral("FRITT KAJ"), QString(),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+}
+
+TEST_F(RegisterWindowTest, MenuButtonClosesTheFilesAndStartsTheMenu) {
+  ASSERT_TRUE(InstallMenu());
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  EXPECT_THROW(window->CmdExit_Click(), ProgramEnded);
+  ASSERT_EQ(seams->launcher.starts.size(), 1u);
+  EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE")));
+  EXPECT_FALSE(ChannelTable[1].IsOpen);
+  EXPECT_FALSE(ChannelTable[2].IsOpen);
+  // The menu is handed the link record: return kind H, this program as the caller.
+  const QByteArray link = [] {
+    QFile f(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  EXPECT_TRUE(link.contains("BRQS0200")) << link.constData();
+}
+
+TEST_F(RegisterWindowTest, HelpLabelIsHiddenForAUserWhoTurnedHelpOff) {
+  PrepareProgramStart(QStringLiteral("BRQS0300"), QStringLiteral("BJÖR"), QStringLiteral("N"));
+  bool started = false;
+  window = StartRegisterWindow(QStringLiteral("BRQS0300"), started);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(window->HlpText1->isHidden());
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0300")));
+  EXPECT_FALSE(window->HlpText1->isHidden());
+}
+
+TEST_F(RegisterWindowTest, ScreenshotToolSavesTheWindowOfTheRealProgramOnceItHasStarted) {
+  const QString out = tree.filePath(QStringLiteral("shot.png"));
+  ASSERT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), QStringLiteral("BRQV0300"), out}), 0);
+  const QImage image(out);
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.width(), TwipsToPixels(7350));
+  EXPECT_EQ(image.height(), TwipsToPixels(7185));
+  // The program ran for real: it read and deleted the link record.
+  EXPECT_FALSE(QFile::exists(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"))));
+}
+
+}  // namespace
+}  // namespace brq::test
