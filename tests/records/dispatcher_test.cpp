@@ -1,7 +1,10 @@
 // The dispatcher and the entry points on a real register file: results,
 // statuses, LastKey, the update tests, the delete with its re-read, a second
 // process holding a lock, transactions and the refused second call.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QProcess>
+#include <functional>
 
 #include "records/records_fixture.h"
 
@@ -370,6 +373,84 @@ TEST_F(DispatcherTest, ASecondRecordCallWhileOneIsUnderWayIsRefused) {
   EXPECT_EQ(RecordCallInProgress, 0);
   ASSERT_EQ(seams->boxes.seen.size(), 2u);
   EXPECT_TRUE(seams->boxes.seen[1].text.startsWith(QStringLiteral("För DATABASEN pågår redan ett ANROP!")));
+}
+
+// An event that the layer's yields let through and that makes a record call
+// of its own, run at the n-th yield from now (each yield takes one step).
+class EventAtYield {
+ public:
+  EventAtYield(int n, std::function<void()> call) : remaining_(n), call_(std::move(call)) { Post(); }
+  bool ran = false;
+  bool duringRequest = false;  // a record request was under way when it ran
+
+ private:
+  void Post() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          if (--remaining_ > 0) return Post();
+          ran = true;
+          duringRequest = RecordCallInProgress == 1;
+          call_();
+        },
+        Qt::QueuedConnection);
+  }
+  int remaining_;
+  std::function<void()> call_;
+};
+
+TEST_F(DispatcherTest, ARecordCallFromAnEventDuringAYieldChangesNothingOfTheRequestUnderWay) {
+  // A read with the lock yields three times (before the call frame is filled,
+  // after the engine call, on return); a delete four (two engine calls).
+  struct Case {
+    bool remove;
+    int yields;
+  };
+  const Case cases[] = {{false, 1}, {false, 2}, {false, 3}, {true, 1}, {true, 2}, {true, 3}, {true, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.remove ? "delete, yield " : "read, yield ") + std::to_string(c.yields));
+    qint16 result = 9;
+    const QString key = c.remove ? QStringLiteral("LV0") + QString::number(c.yields) : QStringLiteral("MVS1");
+    if (c.remove) {
+      ClearRegisterRecord();
+      PackRegisterRecord();
+      WriteRecord(key, 2, 1, 1, result);
+      ASSERT_EQ(result, 0);
+    }
+    seams->boxes.seen.clear();
+    qint16 innerResult = 9;
+    EventAtYield event(c.yields, [&] { ReadRecord(QStringLiteral("MVS2"), 2, 0, 0, innerResult); });
+    if (c.remove)
+      DeleteRecord(key, 2, 1, result);
+    else
+      ReadRecord(key, 2, 2, 1, result);
+    ASSERT_TRUE(event.ran);
+
+    // The request under way did what its caller asked, and says so.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CallFrame.Status, 0);
+    EXPECT_EQ(CallFrame.Key, key);
+    EXPECT_EQ(CallFrame.Channel, 2);
+    EXPECT_FALSE(FileRecord(QStringLiteral("MVS2")).isEmpty());
+    if (c.remove) {
+      EXPECT_TRUE(FileRecord(key).isEmpty());
+    } else {
+      EXPECT_EQ(RecordBuffer.left(51), Rec("MVS1", "MOMS 25"));
+      EXPECT_EQ(ChannelTable[2].LockHeld, 1);
+      UnlockRecord(key, 2, result);
+    }
+    // The event's own call: made before the request had begun, refused while it was under way.
+    if (event.duringRequest) {
+      EXPECT_EQ(innerResult, 1);
+      ASSERT_EQ(seams->boxes.seen.size(), 1u);
+      EXPECT_TRUE(seams->boxes.seen[0].text.startsWith(QStringLiteral("För DATABASEN pågår redan ett ANROP!") + kPara +
+                                                       QStringLiteral("Kanal: 2")));
+    } else {
+      EXPECT_EQ(c.yields, 1);
+      EXPECT_EQ(innerResult, 0);
+      EXPECT_TRUE(seams->boxes.seen.empty());
+    }
+  }
 }
 
 TEST_F(DispatcherTest, TransactionsWriteAllOrNothing) {
