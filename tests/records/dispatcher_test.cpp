@@ -1,10 +1,7 @@
 // The dispatcher and the entry points on a real register file: results,
 // statuses, LastKey, the update tests, the delete with its re-read, a second
 // process holding a lock, transactions and the refused second call.
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QProcess>
-#include <functional>
 
 #include "records/records_fixture.h"
 
@@ -374,30 +371,6 @@ TEST_F(DispatcherTest, ASecondRecordCallWhileOneIsUnderWayIsRefused) {
   ASSERT_EQ(seams->boxes.seen.size(), 2u);
   EXPECT_TRUE(seams->boxes.seen[1].text.startsWith(QStringLiteral("För DATABASEN pågår redan ett ANROP!")));
 }
-
-// An event that the layer's yields let through and that makes a record call
-// of its own, run at the n-th yield from now (each yield takes one step).
-class EventAtYield {
- public:
-  EventAtYield(int n, std::function<void()> call) : remaining_(n), call_(std::move(call)) { Post(); }
-  bool ran = false;
-  bool duringRequest = false;  // a record request was under way when it ran
-
- private:
-  void Post() {
-    QMetaObject::invokeMethod(
-        qApp,
-        [this] {
-          if (--remaining_ > 0) return Post();
-          ran = true;
-          duringRequest = RecordCallInProgress == 1;
-          call_();
-        },
-        Qt::QueuedConnection);
-  }
-  int remaining_;
-  std::function<void()> call_;
-};
 
 TEST_F(DispatcherTest, ARecordCallFromAnEventDuringAYieldChangesNothingOfTheRequestUnderWay) {
   // A read with the lock yields three times (before the call frame is filled,

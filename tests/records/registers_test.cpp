@@ -91,6 +91,23 @@ TEST_F(RegisterTest, ReadByCodeFindsOrWarnsAndClears) {
   EXPECT_EQ(CurrentRegister.Kod.str(), QStringLiteral("BV19"));
 }
 
+// A record call made by an event while the read by code takes the event
+// suppression (its first yield) does not change the code the read asks for.
+TEST_F(RegisterTest, ReadByCodeAsksForItsOwnCodeWhateverAYieldLetsThrough) {
+  CreateRegisterFile({QStringLiteral("BV13        30  FEM DAGAR"), QStringLiteral("MVS1")});
+  OpenRegister(2);
+  qint16 other = 9;
+  EventAtYield event(1, [&] { ReadRecord(QStringLiteral("MVS1"), 2, 0, 0, other); });
+  qint16 result = 9;
+  ReadRegisterCode(2, QStringLiteral("BV1"), QStringLiteral("3"), result);
+  ASSERT_TRUE(event.ran);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(CurrentRegister.Kod.str(), QStringLiteral("BV13"));
+  EXPECT_EQ(CallFrame.Key, QStringLiteral("BV13"));
+  EXPECT_EQ(ChannelTable[2].LastReadKey, QStringLiteral("BV13"));
+}
+
 TEST_F(RegisterTest, TheUsersRecordIsReadAndNormalisedInMemory) {
   const QString stored = SignLine(QStringLiteral("BJÖR"), QStringLiteral(" J "), QStringLiteral("BRQ"), QStringLiteral("A"));
   CreateRecordFile(SignPath(), 252, 4, {stored});
