@@ -47,6 +47,10 @@ void ReadRegisterCode(qint16 channel, const QString& prefix, const QString& code
   if (CallFrame.Status == 0) {
     UnpackRegisterRecord();
     result = 0;
+  } else if (RecordCallInProgress != 0) {
+    // Refused: another request is under way, and the current record may be
+    // the one it works on.
+    result = 1;
   } else {
     (void)Show(MissingRegisterCodeNotice(prefix, code));
     ClearRegisterRecord();
