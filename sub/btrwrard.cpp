@@ -383,6 +383,13 @@ void Transaction(qint16 channel, qint16 operation, const QString& word, qint16& 
   UnderWay underWay;
   if (RefuseChannel(status, channel)) return;
   ChannelEntry& c = ChannelTable[channel];
+  if (operation == 21 && c.InTransaction == 0) {
+    // Nothing to undo: the transaction has ended, or a lock met inside it has
+    // already aborted it (and said so).
+    result = 0;
+    YieldToUi();
+    return;
+  }
   status = TransactionCall(channel, operation, word);
   if (status == 0) {
     c.InTransaction = operation == 19 ? 1 : 0;

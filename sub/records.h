@@ -116,6 +116,7 @@ void ReportWrongChannel(qint16 channel, const QString& name);
 // All-or-nothing writes on one channel. Inside a transaction a record locked
 // by another program or a busy file is not waited for: the transaction is
 // aborted and the lock message shown. Result 0 done, 1 not done (reported).
+// AbortTransaction is harmless when no transaction is open on the channel.
 void BeginTransaction(qint16 channel, qint16& result);
 void EndTransaction(qint16 channel, qint16& result);
 void AbortTransaction(qint16 channel, qint16& result);

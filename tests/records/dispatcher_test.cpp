@@ -467,6 +467,15 @@ TEST_F(DispatcherTest, ALockInsideATransactionAbortsItWithoutWaiting) {
             QStringLiteral("Nyckel 'RK01' är LÅST av ANNAT program!") + kPara + QStringLiteral("Databas ") + Path());
   EXPECT_EQ(ChannelTable[2].InTransaction, 0);
   EXPECT_TRUE(FileRecord("LV07").isEmpty());
+  // The caller's own abort after the failed read has nothing left to undo and
+  // reports nothing more.
+  AbortTransaction(2, result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(seams->boxes.seen.size(), 1u);
+  // Ending it is still reported: the writes it held are gone.
+  EndTransaction(2, result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(seams->boxes.seen.size(), 2u);
 }
 
 TEST_F(DispatcherTest, CheckChannelFileStopsTheProgramOnAnotherFile) {
