@@ -2,6 +2,7 @@
 // statuses, LastKey, the update tests, the delete with its re-read, a second
 // process holding a lock, transactions and the refused second call.
 #include <QProcess>
+#include <cstring>
 
 #include "records/records_fixture.h"
 
@@ -177,6 +178,41 @@ TEST_F(DispatcherTest, AnUpdateOfAnotherKeyThanTheOneReadIsRefused) {
   EXPECT_EQ(result, 1);
   (void)status;
   EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("För ÅTERSKRIV är LÄSNING av DATABAS-posten EJ utförd!")));
+}
+
+// Another handle on the same file (as another program has it) rewrites a
+// record after this program read it without a lock: the update meets the
+// engine's conflict, shows the layer's failure message and writes nothing.
+TEST_F(DispatcherTest, AnUpdateOfARecordChangedSinceItWasReadGivesTheConflictMessage) {
+  std::uint8_t block[128];
+  std::memset(block, ' ', sizeof block);
+  QByteArray path = ToCp1252(Path()).leftJustified(255, ' ');
+  std::uint32_t length = 0;
+  ASSERT_EQ(BTRCALL(0, block, nullptr, &length, path.data(), 255, 0), 0);
+
+  OpenForChange(QStringLiteral("MVS2"), 0);
+  QByteArray record(51, ' ');
+  QByteArray key("MVS2");
+  length = 51;
+  ASSERT_EQ(BTRCALL(5, block, record.data(), &length, key.data(), 4, 0), 0);
+  record.replace(16, 5, "ANNAN");
+  ASSERT_EQ(BTRCALL(3, block, record.data(), &length, key.data(), 4, 0), 0);
+  ASSERT_EQ(BTRCALL(1, block, nullptr, &length, nullptr, 0, 0), 0);
+
+  CurrentRegister.Text = QStringLiteral("MIN");
+  PackRegisterRecord();
+  seams->boxes.seen.clear();
+  qint16 result = 9;
+  WriteRecord(QStringLiteral("MVS2"), 2, 2, 1, result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(CallFrame.Status, 80);
+  ASSERT_EQ(seams->boxes.seen.size(), 2u);  // no lock held, then the conflict
+  EXPECT_EQ(seams->boxes.seen[0].kind, KindWarning);
+  EXPECT_TRUE(seams->boxes.seen[1].text.startsWith(QStringLiteral("Nyckel 'MVS2' kan EJ utföra ÅTERSKRIV p.g.a RECORD-konflikt!") +
+                                                   kPara + QStringLiteral("Databas ") + Path() + kPara))
+      << seams->boxes.seen[1].text.toStdString();
+  EXPECT_EQ(seams->boxes.seen[1].kind, KindError);
+  EXPECT_EQ(FileRecord("MVS2").mid(16, 20), QStringLiteral("ANNAN12").leftJustified(20, QLatin1Char(' ')));
 }
 
 TEST_F(DispatcherTest, UnlockReleasesTheLockForOtherPrograms) {
