@@ -217,6 +217,7 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
                        QStringLiteral("Databas ") + c.FileName + DotSeparator + ChannelParagraph(w.Channel) +
                        ParagraphBreak + QStringLiteral("Funktion: ") + w.OperationWord + DotSeparator +
                        QStringLiteral("Kod:") + StrNum(operation));
+    w.EngineStatus = -3;
     CallFrame.Status = -3;
     return;
   }
@@ -226,6 +227,7 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
   std::uint32_t length = static_cast<std::uint32_t>(w.DataLength);
   const qint16 status = BTRCALL(static_cast<std::uint16_t>(operation), block.data(), data.data(), &length,
                                 key.data(), static_cast<std::uint8_t>(w.KeyLength), 0);
+  w.EngineStatus = status;
   CallFrame.Status = status;
   if (status == 0) {
     RecordBuffer = FromCp1252(data);

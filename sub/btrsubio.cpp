@@ -12,13 +12,26 @@ QString FunctionWord;
 
 namespace {
 
-void PrepareCallFrame(const QString& key, qint16 channel, qint16 messageFlag) {
+// The yield comes before the call frame is filled: an event it lets through
+// may make a record call of its own, and this request must not go out with
+// that call's key or channel. While another request is under way the call is
+// refused (the dispatcher's report) without touching the call frame: false,
+// result 1.
+bool PrepareCallFrame(const QString& key, qint16 channel, qint16 messageFlag, qint16& result) {
+  YieldToUi();
+  if (RecordCallInProgress != 0) {
+    QString refusedKey = key;
+    qint16 status = 0;
+    ExecuteRecordOperation(refusedKey, status, channel, messageFlag);
+    result = 1;
+    return false;
+  }
   CallFrame.Key = key;
   CallFrame.Channel = channel;
   CallFrame.MessageFlag = messageFlag;
   CallFrame.Status = 0;
   CallFrame.LockPrompt = 0;
-  YieldToUi();
+  return true;
 }
 
 void CallRecordOperation(qint16& result) {
@@ -60,7 +73,7 @@ void ReadRecord(const QString& key, qint16 channel, qint16 lockMode, qint16 mess
     result = 1;
     return;
   }
-  PrepareCallFrame(key, channel, messageFlag);
+  if (!PrepareCallFrame(key, channel, messageFlag, result)) return;
   CallFrame.LockPrompt = lockMode == 2 ? 1 : 0;
   CallFrame.Status = lockMode == 0 ? 5 : -5;
   CallRecordOperation(result);
@@ -78,7 +91,7 @@ void ReadNextRecord(const QString& key, qint16 channel, qint16 direction, qint16
     result = 1;
     return;
   }
-  PrepareCallFrame(key, channel, 0);
+  if (!PrepareCallFrame(key, channel, 0, result)) return;
   CallFrame.Status = direction == 1 ? 8 : 10;
   CallRecordOperation(result);
 }
@@ -93,7 +106,7 @@ void WriteRecord(const QString& key, qint16 channel, qint16 writeType, qint16 me
     result = 1;
     return;
   }
-  PrepareCallFrame(key, channel, messageFlag);
+  if (!PrepareCallFrame(key, channel, messageFlag, result)) return;
   CallFrame.Status = writeType == 1 ? 2 : 3;
   CallRecordOperation(result);
   if (result != 0 && writeType == 2) ReleaseAfterFailure(channel);
@@ -109,14 +122,14 @@ void DeleteRecord(const QString& key, qint16 channel, qint16 messageFlag, qint16
     result = 1;
     return;
   }
-  PrepareCallFrame(key, channel, messageFlag);
+  if (!PrepareCallFrame(key, channel, messageFlag, result)) return;
   CallFrame.Status = 4;
   CallRecordOperation(result);
   if (result != 0) ReleaseAfterFailure(channel);
 }
 
 void UnlockRecord(const QString& key, qint16 channel, qint16& result) {
-  PrepareCallFrame(key, channel, 0);
+  if (!PrepareCallFrame(key, channel, 0, result)) return;
   AbortFlag = 0;
   CallRecordOperation(result);
 }

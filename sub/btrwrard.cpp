@@ -73,9 +73,11 @@ void FailureMessage(const QString& reason, qint16 channel) {
 bool IsLockConflict(qint16 status) { return status == 84 || status == 85; }
 
 // One engine call with the work area; the status into the caller's field too.
+// The status is taken from the work area: the engine call yields, and a call
+// refused meanwhile may have written into the call frame.
 void Call(qint16& status) {
   CallEngine(RecordWork.LockFlag, RecordWork.Operation);
-  status = CallFrame.Status;
+  status = RecordWork.EngineStatus;
 }
 
 // The transaction's own engine call (19, 20, 21) on the channel.
@@ -263,7 +265,8 @@ bool RefuseSecondCall(qint16& status, qint16 channel) {
   return true;
 }
 
-void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qint16 messageFlag) {
+void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qint16 messageFlag,
+                                qint16 lockPrompt) {
   RecordWork.OperationWord = QStringLiteral("INITIERA");
   RecordHead.clear();
   const qint16 code = status;
@@ -321,7 +324,7 @@ void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qi
         ShowMessage(text, KindError);
         return;
       }
-      ShowMessage(text, static_cast<qint16>(KindError + CallFrame.LockPrompt));
+      ShowMessage(text, static_cast<qint16>(KindError + lockPrompt));
       if (DialogAnswer != 1) continue;  // ST&ÄNG: the same request again
     }
     // Success (also an abandoned conflict and a get equal that found nothing).
@@ -334,11 +337,26 @@ void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qi
 }  // namespace
 
 void ExecuteRecordOperation(QString& key, qint16& status, qint16 channel, qint16 messageFlag) {
-  if (!RefuseSecondCall(status, channel)) {
-    UnderWay underWay;
-    ExecuteRecordOperationOnce(key, status, channel, messageFlag);
+  if (RefuseSecondCall(status, channel)) {
+    YieldToUi();
+    return;
   }
+  // The request is under way up to and including its last yield, and works on
+  // its own copies of what the caller passed (usually the call frame's own
+  // fields): a call refused during one of its yields cannot change them.
+  UnderWay underWay;
+  const CallFrameFields frame = CallFrame;
+  QString ownKey = key;
+  qint16 ownStatus = status;
+  ExecuteRecordOperationOnce(ownKey, ownStatus, channel, messageFlag, frame.LockPrompt);
   YieldToUi();
+  CallFrame.FileName = frame.FileName;
+  CallFrame.Key = frame.Key;
+  CallFrame.Channel = frame.Channel;
+  CallFrame.LockPrompt = frame.LockPrompt;
+  CallFrame.MessageFlag = frame.MessageFlag;
+  key = ownKey;
+  status = ownStatus;
 }
 
 void ReportWrongChannel(qint16 channel, const QString& name) {
@@ -365,6 +383,13 @@ void Transaction(qint16 channel, qint16 operation, const QString& word, qint16& 
   UnderWay underWay;
   if (RefuseChannel(status, channel)) return;
   ChannelEntry& c = ChannelTable[channel];
+  if (operation == 21 && c.InTransaction == 0) {
+    // Nothing to undo: the transaction has ended, or a lock met inside it has
+    // already aborted it (and said so).
+    result = 0;
+    YieldToUi();
+    return;
+  }
   status = TransactionCall(channel, operation, word);
   if (status == 0) {
     c.InTransaction = operation == 19 ? 1 : 0;

@@ -3,6 +3,7 @@
 // check as the windows call it (the decision itself is in signkoll.cpp).
 #include "sub/linkarea.h"
 #include "sub/records.h"
+#include "sub/states.h"
 
 namespace brq {
 
@@ -30,6 +31,10 @@ void ReadSignRecord(qint16 channel, qint16& result) {
   if (CallFrame.Status == 0) {
     UnpackSignRecord();
     result = 0;
+  } else if (RecordCallInProgress != 0) {
+    // Refused: another request is under way; the user's record stays as read.
+    result = 1;
+    return;
   } else {
     ClearSignRecord();
     result = 1;

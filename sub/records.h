@@ -65,6 +65,7 @@ struct RecordCallWork {
   qint16 KeyLength = 0;
   QString PaddedKey;
   QString OperationWord;
+  qint16 EngineStatus = 0; // the status of the last engine call, as also put into CallFrame.Status
 };
 extern RecordCallWork RecordWork;
 
@@ -101,8 +102,11 @@ void OpenCustomerFile(qint16 channel, qint16& result);         // GXW\GXW-KUND.B
 // 5 get equal, 8 get greater, 10 get less than, 24 step next; a negative code
 // is the same with a single-record no-wait lock. Pass CallFrame's own fields.
 void ExecuteRecordOperation(QString& key, qint16& status, qint16 channel, qint16 messageFlag);
-// While a request is under way RecordCallInProgress (states.h) is 1: timers
-// do nothing, and a second record call is refused.
+// While a request is under way RecordCallInProgress (states.h) is 1, up to
+// and including its last yield: timers do nothing, and a second record call
+// (an event let through by a yield) is refused and changes nothing of the
+// request under way: its key, status and the rest of the call frame, its
+// record buffer and its lock-conflict box stay as the request left them.
 
 // Returns only when the channel holds the expected file ("SYS-SIGN.BTR");
 // otherwise the program is stopped.
@@ -112,6 +116,7 @@ void ReportWrongChannel(qint16 channel, const QString& name);
 // All-or-nothing writes on one channel. Inside a transaction a record locked
 // by another program or a busy file is not waited for: the transaction is
 // aborted and the lock message shown. Result 0 done, 1 not done (reported).
+// AbortTransaction is harmless when no transaction is open on the channel.
 void BeginTransaction(qint16 channel, qint16& result);
 void EndTransaction(qint16 channel, qint16& result);
 void AbortTransaction(qint16 channel, qint16& result);

@@ -37,14 +37,20 @@ void NormalizeRegisterRecord() {
 
 void ReadRegisterCode(qint16 channel, const QString& prefix, const QString& code, qint16& result) {
   CheckChannelFile(channel, RegisterFileName());
+  // The suppression yields: the call frame is filled after it, so that a call
+  // made by an event it lets through cannot change the key asked for.
+  TakeSuppressEvents();
   CallFrame.Key = prefix + code;
   CallFrame.Channel = channel;
-  TakeSuppressEvents();
   CallFrame.Status = 5;
   ExecuteRecordOperation(CallFrame.Key, CallFrame.Status, channel, 0);
   if (CallFrame.Status == 0) {
     UnpackRegisterRecord();
     result = 0;
+  } else if (RecordCallInProgress != 0) {
+    // Refused: another request is under way, and the current record may be
+    // the one it works on.
+    result = 1;
   } else {
     (void)Show(MissingRegisterCodeNotice(prefix, code));
     ClearRegisterRecord();

@@ -2,6 +2,7 @@
 // statuses, LastKey, the update tests, the delete with its re-read, a second
 // process holding a lock, transactions and the refused second call.
 #include <QProcess>
+#include <cstring>
 
 #include "records/records_fixture.h"
 
@@ -177,6 +178,41 @@ TEST_F(DispatcherTest, AnUpdateOfAnotherKeyThanTheOneReadIsRefused) {
   EXPECT_EQ(result, 1);
   (void)status;
   EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("För ÅTERSKRIV är LÄSNING av DATABAS-posten EJ utförd!")));
+}
+
+// Another handle on the same file (as another program has it) rewrites a
+// record after this program read it without a lock: the update meets the
+// engine's conflict, shows the layer's failure message and writes nothing.
+TEST_F(DispatcherTest, AnUpdateOfARecordChangedSinceItWasReadGivesTheConflictMessage) {
+  std::uint8_t block[128];
+  std::memset(block, ' ', sizeof block);
+  QByteArray path = ToCp1252(Path()).leftJustified(255, ' ');
+  std::uint32_t length = 0;
+  ASSERT_EQ(BTRCALL(0, block, nullptr, &length, path.data(), 255, 0), 0);
+
+  OpenForChange(QStringLiteral("MVS2"), 0);
+  QByteArray record(51, ' ');
+  QByteArray key("MVS2");
+  length = 51;
+  ASSERT_EQ(BTRCALL(5, block, record.data(), &length, key.data(), 4, 0), 0);
+  record.replace(16, 5, "ANNAN");
+  ASSERT_EQ(BTRCALL(3, block, record.data(), &length, key.data(), 4, 0), 0);
+  ASSERT_EQ(BTRCALL(1, block, nullptr, &length, nullptr, 0, 0), 0);
+
+  CurrentRegister.Text = QStringLiteral("MIN");
+  PackRegisterRecord();
+  seams->boxes.seen.clear();
+  qint16 result = 9;
+  WriteRecord(QStringLiteral("MVS2"), 2, 2, 1, result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(CallFrame.Status, 80);
+  ASSERT_EQ(seams->boxes.seen.size(), 2u);  // no lock held, then the conflict
+  EXPECT_EQ(seams->boxes.seen[0].kind, KindWarning);
+  EXPECT_TRUE(seams->boxes.seen[1].text.startsWith(QStringLiteral("Nyckel 'MVS2' kan EJ utföra ÅTERSKRIV p.g.a RECORD-konflikt!") +
+                                                   kPara + QStringLiteral("Databas ") + Path() + kPara))
+      << seams->boxes.seen[1].text.toStdString();
+  EXPECT_EQ(seams->boxes.seen[1].kind, KindError);
+  EXPECT_EQ(FileRecord("MVS2").mid(16, 20), QStringLiteral("ANNAN12").leftJustified(20, QLatin1Char(' ')));
 }
 
 TEST_F(DispatcherTest, UnlockReleasesTheLockForOtherPrograms) {
@@ -372,6 +408,60 @@ TEST_F(DispatcherTest, ASecondRecordCallWhileOneIsUnderWayIsRefused) {
   EXPECT_TRUE(seams->boxes.seen[1].text.startsWith(QStringLiteral("För DATABASEN pågår redan ett ANROP!")));
 }
 
+TEST_F(DispatcherTest, ARecordCallFromAnEventDuringAYieldChangesNothingOfTheRequestUnderWay) {
+  // A read with the lock yields three times (before the call frame is filled,
+  // after the engine call, on return); a delete four (two engine calls).
+  struct Case {
+    bool remove;
+    int yields;
+  };
+  const Case cases[] = {{false, 1}, {false, 2}, {false, 3}, {true, 1}, {true, 2}, {true, 3}, {true, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.remove ? "delete, yield " : "read, yield ") + std::to_string(c.yields));
+    qint16 result = 9;
+    const QString key = c.remove ? QStringLiteral("LV0") + QString::number(c.yields) : QStringLiteral("MVS1");
+    if (c.remove) {
+      ClearRegisterRecord();
+      PackRegisterRecord();
+      WriteRecord(key, 2, 1, 1, result);
+      ASSERT_EQ(result, 0);
+    }
+    seams->boxes.seen.clear();
+    qint16 innerResult = 9;
+    EventAtYield event(c.yields, [&] { ReadRecord(QStringLiteral("MVS2"), 2, 0, 0, innerResult); });
+    if (c.remove)
+      DeleteRecord(key, 2, 1, result);
+    else
+      ReadRecord(key, 2, 2, 1, result);
+    ASSERT_TRUE(event.ran);
+
+    // The request under way did what its caller asked, and says so.
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CallFrame.Status, 0);
+    EXPECT_EQ(CallFrame.Key, key);
+    EXPECT_EQ(CallFrame.Channel, 2);
+    EXPECT_FALSE(FileRecord(QStringLiteral("MVS2")).isEmpty());
+    if (c.remove) {
+      EXPECT_TRUE(FileRecord(key).isEmpty());
+    } else {
+      EXPECT_EQ(RecordBuffer.left(51), Rec("MVS1", "MOMS 25"));
+      EXPECT_EQ(ChannelTable[2].LockHeld, 1);
+      UnlockRecord(key, 2, result);
+    }
+    // The event's own call: made before the request had begun, refused while it was under way.
+    if (event.duringRequest) {
+      EXPECT_EQ(innerResult, 1);
+      ASSERT_EQ(seams->boxes.seen.size(), 1u);
+      EXPECT_TRUE(seams->boxes.seen[0].text.startsWith(QStringLiteral("För DATABASEN pågår redan ett ANROP!") + kPara +
+                                                       QStringLiteral("Kanal: 2")));
+    } else {
+      EXPECT_EQ(c.yields, 1);
+      EXPECT_EQ(innerResult, 0);
+      EXPECT_TRUE(seams->boxes.seen.empty());
+    }
+  }
+}
+
 TEST_F(DispatcherTest, TransactionsWriteAllOrNothing) {
   qint16 result = 9;
   ClearRegisterRecord();
@@ -413,6 +503,15 @@ TEST_F(DispatcherTest, ALockInsideATransactionAbortsItWithoutWaiting) {
             QStringLiteral("Nyckel 'RK01' är LÅST av ANNAT program!") + kPara + QStringLiteral("Databas ") + Path());
   EXPECT_EQ(ChannelTable[2].InTransaction, 0);
   EXPECT_TRUE(FileRecord("LV07").isEmpty());
+  // The caller's own abort after the failed read has nothing left to undo and
+  // reports nothing more.
+  AbortTransaction(2, result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(seams->boxes.seen.size(), 1u);
+  // Ending it is still reported: the writes it held are gone.
+  EndTransaction(2, result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(seams->boxes.seen.size(), 2u);
 }
 
 TEST_F(DispatcherTest, CheckChannelFileStopsTheProgramOnAnotherFile) {

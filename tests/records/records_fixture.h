@@ -3,15 +3,43 @@
 // with the data drive D: (root "BRQDAT " with its padding blank), record
 // files made by the admin tool, and the engine and channel table reset
 // around every test.
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 #include "engine/btrcall.h"
 #include "platform/qcp1252.h"
 #include "runtime/runtime_fixture.h"
 #include "sub/records.h"
+#include "sub/states.h"
 
 namespace brq::test {
+
+// An event that the layer's yields let through and that makes a record call
+// of its own, run at the n-th yield from now (each yield takes one step).
+class EventAtYield {
+ public:
+  EventAtYield(int n, std::function<void()> call) : remaining_(n), call_(std::move(call)) { Post(); }
+  bool ran = false;
+  bool duringRequest = false;  // a record request was under way when it ran
+
+ private:
+  void Post() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+          if (--remaining_ > 0) return Post();
+          ran = true;
+          duringRequest = RecordCallInProgress == 1;
+          call_();
+        },
+        Qt::QueuedConnection);
+  }
+  int remaining_;
+  std::function<void()> call_;
+};
 
 inline void ResetEngineOfTest() {
   std::uint8_t block[128] = {};

@@ -91,6 +91,62 @@ TEST_F(RegisterTest, ReadByCodeFindsOrWarnsAndClears) {
   EXPECT_EQ(CurrentRegister.Kod.str(), QStringLiteral("BV19"));
 }
 
+// A record call made by an event while the read by code takes the event
+// suppression (its first yield) does not change the code the read asks for.
+TEST_F(RegisterTest, ReadByCodeAsksForItsOwnCodeWhateverAYieldLetsThrough) {
+  CreateRegisterFile({QStringLiteral("BV13        30  FEM DAGAR"), QStringLiteral("MVS1")});
+  OpenRegister(2);
+  qint16 other = 9;
+  EventAtYield event(1, [&] { ReadRecord(QStringLiteral("MVS1"), 2, 0, 0, other); });
+  qint16 result = 9;
+  ReadRegisterCode(2, QStringLiteral("BV1"), QStringLiteral("3"), result);
+  ASSERT_TRUE(event.ran);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(CurrentRegister.Kod.str(), QStringLiteral("BV13"));
+  EXPECT_EQ(CallFrame.Key, QStringLiteral("BV13"));
+  EXPECT_EQ(ChannelTable[2].LastReadKey, QStringLiteral("BV13"));
+}
+
+// The read by code and the read of the user's record, made by an event while
+// another record request is under way: refused, and the program's records
+// stay as they are.
+TEST_F(RegisterTest, ReadsOfTheProgramsRecordsRefusedDuringARequestKeepThem) {
+  CreateRegisterFile({QStringLiteral("BV13        30  FEM DAGAR"), QStringLiteral("MVS1")});
+  CreateRecordFile(SignPath(), 252, 4,
+                   {SignLine(QStringLiteral("BJÖR"), QStringLiteral(" J "), QStringLiteral("BRQ"), QStringLiteral("A"))});
+  OpenRegister(2);
+  OpenSign();
+  qint16 result = 9;
+  ReadRegisterCode(2, QStringLiteral("BV1"), QStringLiteral("3"), result);
+  ReadSignRecord(1, result);
+  ASSERT_EQ(result, 0);
+  const RegisterRecord reg = CurrentRegister;
+  const SignRecord sign = CurrentSign;
+  struct Case {
+    const char* what;
+    std::function<void(qint16&)> call;
+  };
+  const Case cases[] = {
+      {"read by code", [](qint16& r) { ReadRegisterCode(2, QStringLiteral("MVS"), QStringLiteral("1"), r); }},
+      {"user's record", [](qint16& r) { ReadSignRecord(1, r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seams->boxes.seen.clear();
+    qint16 inner = 9;
+    EventAtYield event(2, [&] { c.call(inner); });
+    ReadRecord(QStringLiteral("MVS1"), 2, 0, 0, result);
+    ASSERT_TRUE(event.duringRequest);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(CurrentRegister, reg);
+    EXPECT_EQ(CurrentSign, sign);
+    ASSERT_EQ(seams->boxes.seen.size(), 1u);
+    EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("För DATABASEN pågår redan ett ANROP!")));
+  }
+}
+
 TEST_F(RegisterTest, TheUsersRecordIsReadAndNormalisedInMemory) {
   const QString stored = SignLine(QStringLiteral("BJÖR"), QStringLiteral(" J "), QStringLiteral("BRQ"), QStringLiteral("A"));
   CreateRecordFile(SignPath(), 252, 4, {stored});
