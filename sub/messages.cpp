@@ -38,15 +38,7 @@ int CountLineFeeds(const QString& text) { return int(text.count(QLatin1Char('\n'
 
 BoxGeometry MessageBoxGeometry(int longestLine, int lineFeeds) {
   BoxGeometry g;
-  g.lineCount = lineFeeds == 0 ? 1 : lineFeeds;
-  g.width = longestLine * 120 + 800;
-  if (g.width < 3720) {
-    g.width = 3720;
-  } else if (g.width > 22125) {
-    g.width = 22125;
-    g.lineCount += 1;
-  }
-  g.height = g.lineCount * 200 + 1300;
+  SizeBoxFrame(g, longestLine, lineFeeds, 3720);
   g.exitBarTop = g.height - 885;
   g.progTop = g.height - 755;
   g.buttonTop = g.height - 835;

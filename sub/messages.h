@@ -29,6 +29,22 @@ struct BoxGeometry {
 };
 BoxGeometry MessageBoxGeometry(int longestLine, int lineFeeds);
 
+// What the message and question boxes share: the width from the longest line
+// (at least `minWidth`, at most 22125 twips, which costs one more line) and the
+// height from the number of lines. Sets width, height and lineCount.
+template <typename Geometry>
+void SizeBoxFrame(Geometry& g, int longestLine, int lineFeeds, int minWidth) {
+  g.lineCount = lineFeeds == 0 ? 1 : lineFeeds;
+  g.width = longestLine * 120 + 800;
+  if (g.width < minWidth) {
+    g.width = minWidth;
+  } else if (g.width > 22125) {
+    g.width = 22125;
+    g.lineCount += 1;
+  }
+  g.height = g.lineCount * 200 + 1300;
+}
+
 // Error reports.
 void ReportRuntimeError(const QString& text);
 void ShowErrorReport(const QString& text);

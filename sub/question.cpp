@@ -1,5 +1,6 @@
 #include "sub/question.h"
 
+#include "sub/messages.h"
 #include "sub/states.h"
 #include "template/qtform.h"
 
@@ -15,15 +16,7 @@ QuestionParameters NormaliseQuestion(qint16 closeButton, qint16 defaultAnswer) {
 
 QuestionGeometry QuestionBoxGeometry(int longestLine, int lineFeeds, qint16 closeButton) {
   QuestionGeometry g;
-  g.lineCount = lineFeeds == 0 ? 1 : lineFeeds;
-  g.width = longestLine * 120 + 800;
-  if (g.width < 5100) {
-    g.width = 5100;
-  } else if (g.width > 22125) {
-    g.width = 22125;
-    g.lineCount += 1;
-  }
-  g.height = g.lineCount * 200 + 1300;
+  SizeBoxFrame(g, longestLine, lineFeeds, 5100);
   g.barTop = g.height - 885;
   g.progTop = g.height - 755;
   g.buttonTop = g.height - 835;
