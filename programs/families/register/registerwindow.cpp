@@ -1,10 +1,9 @@
 #include "programs/families/register/registerwindow.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QKeyEvent>
 
 #include "platform/colours.h"
+#include "platform/fonts.h"
 #include "platform/qcp1252.h"
 #include "sub/helpclose.h"
 #include "sub/language.h"
@@ -36,32 +35,6 @@ constexpr std::uint32_t kDeleteRed = 0x8080FF;
 constexpr std::uint32_t kTeal = 0x808000;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr std::uint32_t kTimeText = 0x808080;
-
-// The window's Windows fonts and the metric-compatible ones a Linux desktop has.
-void SubstituteWindowsFonts() {
-  static const bool done = [] {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono")});
-    return true;
-  }();
-  (void)done;
-}
-
-QFont ControlFont(const QString& family, double points, bool bold) {
-  SubstituteWindowsFonts();
-  QFont f(family);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  if (family.startsWith(QLatin1String("Courier"))) f.setStyleHint(QFont::Monospace);
-  return f;
-}
-
-QFont FieldFont() { return ControlFont(QStringLiteral("Courier New"), 12, true); }
-QFont SmallFieldFont() { return ControlFont(QStringLiteral("Courier New"), 9.75, true); }
-QFont LabelFont() { return ControlFont(QStringLiteral("MS Sans Serif"), 8.25, true); }
-QFont ButtonFont() { return ControlFont(QStringLiteral("Calibri"), 9, true); }
 
 void Place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
@@ -126,20 +99,19 @@ void RegisterWindow::BuildWindow() {
   const int right = s.widthTwips;
 
   RubText = MakeLabel(this, "RubText", s.title, 0, 0, right + 5, 420);
-  RubText->setFont(ControlFont(QStringLiteral("Calibri"), 14.25, true));
+  RubText->setFont(SystemFont(QStringLiteral("Calibri"), 14.25, true));
   RubText->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(RubText, colour::Red);
   SetForeColour(RubText, colour::White);
 
   BrqData = MakeLabel(this, "BrqData", QString(), 6705 + dx, 0, 555, 420);
-  BrqData->setFont(ControlFont(QStringLiteral("Arial"), 14.25, true));
+  BrqData->setFont(SystemFont(QStringLiteral("Arial"), 14.25, true));
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
   SetForeColour(BrqData, kCodeBoxGrey);
 
   PlaceHelpButton(7290 + dx, 45);
-  CmdHelp->setFont(ButtonFont());
 
   // Notes.
   Frame1 = new QFrame(this);
@@ -258,13 +230,12 @@ void RegisterWindow::BuildWindow() {
   CmdBort = MakeButton(this, "CmdBort", QStringLiteral("&TaBort"), 6300 + dx, 4050 + y, colour::Red, "RamBort");
   CmdBryt = MakeButton(this, "CmdBryt", QStringLiteral("&AvBryt"), 6300 + dx, 4545 + y, kTeal, "RamBryt");
   CmdKlar = MakeButton(this, "CmdKlar", QStringLiteral("&OK"), 6300 + dx, 5040 + y, colour::Green, "RamKlar");
-  CmdKlar->setFont(ControlFont(QStringLiteral("Calibri"), 9.75, true));
+  CmdKlar->setFont(SystemFont(QStringLiteral("Calibri"), 9.75, true));
   auto* ramMeny = new QLabel(this);
   ramMeny->setObjectName(QStringLiteral("RamMeny"));
   Place(ramMeny, 6255 + dx, 5490 + y, 1275, 465);
   SetBackColour(ramMeny, kTeal);
   CmdExit->setText(QStringLiteral("MEN&YN"));
-  CmdExit->setFont(ButtonFont());
   Place(CmdExit, 6300 + dx, 5535 + y, 1185, 375);
   CmdExit->raise();
   for (QPushButton* b : {CmdBort, CmdBryt, CmdKlar}) DisableButton(b);
@@ -368,16 +339,7 @@ void RegisterWindow::ConnectHandlers() {
   OnGotFocus(CmdBryt, [] { HintAbortFunction(QString::fromUtf16(kRegisterSystem)); });
   connect(CmdBryt, &QPushButton::clicked, this, [this] { CmdBryt_Click(); });
   UseMenuExitPrompt(QString::fromUtf16(kRegisterSystem));
-}
-
-void RegisterWindow::keyPressEvent(QKeyEvent* event) {
-  // MEN&YN is the window's cancel button: Escape presses it while it is enabled.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (IsFormEnabled() && CmdExit->isEnabled()) CmdExit->click();
-    event->accept();
-    return;
-  }
-  MasterWindow::keyPressEvent(event);
+  SetCancelButton(CmdExit);
 }
 
 // ---------------------------------------------------------------- helpers

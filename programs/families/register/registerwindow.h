@@ -94,9 +94,6 @@ class RegisterWindow : public MasterWindow {
   QLabel* LblTiden = nullptr;       // seconds left (registers with an edit time-out)
   QTimer* TidVisa = nullptr;
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void BuildWindow();
   void ConnectHandlers();
