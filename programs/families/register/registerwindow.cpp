@@ -56,6 +56,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
   return l;
 }
 
+// A caption whose text would run past `rightPx` (into the next control, or
+// past the end of its own field) moves left so that it ends there.
+void EndCaptionBy(QLabel* caption, int rightPx) {
+  if (caption->x() + caption->width() > rightPx) caption->move(rightPx - caption->width(), caption->y());
+}
+
 QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(QLatin1String(name));
@@ -106,6 +112,10 @@ void RegisterWindow::BuildWindow() {
 
   BrqData = MakeLabel(this, "BrqData", QString(), 6705 + dx, 0, 555, 420);
   BrqData->setFont(SystemFont(QStringLiteral("Arial"), 14.25, true));
+  // A three-letter table code is wider than the box: the box grows to the left.
+  const int codeWidth = BrqData->fontMetrics().horizontalAdvance(s.tableCode) + TwipsToPixels(120);
+  if (codeWidth > BrqData->width())
+    BrqData->setGeometry(BrqData->x() + BrqData->width() - codeWidth, BrqData->y(), codeWidth, BrqData->height());
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
@@ -148,6 +158,7 @@ void RegisterWindow::BuildWindow() {
   LblIndex->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblIndex, kCodeBoxGrey);
   Label1 = MakeLabel(this, "Label1", s.listCaption, 2610, 1395 + top);
+  EndCaptionBy(Label1, LblDatum->x() - TwipsToPixels(60));
   if (s.typeLabel) {
     Label14 = MakeLabel(this, "Label14", QStringLiteral("Typ:"), 3825 + dx, 1575 + top);
     LblTyp = MakeLabel(this, "LblTyp", QString(), 4275 + dx, 1575 + top, 1005, 240);
@@ -212,10 +223,13 @@ void RegisterWindow::BuildWindow() {
   if (s.rateField) {
     Label12 = MakeLabel(this, "Label12", s.rateCaption, 405, captionTop);
     TxtSats = MakeField(this, "TxtSats", 5, 405, rowTop, 870, false);
-    textLeft = 1335;
+    // The rate caption is wider than its field: the text field and its
+    // caption start after it.
+    textLeft = qMax(1335, PixelsToTwips(Label12->x() + Label12->width()) + 120);
   }
   Label11 = MakeLabel(this, "Label11", s.textCaption, s.rateField ? textLeft : 2835, captionTop);
   TxtText = MakeField(this, "TxtText", 20, textLeft, rowTop, 3120, false);
+  EndCaptionBy(Label11, TxtText->x() + TxtText->width());
   if (s.piecesField) {
     Label13 = MakeLabel(this, "Label13", s.piecesCaption, 3575, captionTop);
     TxtAkod = MakeField(this, "TxtAkod", 1, 3600, rowTop, 255, true);
