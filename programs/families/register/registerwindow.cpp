@@ -753,7 +753,7 @@ void RegisterWindow::TxtText_Change() {
 
 void RegisterWindow::TxtText_LostFocus() {
   QString value = TxtText->text().isEmpty() ? PreviousText : TxtText->text();
-  (void)PadAfterBlanks(value, qint16(TxtText->maxLength()));
+  (void)Show(PadAfterBlanks(value, qint16(TxtText->maxLength())));
   SetTextSuppressed(TxtText, Cp1252Upper(value));
   if (TxtText->isEnabled()) SetBackColour(TxtText, colour::White);
 }
