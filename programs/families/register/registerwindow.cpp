@@ -403,6 +403,16 @@ void RegisterWindow::ClearListText() {
   CboData->setEditText(QString());
 }
 
+bool RegisterWindow::DigitsFieldFull(QLineEdit* field) {
+  const QString text = field->text();
+  const ValidationResult r = TestDigits(text);
+  if (r.result == 0) return text.size() == field->maxLength();
+  (void)Show(r.notice);
+  SetTextSuppressed(field, QString());
+  field->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
 bool RegisterWindow::TextIsBlank() const { return TxtText->text().trimmed().isEmpty(); }
 
 // ---------------------------------------------------------------- start-up
@@ -508,15 +518,7 @@ void RegisterWindow::TxtSkod_GotFocus() {
 }
 
 void RegisterWindow::CheckLanguageKeys() {
-  const QString text = TxtSkod->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) {
-    if (text.size() == TxtSkod->maxLength()) AcceptLanguageCode();
-    return;
-  }
-  (void)Show(r.notice);
-  SetTextSuppressed(TxtSkod, QString());
-  TxtSkod->setFocus(Qt::OtherFocusReason);
+  if (DigitsFieldFull(TxtSkod)) AcceptLanguageCode();
 }
 
 void RegisterWindow::CheckLanguageDigits() {
@@ -645,15 +647,7 @@ void RegisterWindow::TxtData_GotFocus() {
 }
 
 void RegisterWindow::CheckCodeKeys() {
-  const QString text = TxtData->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) {
-    if (text.size() == TxtData->maxLength()) OpenCodeRecord();
-    return;
-  }
-  (void)Show(r.notice);
-  SetTextSuppressed(TxtData, QString());
-  TxtData->setFocus(Qt::OtherFocusReason);
+  if (DigitsFieldFull(TxtData)) OpenCodeRecord();
 }
 
 void RegisterWindow::TxtData_KeyPress(qint16& keyAscii) {
@@ -806,15 +800,7 @@ void RegisterWindow::TxtAkod_GotFocus() {
 }
 
 void RegisterWindow::CheckOneDigitKeys() {
-  const QString text = TxtAkod->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) {
-    if (text.size() == 1) MoveToOk();
-    return;
-  }
-  (void)Show(r.notice);
-  SetTextSuppressed(TxtAkod, QString());
-  TxtAkod->setFocus(Qt::OtherFocusReason);
+  if (DigitsFieldFull(TxtAkod)) MoveToOk();
 }
 
 void RegisterWindow::TxtAkod_LostFocus() {
