@@ -145,12 +145,14 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
 
 TEST_P(RegisterProgramTest, EveryTextIsShownWholeAndEachCaptionStandsOverItsOwnFieldAlone) {
   ASSERT_TRUE(Start(QString::fromLatin1(GetParam().program)));
-  // Labels that do not wrap (captions, the table code, the language names)
-  // show their whole text.
+  // Every label shows its whole text: captions, the table code and the
+  // language names on their line, the notes and help texts in their lines.
   for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->wordWrap() || l->text().isEmpty()) continue;
+    if (!l->isVisible() || l->text().isEmpty()) continue;
     SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-    const QSize text = l->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, l->text()).size();
+    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    const QSize text =
+        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
     EXPECT_LE(text.width(), l->contentsRect().width());
     EXPECT_LE(text.height(), l->contentsRect().height());
   }
