@@ -1,22 +1,27 @@
 #include "platform/boxwait.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QWidget>
+#include <QApplication>
 
 namespace brq {
 namespace {
 int openBoxes = 0;
-}
+
+// Counts a box as open for its lifetime.
+struct OpenBox {
+  OpenBox() { ++openBoxes; }
+  ~OpenBox() { --openBoxes; }
+  OpenBox(const OpenBox&) = delete;
+  OpenBox& operator=(const OpenBox&) = delete;
+};
+}  // namespace
 
 bool BoxIsOpen() { return openBoxes > 0; }
 
 void BoxWait(QWidget* box, const BoxSeen& seen, const std::function<bool()>& open,
              const std::function<QAbstractButton*(const QString&)>& find) {
-  ++openBoxes;
-  struct Leave {
-    ~Leave() { --openBoxes; }
-  } leave;
+  const OpenBox waiting;
+  QCoreApplication::processEvents();  // the shown box takes the activation before it is answered
   while (open()) {
     if (BoxAnswerer* answerer = TheBoxAnswerer()) {
       const QString choice = answerer->Answer(box, seen);
@@ -32,6 +37,20 @@ void BoxWait(QWidget* box, const BoxSeen& seen, const std::function<bool()>& ope
     TheClock().Sleep(BoxWaitMs);
     QCoreApplication::processEvents();
   }
+}
+
+BoxActivation::BoxActivation() : under_(QApplication::activeWindow()) {}
+
+void BoxActivation::HideBox(QWidget* box) {
+  box->hide();
+  // The box took the activation with it (a window the user chose meanwhile
+  // keeps it). The activation arrives before the caller goes on, with no
+  // user input and no timer tick let through meanwhile (the box still counts
+  // as open).
+  if (QApplication::activeWindow() || !under_ || under_ == box || !under_->isVisible()) return;
+  const OpenBox closing;
+  under_->activateWindow();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 QAbstractButton* FindBoxButton(QWidget* box, const QString& nameOrText) {

@@ -11,6 +11,7 @@
 namespace brq {
 
 int StandardBox(const QString& text, const QString& title, StdButtons buttons, StdIcon icon, int defaultButton) {
+  BoxActivation activation;  // before the box shows itself
   QMessageBox box;
   box.setWindowTitle(title);
   box.setText(text);
@@ -61,7 +62,7 @@ int StandardBox(const QString& text, const QString& title, StdButtons buttons, S
   for (const Def& d : defs) seen.buttons << QString(d.text).remove(QLatin1Char('&'));
   BoxWait(&box, seen, [&] { return !done; }, [&](const QString& which) { return FindBoxButton(&box, which); });
   if (answer == 0) answer = defs.size() == 1 ? AnswerOk : AnswerCancel;  // closed without a button
-  box.hide();
+  activation.HideBox(&box);
   return answer;
 }
 

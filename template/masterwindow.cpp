@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFont>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
 
 #include "platform/colours.h"
+#include "platform/fonts.h"
 #include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/globals.h"
@@ -51,15 +51,13 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
   Mf->setObjectName(QStringLiteral("Mf"));
   Mf->setTextFormat(Qt::PlainText);
   Mf->setAttribute(Qt::WA_TranslucentBackground);
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setPointSizeF(8.25);
-  f.setBold(true);
-  Mf->setFont(f);
+  Mf->setFont(LabelFont());
   Mf->setGeometry(Mb->geometry().adjusted(TwipsToPixels(60), 0, -TwipsToPixels(60), 0));
   SetForeColour(Mf, colour::Navy);
 
   CmdExit = new QPushButton(this);
   CmdExit->setObjectName(QStringLiteral("CmdExit"));
+  CmdExit->setFont(ButtonFont());
   CmdExit->setGeometry(width() - TwipsToPixels(1300), Mb->y() - TwipsToPixels(480), TwipsToPixels(1185), TwipsToPixels(375));
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
 
@@ -110,12 +108,15 @@ void MasterWindow::CmdHelp_Click() {
 }
 
 void MasterWindow::PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidthTwips) {
+  // Rows 240 high every 225 twips (neighbours share their frame line); the
+  // code cell 240 wide, the name 30 twips to its right.
   const int rowHeight = 240;
-  const int codeWidth = 255;
-  QFont f = font();
-  f.setBold(true);
+  const int rowPitch = 225;
+  const int codeWidth = 240;
+  const int nameLeft = leftTwips + 270;
+  const QFont f = LabelFont();
   for (int row = 0; row < 10; ++row) {
-    const int top = topTwips + row * rowHeight;
+    const int top = topTwips + row * rowPitch;
     auto* code = new QLabel(this);
     code->setObjectName(QStringLiteral("LblSkod%1").arg(row));
     code->setTextFormat(Qt::PlainText);
@@ -129,7 +130,7 @@ void MasterWindow::PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidth
     name->setTextFormat(Qt::PlainText);
     name->setFrameStyle(QFrame::Box | QFrame::Plain);
     name->setFont(f);
-    name->setGeometry(TwipsToPixels(leftTwips + codeWidth), TwipsToPixels(top), TwipsToPixels(nameWidthTwips),
+    name->setGeometry(TwipsToPixels(nameLeft), TwipsToPixels(top), TwipsToPixels(nameWidthTwips),
                       TwipsToPixels(rowHeight));
     SetBackColour(code, colour::LightGrey);
     SetBackColour(name, colour::LightGrey);
@@ -226,7 +227,8 @@ void MasterWindow::SetCancelButton(QPushButton* button) {
 QPushButton* MasterWindow::PlaceHelpButton(int leftTwips, int topTwips) {
   auto* b = new QPushButton(QStringLiteral("!"), this);
   b->setObjectName(QStringLiteral("CmdHelp"));
-  b->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(375), TwipsToPixels(375));
+  b->setFont(ButtonFont());
+  b->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(240), TwipsToPixels(330));
   b->show();
   ConnectHelpButton(b);
   return b;

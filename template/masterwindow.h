@@ -76,7 +76,7 @@ class MasterWindow : public QWidget {
   std::array<QLabel*, 10> LblSkod{};
   std::array<QLabel*, 10> LblLand{};
   // Places the panel's ten rows (object names LblSkod0..9, LblLand0..9) from
-  // the given top-left corner, one row of 240 twips each.
+  // the given top-left corner, a row every 225 twips.
   void PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidthTwips = 1800);
 
   // --- Handlers of the window's controls ---

@@ -10,6 +10,7 @@
 
 #include "platform/boxwait.h"
 #include "platform/colours.h"
+#include "platform/fonts.h"
 #include "sub/globals.h"
 #include "sub/messages.h"
 #include "sub/states.h"
@@ -17,13 +18,6 @@
 
 namespace brq {
 namespace {
-
-QFont BoxFont(const QString& family, double points, bool bold) {
-  QFont f(family);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
 
 QLabel* MakeIcon(QWidget* parent, const char* name, QStyle::StandardPixmap which) {
   auto* l = new QLabel(parent);
@@ -42,7 +36,7 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   setObjectName(QStringLiteral("MSFORM"));
   setWindowTitle(QStringLiteral(" ProgramMeddelande"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setFont(BoxFont(QStringLiteral("Courier New"), 9.75, true));
+  setFont(SystemFont(QStringLiteral("Courier New"), 9.75, true));
   SetBackColour(this, colour::BoxBack);
 
   LblMssg = new QLabel(this);
@@ -51,7 +45,7 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   LblMssg->setWordWrap(true);
   LblMssg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // The box height allows 200 twips a line: the font is made to fit that.
-  QFont text = BoxFont(QStringLiteral("Courier New"), 9.75, false);
+  QFont text = SystemFont(QStringLiteral("Courier New"), 9.75, false);
   const int lineRoom = TwipsToPixels(200);
   for (int px = QFontInfo(text).pixelSize(); px > 6 && QFontMetrics(text).lineSpacing() > lineRoom; --px)
     text.setPixelSize(px - 1);
@@ -70,19 +64,19 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   LblProg = new QLabel(this);
   LblProg->setObjectName(QStringLiteral("LblProg"));
   LblProg->setTextFormat(Qt::PlainText);
-  LblProg->setFont(BoxFont(QStringLiteral("Courier New"), 9.75, false));
+  LblProg->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, false));
   LblProg->setAttribute(Qt::WA_TranslucentBackground);
   SetForeColour(LblProg, colour::Black);
 
   CmdBryt = new QPushButton(QStringLiteral("Av&Bryt"), this);
   CmdBryt->setObjectName(QStringLiteral("CmdBryt"));
-  CmdBryt->setFont(BoxFont(QStringLiteral("Calibri"), 9, true));
+  CmdBryt->setFont(ButtonFont());
   CmdBryt->setAutoDefault(true);  // Enter presses the focused button
   SetBackColour(CmdBryt, colour::LightRed);
 
   CmdExit = new QPushButton(QStringLiteral("ST&ÄNG"), this);
   CmdExit->setObjectName(QStringLiteral("CmdExit"));
-  CmdExit->setFont(BoxFont(QStringLiteral("Calibri"), 9, true));
+  CmdExit->setFont(ButtonFont());
   CmdExit->setAutoDefault(true);
   SetBackColour(CmdExit, colour::LightYellow);
 
@@ -209,7 +203,7 @@ void MsForm::CloseMessageBox() {
     SuppressEvents = 0;
     suppressEventsTakenHere_ = false;
   }
-  hide();
+  activation_.HideBox(this);
 }
 
 void MsForm::closeEvent(QCloseEvent* event) { event->ignore(); }

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "platform/seams.h"
+#include "platform/boxwait.h"
 
 namespace brq {
 
@@ -34,6 +34,7 @@ class MsForm : public QWidget {
  private:
   bool mainWindowDisabledHere_ = false;
   bool suppressEventsTakenHere_ = false;
+  BoxActivation activation_;  // the window active before the box
 };
 
 }  // namespace brq

@@ -8,6 +8,7 @@
 
 #include "platform/boxwait.h"
 #include "platform/colours.h"
+#include "platform/fonts.h"
 #include "sub/globals.h"
 #include "sub/messages.h"
 #include "sub/question.h"
@@ -20,17 +21,10 @@ namespace {
 constexpr std::uint32_t kQuestionBack = 0xEFEAFF;
 constexpr std::uint32_t kBarGrey = 0x808080;
 
-QFont BoxFont(const QString& family, double points, bool bold) {
-  QFont f(family);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, std::uint32_t back) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QLatin1String(name));
-  b->setFont(BoxFont(QStringLiteral("Calibri"), 9, true));
+  b->setFont(ButtonFont());
   b->setAutoDefault(true);  // Enter presses the focused button
   SetBackColour(b, back);
   return b;
@@ -48,7 +42,7 @@ QtForm::QtForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   LblMssg->setTextFormat(Qt::PlainText);
   LblMssg->setWordWrap(true);
   LblMssg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LblMssg->setFont(BoxFont(QStringLiteral("Courier New"), 9.75, false));
+  LblMssg->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, false));
   SetBackColour(LblMssg, kQuestionBack);
   SetForeColour(LblMssg, colour::Black);
 
@@ -66,7 +60,7 @@ QtForm::QtForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   LblProg = new QLabel(this);
   LblProg->setObjectName(QStringLiteral("LblProg"));
   LblProg->setTextFormat(Qt::PlainText);
-  LblProg->setFont(BoxFont(QStringLiteral("Courier New"), 9.75, false));
+  LblProg->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, false));
   LblProg->setAttribute(Qt::WA_TranslucentBackground);
 
   CmdJa = MakeButton(this, "CmdJa", QStringLiteral("&Ja"), colour::LightGreen);
@@ -79,6 +73,7 @@ QtForm::QtForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
 }
 
 void QtForm::Run() {
+  BoxActivation activation;  // before the box shows itself
   MasterWindow* w = Master();
   if (WaitPending == 0) SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
 
@@ -146,7 +141,7 @@ void QtForm::Run() {
 
   if (mainWindowDisabledHere && w) w->SetFormEnabled(true);
   ReleaseSuppressEventsHere(suppressEventsTakenHere);
-  hide();
+  activation.HideBox(this);
 }
 
 void QtForm::Answer(qint16 answer) {

@@ -143,6 +143,48 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_P(RegisterProgramTest, EveryTextIsShownWholeAndEachCaptionStandsOverItsOwnFieldAlone) {
+  ASSERT_TRUE(Start(QString::fromLatin1(GetParam().program)));
+  // Every label shows its whole text: captions, the table code and the
+  // language names on their line, the notes and help texts in their lines.
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
+    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    const QSize text =
+        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
+    EXPECT_LE(text.width(), l->contentsRect().width());
+    EXPECT_LE(text.height(), l->contentsRect().height());
+  }
+  // The captions run into no other caption and no field.
+  const QStringList captions = {"Label4", "Label1", "Label14", "Label2", "Label12", "Label11", "Label13"};
+  const QStringList fields = {"TxtSkod", "CboData", "LblDatum", "LblIndex", "LblTyp",
+                              "TxtData", "TxtSats", "TxtText", "TxtAkod"};
+  QList<QWidget*> placed;
+  for (const QString& name : captions + fields)
+    if (auto* w = window->findChild<QWidget*>(name); w && w->isVisible()) placed << w;
+  for (const QString& name : captions) {
+    QWidget* caption = window->findChild<QWidget*>(name);
+    if (!caption || !caption->isVisible()) continue;
+    for (QWidget* other : placed) {
+      if (other == caption) continue;
+      EXPECT_FALSE(caption->geometry().intersects(other->geometry()))
+          << name.toStdString() << " runs into " << other->objectName().toStdString();
+    }
+  }
+  // Each value caption stands over its own field.
+  const std::pair<const char*, QWidget*> valueRow[] = {
+      {"Label2", window->TxtData}, {"Label12", window->TxtSats}, {"Label11", window->TxtText}, {"Label13", window->TxtAkod}};
+  for (const auto& [name, field] : valueRow) {
+    if (!field) continue;
+    const QRect caption = window->findChild<QWidget*>(QLatin1String(name))->geometry();
+    SCOPED_TRACE(name);
+    EXPECT_LT(caption.bottom(), field->y());
+    EXPECT_LT(caption.left(), field->geometry().right());
+    EXPECT_GT(caption.right(), field->x());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, RegisterProgramTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                            return std::string(info.param.program);

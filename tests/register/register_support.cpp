@@ -4,9 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <cstring>
 
 #include "engine/btrcall.h"
@@ -32,32 +30,7 @@ QString SourceDir() {
 
 const QString kDataFile = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR");
 
-class BoxCloseWatcher : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(watched);
-      if (w->isWindow() && Master() && w != Master() && Master()->isVisible()) {
-        QPointer<QWidget> main(Master());
-        QTimer::singleShot(0, main, [main] {
-          if (main && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) main->activateWindow();
-        });
-      }
-    }
-    return false;
-  }
-};
-
 }  // namespace
-
-void ReactivateMainWindowAfterBoxes() {
-  static BoxCloseWatcher* watcher = [] {
-    auto* w = new BoxCloseWatcher;
-    qApp->installEventFilter(w);
-    return w;
-  }();
-  (void)watcher;
-}
 
 bool MakeDemoTree(const QString& dir, QString& error) {
   QProcess p;
@@ -103,7 +76,6 @@ std::unique_ptr<RegisterWindow> StartRegisterWindow(const QString& program, bool
     started = false;
     return nullptr;
   }
-  ReactivateMainWindowAfterBoxes();
   auto window = std::make_unique<RegisterWindow>(*settings);
   started = window->Load();
   if (started) started = Activate(window.get());

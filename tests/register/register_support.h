@@ -29,9 +29,6 @@ QString RealPathOf(const QString& logical);
 // Runs one of the tools/ scripts; its exit status (-1 when it did not finish).
 int RunTool(const QString& script, const QStringList& arguments);
 bool Activate(QWidget* window);
-// What a desktop's window manager does and the offscreen platform does not:
-// when a box is closed, the main window becomes the active window again.
-void ReactivateMainWindowAfterBoxes();
 
 // The object name of the control that has the focus ("" none).
 QString FocusName();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <functional>
 
 #include "platform/colours.h"
 #include "tests/register/register_fixture.h"
@@ -225,19 +226,31 @@ TEST_F(RegisterWindowTest, MenuButtonIsOffWhileARecordIsOpenAndOkByItsMnemonicLe
 
 TEST_F(RegisterWindowTest, MenuButtonClosesTheFilesAndStartsTheMenu) {
   ASSERT_TRUE(InstallMenu());
-  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
-  TypeIntoFocus(QStringLiteral("0"));
-  EXPECT_THROW(window->CmdExit_Click(), ProgramEnded);
-  ASSERT_EQ(seams->launcher.starts.size(), 1u);
-  EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE")));
-  EXPECT_FALSE(ChannelTable[1].IsOpen);
-  EXPECT_FALSE(ChannelTable[2].IsOpen);
-  // The menu is handed the link record: return kind H, this program as the caller.
-  const QByteArray link = [] {
-    QFile f(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }();
-  EXPECT_TRUE(link.contains("BRQS0200")) << link.constData();
+  const struct {
+    const char* how;
+    std::function<void(RegisterWindow*)> press;
+  } cases[] = {
+      {"clicked", [](RegisterWindow* w) { QTest::mouseClick(w->CmdExit, Qt::LeftButton); }},
+      {"Escape, the window's cancel key", [](RegisterWindow*) { PressIntoFocus(Qt::Key_Escape); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    seams->launcher.starts.clear();
+    ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+    TypeIntoFocus(QStringLiteral("0"));
+    ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+    EXPECT_THROW(c.press(window.get()), ProgramEnded);
+    ASSERT_EQ(seams->launcher.starts.size(), 1u);
+    EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE")));
+    EXPECT_FALSE(ChannelTable[1].IsOpen);
+    EXPECT_FALSE(ChannelTable[2].IsOpen);
+    // The menu is handed the link record: return kind H, this program as the caller.
+    const QByteArray link = [] {
+      QFile f(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT")));
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(link.contains("BRQS0200")) << link.constData();
+  }
 }
 
 TEST_F(RegisterWindowTest, HelpLabelIsHiddenForAUserWhoTurnedHelpOff) {

@@ -159,13 +159,33 @@ TEST_F(MasterTest, AFieldGetsItsFocusHandlersFromTheUserNotFromABoxOverIt) {
     });
     b.show();
     EXPECT_FALSE(mainActiveUnderBox) << "the box was the active window";
-    Activate(w.get());
+    // The closed box gives the activation back, and the field its focus.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
     EXPECT_TRUE(w->TxtB->hasFocus()) << "the field keeps the focus under the box";
     EXPECT_EQ(w->log, QStringList{});
   }
   w->log.clear();
   QTest::keyClick(w->TxtB, Qt::Key_Tab);
   EXPECT_EQ(w->log, (QStringList{"Lost TxtB", "Got TxtC"}));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(MasterTest, AClosedBoxGivesTheActivationBackToTheWindowUnderIt) {
+  StartActive();
+  bool messageActiveAgain = false;
+  seams->boxes
+      .Then(QStringLiteral("CmdExit"),
+            [&](QWidget* message) {
+              ASSERT_TRUE(QTest::qWaitForWindowActive(message));
+              (void)Show(StandardBoxNotice(QStringLiteral("Fel")));  // a box over the box
+              messageActiveAgain = message->isActiveWindow();
+            })
+      .Then(QStringLiteral("OK"));
+  ShowMessage(QStringLiteral("Meddelande"), KindInformation);
+  EXPECT_TRUE(messageActiveAgain) << "the standard box gave the activation back to the message box";
+  EXPECT_TRUE(w->isActiveWindow()) << "the message box gave it back to the main window";
+  EXPECT_TRUE(w->TxtA->hasFocus());
+  EXPECT_EQ(w->log, QStringList{});
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 

@@ -1,10 +1,9 @@
 #include "programs/families/register/registerwindow.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QKeyEvent>
 
 #include "platform/colours.h"
+#include "platform/fonts.h"
 #include "platform/qcp1252.h"
 #include "sub/helpclose.h"
 #include "sub/language.h"
@@ -37,32 +36,6 @@ constexpr std::uint32_t kTeal = 0x808000;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr std::uint32_t kTimeText = 0x808080;
 
-// The window's Windows fonts and the metric-compatible ones a Linux desktop has.
-void SubstituteWindowsFonts() {
-  static const bool done = [] {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-    QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono")});
-    return true;
-  }();
-  (void)done;
-}
-
-QFont ControlFont(const QString& family, double points, bool bold) {
-  SubstituteWindowsFonts();
-  QFont f(family);
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  if (family.startsWith(QLatin1String("Courier"))) f.setStyleHint(QFont::Monospace);
-  return f;
-}
-
-QFont FieldFont() { return ControlFont(QStringLiteral("Courier New"), 12, true); }
-QFont SmallFieldFont() { return ControlFont(QStringLiteral("Courier New"), 9.75, true); }
-QFont LabelFont() { return ControlFont(QStringLiteral("MS Sans Serif"), 8.25, true); }
-QFont ButtonFont() { return ControlFont(QStringLiteral("Calibri"), 9, true); }
-
 void Place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
@@ -81,6 +54,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
     l->move(TwipsToPixels(left), TwipsToPixels(top));
   }
   return l;
+}
+
+// A caption whose text would run past `rightPx` (into the next control, or
+// past the end of its own field) moves left so that it ends there.
+void EndCaptionBy(QLabel* caption, int rightPx) {
+  if (caption->x() + caption->width() > rightPx) caption->move(rightPx - caption->width(), caption->y());
 }
 
 QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small) {
@@ -126,20 +105,23 @@ void RegisterWindow::BuildWindow() {
   const int right = s.widthTwips;
 
   RubText = MakeLabel(this, "RubText", s.title, 0, 0, right + 5, 420);
-  RubText->setFont(ControlFont(QStringLiteral("Calibri"), 14.25, true));
+  RubText->setFont(SystemFont(QStringLiteral("Calibri"), 14.25, true));
   RubText->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(RubText, colour::Red);
   SetForeColour(RubText, colour::White);
 
   BrqData = MakeLabel(this, "BrqData", QString(), 6705 + dx, 0, 555, 420);
-  BrqData->setFont(ControlFont(QStringLiteral("Arial"), 14.25, true));
+  BrqData->setFont(SystemFont(QStringLiteral("Arial"), 14.25, true));
+  // A three-letter table code is wider than the box: the box grows to the left.
+  const int codeWidth = BrqData->fontMetrics().horizontalAdvance(s.tableCode) + TwipsToPixels(120);
+  if (codeWidth > BrqData->width())
+    BrqData->setGeometry(BrqData->x() + BrqData->width() - codeWidth, BrqData->y(), codeWidth, BrqData->height());
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
   SetForeColour(BrqData, kCodeBoxGrey);
 
   PlaceHelpButton(7290 + dx, 45);
-  CmdHelp->setFont(ButtonFont());
 
   // Notes.
   Frame1 = new QFrame(this);
@@ -176,6 +158,7 @@ void RegisterWindow::BuildWindow() {
   LblIndex->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblIndex, kCodeBoxGrey);
   Label1 = MakeLabel(this, "Label1", s.listCaption, 2610, 1395 + top);
+  EndCaptionBy(Label1, LblDatum->x() - TwipsToPixels(60));
   if (s.typeLabel) {
     Label14 = MakeLabel(this, "Label14", QStringLiteral("Typ:"), 3825 + dx, 1575 + top);
     LblTyp = MakeLabel(this, "LblTyp", QString(), 4275 + dx, 1575 + top, 1005, 240);
@@ -240,10 +223,13 @@ void RegisterWindow::BuildWindow() {
   if (s.rateField) {
     Label12 = MakeLabel(this, "Label12", s.rateCaption, 405, captionTop);
     TxtSats = MakeField(this, "TxtSats", 5, 405, rowTop, 870, false);
-    textLeft = 1335;
+    // The rate caption is wider than its field: the text field and its
+    // caption start after it.
+    textLeft = qMax(1335, PixelsToTwips(Label12->x() + Label12->width()) + 120);
   }
   Label11 = MakeLabel(this, "Label11", s.textCaption, s.rateField ? textLeft : 2835, captionTop);
   TxtText = MakeField(this, "TxtText", 20, textLeft, rowTop, 3120, false);
+  EndCaptionBy(Label11, TxtText->x() + TxtText->width());
   if (s.piecesField) {
     Label13 = MakeLabel(this, "Label13", s.piecesCaption, 3575, captionTop);
     TxtAkod = MakeField(this, "TxtAkod", 1, 3600, rowTop, 255, true);
@@ -258,13 +244,12 @@ void RegisterWindow::BuildWindow() {
   CmdBort = MakeButton(this, "CmdBort", QStringLiteral("&TaBort"), 6300 + dx, 4050 + y, colour::Red, "RamBort");
   CmdBryt = MakeButton(this, "CmdBryt", QStringLiteral("&AvBryt"), 6300 + dx, 4545 + y, kTeal, "RamBryt");
   CmdKlar = MakeButton(this, "CmdKlar", QStringLiteral("&OK"), 6300 + dx, 5040 + y, colour::Green, "RamKlar");
-  CmdKlar->setFont(ControlFont(QStringLiteral("Calibri"), 9.75, true));
+  CmdKlar->setFont(SystemFont(QStringLiteral("Calibri"), 9.75, true));
   auto* ramMeny = new QLabel(this);
   ramMeny->setObjectName(QStringLiteral("RamMeny"));
   Place(ramMeny, 6255 + dx, 5490 + y, 1275, 465);
   SetBackColour(ramMeny, kTeal);
   CmdExit->setText(QStringLiteral("MEN&YN"));
-  CmdExit->setFont(ButtonFont());
   Place(CmdExit, 6300 + dx, 5535 + y, 1185, 375);
   CmdExit->raise();
   for (QPushButton* b : {CmdBort, CmdBryt, CmdKlar}) DisableButton(b);
@@ -368,16 +353,7 @@ void RegisterWindow::ConnectHandlers() {
   OnGotFocus(CmdBryt, [] { HintAbortFunction(QString::fromUtf16(kRegisterSystem)); });
   connect(CmdBryt, &QPushButton::clicked, this, [this] { CmdBryt_Click(); });
   UseMenuExitPrompt(QString::fromUtf16(kRegisterSystem));
-}
-
-void RegisterWindow::keyPressEvent(QKeyEvent* event) {
-  // MEN&YN is the window's cancel button: Escape presses it while it is enabled.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (IsFormEnabled() && CmdExit->isEnabled()) CmdExit->click();
-    event->accept();
-    return;
-  }
-  MasterWindow::keyPressEvent(event);
+  SetCancelButton(CmdExit);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -425,6 +401,16 @@ void RegisterWindow::ClearListText() {
   // No item chosen: a combo with a current item would put its text back.
   CboData->setCurrentIndex(-1);
   CboData->setEditText(QString());
+}
+
+bool RegisterWindow::DigitsFieldFull(QLineEdit* field) {
+  const QString text = field->text();
+  const ValidationResult r = TestDigits(text);
+  if (r.result == 0) return text.size() == field->maxLength();
+  (void)Show(r.notice);
+  SetTextSuppressed(field, QString());
+  field->setFocus(Qt::OtherFocusReason);
+  return false;
 }
 
 bool RegisterWindow::TextIsBlank() const { return TxtText->text().trimmed().isEmpty(); }
@@ -532,15 +518,7 @@ void RegisterWindow::TxtSkod_GotFocus() {
 }
 
 void RegisterWindow::CheckLanguageKeys() {
-  const QString text = TxtSkod->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) {
-    if (text.size() == TxtSkod->maxLength()) AcceptLanguageCode();
-    return;
-  }
-  (void)Show(r.notice);
-  SetTextSuppressed(TxtSkod, QString());
-  TxtSkod->setFocus(Qt::OtherFocusReason);
+  if (DigitsFieldFull(TxtSkod)) AcceptLanguageCode();
 }
 
 void RegisterWindow::CheckLanguageDigits() {
@@ -669,15 +647,7 @@ void RegisterWindow::TxtData_GotFocus() {
 }
 
 void RegisterWindow::CheckCodeKeys() {
-  const QString text = TxtData->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) {
-    if (text.size() == TxtData->maxLength()) OpenCodeRecord();
-    return;
-  }
-  (void)Show(r.notice);
-  SetTextSuppressed(TxtData, QString());
-  TxtData->setFocus(Qt::OtherFocusReason);
+  if (DigitsFieldFull(TxtData)) OpenCodeRecord();
 }
 
 void RegisterWindow::TxtData_KeyPress(qint16& keyAscii) {
@@ -777,7 +747,7 @@ void RegisterWindow::TxtText_Change() {
 
 void RegisterWindow::TxtText_LostFocus() {
   QString value = TxtText->text().isEmpty() ? PreviousText : TxtText->text();
-  (void)PadAfterBlanks(value, qint16(TxtText->maxLength()));
+  (void)Show(PadAfterBlanks(value, qint16(TxtText->maxLength())));
   SetTextSuppressed(TxtText, Cp1252Upper(value));
   if (TxtText->isEnabled()) SetBackColour(TxtText, colour::White);
 }
@@ -830,15 +800,7 @@ void RegisterWindow::TxtAkod_GotFocus() {
 }
 
 void RegisterWindow::CheckOneDigitKeys() {
-  const QString text = TxtAkod->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) {
-    if (text.size() == 1) MoveToOk();
-    return;
-  }
-  (void)Show(r.notice);
-  SetTextSuppressed(TxtAkod, QString());
-  TxtAkod->setFocus(Qt::OtherFocusReason);
+  if (DigitsFieldFull(TxtAkod)) MoveToOk();
 }
 
 void RegisterWindow::TxtAkod_LostFocus() {

@@ -94,9 +94,6 @@ class RegisterWindow : public MasterWindow {
   QLabel* LblTiden = nullptr;       // seconds left (registers with an edit time-out)
   QTimer* TidVisa = nullptr;
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void BuildWindow();
   void ConnectHandlers();
@@ -113,6 +110,9 @@ class RegisterWindow : public MasterWindow {
   void MoveToOk();
   void ClearListText();
   bool TextIsBlank() const;
+  // A digits field tested after every change: a refused text is reported and
+  // emptied and the field keeps the focus. True when it is accepted and full.
+  bool DigitsFieldFull(QLineEdit* field);
   QString LanguageText() const;
 
   // Handlers.
