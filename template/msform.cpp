@@ -1,10 +1,8 @@
 #include "template/msform.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 
@@ -32,9 +30,7 @@ QLabel* MakeIcon(QWidget* parent, const char* name, QStyle::StandardPixmap which
 
 }  // namespace
 
-MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("MSFORM"));
-  setWindowTitle(QStringLiteral(" ProgramMeddelande"));
+MsForm::MsForm() : SystemBox(QStringLiteral("MSFORM")) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFont(SystemFont(QStringLiteral("Courier New"), 9.75, true));
   SetBackColour(this, colour::BoxBack);
@@ -69,6 +65,7 @@ MsForm::MsForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   SetForeColour(LblProg, colour::Black);
 
   CmdBryt = new QPushButton(QStringLiteral("Av&Bryt"), this);
+  escapeButton_ = CmdBryt;
   CmdBryt->setObjectName(QStringLiteral("CmdBryt"));
   CmdBryt->setFont(ButtonFont());
   CmdBryt->setAutoDefault(true);  // Enter presses the focused button
@@ -204,17 +201,6 @@ void MsForm::CloseMessageBox() {
     suppressEventsTakenHere_ = false;
   }
   activation_.HideBox(this);
-}
-
-void MsForm::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-void MsForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (CmdBryt->isVisible() && CmdBryt->isEnabled()) CmdBryt->click();
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace brq

@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "template/systembox.h"
+
 #include "platform/boxwait.h"
 
 namespace brq {
 
-class MsForm : public QWidget {
+class MsForm : public SystemBox {
   Q_OBJECT
  public:
   MsForm();
@@ -26,10 +28,6 @@ class MsForm : public QWidget {
   QLabel* LblProg = nullptr;
   QPushButton* CmdBryt = nullptr;
   QPushButton* CmdExit = nullptr;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool mainWindowDisabledHere_ = false;

@@ -1,8 +1,6 @@
 #include "template/qtform.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 
@@ -32,9 +30,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-QtForm::QtForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("QTFORM"));
-  setWindowTitle(QStringLiteral(" ProgramMeddelande"));
+QtForm::QtForm() : SystemBox(QStringLiteral("QTFORM")) {
   SetBackColour(this, kQuestionBack);
 
   LblMssg = new QLabel(this);
@@ -66,6 +62,7 @@ QtForm::QtForm() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
   CmdJa = MakeButton(this, "CmdJa", QStringLiteral("&Ja"), colour::LightGreen);
   CmdNej = MakeButton(this, "CmdNej", QStringLiteral("&Nej"), colour::LightRed);
   CmdExit = MakeButton(this, "CmdExit", QStringLiteral("ST&ÄNG"), colour::LightYellow);
+  escapeButton_ = CmdExit;
 
   connect(CmdJa, &QPushButton::clicked, this, [this] { Answer(AnswerJa); });
   connect(CmdNej, &QPushButton::clicked, this, [this] { Answer(AnswerNej); });
@@ -183,15 +180,4 @@ void QtForm::ShowAnswerPrompt() {
 }
 
 // Boxes close only by their buttons.
-void QtForm::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-void QtForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (CmdExit->isVisible() && CmdExit->isEnabled()) CmdExit->click();
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
 }  // namespace brq

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "template/systembox.h"
+
 namespace brq {
 
-class QtForm : public QWidget {
+class QtForm : public SystemBox {
   Q_OBJECT
  public:
   QtForm();
@@ -24,10 +26,6 @@ class QtForm : public QWidget {
   QPushButton* CmdJa = nullptr;
   QPushButton* CmdNej = nullptr;
   QPushButton* CmdExit = nullptr;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Answer(qint16 answer);
