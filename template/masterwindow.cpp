@@ -289,6 +289,11 @@ bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySu
   return !suppressed;
 }
 
+QString MasterWindow::KeyAsciiText(qint16 keyAscii) {
+  const char byte = char(quint8(keyAscii));
+  return FromCp1252(QByteArrayView(&byte, 1));
+}
+
 bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
   if (replayingKey_) return false;
   auto it = handlers_.find(control);
@@ -324,8 +329,7 @@ bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
   } else if (keyAscii == 27) {
     key = Qt::Key_Escape;
   } else {
-    const char byte = char(quint8(keyAscii));
-    text = FromCp1252(QByteArrayView(&byte, 1));
+    text = KeyAsciiText(keyAscii);
   }
   QKeyEvent replacement(QEvent::KeyPress, key, event->modifiers(), text);
   replayingKey_ = true;

@@ -85,6 +85,8 @@ class MasterWindow : public QWidget {
   // 27 Escape, else the typed character's Windows-1252 code. A handler may
   // set it to 0 (the key is dropped) or to another character (typed instead).
   using KeyHandler = std::function<void(qint16& keyAscii)>;
+  // The character a keyAscii of a typed character stands for.
+  static QString KeyAsciiText(qint16 keyAscii);
   enum class Suppression { Obeys, Exempt };
 
   void OnGotFocus(QWidget* control, Handler handler, Suppression s = Suppression::Obeys);

@@ -57,7 +57,7 @@ TEST_F(RegisterLockTest, SecondProgramSeesTheLockUntilTheFirstTimesOutOnItsTwoHu
     EXPECT_EQ(box.buttons, QStringList{QStringLiteral("CmdExit")});
   }
   EXPECT_EQ(window->RecordMode, 2);
-  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("1  8.50"));
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("1 DRÖJSMÅLSRÄNTA      "));
   EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
@@ -76,7 +76,7 @@ TEST_F(RegisterLockTest, SecondProgramOpensTheRecordOnceTheFirstHasPressedAvBryt
   EXPECT_EQ(reply, QStringLiteral("aborted 2"));
   EXPECT_EQ(seams->boxes.seen.size(), 1u);
   EXPECT_EQ(window->RecordMode, 2);
-  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("2  2.75"));
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("2 REFERENSRÄNTA       "));
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
