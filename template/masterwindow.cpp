@@ -267,7 +267,12 @@ void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   if (!oldHere && now == lastFocus_) return;  // back from a box or popup
   QWidget* previous = lastFocus_;
   lastFocus_ = now;
+  const quint64 move = ++focusMoves_;
   if (previous && previous != now) LostFocus(previous);
+  // A LostFocus handler that sent the focus elsewhere (a refused field taking
+  // it back) has had that move handled already: the control it was leaving
+  // for never had the focus.
+  if (move != focusMoves_) return;
   GotFocus(now);
 }
 

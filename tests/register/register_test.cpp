@@ -110,7 +110,7 @@ TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
-TEST_F(RegisterWindowTest, FieldsButtonsAndTypeLabelTakeTheColoursOfEachState) {
+TEST_F(RegisterWindowTest, FieldsButtonsAndTypeLabelTakeTheColoursAndHintsOfEachState) {
   ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
   struct Expected {
     const char* control;
@@ -135,6 +135,19 @@ TEST_F(RegisterWindowTest, FieldsButtonsAndTypeLabelTakeTheColoursOfEachState) {
   check("list", {{"TxtSkod", kWhite, true}, {"CboData", kYellow, true}, {"TxtData", kWhite, true},
                  {"CmdBryt", 0xC0C0FF, true}, {"CmdBort", kGrey, false}, {"CmdKlar", kGrey, false}});
   EXPECT_EQ(window->LblIndex->text(), QStringLiteral("4"));
+  // Tabbing through the list state: the code field's and the menu button's hints.
+  PressIntoFocus(Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtData"));
+  EXPECT_EQ(Status(), QStringLiteral("Ange KOD för NYSKAPA eller ÄNDRA avsedd DATABAS-post!"));
+  check("code field", {{"CboData", kWhite, true}, {"TxtData", kYellow, true}});
+  PressIntoFocus(Qt::Key_Tab);
+  PressIntoFocus(Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(Status(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+  check("menu button", {{"TxtData", kWhite, true}});
+  Click(window->CmdBryt);
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
 
   TypeIntoFocus(QStringLiteral("1"));
   check("existing record", {{"TxtSkod", kLocked, false}, {"CboData", kLocked, false}, {"TxtData", kLocked, false},
@@ -144,6 +157,18 @@ TEST_F(RegisterWindowTest, FieldsButtonsAndTypeLabelTakeTheColoursOfEachState) {
   EXPECT_EQ(window->LblTyp->text(), QStringLiteral("EDITERA"));
   PressIntoFocus(Qt::Key_Return);
   check("pieces field", {{"TxtText", kWhite, true}, {"TxtAkod", kYellow, true}});
+  // The buttons' hints, tabbing on.
+  const std::pair<const char*, const char16_t*> hints[] = {
+      {"CmdKlar", u"Tryck [OK] för UPPDATERA aktuell BRQ-post!"},
+      {"CmdBort", u"Tryck [TABORT] för BORTTAG aktuell BRQ-post!"},
+      {"CmdBryt", u"Tryck [AVBRYT] för AVSLUTA pågående BRQ-funktion!"}};
+  for (const auto& [button, hint] : hints) {
+    PressIntoFocus(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), QLatin1String(button));
+    EXPECT_EQ(Status(), QString::fromUtf16(hint));
+  }
+  check("buttons passed", {{"TxtAkod", kWhite, true}});
+  EXPECT_EQ(window->TxtAkod->text(), QStringLiteral("1"));
 
   Click(window->CmdBryt);
   check("list again", {{"CboData", kYellow, true}, {"TxtText", kOff, false}, {"TxtAkod", kOff, false},
@@ -237,6 +262,7 @@ TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiv
   EXPECT_FALSE(window->CmdKlar->isEnabled());
   EXPECT_EQ(FocusName(), QStringLiteral("TxtAkod"));
   EXPECT_EQ(window->TxtAkod->text(), QString());
+  EXPECT_EQ(Status(), QStringLiteral("Ange ANTAL som DEL av VIRKES-paketet!"));
   TypeIntoFocus(QStringLiteral("4"));
   EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
   Click(window->CmdKlar);
