@@ -267,7 +267,12 @@ void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   if (!oldHere && now == lastFocus_) return;  // back from a box or popup
   QWidget* previous = lastFocus_;
   lastFocus_ = now;
+  const quint64 move = ++focusMoves_;
   if (previous && previous != now) LostFocus(previous);
+  // A LostFocus handler that sent the focus elsewhere (a refused field taking
+  // it back) has had that move handled already: the control it was leaving
+  // for never had the focus.
+  if (move != focusMoves_) return;
   GotFocus(now);
 }
 
@@ -287,6 +292,11 @@ bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySu
     }
   }
   return !suppressed;
+}
+
+QString MasterWindow::KeyAsciiText(qint16 keyAscii) {
+  const char byte = char(quint8(keyAscii));
+  return FromCp1252(QByteArrayView(&byte, 1));
 }
 
 bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
@@ -324,8 +334,7 @@ bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
   } else if (keyAscii == 27) {
     key = Qt::Key_Escape;
   } else {
-    const char byte = char(quint8(keyAscii));
-    text = FromCp1252(QByteArrayView(&byte, 1));
+    text = KeyAsciiText(keyAscii);
   }
   QKeyEvent replacement(QEvent::KeyPress, key, event->modifiers(), text);
   replayingKey_ = true;

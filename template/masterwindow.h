@@ -85,6 +85,8 @@ class MasterWindow : public QWidget {
   // 27 Escape, else the typed character's Windows-1252 code. A handler may
   // set it to 0 (the key is dropped) or to another character (typed instead).
   using KeyHandler = std::function<void(qint16& keyAscii)>;
+  // The character a keyAscii of a typed character stands for.
+  static QString KeyAsciiText(qint16 keyAscii);
   enum class Suppression { Obeys, Exempt };
 
   void OnGotFocus(QWidget* control, Handler handler, Suppression s = Suppression::Obeys);
@@ -147,6 +149,7 @@ class MasterWindow : public QWidget {
 
   QString designCaption_;
   QPointer<QWidget> lastFocus_;  // the control of this window that had the focus last
+  quint64 focusMoves_ = 0;       // focus moves seen, to notice one made inside a handler
   bool formEnabled_ = true;
   bool filterInstalled_ = false;
   // Focus policies taken away while disabled, so a click moves no focus.

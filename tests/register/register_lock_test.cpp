@@ -57,7 +57,7 @@ TEST_F(RegisterLockTest, SecondProgramSeesTheLockUntilTheFirstTimesOutOnItsTwoHu
     EXPECT_EQ(box.buttons, QStringList{QStringLiteral("CmdExit")});
   }
   EXPECT_EQ(window->RecordMode, 2);
-  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("1  8.50"));
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("1 DRÖJSMÅLSRÄNTA      "));
   EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
@@ -76,7 +76,7 @@ TEST_F(RegisterLockTest, SecondProgramOpensTheRecordOnceTheFirstHasPressedAvBryt
   EXPECT_EQ(reply, QStringLiteral("aborted 2"));
   EXPECT_EQ(seams->boxes.seen.size(), 1u);
   EXPECT_EQ(window->RecordMode, 2);
-  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("2  2.75"));
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("2 REFERENSRÄNTA       "));
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
@@ -121,6 +121,29 @@ TEST_F(RegisterLockTest, EditTimeOutCountsOnlyOutsideBoxesAndReleasesOnTheTwoHun
   EXPECT_FALSE(window->CmdBort->isEnabled());
   EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
   EXPECT_EQ(window->LblTiden->text(), QStringLiteral("0"));  // kept until the next record
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterLockTest, FieldPromptsAndTypingKeepTheCountAndAButtonsHintStartsItAgain) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("1"));
+  ASSERT_EQ(window->RecordMode, 2);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  for (int i = 0; i < 10; ++i) window->TidVisa_Timer();
+  EXPECT_EQ(window->LblTiden->text(), QStringLiteral("231"));
+  // From the rate to the text and typing: written prompts, no reset.
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+  TypeIntoFocus(QStringLiteral("ny text"));
+  window->TidVisa_Timer();
+  EXPECT_EQ(window->LblTiden->text(), QStringLiteral("230"));
+  // "&OK" with its hint: the count starts again.
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  window->TidVisa_Timer();
+  EXPECT_EQ(window->LblTiden->text(), QStringLiteral("240"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK01")), 84);
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 

@@ -143,6 +143,36 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_P(RegisterProgramTest, RewrittenRecordKeepsTheFieldsTheWindowDoesNotShowAndNamesItByItsText) {
+  const ProgramCase& c = GetParam();
+  const QString table = QString::fromLatin1(c.tableCode);
+  const QString key = table + (c.language ? QStringLiteral("0") : QString()) + QStringLiteral("5");
+  // Written by another program: every field filled, D1 with a rate's form.
+  const auto record = [&](const QString& text, const QString& signatur, const QString& datum) {
+    return FixText(key, 4) + QStringLiteral("   1.25") + QStringLiteral("ABC") + QStringLiteral("XY") +
+           FixText(text, 20) + QStringLiteral("4") + QStringLiteral("ZZ") + signatur + datum;
+  };
+  ASSERT_TRUE(ImportRecords({record(QStringLiteral("GAMMAL"), QStringLiteral("ANNA"), QStringLiteral("20200101"))}));
+  ASSERT_TRUE(Start(QString::fromLatin1(c.program)));
+  if (c.language) TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  TypeIntoFocus(QStringLiteral("5"));
+  ASSERT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("5 GAMMAL              "));
+  EXPECT_EQ(window->LblDatum->text(), QStringLiteral("20200101"));
+  if (c.rate) {
+    EXPECT_EQ(window->PreviousText, QStringLiteral(" 1.25"));  // the focused field emptied itself
+    PressIntoFocus(Qt::Key_Return);  // the rate kept
+  }
+  TypeIntoFocus(QStringLiteral("ny"));
+  PressIntoFocus(Qt::Key_Return);
+  if (c.pieces) PressIntoFocus(Qt::Key_Return);  // the pieces code kept
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(key), record(QStringLiteral("NY"), QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 TEST_P(RegisterProgramTest, EveryTextIsShownWholeAndEachCaptionStandsOverItsOwnFieldAlone) {
   ASSERT_TRUE(Start(QString::fromLatin1(GetParam().program)));
   // Every label shows its whole text: captions, the table code and the

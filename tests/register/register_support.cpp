@@ -137,6 +137,15 @@ QMap<QString, QString> ExportedRecords() {
   return records;
 }
 
+bool ImportRecords(const QStringList& records) {
+  QProcess p;
+  p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("import"), DataFilePath()});
+  if (!p.waitForStarted(30000)) return false;
+  for (const QString& record : records) p.write(ToCp1252(record) + '\n');
+  p.closeWriteChannel();
+  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 int LockStatusFromOtherHandle(const QString& key) {
   unsigned char block[128] = {};
   unsigned char data[1024] = {};

@@ -42,6 +42,10 @@ QString DataFilePath();
 // engine's admin tool: the records as another program finds them.
 QMap<QString, QString> ExportedRecords();
 
+// Adds records (51 characters each) to BRQ-DATA.BTR through the engine's
+// admin tool, as another program would have written them. True when all went in.
+bool ImportRecords(const QStringList& records);
+
 // A second handle on BRQ-DATA.BTR in this process: may it read `key` with a
 // lock? 0 yes (the lock is taken and released again), else the engine's status
 // (84 while another handle holds the record).

@@ -110,6 +110,80 @@ TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(RegisterWindowTest, FieldsButtonsAndTypeLabelTakeTheColoursAndHintsOfEachState) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  struct Expected {
+    const char* control;
+    std::uint32_t colour;
+    bool enabled;
+  };
+  const auto check = [&](const char* state, std::initializer_list<Expected> expected) {
+    SCOPED_TRACE(state);
+    for (const Expected& e : expected) {
+      auto* w = window->findChild<QWidget*>(QLatin1String(e.control));
+      ASSERT_NE(w, nullptr) << e.control;
+      EXPECT_EQ(BackColourOf(w), e.colour) << e.control;
+      EXPECT_EQ(w->isEnabled(), e.enabled) << e.control;
+    }
+  };
+  constexpr std::uint32_t kYellow = 0xFFFF, kWhite = 0xFFFFFF, kOff = 0xD3D3D3, kLocked = 0xC0FFFF, kGrey = 0x959595;
+  check("language", {{"TxtSkod", kYellow, true}, {"CboData", kOff, false}, {"TxtData", kOff, false},
+                     {"TxtText", kOff, false}, {"TxtAkod", kOff, false}, {"CmdExit", 0xC0FFFF, true},
+                     {"CmdBort", kGrey, false}, {"CmdBryt", kGrey, false}, {"CmdKlar", kGrey, false},
+                     {"LblTyp", kOff, true}});
+  TypeIntoFocus(QStringLiteral("0"));
+  check("list", {{"TxtSkod", kWhite, true}, {"CboData", kYellow, true}, {"TxtData", kWhite, true},
+                 {"CmdBryt", 0xC0C0FF, true}, {"CmdBort", kGrey, false}, {"CmdKlar", kGrey, false}});
+  EXPECT_EQ(window->LblIndex->text(), QStringLiteral("4"));
+  // Tabbing through the list state: the code field's and the menu button's hints.
+  PressIntoFocus(Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtData"));
+  EXPECT_EQ(Status(), QStringLiteral("Ange KOD för NYSKAPA eller ÄNDRA avsedd DATABAS-post!"));
+  check("code field", {{"CboData", kWhite, true}, {"TxtData", kYellow, true}});
+  PressIntoFocus(Qt::Key_Tab);
+  PressIntoFocus(Qt::Key_Tab);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(Status(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+  check("menu button", {{"TxtData", kWhite, true}});
+  Click(window->CmdBryt);
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+
+  TypeIntoFocus(QStringLiteral("1"));
+  check("existing record", {{"TxtSkod", kLocked, false}, {"CboData", kLocked, false}, {"TxtData", kLocked, false},
+                            {"TxtText", kYellow, true}, {"TxtAkod", kOff, false}, {"CmdExit", kGrey, false},
+                            {"CmdBort", 0x8080FF, true}, {"CmdBryt", 0xC0C0FF, true}, {"CmdKlar", 0xC0FFC0, true},
+                            {"LblTyp", 0x8000, true}});
+  EXPECT_EQ(window->LblTyp->text(), QStringLiteral("EDITERA"));
+  PressIntoFocus(Qt::Key_Return);
+  check("pieces field", {{"TxtText", kWhite, true}, {"TxtAkod", kYellow, true}});
+  // The buttons' hints, tabbing on.
+  const std::pair<const char*, const char16_t*> hints[] = {
+      {"CmdKlar", u"Tryck [OK] för UPPDATERA aktuell BRQ-post!"},
+      {"CmdBort", u"Tryck [TABORT] för BORTTAG aktuell BRQ-post!"},
+      {"CmdBryt", u"Tryck [AVBRYT] för AVSLUTA pågående BRQ-funktion!"}};
+  for (const auto& [button, hint] : hints) {
+    PressIntoFocus(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), QLatin1String(button));
+    EXPECT_EQ(Status(), QString::fromUtf16(hint));
+  }
+  check("buttons passed", {{"TxtAkod", kWhite, true}});
+  EXPECT_EQ(window->TxtAkod->text(), QStringLiteral("1"));
+
+  Click(window->CmdBryt);
+  check("list again", {{"CboData", kYellow, true}, {"TxtText", kOff, false}, {"TxtAkod", kOff, false},
+                       {"CmdExit", 0xC0FFFF, true}, {"CmdBort", kGrey, false}, {"CmdKlar", kGrey, false},
+                       {"LblTyp", kOff, true}});
+  EXPECT_EQ(window->LblTyp->text(), QString());
+  EXPECT_EQ(window->LblDatum->text(), QString());
+
+  TypeIntoFocus(QStringLiteral("7"));
+  check("new record", {{"CboData", kLocked, false}, {"TxtText", kYellow, true}, {"CmdBort", kGrey, false},
+                       {"CmdBryt", 0xC0C0FF, true}, {"CmdKlar", kGrey, false}, {"LblTyp", 0xC0, true}});
+  EXPECT_EQ(window->LblTyp->text(), QStringLiteral("NYSKAPA"));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 TEST_F(RegisterWindowTest, UserWithoutRightsIsRefusedAndTheProgramLeavesForTheMenu) {
   ASSERT_TRUE(InstallMenu());
   PrepareProgramStart(QStringLiteral("BRQS0200"), QStringLiteral("GÄST"));
@@ -151,6 +225,13 @@ TEST_F(RegisterWindowTest, LanguageAndCodeFieldsRefuseWhatTheyCannotTake) {
   EXPECT_EQ(seams->boxes.seen.size(), 3u);
   EXPECT_EQ(window->RecordMode, 0);
   EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  // The warning names the character typed, also one of the code page's own.
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("€"));
+  ASSERT_EQ(seams->boxes.seen.size(), 4u);
+  EXPECT_EQ(seams->boxes.seen.at(3).text,
+            QStringLiteral("Angivet TECKEN-värde [ € ] är EJ tillåtet!\r\n\r\nEndast NUMERISK tillåts!"));
+  EXPECT_EQ(window->RecordMode, 0);
   // A language without codes: an empty list, the focus in the code field.
   EXPECT_EQ(window->CboData->currentText(), QString());
   Click(window->CmdBryt);
@@ -181,6 +262,7 @@ TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiv
   EXPECT_FALSE(window->CmdKlar->isEnabled());
   EXPECT_EQ(FocusName(), QStringLiteral("TxtAkod"));
   EXPECT_EQ(window->TxtAkod->text(), QString());
+  EXPECT_EQ(Status(), QStringLiteral("Ange ANTAL som DEL av VIRKES-paketet!"));
   TypeIntoFocus(QStringLiteral("4"));
   EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
   Click(window->CmdKlar);

@@ -615,7 +615,7 @@ void RegisterWindow::CboData_KeyPress(qint16& keyAscii) {
     // A code typed into the list is tested as one typed into the code field;
     // a refused character does not reach the list's text.
     if (keyAscii == 8 || keyAscii == 27) return;
-    const ValidationResult r = TestDigits(QString(QChar(keyAscii)));
+    const ValidationResult r = TestDigits(KeyAsciiText(keyAscii));
     if (r.result != 0) {
       keyAscii = 0;
       (void)Show(r.notice);
@@ -685,7 +685,9 @@ void RegisterWindow::OpenCodeRecord() {
     TxtText->setText(CurrentRegister.Text);
     if (TxtAkod) TxtAkod->setText(CurrentRegister.K1);
     if (TxtSats) TxtSats->setText(CurrentRegister.D1.str().right(5));
-    CboData->setEditText(CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + ListValue());
+    // The list's text names the opened record by its text, also where the
+    // list items show a rate.
+    CboData->setEditText(CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + CurrentRegister.Text.str());
     LblDatum->setText(CurrentRegister.Datum);
     EnableWhite(TxtText);
     EnableButton(CmdBort, kDeleteRed);

@@ -99,7 +99,7 @@ class RegisterWindow : public MasterWindow {
   void ConnectHandlers();
   // The first value field: TxtSats where there is one, else TxtText.
   QLineEdit* FirstValueField() const;
-  // The value shown after the code in the list and in the list's text.
+  // The value shown after the code in the list items.
   QString ListValue() const;
   // Sets a field's text with SuppressEvents 1 (its Change handler stays out).
   void SetTextSuppressed(QLineEdit* field, const QString& text);
