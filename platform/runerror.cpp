@@ -21,6 +21,8 @@ QString ErrorDescription(int number) {
     case 0: return {};
     case ErrInvalidCall: return QStringLiteral("Invalid procedure call or argument");
     case ErrOverflow: return QStringLiteral("Overflow");
+    case ErrOutOfMemory: return QStringLiteral("Out of memory");
+    case ErrInternal: return QStringLiteral("Internal error");
     case ErrTypeMismatch: return QStringLiteral("Type mismatch");
     case ErrBadFileNumber: return QStringLiteral("Bad file name or number");
     case ErrFileNotFound: return QStringLiteral("File not found");

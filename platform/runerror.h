@@ -19,7 +19,9 @@ void ClearPendingError();
 // The run-time library's numbers and texts used here.
 constexpr int ErrInvalidCall = 5;
 constexpr int ErrOverflow = 6;
+constexpr int ErrOutOfMemory = 7;
 constexpr int ErrTypeMismatch = 13;
+constexpr int ErrInternal = 51;
 constexpr int ErrBadFileNumber = 52;
 constexpr int ErrFileNotFound = 53;
 constexpr int ErrBadFileMode = 54;

@@ -8,6 +8,7 @@
 #include "platform/seams.h"
 #include "sub/runtime.h"
 #include "template/masterwindow.h"
+#include "template/programapp.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class TestWindow : public brq::MasterWindow {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  brq::ProgramApplication app(argc, argv);
   PrintingAnswerer answerer;
   brq::SetBoxAnswerer(&answerer);
   TestWindow window;

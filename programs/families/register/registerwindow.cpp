@@ -16,6 +16,7 @@
 #include "sub/spartblt.h"
 #include "sub/testhtdm.h"
 #include "sub/validators.h"
+#include "template/programapp.h"
 #include "template/screenshot.h"
 
 namespace brq {
@@ -914,7 +915,7 @@ void RegisterWindow::TidVisa_Timer() {
 // ------------------------------------------------------------ main
 
 int RunRegisterProgram(const QString& program, int argc, char** argv) {
-  QApplication app(argc, argv);
+  ProgramApplication app(argc, argv);
   const RegisterSettings* settings = FindRegisterProgram(program);
   if (!settings) return 2;
   RegisterWindow window(*settings);
