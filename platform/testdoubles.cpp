@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "platform/programtimer.h"
+
 namespace brq {
 
 FakeClock::FakeClock(QDateTime now) : now_(std::move(now)) {}
@@ -67,6 +69,7 @@ TestSeams::TestSeams() {
   SetClipboard(&clipboard);
   SetFileOps(&files);
   SetBoxAnswerer(&boxes);
+  SetManualTimers(true);
 }
 
 TestSeams::~TestSeams() {
@@ -76,6 +79,7 @@ TestSeams::~TestSeams() {
   SetClipboard(nullptr);
   SetFileOps(nullptr);
   SetBoxAnswerer(nullptr);
+  SetManualTimers(false);
 }
 
 }  // namespace brq

@@ -86,7 +86,8 @@ class ScriptedBoxes : public BoxAnswerer {
   int unexpected = 0;
 };
 
-// Installs every double for the lifetime of the object.
+// Installs every double for the lifetime of the object, and manual program
+// timers (programtimer.h): no timer fires by itself while it lives.
 struct TestSeams {
   TestSeams();
   ~TestSeams();

@@ -267,10 +267,8 @@ void RegisterWindow::BuildWindow() {
     SetBackColour(LblTiden, kFrameGrey);
     SetForeColour(LblTiden, kTimeText);
     textWidth -= 615;
-    TidVisa = new QTimer(this);
+    TidVisa = new ProgramTimer(this, [this] { TidVisa_Timer(); });
     TidVisa->setObjectName(QStringLiteral("TidVisa"));
-    TidVisa->setInterval(1000);
-    connect(TidVisa, &QTimer::timeout, this, [this] { TidVisa_Timer(); });
   }
   Place(Mf, 105, 6030 + y, textWidth, 210);
   Mb->lower();

@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
+#include "platform/programtimer.h"
 #include "programs/families/register/registersettings.h"
 #include "template/masterwindow.h"
 
@@ -92,7 +92,7 @@ class RegisterWindow : public MasterWindow {
   QPushButton* CmdBryt = nullptr;
   QPushButton* CmdKlar = nullptr;
   QLabel* LblTiden = nullptr;       // seconds left (registers with an edit time-out)
-  QTimer* TidVisa = nullptr;
+  ProgramTimer* TidVisa = nullptr;
 
  private:
   void BuildWindow();
