@@ -70,6 +70,12 @@ const RegisterTable* FindRegisterTable(const QString& tableCode) {
   return nullptr;
 }
 
+const RegisterTable* FindProgramTable(const QString& program) {
+  for (const RegisterTable& t : RegisterTables())
+    if (t.program == program) return &t;
+  return nullptr;
+}
+
 QString TableCode(const QString& kod) {
   // PTK before PT: a language-coded key holds a digit in its third column.
   if (FindRegisterTable(kod.left(3))) return kod.left(3);

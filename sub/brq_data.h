@@ -74,6 +74,9 @@ struct RegisterTable {
 // PREFIXEN.DAT), in the order of the registry.
 const QList<RegisterTable>& RegisterTables();
 const RegisterTable* FindRegisterTable(const QString& tableCode);
+// The first table a program keeps (BRQV0400 keeps BV, then EB); nullptr for a
+// program that keeps none.
+const RegisterTable* FindProgramTable(const QString& program);
 
 // The table code of a key: its first two characters when they are a two-letter
 // table code, otherwise its first three.

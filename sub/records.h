@@ -20,6 +20,11 @@
 namespace brq {
 
 inline constexpr int kFirstChannel = 1;
+// The fixed channels of the programs: the user register on 1 (the data file
+// in the programs without it), the program's data file on 2, reference files
+// on 3 and 4.
+inline constexpr qint16 kSignChannel = 1;
+inline constexpr qint16 kDataChannel = 2;
 inline constexpr int kLastChannel = 55;
 inline constexpr int kRecordBufferSize = 1024;
 
@@ -133,6 +138,17 @@ void ReadRecord(const QString& key, qint16 channel, qint16 lockMode, qint16 mess
 void ReadNextRecord(const QString& key, qint16 channel, qint16 direction, qint16& result);
 // WriteType 1 insert, 2 update. A failed update releases the record's lock.
 void WriteRecord(const QString& key, qint16 channel, qint16 writeType, qint16 messageFlag, qint16& result);
+
+// The arguments above by name.
+inline constexpr qint16 kNoLock = 0;          // lockMode
+inline constexpr qint16 kLock = 1;
+inline constexpr qint16 kLockOrAbort = 2;
+inline constexpr qint16 kQuiet = 0;           // messageFlag
+inline constexpr qint16 kWarnMissing = 1;
+inline constexpr qint16 kReadGreater = 1;     // direction
+inline constexpr qint16 kReadLess = 2;
+inline constexpr qint16 kInsert = 1;          // writeType
+inline constexpr qint16 kUpdate = 2;
 // A failed delete releases the record's lock.
 void DeleteRecord(const QString& key, qint16 channel, qint16 messageFlag, qint16& result);
 // Releases the lock when one is held; clears AbortFlag.

@@ -25,6 +25,19 @@ void ClearAbortFlags();
 bool TakeSuppressEventsHere();
 void ReleaseSuppressEventsHere(bool taken);
 
+// The same as a scope: SuppressEvents is 1 inside it and, when this scope set
+// it, 0 again at its end; a suppression held by the caller stays held.
+class SuppressEventsHere {
+ public:
+  SuppressEventsHere() : taken_(TakeSuppressEventsHere()) {}
+  ~SuppressEventsHere() { ReleaseSuppressEventsHere(taken_); }
+  SuppressEventsHere(const SuppressEventsHere&) = delete;
+  SuppressEventsHere& operator=(const SuppressEventsHere&) = delete;
+
+ private:
+  bool taken_;
+};
+
 // Set by the record layer while an engine call is under way.
 extern qint16 RecordCallInProgress;
 // Set by the exit paths (hand-over, stop, end) once the program is leaving.

@@ -1,6 +1,8 @@
 #include "template/fieldcheck.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "platform/colours.h"
 #include "sub/globals.h"
@@ -9,10 +11,36 @@
 
 namespace brq {
 
+void EnableWhite(QWidget* w) {
+  w->setEnabled(true);
+  SetBackColour(w, colour::White);
+}
+
+void DisableField(QWidget* w, std::uint32_t c) {
+  w->setEnabled(false);
+  SetBackColour(w, c);
+}
+
+void DisableField(QWidget* w) { DisableField(w, colour::LightGrey); }
+
+void EnableButton(QPushButton* b, std::uint32_t c) {
+  b->setEnabled(true);
+  SetBackColour(b, c);
+}
+
+void DisableButton(QPushButton* b) {
+  b->setEnabled(false);
+  SetBackColour(b, colour::Grey);
+}
+
 void SetFieldText(QLineEdit* field, const QString& text) {
-  const bool taken = TakeSuppressEventsHere();
+  SuppressEventsHere suppressed;
   field->setText(text);
-  ReleaseSuppressEventsHere(taken);
+}
+
+void ClearComboText(QComboBox* combo) {
+  combo->setCurrentIndex(-1);
+  combo->setEditText(QString());
 }
 
 qint16 ShowResult(const ValidationResult& r) {
@@ -29,6 +57,10 @@ qint16 CheckFieldCharacters(QLineEdit* field, ValidationResult (*test)(const QSt
   return result;
 }
 
+bool DigitsFieldFull(QLineEdit* field) {
+  return CheckFieldCharacters(field, TestDigits) == 0 && field->text().size() == field->maxLength();
+}
+
 qint16 CheckYesNoField(QLineEdit* field) {
   const ValidationResult r = TestYesNo(field->text());
   if (field->text() != r.text) SetFieldText(field, r.text);
@@ -38,10 +70,8 @@ qint16 CheckYesNoField(QLineEdit* field) {
 }
 
 qint16 CheckIntervalOrder(const QString& from, const QString& to) {
-  const bool taken = TakeSuppressEventsHere();
-  const qint16 result = ShowResult(TestIntervalOrder(from, to));
-  ReleaseSuppressEventsHere(taken);
-  return result;
+  SuppressEventsHere suppressed;
+  return ShowResult(TestIntervalOrder(from, to));
 }
 
 qint16 CheckNumberField(QLineEdit* field, qint16& intDigits, qint16 decDigits, SignMode& signMode) {

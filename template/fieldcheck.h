@@ -1,19 +1,41 @@
 #pragma once
-// The validators and the number routines applied to a field of the main
-// window: the refusal shown in its box, the text the routine leaves written
+// The one field API of the windows: the field states (enabled and painted,
+// disabled and greyed, the edit buttons' colours), texts written by the
+// program's own hand, and the validators and number routines applied to a
+// field: the refusal shown in its box, the text the routine leaves written
 // back into the field by the program's own hand (SuppressEvents held, so the
 // field's Change handler stays out).
 #include <QString>
+#include <cstdint>
 
 #include "sub/testhtdm.h"
 #include "sub/validators.h"
 
+class QComboBox;
 class QLineEdit;
+class QPushButton;
+class QWidget;
 
 namespace brq {
 
+// --- Field states ---
+// Enabled and painted white.
+void EnableWhite(QWidget* w);
+// Disabled and painted `colour` (light grey unless a state says otherwise).
+void DisableField(QWidget* w, std::uint32_t colour);
+void DisableField(QWidget* w);
+// A button enabled on its colour, or disabled on grey.
+void EnableButton(QPushButton* b, std::uint32_t colour);
+void DisableButton(QPushButton* b);
+
+// --- Texts written by the program ---
 // Writes `text` into the field while SuppressEvents is held.
 void SetFieldText(QLineEdit* field, const QString& text);
+// Empties a combo's text with no item chosen (a combo with a current item
+// would put that item's text back).
+void ClearComboText(QComboBox* combo);
+
+// --- Checks ---
 
 // Shows the refusal of a validator, if any; returns its result.
 qint16 ShowResult(const ValidationResult& r);
@@ -22,6 +44,9 @@ qint16 ShowResult(const ValidationResult& r);
 // TestBlankLettersDigits) on the field's text, as a Change handler runs it:
 // refused, the refusal is shown and the field emptied and focused again.
 qint16 CheckFieldCharacters(QLineEdit* field, ValidationResult (*test)(const QString&));
+// TestDigits after every change of a digits field: true when the text is
+// accepted and fills the field (a refusal is handled as above).
+bool DigitsFieldFull(QLineEdit* field);
 
 // TestYesNo on the field: the field takes the upper-cased "J"/"N" and the
 // colours the validator leaves; a refusal is shown.

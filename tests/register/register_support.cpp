@@ -2,12 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
-#include <cstring>
 
-#include "engine/btrcall.h"
 #include "platform/qcp1252.h"
 #include "platform/textio.h"
 #include "sub/language.h"
@@ -17,35 +13,8 @@
 namespace brq::test {
 
 namespace {
-
-QString BuildDir() {
-  const QString env = qEnvironmentVariable("BRQ_BUILD_DIR");
-  return env.isEmpty() ? QStringLiteral(BRQ_BUILD_DIR_PATH) : env;
-}
-
-QString SourceDir() {
-  const QString env = qEnvironmentVariable("BRQ_SOURCE_DIR");
-  return env.isEmpty() ? QStringLiteral(BRQ_SOURCE_DIR_PATH) : env;
-}
-
 const QString kDataFile = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR");
-
 }  // namespace
-
-bool MakeDemoTree(const QString& dir, QString& error) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
-  p.setProcessEnvironment(env);
-  p.start(SourceDir() + QStringLiteral("/tools/demo-tree"), {dir});
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    error = QString::fromLocal8Bit(p.readAllStandardError());
-    return false;
-  }
-  qputenv("VENK_DRIVES", QFile::encodeName(dir));
-  qputenv("SystemDrive", "C:");
-  return true;
-}
 
 void PrepareProgramStart(const QString& program, const QString& userSign, const QString& helpTextFlag) {
   SetProgramNameFrom(QStringLiteral("/P/VENKPRG/BRQ/") + program + QStringLiteral(".EXE"));
@@ -114,54 +83,14 @@ QString RealPathOf(const QString& logical) { return RealPath(logical).value_or(Q
 
 QString DataFilePath() { return RealPathOf(kDataFile); }
 
-int RunTool(const QString& script, const QStringList& arguments) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
-  p.setProcessEnvironment(env);
-  p.start(SourceDir() + QStringLiteral("/tools/") + script, arguments);
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return -1;
-  return p.exitCode();
-}
-
 QMap<QString, QString> ExportedRecords() {
-  QProcess p;
-  p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("export"), DataFilePath()});
-  p.waitForFinished(30000);
   QMap<QString, QString> records;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    if (line.isEmpty()) continue;
-    const QString record = FromCp1252(line);
-    records.insert(record.left(4), record);
-  }
+  for (const QString& record : ExportRecords(DataFilePath())) records.insert(record.left(4), record);
   return records;
 }
 
-bool ImportRecords(const QStringList& records) {
-  QProcess p;
-  p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("import"), DataFilePath()});
-  if (!p.waitForStarted(30000)) return false;
-  for (const QString& record : records) p.write(ToCp1252(record) + '\n');
-  p.closeWriteChannel();
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+bool ImportRecords(const QStringList& records) { return ImportRecords(DataFilePath(), records); }
 
-int LockStatusFromOtherHandle(const QString& key) {
-  unsigned char block[128] = {};
-  unsigned char data[1024] = {};
-  unsigned char keyBuffer[255] = {};
-  const QByteArray path = ToCp1252(kDataFile);
-  std::memcpy(keyBuffer, path.constData(), size_t(path.size()));
-  uint32_t length = 0;
-  if (const int s = BTRCALL(0, block, data, &length, keyBuffer, 255, 0); s != 0) return s;
-  std::memset(keyBuffer, ' ', sizeof keyBuffer);
-  const QByteArray k = ToCp1252(key);
-  std::memcpy(keyBuffer, k.constData(), size_t(k.size()));
-  length = sizeof data;
-  const int status = BTRCALL(205, block, data, &length, keyBuffer, 4, 0);
-  if (status == 0) BTRCALL(27, block, data, &length, keyBuffer, 4, 0);
-  BTRCALL(1, block, data, &length, keyBuffer, 4, 0);
-  return status;
-}
+int LockStatusFromOtherHandle(const QString& key) { return LockStatusFromOtherHandle(kDataFile, key); }
 
 }  // namespace brq::test

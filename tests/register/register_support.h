@@ -1,6 +1,6 @@
 #pragma once
-// What the register tests and their lock-holding helper share: a demo
-// installation made by tools/demo-tree, the link record the menu would write,
+// What the register tests and their lock-holding helper share, besides the
+// demo installation (tests/support/demotree.h): the link record the menu would write,
 // a register program's window started on it, typing into the focused control,
 // and the records of BRQ-DATA.BTR as they stand in the file.
 #include <QMap>
@@ -9,12 +9,10 @@
 #include <memory>
 
 #include "programs/families/register/registerwindow.h"
+#include "tests/support/demotree.h"
 
 namespace brq::test {
 
-// Builds a demo tree under dir with tools/demo-tree and points VENK_DRIVES and
-// SystemDrive at it. False (with the script's output in `error`) on failure.
-bool MakeDemoTree(const QString& dir, QString& error);
 
 // The program's run-time state as at its start (ProgramName from the name it
 // was started under), and the menu's link record for the user on drive C:.
@@ -26,8 +24,6 @@ void PrepareProgramStart(const QString& program, const QString& userSign,
 std::unique_ptr<RegisterWindow> StartRegisterWindow(const QString& program, bool& started);
 // The real path of a logical one in the demo tree.
 QString RealPathOf(const QString& logical);
-// Runs one of the tools/ scripts; its exit status (-1 when it did not finish).
-int RunTool(const QString& script, const QStringList& arguments);
 bool Activate(QWidget* window);
 
 // The object name of the control that has the focus ("" none).

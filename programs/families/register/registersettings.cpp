@@ -1,6 +1,7 @@
 #include "programs/families/register/registersettings.h"
 
 #include "platform/colours.h"
+#include "sub/brq_data.h"
 
 namespace brq {
 
@@ -15,7 +16,6 @@ QList<RegisterSettings> BuildPrograms() {
   return {
       {
           .program = QStringLiteral("BRQS0200"),
-          .tableCode = QStringLiteral("PT"),
           .piecesField = true,
           .title = QStringLiteral(" Vårda PaketTyper!"),
           .listWord = QStringLiteral("PAKETTYPER"),
@@ -36,7 +36,6 @@ QList<RegisterSettings> BuildPrograms() {
       },
       {
           .program = QStringLiteral("BRQV0300"),
-          .tableCode = QStringLiteral("RK"),
           .rateField = true,
           .editTimeout = true,
           .blankTextGuard = true,
@@ -68,8 +67,6 @@ QList<RegisterSettings> BuildPrograms() {
       },
       {
           .program = QStringLiteral("BRQV0200"),
-          .tableCode = QStringLiteral("MVS"),
-          .hasLanguage = false,
           .rateField = true,
           .editTimeout = true,
           .blankTextGuard = true,
@@ -101,7 +98,6 @@ QList<RegisterSettings> BuildPrograms() {
       },
       {
           .program = QStringLiteral("BRQS0400"),
-          .tableCode = QStringLiteral("BE"),
           .languageDigitsOnly = true,
           .title = QStringLiteral(" Vårda BuntEmballage!"),
           .listWord = QStringLiteral("BUNTEMBALLAGE"),
@@ -120,7 +116,6 @@ QList<RegisterSettings> BuildPrograms() {
       },
       {
           .program = QStringLiteral("BRQV0500"),
-          .tableCode = QStringLiteral("LV"),
           .editTimeout = true,
           .helpFlagBeforeRights = true,
           .codeCentred = true,
@@ -145,7 +140,6 @@ QList<RegisterSettings> BuildPrograms() {
       },
       {
           .program = QStringLiteral("BRQS0300"),
-          .tableCode = QStringLiteral("PE"),
           .title = QStringLiteral(" Vårda PaketEmballage!"),
           .listWord = QStringLiteral("PAKETEMBALLAGE"),
           .textPromptTail = QStringLiteral("' gällande PAKET-emballage!"),
@@ -163,7 +157,6 @@ QList<RegisterSettings> BuildPrograms() {
       },
       {
           .program = QStringLiteral("BRQV0600"),
-          .tableCode = QStringLiteral("LS"),
           .editTimeout = true,
           .blankTextGuard = true,
           .helpFlagBeforeRights = true,
@@ -190,10 +183,22 @@ QList<RegisterSettings> BuildPrograms() {
   };
 }
 
+// The table code and whether it is coded by language come from the
+// registry of the business register's tables.
+QList<RegisterSettings> WithTables(QList<RegisterSettings> programs) {
+  for (RegisterSettings& s : programs) {
+    const RegisterTable* table = FindProgramTable(s.program);
+    Q_ASSERT(table);
+    s.tableCode = table->tableCode;
+    s.hasLanguage = table->entry == EntryKind::LanguageAndCode;
+  }
+  return programs;
+}
+
 }  // namespace
 
 const QList<RegisterSettings>& RegisterPrograms() {
-  static const QList<RegisterSettings> programs = BuildPrograms();
+  static const QList<RegisterSettings> programs = WithTables(BuildPrograms());
   return programs;
 }
 

@@ -12,6 +12,7 @@ namespace brq {
 
 struct RegisterSettings {
   QString program{};           // "BRQS0200": design caption, executable name
+  // From the registry of tables (FindProgramTable): not set in the rows.
   QString tableCode{};         // "PT", "MVS"
   bool hasLanguage = true;   // key = table code, language digit, code; else table code, code
 

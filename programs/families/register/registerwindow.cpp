@@ -1,23 +1,19 @@
 #include "programs/families/register/registerwindow.h"
 
-#include <QApplication>
-
 #include "platform/colours.h"
 #include "platform/fonts.h"
 #include "platform/qcp1252.h"
-#include "sub/helpclose.h"
 #include "sub/language.h"
 #include "sub/notice.h"
-#include "sub/progload.h"
-#include "sub/question.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "sub/sparhtdm.h"
 #include "sub/spartblt.h"
 #include "sub/testhtdm.h"
 #include "sub/validators.h"
-#include "template/programapp.h"
-#include "template/screenshot.h"
+#include "template/fieldcheck.h"
+#include "template/layout.h"
+#include "template/standardstartup.h"
 
 namespace brq {
 
@@ -32,67 +28,24 @@ constexpr int kModelHeight = 6285;
 constexpr std::uint32_t kFrameGrey = 0xE0E0E0;
 constexpr std::uint32_t kNoteText = 0x808080;
 constexpr std::uint32_t kCodeBoxGrey = 0xC0C0C0;
-constexpr std::uint32_t kDeleteRed = 0x8080FF;
 constexpr std::uint32_t kTeal = 0x808000;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr std::uint32_t kTimeText = 0x808080;
 
-void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width = 0,
-                  int height = 0) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(LabelFont());
-  l->setText(text);
-  if (width > 0) {
-    Place(l, left, top, width, height);
-  } else {
-    l->adjustSize();
-    l->move(TwipsToPixels(left), TwipsToPixels(top));
-  }
-  return l;
-}
-
-// A caption whose text would run past `rightPx` (into the next control, or
-// past the end of its own field) moves left so that it ends there.
-void EndCaptionBy(QLabel* caption, int rightPx) {
-  if (caption->x() + caption->width() > rightPx) caption->move(rightPx - caption->width(), caption->y());
-}
-
-QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small) {
-  auto* f = new QLineEdit(parent);
-  f->setObjectName(QLatin1String(name));
-  f->setMaxLength(maxLength);
-  f->setFont(small ? SmallFieldFont() : FieldFont());
-  f->setFrame(true);
-  Place(f, left, top, width, 300);
-  f->setEnabled(false);
-  SetBackColour(f, colour::LightGrey);
-  return f;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                        std::uint32_t frameColour, const char* frameName) {
-  auto* frame = new QLabel(parent);
-  frame->setObjectName(QLatin1String(frameName));
-  Place(frame, left - 45, top - 45, 1275, 465);
-  SetBackColour(frame, frameColour);
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setFont(ButtonFont());
-  b->setFlat(false);
-  Place(b, left, top, 1185, 375);
-  return b;
+EditCycleSettings CycleOf(const RegisterSettings& s) {
+  EditCycleSettings cycle;
+  cycle.editTimeout = s.editTimeout;
+  cycle.system = QString::fromUtf16(kRegisterSystem);
+  cycle.deleteWord = QString::fromUtf16(kRegisterDeleteWord);
+  cycle.channel = kDataChannel;
+  return cycle;
 }
 
 }  // namespace
 
 RegisterWindow::RegisterWindow(const RegisterSettings& settings)
-    : MasterWindow(settings.program, settings.widthTwips, settings.heightTwips), settings_(settings) {
+    : RecordEditWindow(settings.program, settings.widthTwips, settings.heightTwips, CycleOf(settings)),
+      settings_(settings) {
   BuildWindow();
   ConnectHandlers();
 }
@@ -162,7 +115,7 @@ void RegisterWindow::BuildWindow() {
   EndCaptionBy(Label1, LblDatum->x() - TwipsToPixels(60));
   if (s.typeLabel) {
     Label14 = MakeLabel(this, "Label14", QStringLiteral("Typ:"), 3825 + dx, 1575 + top);
-    LblTyp = MakeLabel(this, "LblTyp", QString(), 4275 + dx, 1575 + top, 1005, 240);
+    SetTypeLabel(MakeLabel(this, "LblTyp", QString(), 4275 + dx, 1575 + top, 1005, 240));
     LblTyp->setAlignment(Qt::AlignCenter);
     LblTyp->setFrameStyle(QFrame::Box | QFrame::Plain);
     SetBackColour(LblTyp, colour::LightGrey);
@@ -236,39 +189,35 @@ void RegisterWindow::BuildWindow() {
     TxtAkod = MakeField(this, "TxtAkod", 1, 3600, rowTop, 255, true);
     TxtAkod->setAlignment(Qt::AlignCenter);
   }
+  // The record's fields the value fields hold.
+  if (TxtSats) BindField(TxtSats, &RegisterRecord::D1, 5);  // two blanks and the rate
+  BindField(TxtText, &RegisterRecord::Text);
+  if (TxtAkod) BindField(TxtAkod, &RegisterRecord::K1);
   LblXfile = MakeLabel(this, "LblXfile", QString(), 45, 5715 + y, 3165, 240);
   LblXfile->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblXfile, kFrameGrey);
   SetForeColour(LblXfile, kNoteText);
 
   // The buttons, each on its coloured frame.
-  CmdBort = MakeButton(this, "CmdBort", QStringLiteral("&TaBort"), 6300 + dx, 4050 + y, colour::Red, "RamBort");
-  CmdBryt = MakeButton(this, "CmdBryt", QStringLiteral("&AvBryt"), 6300 + dx, 4545 + y, kTeal, "RamBryt");
-  CmdKlar = MakeButton(this, "CmdKlar", QStringLiteral("&OK"), 6300 + dx, 5040 + y, colour::Green, "RamKlar");
+  PlaceEditButtons(6300 + dx, 4050 + y);
   CmdKlar->setFont(SystemFont(QStringLiteral("Calibri"), 9.75, true));
-  auto* ramMeny = new QLabel(this);
-  ramMeny->setObjectName(QStringLiteral("RamMeny"));
-  Place(ramMeny, 6255 + dx, 5490 + y, 1275, 465);
-  SetBackColour(ramMeny, kTeal);
+  MakeBox(this, "RamMeny", kTeal, 6255 + dx, 5490 + y, 1275, 465);
   CmdExit->setText(QStringLiteral("MEN&YN"));
   Place(CmdExit, 6300 + dx, 5535 + y, 1185, 375);
   CmdExit->raise();
-  for (QPushButton* b : {CmdBort, CmdBryt, CmdKlar}) DisableButton(b);
 
   // The status line, with the seconds left at its right end.
   const int lineWidth = right - 90;
   Place(Mb, 45, 5985 + y, lineWidth, 285);
   int textWidth = lineWidth - 120;
   if (s.editTimeout) {
-    LblTiden = MakeLabel(this, "LblTiden", QString(), 45 + lineWidth - 615, 5985 + y, 615, 285);
+    SetTimeLabel(MakeLabel(this, "LblTiden", QString(), 45 + lineWidth - 615, 5985 + y, 615, 285));
     LblTiden->setFont(FieldFont());
     LblTiden->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblTiden->setFrameStyle(QFrame::Box | QFrame::Plain);
     SetBackColour(LblTiden, kFrameGrey);
     SetForeColour(LblTiden, kTimeText);
     textWidth -= 615;
-    TidVisa = new ProgramTimer(this, [this] { TidVisa_Timer(); });
-    TidVisa->setObjectName(QStringLiteral("TidVisa"));
   }
   Place(Mf, 105, 6030 + y, textWidth, 210);
   Mb->lower();
@@ -304,7 +253,7 @@ void RegisterWindow::ConnectHandlers() {
     WhiteWhenLeft(TxtSkod);
   }
   OnGotFocus(CboData, [this] { CboData_GotFocus(); });
-  OnChange(CboData, [this] { CboData_Change(); });
+  OnChange(CboData, [this] { OpenListCode(CboData->currentText()); });
   OnKeyPress(CboData, [this](qint16& k) { CboData_KeyPress(k); });
   WhiteWhenLeft(CboData);
 
@@ -314,13 +263,25 @@ void RegisterWindow::ConnectHandlers() {
   WhiteWhenLeft(TxtData);
 
   if (TxtSats) {
-    OnGotFocus(TxtSats, [this] { TxtSats_GotFocus(); });
+    ConnectValueField(
+        TxtSats,
+        [this] { return QStringLiteral("Ange PROCENT eller [ENTER] för '") + TxtData->text() + settings_.ratePromptTail; },
+        [](QString value) {
+          qint16 intDigits = 2;
+          SignMode signMode = 0;
+          for (const Notice& n : FormatNumberField(value, intDigits, 2, signMode)) (void)Show(n);
+          return value;
+        });
     OnChange(TxtSats, [this] { CheckPercentRateKeys(); });
     EnterToNext(TxtSats, TxtText);
-    OnLostFocus(TxtSats, [this] { TxtSats_LostFocus(); });
   }
 
-  OnGotFocus(TxtText, [this] { TxtText_GotFocus(); });
+  ConnectValueField(
+      TxtText, [this] { return QStringLiteral("Ange TEXT eller [ENTER] för '") + TxtData->text() + settings_.textPromptTail; },
+      [this](QString value) {
+        (void)Show(PadAfterBlanks(value, qint16(TxtText->maxLength())));
+        return Cp1252Upper(value);
+      });
   OnChange(TxtText, [this] { TxtText_Change(); });
   if (TxtAkod) {
     EnterToNext(TxtText, TxtAkod);
@@ -331,7 +292,6 @@ void RegisterWindow::ConnectHandlers() {
       MoveToOk();
     });
   }
-  OnLostFocus(TxtText, [this] { TxtText_LostFocus(); });
 
   if (TxtAkod) {
     OnGotFocus(TxtAkod, [this] { TxtAkod_GotFocus(); });
@@ -344,13 +304,6 @@ void RegisterWindow::ConnectHandlers() {
     OnLostFocus(TxtAkod, [this] { TxtAkod_LostFocus(); });
   }
 
-  OnGotFocus(CmdKlar, [this] { CmdKlar_GotFocus(); });
-  if (s.editTimeout) OnLostFocus(CmdKlar, [] { IdleTicks = 0; });
-  connect(CmdKlar, &QPushButton::clicked, this, [this] { CmdKlar_Click(); });
-  OnGotFocus(CmdBort, [] { HintDeleteRecord(QString::fromUtf16(kRegisterSystem)); });
-  connect(CmdBort, &QPushButton::clicked, this, [this] { CmdBort_Click(); });
-  OnGotFocus(CmdBryt, [] { HintAbortFunction(QString::fromUtf16(kRegisterSystem)); });
-  connect(CmdBryt, &QPushButton::clicked, this, [this] { CmdBryt_Click(); });
   UseMenuExitPrompt(QString::fromUtf16(kRegisterSystem));
   SetCancelButton(CmdExit);
 }
@@ -363,56 +316,17 @@ QString RegisterWindow::RecordKey() const {
   return settings_.tableCode + LanguageText() + Cp1252Upper(TxtData->text());
 }
 
+QString RegisterWindow::DeleteQuestionCode() const { return TxtData->text(); }
+
+QWidget* RegisterWindow::FirstKeyField() const {
+  return TxtSkod ? static_cast<QWidget*>(TxtSkod) : static_cast<QWidget*>(CboData);
+}
+
 QLineEdit* RegisterWindow::FirstValueField() const { return TxtSats ? TxtSats : TxtText; }
 
 QString RegisterWindow::ListValue() const {
   return settings_.rateField ? CurrentRegister.D1.str().right(5) : CurrentRegister.Text.str();
 }
-
-void RegisterWindow::SetTextSuppressed(QLineEdit* field, const QString& text) {
-  const qint16 saved = SuppressEvents;
-  SuppressEvents = 1;
-  field->setText(text);
-  SuppressEvents = saved;
-}
-
-void RegisterWindow::EnableWhite(QWidget* w) {
-  w->setEnabled(true);
-  SetBackColour(w, colour::White);
-}
-
-void RegisterWindow::EnableButton(QPushButton* b, std::uint32_t c) {
-  b->setEnabled(true);
-  SetBackColour(b, c);
-}
-
-void RegisterWindow::DisableButton(QPushButton* b) {
-  b->setEnabled(false);
-  SetBackColour(b, colour::Grey);
-}
-
-void RegisterWindow::MoveToOk() {
-  EnableButton(CmdKlar, colour::LightGreen);
-  CmdKlar->setFocus(Qt::OtherFocusReason);
-}
-
-void RegisterWindow::ClearListText() {
-  // No item chosen: a combo with a current item would put its text back.
-  CboData->setCurrentIndex(-1);
-  CboData->setEditText(QString());
-}
-
-bool RegisterWindow::DigitsFieldFull(QLineEdit* field) {
-  const QString text = field->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result == 0) return text.size() == field->maxLength();
-  (void)Show(r.notice);
-  SetTextSuppressed(field, QString());
-  field->setFocus(Qt::OtherFocusReason);
-  return false;
-}
-
-bool RegisterWindow::TextIsBlank() const { return TxtText->text().trimmed().isEmpty(); }
 
 // ---------------------------------------------------------------- start-up
 
@@ -421,38 +335,22 @@ bool RegisterWindow::Load() {
   StartupPlan plan;
   plan.versionDate = QString::fromUtf16(kRegisterVersionDate);
   plan.resetFields = [this] { InitRegisterForm(); };
-  plan.steps.push_back({QStringLiteral("OpenRegisterFiles"), [this](qint16& r) { OpenRegisterFiles(r); }});
-  plan.steps.push_back({QStringLiteral("ReadSignRecord"), [](qint16& r) { ReadSignRecord(1, r); }});
-  if (s.hasLanguage) plan.steps.push_back({QStringLiteral("LoadLanguages"), [](qint16& r) { LoadLanguages(r); }});
-  const StartupStep helpFlag{QStringLiteral("HelpTextFlag"), [this](qint16&) {
-                               if (HelpTextFlag == QLatin1String("N")) HlpText1->hide();
-                             }};
-  const StartupStep rights{QStringLiteral("CheckProgramRights"),
-                           [](qint16& r) { CheckProgramRights(QStringLiteral("A"), r); }};
+  plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
+  plan.steps.push_back(ReadSignRecordStep());
+  if (s.hasLanguage) plan.steps.push_back(LoadLanguagesStep());
   if (s.helpFlagBeforeRights) {
-    plan.steps.push_back(helpFlag);
-    plan.steps.push_back(rights);
+    plan.steps.push_back(HelpTextFlagStep(HlpText1));
+    plan.steps.push_back(CheckRightsStep());
   } else {
-    plan.steps.push_back(rights);
-    plan.steps.push_back(helpFlag);
+    plan.steps.push_back(CheckRightsStep());
+    plan.steps.push_back(HelpTextFlagStep(HlpText1));
   }
-  plan.finish = [this] {
-    QWidget* first = TxtSkod ? static_cast<QWidget*>(TxtSkod) : CboData;
-    EnableWhite(first);
-    SuppressEvents = 0;
-    first->setFocus(Qt::OtherFocusReason);
-    StartupFinished();
-  };
-  const bool started = RunStartup(plan);
-  if (started) SaveScreenshotWhenAsked(this);
-  return started;
+  return RunWindowStartup(this, plan, FirstKeyField());
 }
 
 void RegisterWindow::InitRegisterForm() {
   if (!settings_.editTimeout) ClearRegisterFields();
-  QWidget* key = TxtSkod ? static_cast<QWidget*>(TxtSkod) : CboData;
-  key->setEnabled(false);
-  SetBackColour(key, colour::LightGrey);
+  DisableField(FirstKeyField());
   BrqData->setText(settings_.tableCode);
   if (TidVisa) {
     TidVisa->setInterval(1000);
@@ -461,42 +359,12 @@ void RegisterWindow::InitRegisterForm() {
 }
 
 void RegisterWindow::ClearRegisterFields() {
-  if (LblTyp) {
-    LblTyp->clear();
-    SetBackColour(LblTyp, colour::LightGrey);
-  }
-  for (QPushButton* b : {CmdBort, CmdBryt, CmdKlar}) DisableButton(b);
-  for (QLineEdit* f : {TxtSats, TxtText, TxtAkod}) {
-    if (!f) continue;
-    f->setEnabled(false);
-    SetBackColour(f, colour::LightGrey);
-  }
-  // The texts are emptied under the suppression; the caller's suppression
-  // stands afterwards (the start-up keeps its own).
-  const qint16 saved = SuppressEvents;
-  SuppressEvents = 1;
-  ClearListText();
+  ClearEditState();
+  // The key texts are emptied under the suppression; the caller's
+  // suppression stands afterwards (the start-up keeps its own).
+  SuppressEventsHere suppressed;
+  ClearComboText(CboData);
   TxtData->clear();
-  for (QLineEdit* f : {TxtSats, TxtText, TxtAkod})
-    if (f) f->clear();
-  SuppressEvents = saved;
-  LblDatum->clear();
-  if (TidVisa) TidVisa->stop();
-}
-
-void RegisterWindow::OpenRegisterFiles(qint16& result) {
-  OpenSignFile(1, result);
-  if (result == 1) return;
-  OpenBusinessRegisterFile(2, result);
-  if (result == 1) return;
-  LblXfile->setText(ChannelTable[2].FileName);
-  result = 0;
-}
-
-void RegisterWindow::CmdExit_Click() {
-  CloseAllChannels();
-  ExitCode = QStringLiteral("H");
-  ReturnToMenu();
 }
 
 // ------------------------------------------------------------ language step
@@ -506,11 +374,9 @@ void RegisterWindow::TxtSkod_GotFocus() {
               QStringLiteral("] enligt SPRÅK-rutan!"));
   AbortFlag = 0;
   EnableButton(CmdExit, colour::LightYellow);
-  for (QWidget* w : {static_cast<QWidget*>(CboData), static_cast<QWidget*>(TxtData)}) {
-    w->setEnabled(false);
-    SetBackColour(w, colour::LightGrey);
-  }
-  SetTextSuppressed(TxtSkod, QString());
+  DisableField(CboData);
+  DisableField(TxtData);
+  SetFieldText(TxtSkod, QString());
   ClearRegisterFields();
   ShowLanguages();
   SetBackColour(TxtSkod, colour::Yellow);
@@ -528,7 +394,7 @@ void RegisterWindow::CheckLanguageDigits() {
     return;
   }
   (void)Show(r.notice);
-  SetTextSuppressed(TxtSkod, text.left(text.size() - 1));
+  SetFieldText(TxtSkod, text.left(text.size() - 1));
   TxtSkod->setCursorPosition(int(TxtSkod->text().size()));
 }
 
@@ -548,6 +414,14 @@ void RegisterWindow::AcceptLanguageCode() {
   EnableWhite(CboData);
   SuppressEvents = 0;
   CboData->setFocus(Qt::OtherFocusReason);
+}
+
+bool RegisterWindow::CancelToKeyStep() {
+  // "&AvBryt" before a code is chosen leads back to the language step.
+  if (!settings_.hasLanguage || !CboData->currentText().isEmpty()) return false;
+  EnableWhite(TxtSkod);
+  TxtSkod->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 // ------------------------------------------------------------ the code list
@@ -578,7 +452,7 @@ void RegisterWindow::LoadCodeList(qint16& count) {
   QString key = prefix + QLatin1Char(' ');
   for (;;) {
     qint16 result = 0;
-    ReadNextRecord(key, 2, 1, result);
+    ReadNextRecord(key, kDataChannel, kReadGreater, result);
     if (result > 0) break;
     const QString found = CallFrame.Key;
     if (!found.startsWith(prefix)) break;
@@ -589,23 +463,28 @@ void RegisterWindow::LoadCodeList(qint16& count) {
     }
     key = found;
   }
-  ClearListText();
+  ClearComboText(CboData);
   LblIndex->setText(QString::number(count));
   ListCount = count;
 }
 
+void RegisterWindow::ReturnToList() {
+  EnableWhite(CboData);
+  CboData->setFocus(Qt::OtherFocusReason);
+}
+
 // ------------------------------------------------------------ choosing a code
 
-void RegisterWindow::CboData_Change() {
-  const QString code = CboData->currentText().left(TxtData->maxLength());
+void RegisterWindow::OpenListCode(const QString& text) {
+  const QString code = text.left(TxtData->maxLength());
   if (code.isEmpty()) return;  // the text was deleted: nothing to open
   const ValidationResult r = TestDigits(code);
   if (r.result != 0) {
     (void)Show(r.notice);
-    ClearListText();
+    ClearComboText(CboData);
     return;
   }
-  SetTextSuppressed(TxtData, code);
+  SetFieldText(TxtData, code);
   OpenCodeRecord();
 }
 
@@ -622,20 +501,11 @@ void RegisterWindow::CboData_KeyPress(qint16& keyAscii) {
     return;
   }
   keyAscii = 0;
-  const QString text = CboData->currentText();
-  if (text.isEmpty()) {
+  if (CboData->currentText().isEmpty()) {
     TxtData->setFocus(Qt::OtherFocusReason);
     return;
   }
-  const QString code = text.left(TxtData->maxLength());
-  const ValidationResult r = TestDigits(code);
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    ClearListText();
-    return;
-  }
-  SetTextSuppressed(TxtData, code);
-  OpenCodeRecord();
+  OpenListCode(CboData->currentText());
 }
 
 void RegisterWindow::TxtData_GotFocus() {
@@ -661,36 +531,13 @@ void RegisterWindow::TxtData_KeyPress(qint16& keyAscii) {
 // ------------------------------------------------------------ opening a record
 
 void RegisterWindow::OpenCodeRecord() {
-  // The suppression comes first: Qt moves the focus away from a field that
-  // is disabled, and no handler is to see that.
-  if (settings_.editTimeout)
-    ForceSuppressEvents();
-  else
-    SuppressEvents = 1;
-  for (QWidget* w : {static_cast<QWidget*>(CboData), static_cast<QWidget*>(TxtData), static_cast<QWidget*>(TxtSkod)}) {
-    if (!w) continue;
-    w->setEnabled(false);
-    SetBackColour(w, colour::LightYellow);
-  }
-  DisableButton(CmdExit);
-  EnableButton(CmdBryt, colour::LightRed);
-
-  RecordMode = 0;
-  ReadCodeRecord(RecordMode);
+  OpenRecord({CboData, TxtData, TxtSkod});
   const bool title = TxtData->text() == QLatin1String("0");
-
   if (RecordMode == 2) {
-    if (TidVisa) TidVisa->start();
-    TxtText->setText(CurrentRegister.Text);
-    if (TxtAkod) TxtAkod->setText(CurrentRegister.K1);
-    if (TxtSats) TxtSats->setText(CurrentRegister.D1.str().right(5));
     // The list's text names the opened record by its text, also where the
     // list items show a rate.
     CboData->setEditText(CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + CurrentRegister.Text.str());
-    LblDatum->setText(CurrentRegister.Datum);
     EnableWhite(TxtText);
-    EnableButton(CmdBort, kDeleteRed);
-    EnableButton(CmdKlar, colour::LightGreen);
   }
   if (!(title && RecordMode == 1)) {
     QLineEdit* first = FirstValueField();
@@ -707,34 +554,7 @@ void RegisterWindow::OpenCodeRecord() {
   CmdKlar->setFocus(Qt::OtherFocusReason);
 }
 
-void RegisterWindow::ReadCodeRecord(qint16& mode) {
-  qint16 result = 1;
-  ReadRecord(RecordKey(), 2, 1, 0, result);
-  if (result == 0) {
-    UnpackRegisterRecord();
-    if (LblTyp) {
-      LblTyp->setText(QStringLiteral("EDITERA"));
-      SetBackColour(LblTyp, colour::Green);
-    }
-    mode = 2;
-  } else {
-    ClearRegisterRecord();
-    if (LblTyp) {
-      LblTyp->setText(QStringLiteral("NYSKAPA"));
-      SetBackColour(LblTyp, colour::Red);
-    }
-    mode = 1;
-  }
-}
-
 // ------------------------------------------------------------ value fields
-
-void RegisterWindow::TxtText_GotFocus() {
-  Mf->setText(QStringLiteral("Ange TEXT eller [ENTER] för '") + TxtData->text() + settings_.textPromptTail);
-  PreviousText = TxtText->text();
-  SetTextSuppressed(TxtText, QString());
-  SetBackColour(TxtText, colour::Yellow);
-}
 
 void RegisterWindow::TxtText_Change() {
   if (TxtText->text().size() < TxtText->maxLength()) return;
@@ -744,20 +564,6 @@ void RegisterWindow::TxtText_Change() {
   } else {
     MoveToOk();
   }
-}
-
-void RegisterWindow::TxtText_LostFocus() {
-  QString value = TxtText->text().isEmpty() ? PreviousText : TxtText->text();
-  (void)Show(PadAfterBlanks(value, qint16(TxtText->maxLength())));
-  SetTextSuppressed(TxtText, Cp1252Upper(value));
-  if (TxtText->isEnabled()) SetBackColour(TxtText, colour::White);
-}
-
-void RegisterWindow::TxtSats_GotFocus() {
-  Mf->setText(QStringLiteral("Ange PROCENT eller [ENTER] för '") + TxtData->text() + settings_.ratePromptTail);
-  PreviousText = TxtSats->text();
-  SetTextSuppressed(TxtSats, QString());
-  SetBackColour(TxtSats, colour::Yellow);
 }
 
 void RegisterWindow::CheckPercentRateKeys() {
@@ -773,29 +579,20 @@ void RegisterWindow::CheckPercentRateKeys() {
     return;
   }
   (void)Show(r.notice);
-  SetTextSuppressed(TxtSats, QString());
+  SetFieldText(TxtSats, QString());
   TxtSats->setFocus(Qt::OtherFocusReason);
-}
-
-void RegisterWindow::TxtSats_LostFocus() {
-  QString value = TxtSats->text().isEmpty() ? PreviousText : TxtSats->text();
-  qint16 intDigits = 2;
-  SignMode signMode = 0;
-  for (const Notice& n : FormatNumberField(value, intDigits, 2, signMode)) (void)Show(n);
-  SetTextSuppressed(TxtSats, value);
-  if (TxtSats->isEnabled()) SetBackColour(TxtSats, colour::White);
 }
 
 void RegisterWindow::TxtAkod_GotFocus() {
   if (TxtData->text() == QLatin1String("0")) {
-    SetTextSuppressed(TxtAkod, QStringLiteral("0"));
+    SetFieldText(TxtAkod, QStringLiteral("0"));
     PreviousText.clear();
     MoveToOk();
     return;
   }
   Mf->setText(QStringLiteral("Ange ANTAL som DEL av VIRKES-paketet!"));
   PreviousText = TxtAkod->text();
-  SetTextSuppressed(TxtAkod, QString());
+  SetFieldText(TxtAkod, QString());
   if (PreviousText.trimmed().isEmpty()) PreviousText = QStringLiteral("1");
   SetBackColour(TxtAkod, colour::Yellow);
 }
@@ -805,120 +602,39 @@ void RegisterWindow::CheckOneDigitKeys() {
 }
 
 void RegisterWindow::TxtAkod_LostFocus() {
-  if (TxtAkod->text().isEmpty()) SetTextSuppressed(TxtAkod, PreviousText);
+  if (TxtAkod->text().isEmpty()) SetFieldText(TxtAkod, PreviousText);
   const QString value = TxtAkod->text();
   if (value == QLatin1String("1") || value == QLatin1String("2") || value == QLatin1String("4") ||
       TxtData->text() == QLatin1String("0")) {
     if (TxtAkod->isEnabled()) SetBackColour(TxtAkod, colour::White);
     return;
   }
-  // "&OK" is taken away under the suppression: Qt moves the focus on from a
-  // button that is disabled, and that move is not the user's.
-  const qint16 saved = SuppressEvents;
-  SuppressEvents = 1;
-  DisableButton(CmdKlar);
-  SuppressEvents = saved;
+  {
+    // "&OK" is taken away under the suppression: Qt moves the focus on from
+    // a button that is disabled, and that move is not the user's.
+    SuppressEventsHere suppressed;
+    DisableButton(CmdKlar);
+  }
   ReportText = QStringLiteral("Angivet KOD-värde [ ") + value + QStringLiteral(" ] är EJ tillåtet!") +
                ParagraphBreak + QStringLiteral("Endast [1] [2] [4] tillåts!");
   ShowMessage(ReportText, KindWarning);
-  SetTextSuppressed(TxtAkod, QString());
+  SetFieldText(TxtAkod, QString());
   TxtAkod->setFocus(Qt::OtherFocusReason);
 }
 
 // ------------------------------------------------------------ "&OK"
 
-bool RegisterWindow::RefuseBlankText() {
-  if (!settings_.blankTextGuard || !TextIsBlank()) return false;
+bool RegisterWindow::RefuseWrite() {
+  // The blank-text guard: "&OK" sends the focus back to the text.
+  if (!settings_.blankTextGuard || !TxtText->text().trimmed().isEmpty()) return false;
   TxtText->setFocus(Qt::OtherFocusReason);
   return true;
-}
-
-void RegisterWindow::CmdKlar_GotFocus() {
-  if (RefuseBlankText()) return;
-  HintConfirmRecord(RecordMode == 1 ? QStringLiteral("NYSKAPA") : QStringLiteral("UPPDATERA"),
-                    QString::fromUtf16(kRegisterSystem));
-}
-
-void RegisterWindow::CmdKlar_Click() {
-  // A click by its mnemonic leaves the focus where it was: the field is left
-  // first, so that its own checks, padding and upper case apply, and the
-  // guard of "&OK" is asked again.
-  if (!CmdKlar->hasFocus()) CmdKlar->setFocus(Qt::OtherFocusReason);
-  if (!CmdKlar->isEnabled() || RecordMode == 0) return;
-  if (RefuseBlankText()) return;
-
-  EnterBusyMode();
-  DisableButton(CmdBryt);
-  DisableButton(CmdKlar);
-  qint16 result = 0;
-  WriteCodeRecord(RecordMode, result);
-  if (result == 1) result = 0;  // the record layer has shown its message
-  EnableWhite(CboData);
-  SuppressEvents = 0;
-  CboData->setFocus(Qt::OtherFocusReason);
-}
-
-void RegisterWindow::WriteCodeRecord(qint16 mode, qint16& result) {
-  RefreshDateTime();
-  CurrentRegister.Text = TxtText->text();
-  if (TxtAkod) CurrentRegister.K1 = TxtAkod->text();
-  if (TxtSats) CurrentRegister.D1 = QStringLiteral("  ") + TxtSats->text();
-  CurrentRegister.Signatur = UserSign;
-  CurrentRegister.Datum = TodayYmd;
-  PackRegisterRecord();
-  WriteRecord(RecordKey(), 2, mode, 1, result);
-  if (settings_.editTimeout && result <= 0) UnpackRegisterRecord();
-}
-
-// ------------------------------------------------------------ "&TaBort", "&AvBryt"
-
-void RegisterWindow::CmdBort_Click() {
-  AskDeleteRecord(TxtData->text(), QString::fromUtf16(kRegisterDeleteWord));
-  if (DialogAnswer != AnswerJa) {  // only Ja deletes
-    CmdKlar->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  qint16 result = 0;
-  DeleteRecord(RecordKey(), 2, 1, result);
-  EnableWhite(CboData);
-  CboData->setFocus(Qt::OtherFocusReason);
-}
-
-void RegisterWindow::CmdBryt_Click() {
-  LeaveBusyMode();
-  if (settings_.hasLanguage && CboData->currentText().isEmpty()) {
-    EnableWhite(TxtSkod);
-    TxtSkod->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  qint16 result = 0;
-  UnlockRecord(RecordKey(), 2, result);
-  EnableWhite(CboData);
-  CboData->setFocus(Qt::OtherFocusReason);
-}
-
-// ------------------------------------------------------------ edit time-out
-
-void RegisterWindow::TidVisa_Timer() {
-  if (!TidVisa || !TidVisa->isActive() || !TickMayRun()) return;
-  if (IdleTicks > IdleLimit) {
-    CmdBryt_Click();
-    return;
-  }
-  LblTiden->setText(QString::number(IdleLimit - IdleTicks));
-  ++IdleTicks;
-  YieldToUi();
 }
 
 // ------------------------------------------------------------ main
 
 int RunRegisterProgram(const QString& program, int argc, char** argv) {
-  ProgramApplication app(argc, argv);
-  const RegisterSettings* settings = FindRegisterProgram(program);
-  if (!settings) return 2;
-  RegisterWindow window(*settings);
-  window.Load();
-  return app.exec();
+  return RunFamilyProgram<RegisterWindow>(&FindRegisterProgram, program, argc, argv);
 }
 
 }  // namespace brq

@@ -1,0 +1,62 @@
+#include "template/layout.h"
+
+#include "platform/colours.h"
+#include "platform/fonts.h"
+
+namespace brq {
+
+void Place(QWidget* w, int left, int top, int width, int height) {
+  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QLatin1String(name));
+  l->setTextFormat(Qt::PlainText);
+  l->setFont(LabelFont());
+  l->setText(text);
+  if (width > 0) {
+    Place(l, left, top, width, height);
+  } else {
+    l->adjustSize();
+    l->move(TwipsToPixels(left), TwipsToPixels(top));
+  }
+  return l;
+}
+
+QLabel* MakeBox(QWidget* parent, const char* name, std::uint32_t colour, int left, int top, int width, int height) {
+  auto* box = new QLabel(parent);
+  box->setObjectName(QLatin1String(name));
+  Place(box, left, top, width, height);
+  SetBackColour(box, colour);
+  return box;
+}
+
+QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small) {
+  auto* f = new QLineEdit(parent);
+  f->setObjectName(QLatin1String(name));
+  f->setMaxLength(maxLength);
+  f->setFont(small ? SmallFieldFont() : FieldFont());
+  f->setFrame(true);
+  Place(f, left, top, width, 300);
+  f->setEnabled(false);
+  SetBackColour(f, colour::LightGrey);
+  return f;
+}
+
+QPushButton* MakeFramedButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                              std::uint32_t frameColour, const char* frameName) {
+  MakeBox(parent, frameName, frameColour, left - 45, top - 45, 1275, 465);
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setFont(ButtonFont());
+  b->setFlat(false);
+  Place(b, left, top, 1185, 375);
+  return b;
+}
+
+void EndCaptionBy(QLabel* caption, int rightPx) {
+  if (caption->x() + caption->width() > rightPx) caption->move(rightPx - caption->width(), caption->y());
+}
+
+}  // namespace brq

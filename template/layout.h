@@ -1,0 +1,35 @@
+#pragma once
+// Placing a window's controls by the design's twips (1440 to the inch): each
+// helper makes the control under its design name, with the design's font,
+// and puts it at left, top, width, height in twips.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <cstdint>
+
+namespace brq {
+
+void Place(QWidget* w, int leftTwips, int topTwips, int widthTwips, int heightTwips);
+
+// A label of built text (plain text, label font). Without a width it takes
+// the size of its text.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width = 0,
+                  int height = 0);
+// A label used as a coloured box (a frame behind a button, a grey panel).
+QLabel* MakeBox(QWidget* parent, const char* name, std::uint32_t colour, int left, int top, int width, int height);
+
+// A text box of `maxLength` characters, 300 twips high, disabled on light
+// grey until its step comes; small boxes use the small field font.
+QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small);
+
+// A button of 1185 x 375 twips on its coloured frame label (1275 x 465,
+// 45 twips round it), in the graphical style that shows its back colour.
+QPushButton* MakeFramedButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                              std::uint32_t frameColour, const char* frameName);
+
+// A caption whose text would run past `rightPx` (into the next control, or
+// past the end of its own field) moves left so that it ends there.
+void EndCaptionBy(QLabel* caption, int rightPx);
+
+}  // namespace brq

@@ -1,0 +1,192 @@
+#include "template/recordedit.h"
+
+#include "platform/colours.h"
+#include "sub/progload.h"
+#include "sub/question.h"
+#include "sub/records.h"
+#include "sub/runtime.h"
+#include "template/fieldcheck.h"
+#include "template/layout.h"
+
+namespace brq {
+
+namespace {
+constexpr std::uint32_t kTeal = 0x808000;
+constexpr std::uint32_t kDeleteRed = 0x8080FF;
+}  // namespace
+
+RecordEditWindow::RecordEditWindow(const QString& designCaption, int widthTwips, int heightTwips,
+                                   EditCycleSettings cycle)
+    : MasterWindow(designCaption, widthTwips, heightTwips), cycle_(std::move(cycle)) {
+  if (cycle_.editTimeout) {
+    TidVisa = new ProgramTimer(this, [this] { TidVisa_Timer(); });
+    TidVisa->setObjectName(QStringLiteral("TidVisa"));
+  }
+}
+
+void RecordEditWindow::CmdExit_Click() {
+  CloseAllChannels();
+  ExitCode = QStringLiteral("H");
+  ReturnToMenu();
+}
+
+// ---------------------------------------------------------------- building
+
+void RecordEditWindow::PlaceEditButtons(int left, int top) {
+  CmdBort = MakeFramedButton(this, "CmdBort", QStringLiteral("&TaBort"), left, top, colour::Red, "RamBort");
+  CmdBryt = MakeFramedButton(this, "CmdBryt", QStringLiteral("&AvBryt"), left, top + 495, kTeal, "RamBryt");
+  CmdKlar = MakeFramedButton(this, "CmdKlar", QStringLiteral("&OK"), left, top + 990, colour::Green, "RamKlar");
+  for (QPushButton* b : {CmdBort, CmdBryt, CmdKlar}) DisableButton(b);
+
+  OnGotFocus(CmdKlar, [this] { CmdKlar_GotFocus(); });
+  if (cycle_.editTimeout) OnLostFocus(CmdKlar, [] { IdleTicks = 0; });
+  connect(CmdKlar, &QPushButton::clicked, this, [this] { CmdKlar_Click(); });
+  OnGotFocus(CmdBort, [this] { HintDeleteRecord(cycle_.system); });
+  connect(CmdBort, &QPushButton::clicked, this, [this] { CmdBort_Click(); });
+  OnGotFocus(CmdBryt, [this] { HintAbortFunction(cycle_.system); });
+  connect(CmdBryt, &QPushButton::clicked, this, [this] { CmdBryt_Click(); });
+}
+
+QList<QLineEdit*> RecordEditWindow::BoundFields() const {
+  QList<QLineEdit*> fields;
+  for (const FieldBinding& b : bindings_) fields << b.field;
+  return fields;
+}
+
+void RecordEditWindow::ConnectValueField(QLineEdit* field, std::function<QString()> prompt,
+                                         std::function<QString(QString)> format) {
+  OnGotFocus(field, [this, field, prompt] {
+    Mf->setText(prompt());
+    PreviousText = field->text();
+    SetFieldText(field, QString());
+    SetBackColour(field, colour::Yellow);
+  });
+  OnLostFocus(field, [this, field, format] {
+    const QString value = format(field->text().isEmpty() ? PreviousText : field->text());
+    SetFieldText(field, value);
+    if (field->isEnabled()) SetBackColour(field, colour::White);
+  });
+}
+
+// ---------------------------------------------------------------- the cycle
+
+void RecordEditWindow::ClearEditState() {
+  if (LblTyp) {
+    LblTyp->clear();
+    SetBackColour(LblTyp, colour::LightGrey);
+  }
+  for (QPushButton* b : {CmdBort, CmdBryt, CmdKlar}) DisableButton(b);
+  for (const FieldBinding& b : bindings_) DisableField(b.field);
+  {
+    SuppressEventsHere suppressed;
+    for (const FieldBinding& b : bindings_) b.field->clear();
+  }
+  LblDatum->clear();
+  if (TidVisa) TidVisa->stop();
+}
+
+void RecordEditWindow::OpenRecord(const QList<QWidget*>& keyFields) {
+  // The suppression comes first: Qt moves the focus away from a field that
+  // is disabled, and no handler is to see that.
+  if (cycle_.editTimeout)
+    ForceSuppressEvents();
+  else
+    SuppressEvents = 1;
+  for (QWidget* w : keyFields)
+    if (w) DisableField(w, colour::LightYellow);
+  DisableButton(CmdExit);
+  EnableButton(CmdBryt, colour::LightRed);
+
+  RecordMode = 0;
+  ReadCodeRecord(RecordMode);
+  if (RecordMode != 2) return;
+  if (TidVisa) TidVisa->start();
+  for (const FieldBinding& b : bindings_) b.field->setText(b.read());
+  LblDatum->setText(CurrentRegister.Datum);
+  EnableButton(CmdBort, kDeleteRed);
+  EnableButton(CmdKlar, colour::LightGreen);
+}
+
+void RecordEditWindow::ReadCodeRecord(qint16& mode) {
+  qint16 result = 1;
+  ReadRecord(RecordKey(), cycle_.channel, kLock, kQuiet, result);
+  const bool found = result == 0;
+  if (found)
+    UnpackRegisterRecord();
+  else
+    ClearRegisterRecord();
+  if (LblTyp) {
+    LblTyp->setText(found ? QStringLiteral("EDITERA") : QStringLiteral("NYSKAPA"));
+    SetBackColour(LblTyp, found ? colour::Green : colour::Red);
+  }
+  mode = found ? 2 : 1;
+}
+
+void RecordEditWindow::MoveToOk() {
+  EnableButton(CmdKlar, colour::LightGreen);
+  CmdKlar->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordEditWindow::CmdKlar_GotFocus() {
+  if (RefuseWrite()) return;
+  HintConfirmRecord(RecordMode == 1 ? QStringLiteral("NYSKAPA") : QStringLiteral("UPPDATERA"), cycle_.system);
+}
+
+void RecordEditWindow::CmdKlar_Click() {
+  // A click by its mnemonic leaves the focus where it was: the field is left
+  // first, so that its own checks, padding and upper case apply, and the
+  // guard of "&OK" is asked again.
+  if (!CmdKlar->hasFocus()) CmdKlar->setFocus(Qt::OtherFocusReason);
+  if (!CmdKlar->isEnabled() || RecordMode == 0) return;
+  if (RefuseWrite()) return;
+
+  EnterBusyMode();
+  DisableButton(CmdBryt);
+  DisableButton(CmdKlar);
+  qint16 result = 0;
+  WriteCodeRecord(RecordMode, result);  // a failure has shown its message
+  SuppressEvents = 0;
+  ReturnToList();
+}
+
+void RecordEditWindow::WriteCodeRecord(qint16 mode, qint16& result) {
+  RefreshDateTime();
+  for (const FieldBinding& b : bindings_) b.write(b.field->text());
+  CurrentRegister.Signatur = UserSign;
+  CurrentRegister.Datum = TodayYmd;
+  PackRegisterRecord();
+  WriteRecord(RecordKey(), cycle_.channel, mode, kWarnMissing, result);
+  if (cycle_.editTimeout && result <= 0) UnpackRegisterRecord();
+}
+
+void RecordEditWindow::CmdBort_Click() {
+  AskDeleteRecord(DeleteQuestionCode(), cycle_.deleteWord);
+  if (DialogAnswer != AnswerJa) {  // only Ja deletes; the record stays open
+    CmdKlar->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  qint16 result = 0;
+  DeleteRecord(RecordKey(), cycle_.channel, kWarnMissing, result);
+  ReturnToList();
+}
+
+void RecordEditWindow::CmdBryt_Click() {
+  LeaveBusyMode();
+  if (CancelToKeyStep()) return;
+  qint16 result = 0;
+  UnlockRecord(RecordKey(), cycle_.channel, result);
+  ReturnToList();
+}
+
+void RecordEditWindow::TidVisa_Timer() {
+  if (!TidVisa || !TidVisa->isActive() || !TickMayRun()) return;
+  if (IdleTicks > IdleLimit) {
+    CmdBryt_Click();
+    return;
+  }
+  LblTiden->setText(QString::number(IdleLimit - IdleTicks));
+  ++IdleTicks;
+  YieldToUi();
+}
+
+}  // namespace brq

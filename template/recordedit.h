@@ -1,0 +1,136 @@
+#pragma once
+// The record edit cycle of the register windows over BRQ-DATA.BTR, once for
+// every family that keeps records one by one. The window derives from
+// RecordEditWindow and adds its key fields (language, list, code) and its
+// value fields; the cycle owns the edit buttons and the edit state:
+// - a record is opened under a single-record lock (ReadCodeRecord): EDITERA
+//   when it is there, NYSKAPA (a blank record) when it is not;
+// - the value fields show and take the record's fields through one table
+//   (BindField): what a field shows is read from the record when it opens,
+//   and what the fields hold is written back into it by "&OK";
+// - "&OK" stamps the record with the user and today's date and inserts or
+//   updates it; "&TaBort" deletes it after the question, only on Ja;
+//   "&AvBryt" releases its lock; the window then returns to its list;
+// - with an edit time-out, TidVisa releases an open record left idle for
+//   more than IdleLimit ticks, counting down in LblTiden.
+// "MEN&YN" closes every channel and returns to the module menu.
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPushButton>
+#include <functional>
+
+#include "platform/programtimer.h"
+#include "sub/records.h"
+#include "template/masterwindow.h"
+
+namespace brq {
+
+struct EditCycleSettings {
+  bool editTimeout = false;     // TidVisa and LblTiden
+  QString system = QStringLiteral("BRQ");  // the edit buttons' hints
+  QString deleteWord;           // the register named in the delete question
+  qint16 channel = 2;           // the register file's channel (kDataChannel)
+};
+
+class RecordEditWindow : public MasterWindow {
+  Q_OBJECT
+ public:
+  RecordEditWindow(const QString& designCaption, int widthTwips, int heightTwips, EditCycleSettings cycle);
+
+  // Closes every channel and returns to the module menu.
+  void CmdExit_Click() override;
+
+  // Reads the record of RecordKey() with a lock (mode 2, EDITERA) or
+  // prepares a blank one (mode 1, NYSKAPA).
+  void ReadCodeRecord(qint16& mode);
+  // The bound fields into the record, stamped, inserted (mode 1) or updated.
+  void WriteCodeRecord(qint16 mode, qint16& result);
+
+  // Click handlers of the edit buttons.
+  void CmdKlar_Click();
+  void CmdBort_Click();
+  void CmdBryt_Click();
+
+  // One tick of the edit time-out (interval 1000 ms). Does nothing while the
+  // timer is off, a box is open, a record call is under way or the program
+  // is leaving.
+  void TidVisa_Timer();
+
+  // 0 opening, 1 new (NYSKAPA), 2 existing (EDITERA).
+  qint16 RecordMode = 0;
+  // The text a value field held when it got the focus.
+  QString PreviousText;
+
+  QPushButton* CmdBort = nullptr;
+  QPushButton* CmdBryt = nullptr;
+  QPushButton* CmdKlar = nullptr;
+  QLabel* LblTyp = nullptr;     // NYSKAPA / EDITERA, where the window shows it
+  QLabel* LblDatum = nullptr;   // Datum of the open record
+  QLabel* LblTiden = nullptr;   // seconds left (edit time-out)
+  ProgramTimer* TidVisa = nullptr;
+
+ protected:
+  const EditCycleSettings& Cycle() const { return cycle_; }
+
+  // --- What the window supplies ---
+  // The key of the record being worked on.
+  virtual QString RecordKey() const = 0;
+  // The code the delete question names.
+  virtual QString DeleteQuestionCode() const = 0;
+  // Back to the window's list (after a write, a delete, a release).
+  virtual void ReturnToList() = 0;
+  // A guard of "&OK" that refuses (and places the focus itself): true refuses.
+  virtual bool RefuseWrite() { return false; }
+  // "&AvBryt" before a record is chosen may lead back to an earlier key step
+  // instead: true when it did.
+  virtual bool CancelToKeyStep() { return false; }
+
+  // --- Building the window ---
+  // The three edit buttons on their frames, one under the other from `top`.
+  void PlaceEditButtons(int leftTwips, int topTwips);
+  // "NYSKAPA"/"EDITERA" label; and the seconds-left label of the time-out.
+  void SetTypeLabel(QLabel* label) { LblTyp = label; }
+  void SetTimeLabel(QLabel* label) { LblTiden = label; }
+  // A value field's place in the record: the last `shown` characters of the
+  // record field (all of it by default); written back blank-filled in front.
+  template <int N>
+  void BindField(QLineEdit* field, FixedText<N> RegisterRecord::*member, int shown = N) {
+    bindings_.push_back({field, [member, shown] { return (CurrentRegister.*member).str().right(shown); },
+                         [member, shown](const QString& text) {
+                           CurrentRegister.*member = QString(N - shown, QLatin1Char(' ')) + text;
+                         }});
+  }
+  QList<QLineEdit*> BoundFields() const;
+
+  // The value-field pattern: on GotFocus the prompt goes to the status line,
+  // the text is kept in PreviousText and emptied, the field turns yellow; on
+  // leaving, an empty field gets PreviousText back, `format` makes the text
+  // the field keeps (showing its notices) and an enabled field turns white.
+  void ConnectValueField(QLineEdit* field, std::function<QString()> prompt,
+                         std::function<QString(QString)> format);
+
+  // --- Steps of the cycle ---
+  // The edit state cleared: type label, edit buttons off, value fields off
+  // and emptied, date emptied, time-out stopped.
+  void ClearEditState();
+  // Locks the key fields (disabled, light yellow) and the exit, opens the
+  // record (RecordMode); an existing one is shown in the bound fields, with
+  // "&TaBort" and "&OK", and its time-out runs.
+  void OpenRecord(const QList<QWidget*>& keyFields);
+  // Enables "&OK" and moves the focus there.
+  void MoveToOk();
+
+ private:
+  void CmdKlar_GotFocus();
+
+  struct FieldBinding {
+    QLineEdit* field;
+    std::function<QString()> read;
+    std::function<void(const QString&)> write;
+  };
+  EditCycleSettings cycle_;
+  std::vector<FieldBinding> bindings_;
+};
+
+}  // namespace brq
