@@ -92,6 +92,8 @@ BoxAnswerer* answerer_ = nullptr;
 
 }  // namespace
 
+bool FileOps::Sync(int fd, const QString&) { return ::fsync(fd) == 0; }
+
 Clock& TheClock() { return clock_ ? *clock_ : systemClock; }
 ProcessLauncher& TheLauncher() { return launcher_ ? *launcher_ : systemLauncher; }
 ProcessEnd& TheProcessEnd() { return end_ ? *end_ : systemEnd; }
