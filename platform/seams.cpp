@@ -92,7 +92,9 @@ BoxAnswerer* answerer_ = nullptr;
 
 }  // namespace
 
-bool FileOps::Sync(int fd, const QString&) { return ::fsync(fd) == 0; }
+// EINVAL: the file system cannot flush this kind of file (some cannot flush a
+// folder); there is nothing more a writer can do, so it counts as flushed.
+bool FileOps::Sync(int fd, const QString&) { return ::fsync(fd) == 0 || errno == EINVAL; }
 
 Clock& TheClock() { return clock_ ? *clock_ : systemClock; }
 ProcessLauncher& TheLauncher() { return launcher_ ? *launcher_ : systemLauncher; }
