@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <sys/stat.h>
 
 #include "platform/base/pathmap.h"
@@ -21,15 +20,24 @@ QString ProgramNameFromPath(const QString& argv0) {
   return name.leftJustified(8, QLatin1Char(' '));
 }
 
-bool IsValidProgramName(const QString& name) {
-  static const QRegularExpression re(QStringLiteral("^[A-Z0-9]{1,8}$"));
-  return re.match(name).hasMatch();
+namespace {
+
+// Every character of the whole text, to its very end (no trailing line feed).
+bool AllOf(const QString& text, qsizetype minimum, qsizetype maximum, bool digits) {
+  if (text.size() < minimum || text.size() > maximum) return false;
+  for (const QChar c : text) {
+    const bool letter = c >= QLatin1Char('A') && c <= QLatin1Char('Z');
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!letter && !(digits && digit)) return false;
+  }
+  return true;
 }
 
-bool IsValidSystemCode(const QString& code) {
-  static const QRegularExpression re(QStringLiteral("^[A-Z]{3}$"));
-  return re.match(code).hasMatch();
-}
+}  // namespace
+
+bool IsValidProgramName(const QString& name) { return AllOf(name, 1, 8, /*digits=*/true); }
+
+bool IsValidSystemCode(const QString& code) { return AllOf(code, 3, 3, /*digits=*/false); }
 
 std::optional<QString> ResolveInstalledProgram(const QString& logical) {
   const qsizetype slash = logical.lastIndexOf(QLatin1Char('\\'));

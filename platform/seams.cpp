@@ -92,6 +92,10 @@ BoxAnswerer* answerer_ = nullptr;
 
 }  // namespace
 
+// EINVAL: the file system cannot flush this kind of file (some cannot flush a
+// folder); there is nothing more a writer can do, so it counts as flushed.
+bool FileOps::Sync(int fd, const QString&) { return ::fsync(fd) == 0 || errno == EINVAL; }
+
 Clock& TheClock() { return clock_ ? *clock_ : systemClock; }
 ProcessLauncher& TheLauncher() { return launcher_ ? *launcher_ : systemLauncher; }
 ProcessEnd& TheProcessEnd() { return end_ ? *end_ : systemEnd; }

@@ -56,6 +56,9 @@ class FileOps {
   virtual bool CanRead(const QString& realPath) = 0;      // may it be opened for reading
   virtual bool Remove(const QString& realPath) = 0;       // true when it is gone
   virtual bool CanWrite(const QString& realPath) = 0;     // may it be created or replaced
+  // Flushes an open file, or a folder after a rename in it, to the disk
+  // (fsync). `realPath` names what `fd` is: the file's final path, or the folder.
+  virtual bool Sync(int fd, const QString& realPath);
 };
 
 // What a box showed, as the box seam records it.

@@ -45,6 +45,11 @@ bool FaultyFileOps::CanWrite(const QString& p) {
   return !unwritable.contains(p) && ProductionFileOps().CanWrite(p);
 }
 
+bool FaultyFileOps::Sync(int fd, const QString& p) {
+  synced << p;
+  return !unsyncable.contains(p) && FileOps::Sync(fd, p);
+}
+
 QString ScriptedBoxes::Answer(QWidget* box, const BoxSeen& s) {
   seen.push_back(s);
   if (script.empty()) {

@@ -67,7 +67,9 @@ class FaultyFileOps : public FileOps {
   bool CanRead(const QString& p) override;
   bool Remove(const QString& p) override;
   bool CanWrite(const QString& p) override;
-  QSet<QString> unreadable, undeletable, unwritable;  // real paths
+  bool Sync(int fd, const QString& p) override;        // records p in `synced`
+  QSet<QString> unreadable, undeletable, unwritable, unsyncable;  // real paths
+  QStringList synced;                                  // every flush, in order
 };
 
 // Answers boxes from a script, in order, and records what every box showed.

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,15 +49,18 @@ QList<QByteArray> SplitLines(const QByteArray& data) {
   return lines;
 }
 
-// Writes `bytes` to a temporary file beside `real` and renames it into place.
+// Writes `bytes` to a temporary file beside `real`, flushes it to the disk,
+// renames it into place and flushes the folder, so that neither a failure nor
+// a power cut leaves an empty or partial file under the name.
 bool PutInPlace(const QString& real, const QByteArray& bytes, bool perUser) {
   if (!TheFileOps().CanWrite(real)) {
     RaiseError(ErrPathFileAccess);
     return false;
   }
   const QFileInfo fi(real);
-  QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-  const int fd = ::mkstemp(tmpl.data());
+  const QString folder = fi.absolutePath();
+  QByteArray tmpl = QFile::encodeName(folder + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     RaiseError(ErrPathFileAccess);
     return false;
@@ -64,6 +70,7 @@ bool PutInPlace(const QString& real, const QByteArray& bytes, bool perUser) {
   qsizetype left = bytes.size();
   while (ok && left > 0) {
     const ssize_t w = ::write(fd, p, static_cast<size_t>(left));
+    if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       ok = false;
       break;
@@ -71,16 +78,32 @@ bool PutInPlace(const QString& real, const QByteArray& bytes, bool perUser) {
     p += w;
     left -= w;
   }
+  if (ok && !TheFileOps().Sync(fd, real)) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmpl.constData(), QFile::encodeName(real).constData()) != 0) ok = false;
+  const QByteArray target = QFile::encodeName(real);
+  if (ok && ::rename(tmpl.constData(), target.constData()) != 0) ok = false;
   if (!ok) {
     ::unlink(tmpl.constData());
     RaiseError(ErrDeviceIo);
+    return false;
   }
-  return ok;
+  const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool dirOk = dirFd >= 0 && TheFileOps().Sync(dirFd, folder);
+  if (dirFd >= 0) ::close(dirFd);
+  if (!dirOk) {
+    // The name may not survive a power cut: count it as not written.
+    ::unlink(target.constData());
+    RaiseError(ErrDeviceIo);
+    return false;
+  }
+  return true;
 }
 
-std::optional<QByteArray> ReadWhole(const QString& real, bool perUser) {
+// Reads a whole text file without ever blocking or running out of memory:
+// opened non-blocking, only a regular file, and at most kMaxTextFileBytes
+// (`bounded`; a file opened for append is read whole). Anything else is a
+// file that cannot be opened.
+std::optional<QByteArray> ReadWhole(const QString& real, bool perUser, bool bounded = true) {
   if (!TheFileOps().Exists(real)) {
     RaiseError(ErrFileNotFound);
     return std::nullopt;
@@ -89,13 +112,43 @@ std::optional<QByteArray> ReadWhole(const QString& real, bool perUser) {
     RaiseError(ErrPermissionDenied);
     return std::nullopt;
   }
-  QFile f(real);
-  if (!f.open(QIODevice::ReadOnly)) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (perUser ? O_NOFOLLOW : 0);
+  const int fd = ::open(QFile::encodeName(real).constData(), flags);
+  if (fd < 0) {
     RaiseError(ErrPathFileAccess);
     return std::nullopt;
   }
-  QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       (!perUser || (st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0));
+  if (!regular || (bounded && st.st_size > kMaxTextFileBytes)) {
+    ::close(fd);
+    RaiseError(ErrPathFileAccess);
+    return std::nullopt;
+  }
+  // The file may grow while it is read: the bound holds for what is read too.
+  const qint64 limit = bounded ? kMaxTextFileBytes : std::numeric_limits<qint64>::max();
+  QByteArray data;
+  data.reserve(static_cast<qsizetype>(std::min<qint64>(st.st_size, limit)) + 1);
+  char chunk[65536];
+  bool ok = true;
+  while (true) {
+    const ssize_t r = ::read(fd, chunk, sizeof chunk);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      ok = false;
+      break;
+    }
+    if (r == 0) break;
+    data.append(chunk, r);
+    if (data.size() > limit) {
+      ::close(fd);
+      RaiseError(ErrPathFileAccess);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  if (!ok) {
     RaiseError(ErrDeviceIo);
     return std::nullopt;
   }
@@ -147,7 +200,7 @@ bool TextOpen(int number, const QString& logical, FileMode mode, bool perUser) {
       return false;
     }
     if (mode == FileMode::Append && TheFileOps().Exists(*real)) {
-      auto data = ReadWhole(*real, perUser);
+      auto data = ReadWhole(*real, perUser, /*bounded=*/false);
       if (!data) return false;
       f.out = *data;
     }

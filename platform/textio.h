@@ -5,14 +5,19 @@
 // paths here. Every failure sets the pending run-time error and returns false.
 //
 // Output is kept in memory and put in place when the file is closed: written
-// to a temporary file beside it and renamed, so a failed write leaves no
-// partial file. Per-user files (link file, help request, clipboard file) are
-// read only when they are regular files owned by the user and not writable by
-// others, and are written with mode 0600.
+// to a temporary file beside it, flushed to the disk, renamed, and the folder
+// flushed, so neither a failed write nor a power cut leaves a partial file.
+// Per-user files (link file, help request, clipboard file) are read only when
+// they are regular files owned by the user and not writable by others, and
+// are written with mode 0600.
 #include <QString>
 #include <optional>
 
 namespace brq {
+
+// The largest text file read (1 MiB). A larger file, and anything that is not
+// a regular file (a named pipe, a device), cannot be opened for input.
+inline constexpr qint64 kMaxTextFileBytes = 1 << 20;
 
 enum class FileMode { Input, Output, Append };
 

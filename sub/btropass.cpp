@@ -22,6 +22,8 @@ RecordCallWork RecordWork;
 
 namespace {
 
+EngineEntryPoint Engine = &BTRCALL;
+
 constexpr qint16 kEngineNotStarted = 20;
 constexpr int kOpenKeyLength = 255;
 
@@ -32,6 +34,19 @@ std::array<std::uint8_t, 128> BlankBlock() {
   std::array<std::uint8_t, 128> b;
   b.fill(' ');
   return b;
+}
+
+// The status paragraphs name the status of the call being reported (in mode 1
+// a failed close follows a Stat whose status the caller's field holds).
+void ReportStatus(qint16 status) {
+  ShowErrorReport(ReportText + ParagraphBreak + QStringLiteral("Se [Status Codes] i PERVASIVE-documentationen!") +
+                  ParagraphBreak + QStringLiteral("StatusKod: ") + StrNum(status));
+}
+
+void ReportCannotOpen(qint16 channel, qint16 status) {
+  ReportText = QStringLiteral("Filen '") + CallFrame.FileName + QStringLiteral("' kan EJ öppnas!") + ParagraphBreak +
+               QStringLiteral("Kanal:") + StrNum(channel);
+  ReportStatus(status);
 }
 
 bool ValidChannel(qint16 channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
@@ -51,7 +66,7 @@ bool OpenOnChannel(QString& fileName, qint16& status, qint16 channel, qint16 mod
   c.LockHeld = 0;
   QByteArray key = ToCp1252(fileName).leftJustified(kOpenKeyLength, ' ', true);
   auto block = BlankBlock();
-  status = BTRCALL(0, block.data(), StatBuffer.data(), &StatLength, key.data(), kOpenKeyLength, -32);
+  status = Engine(0, block.data(), StatBuffer.data(), &StatLength, key.data(), kOpenKeyLength, -32);
   if (status == kEngineNotStarted) {
     ReportEngineNotStarted();
     return false;
@@ -69,10 +84,10 @@ bool OpenOnChannel(QString& fileName, qint16& status, qint16 channel, qint16 mod
     case 11:
       ReportText = QStringLiteral("Filen '") + fileName + QStringLiteral("' saknas!") + ParagraphBreak +
                    QStringLiteral("Kontrollera ENHET och KATALOG för ÖPPNA-funktionen!");
-      ReportStatusCode();
+      ReportStatus(status);
       break;
     case 12: {
-      ReportCannotOpen(channel);
+      ReportCannotOpen(channel, status);
       qint16 started = 0;
       RunProgramFile(SystemDrive + QStringLiteral("\\WINVENK\\STARTAS\\ERROR\\NODLARMA.EXE"), QString(), started);
       break;
@@ -80,10 +95,10 @@ bool OpenOnChannel(QString& fileName, qint16& status, qint16 channel, qint16 mod
     case 30:
       ReportText = QStringLiteral("Filen '") + fileName + QStringLiteral("' kan EJ öppnas!") + ParagraphBreak +
                    QStringLiteral("Kontrollera VERSIONEN eller ÅTERSKAPA registret!");
-      ReportStatusCode();
+      ReportStatus(status);
       break;
     default:
-      ReportCannotOpen(channel);
+      ReportCannotOpen(channel, status);
       break;
   }
   return false;
@@ -95,7 +110,7 @@ bool StatChannel(const QString& fileName, qint16& status, qint16 channel) {
   QByteArray key(kOpenKeyLength, ' ');
   StatLength = 32;
   auto block = c.PositionBlock;
-  status = BTRCALL(15, block.data(), StatBuffer.data(), &StatLength, key.data(), kOpenKeyLength, 0);
+  status = Engine(15, block.data(), StatBuffer.data(), &StatLength, key.data(), kOpenKeyLength, 0);
   if (status == kEngineNotStarted) {
     ReportEngineNotStarted();
     return false;
@@ -104,7 +119,7 @@ bool StatChannel(const QString& fileName, qint16& status, qint16 channel) {
   if (status != 0) {
     ReportText = QStringLiteral("Filen '") + fileName + QStringLiteral("' ger EJ status!") + ParagraphBreak +
                  ChannelParagraph(channel);
-    ReportStatusCode();
+    ReportStatus(status);
     return true;
   }
   c.RecordLength = Le16(StatBuffer.data());
@@ -122,7 +137,7 @@ void CloseOnChannel(QString& fileName, qint16& status, qint16 channel) {
   fileName = c.FileName;
   auto block = c.PositionBlock;
   std::uint32_t length = 0;
-  status = BTRCALL(1, block.data(), nullptr, &length, nullptr, 0, 0);
+  status = Engine(1, block.data(), nullptr, &length, nullptr, 0, 0);
   if (status == kEngineNotStarted) {
     ReportEngineNotStarted();
     return;
@@ -131,7 +146,7 @@ void CloseOnChannel(QString& fileName, qint16& status, qint16 channel) {
   if (status != 0) {
     ReportText = QStringLiteral("Filen '") + fileName + QStringLiteral("' kan EJ stängas!") + ParagraphBreak +
                  ChannelParagraph(channel);
-    ReportStatusCode();
+    ReportStatus(status);
     return;
   }
   c.FileName.clear();
@@ -143,12 +158,12 @@ void CloseOnChannel(QString& fileName, qint16& status, qint16 channel) {
 void ResetEngine(qint16& status) {
   auto block = BlankBlock();
   std::uint32_t length = 0;
-  status = BTRCALL(28, block.data(), nullptr, &length, nullptr, 0, 0);
+  status = Engine(28, block.data(), nullptr, &length, nullptr, 0, 0);
   if (status == kEngineNotStarted) {
     ReportEngineNotStarted();
   } else if (status != 0) {
     ReportText = QStringLiteral("Funktionen RESET av MICRO-kernel KLIENT/SERVER kan EJ utföras!");
-    ReportStatusCode();
+    ReportStatus(status);
   } else {
     // The engine has closed every file of the program.
     for (int n = kFirstChannel; n <= kLastChannel; ++n) {
@@ -162,6 +177,8 @@ void ResetEngine(qint16& status) {
 }
 
 }  // namespace
+
+void SetEngineEntryPoint(EngineEntryPoint entry) { Engine = entry ? entry : &BTRCALL; }
 
 void ClearRecordLayer() {
   for (ChannelEntry& c : ChannelTable) c = ChannelEntry{};
@@ -225,7 +242,7 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
   QByteArray key = ToCp1252(w.PaddedKey.leftJustified(w.KeyLength, QLatin1Char(' '), true));
   auto block = w.PositionBlock;
   std::uint32_t length = static_cast<std::uint32_t>(w.DataLength);
-  const qint16 status = BTRCALL(static_cast<std::uint16_t>(operation), block.data(), data.data(), &length,
+  const qint16 status = Engine(static_cast<std::uint16_t>(operation), block.data(), data.data(), &length,
                                 key.data(), static_cast<std::uint8_t>(w.KeyLength), 0);
   w.EngineStatus = status;
   CallFrame.Status = status;
@@ -271,16 +288,9 @@ void ResetEngineClient() {
 
 void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
 
-void ReportCannotOpen(qint16 channel) {
-  ReportText = QStringLiteral("Filen '") + CallFrame.FileName + QStringLiteral("' kan EJ öppnas!") + ParagraphBreak +
-               ChannelParagraph(channel);
-  ReportStatusCode();
-}
+void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Status); }
 
-void ReportStatusCode() {
-  ShowErrorReport(ReportText + ParagraphBreak + QStringLiteral("Se [Status Codes] i PERVASIVE-documentationen!") +
-                  ParagraphBreak + QStringLiteral("StatusKod: ") + StrNum(CallFrame.Status));
-}
+void ReportStatusCode() { ReportStatus(CallFrame.Status); }
 
 void ChannelFileOpener(const QString& directory, const QString& file, qint16 channel, qint16& result) {
   CallFrame.FileName = FixText(DataDrive, 2) + QLatin1Char('\\') + FixText(DataRoot, 7) + QLatin1Char('\\') +

@@ -395,7 +395,13 @@ void Transaction(qint16 channel, qint16 operation, const QString& word, qint16& 
     c.InTransaction = operation == 19 ? 1 : 0;
     result = 0;
   } else {
-    if (operation == 21) c.InTransaction = 0;
+    // An End the engine refused, or any Abort, leaves no transaction open: the
+    // engine has rolled it back and dropped its locks, so a later Abort has
+    // nothing to undo. (An End that never reached the engine, -3, leaves it open.)
+    if (operation == 21 || (operation == 20 && status > 0)) {
+      c.InTransaction = 0;
+      c.LockHeld = 0;
+    }
     ReportStatusError(word, QString(), status, channel);
   }
   YieldToUi();

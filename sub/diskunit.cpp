@@ -42,39 +42,46 @@ void ReadDiskUnits(qint16& result) {
   const QString path = DiskUnitPath();
   OpenForInput(1, path, result);
   if (result != 1) {
+    // Each line goes into its fields as it is read; a line that cannot be read
+    // stops the reading there and keeps what the lines before it gave.
     DiskUnitTable& t = DiskUnits;
-    QString lines[8];
+    QString line;
     bool readOk = true;
-    for (QString& line : lines) {
+    for (int n = 1; n <= 8 && readOk; ++n) {
       if (!TextLineInput(1, line)) {
         readOk = false;
         break;
       }
+      switch (n) {
+        case 1:
+          t.HeaderText = FixedColumns(line, 1, 10);
+          t.ModeLetter = FixedColumns(line, 11, 1);
+          t.HeaderCode = FixedColumns(line, 13, 3);
+          break;
+        case 2: t.ProgramDrive = FixedColumns(line, 1, 2); break;
+        case 3: t.DataDrive = FixedColumns(line, 1, 2); break;
+        case 4: t.Line4Code = FixedColumns(line, 1, 2); break;
+        case 5: t.ProgramRoot = FixedColumns(line, 1, 7); break;
+        case 6: t.DataRoot = FixedColumns(line, 1, 7); break;
+        case 7: t.SpareText = FixedColumns(line, 1, 12); break;
+        case 8:
+          t.WorkDriveA = FixedColumns(line, 1, 2);
+          t.WorkDriveN = FixedColumns(line, 3, 2);
+          break;
+      }
     }
     if (readOk) {
-      t.HeaderText = FixedColumns(lines[0], 1, 10);
-      t.ModeLetter = FixedColumns(lines[0], 11, 1);
-      t.HeaderCode = FixedColumns(lines[0], 13, 3);
-      t.ProgramDrive = FixedColumns(lines[1], 1, 2);
-      t.DataDrive = FixedColumns(lines[2], 1, 2);
-      t.Line4Code = FixedColumns(lines[3], 1, 2);
-      t.ProgramRoot = FixedColumns(lines[4], 1, 7);
-      t.DataRoot = FixedColumns(lines[5], 1, 7);
-      t.SpareText = FixedColumns(lines[6], 1, 12);
-      t.WorkDriveA = FixedColumns(lines[7], 1, 2);
-      t.WorkDriveN = FixedColumns(lines[7], 3, 2);
       if (TextAtEnd(1)) {
         t.DiskUnitFlag1 = QStringLiteral("*");
         t.DiskUnitFlag2 = QStringLiteral("*");
-      } else {
-        QString line9;
-        TextLineInput(1, line9);
+      } else if (QString line9; TextLineInput(1, line9)) {
         t.DiskUnitFlag1 = line9.isEmpty() ? QStringLiteral(" ") : line9.left(1);
         t.DiskUnitFlag2 = line9.isEmpty() ? QStringLiteral(" ") : line9.right(1);
+      } else {
+        readOk = false;
       }
-    } else {
-      ReportReadError(path, QStringLiteral("DISKUNIT"), result);
     }
+    if (!readOk) ReportReadError(path, QStringLiteral("DISKUNIT"), result);
     CloseTextFile(1);
     ResolveWorkDrive();
   }

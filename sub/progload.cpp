@@ -7,6 +7,7 @@
 #include "platform/textio.h"
 #include "sub/autoload.h"
 #include "sub/diskunit.h"
+#include "sub/helpclose.h"
 #include "sub/linkarea.h"
 #include "sub/messages.h"
 #include "sub/states.h"
@@ -58,6 +59,7 @@ void StartNextProgram() {
 
 void StartLinkedProgram(qint16& result) {
   IdleTicks = 0;
+  HelpRequestProgram = QString(8, QLatin1Char(' '));
   CallerProgram = FixText(ProgramName, 8);
   const bool fromSystem = StartMode == QLatin1String("S");
   StartPath = fromSystem ? SystemDrive + QStringLiteral("\\WINVENK\\STARTAS\\")

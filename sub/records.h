@@ -74,6 +74,13 @@ struct RecordCallWork {
 };
 extern RecordCallWork RecordWork;
 
+// The engine entry point the layer calls: BTRCALL. A test may put a stand-in
+// of the same form in its place; nullptr puts BTRCALL back.
+using EngineEntryPoint = std::int16_t (*)(std::uint16_t operation, void* positionBlock, void* dataBuffer,
+                                          std::uint32_t* dataLength, void* keyBuffer, std::uint8_t keyLength,
+                                          std::int8_t keyNumber);
+void SetEngineEntryPoint(EngineEntryPoint entry);
+
 // Back to the state at program start: every channel closed, the call frame
 // and buffer blank, no call under way. Does not call the engine.
 void ClearRecordLayer();

@@ -1,6 +1,7 @@
 # shellcheck shell=bash disable=SC2034,SC2154
 # The demo installation: drives, roots and the signed-on demo user.
-# Sourced by tools/demo-tree and tools/run-program (not run by itself).
+# Sourced by tools/demo-tree, tools/run-program and tools/screenshot (not run
+# by itself).
 # Texts are written here in UTF-8 and converted to Windows-1252 when written
 # to the tree; field widths count characters.
 
@@ -39,6 +40,17 @@ DEMO_STAMP_DATE="20221016"
 # drive X: prints the real folder of drive X under the drive root $root.
 drive() {
   printf '%s/%s' "$root" "${1%:}"
+}
+
+# require_demo_tree SCRIPT DIR: sets root to DIR as an absolute path, or says
+# in one line that DIR is no demo installation and exits 2.
+require_demo_tree() {
+  local units=${DEMO_SYSTEM_DRIVE%:}/WINVENK/SYSTEM/DISKUNIT.DAT
+  if [ ! -d "$2" ] || [ ! -f "$2/$units" ]; then
+    echo "$1: $2 is not a demo installation (no $units there; tools/demo-tree DIR makes one)" >&2
+    exit 2
+  fi
+  root=$(cd "$2" && pwd)
 }
 
 # trim TEXT: prints TEXT without its trailing blanks (a padded root field as a

@@ -22,10 +22,10 @@ TEST(ProgramNameFromPath, TakesTheStartedNameUpperCasedAndFixedToEight) {
 
 TEST(ProgramNameChecks, AcceptOnlyTheSuitesNameForms) {
   for (const char* ok : {"BRQMENYN", "HALTOMAT", "A", "BRQ00000"}) EXPECT_TRUE(IsValidProgramName(QString::fromLatin1(ok))) << ok;
-  for (const char* bad : {"", "brqmenyn", "BRQMENYNX", "..", "BRQ/MENY", "BRQ MENY", "BRQ.EXE", "BRQ\\X"})
+  for (const char* bad : {"", "brqmenyn", "BRQMENYNX", "..", "BRQ/MENY", "BRQ MENY", "BRQ.EXE", "BRQ\\X", "BRQ\n", "BRQMENY\n", "\nBRQ", "BRQ\r\n"})
     EXPECT_FALSE(IsValidProgramName(QString::fromLatin1(bad))) << bad;
   for (const char* ok : {"BRQ", "HUV", "QAV"}) EXPECT_TRUE(IsValidSystemCode(QString::fromLatin1(ok))) << ok;
-  for (const char* bad : {"", "BR", "brq", "BRQX", "B.Q", "1RQ"}) EXPECT_FALSE(IsValidSystemCode(QString::fromLatin1(bad))) << bad;
+  for (const char* bad : {"", "BR", "brq", "BRQX", "B.Q", "1RQ", "BRQ\n", "BR\n", "ÅRQ"}) EXPECT_FALSE(IsValidSystemCode(QString::fromLatin1(bad))) << bad;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/qcp1252.h"
 #include "platform/runerror.h"
@@ -114,6 +116,73 @@ TEST_F(TextIoTest, DrivesAndDeletes) {
   EXPECT_TRUE(TextDelete(QStringLiteral("C:\\T\\DEL.DAT")));
   EXPECT_FALSE(FileExistsLogical(QStringLiteral("C:\\T\\DEL.DAT")));
   EXPECT_TRUE(TextDelete(QStringLiteral("C:\\T\\DEL.DAT"))) << "a file that is not there is gone";
+}
+
+// A file written whole is flushed before it takes its name, and its folder
+// after; a flush that fails leaves no file under the name and no temporary one.
+TEST_F(TextIoTest, AFileWrittenWholeIsFlushedBeforeTheRenameAndTheFolderAfter) {
+  const QString real = RealOf("C:\\T\\LINK.DAT");
+  const QString folder = QFileInfo(real).absolutePath();
+  for (const bool perUser : {true, false}) {
+    SCOPED_TRACE(perUser);
+    seams.files.synced.clear();
+    ASSERT_TRUE(TextOpen(1, QStringLiteral("C:\\T\\LINK.DAT"), FileMode::Output, perUser));
+    TextPrintLine(1, QStringLiteral("rad"));
+    ASSERT_TRUE(TextClose(1));
+    EXPECT_EQ(seams.files.synced, (QStringList{real, folder}));
+    EXPECT_EQ(Get("C:\\T\\LINK.DAT"), QByteArray("rad\r\n"));
+  }
+  seams.files.synced.clear();
+  ASSERT_TRUE(WritePerUserFile(RealOf("C:\\T\\CLIP.DAT"), "text"));
+  EXPECT_EQ(seams.files.synced, (QStringList{RealOf("C:\\T\\CLIP.DAT"), folder}));
+
+  for (const QString& failing : {real, folder}) {
+    SCOPED_TRACE(failing.toStdString());
+    QFile::remove(real);
+    seams.files.unsyncable = {failing};
+    ClearPendingError();
+    ASSERT_TRUE(TextOpen(1, QStringLiteral("C:\\T\\LINK.DAT"), FileMode::Output, true));
+    TextPrintLine(1, QStringLiteral("ny"));
+    EXPECT_FALSE(TextClose(1));
+    EXPECT_EQ(PendingError().Number, ErrDeviceIo);
+    EXPECT_FALSE(QFile::exists(real));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("CLIP.DAT")}))
+        << "no temporary file is left";
+  }
+}
+
+// Input never blocks and never reads without end: only regular files of at
+// most the bound are read; a file opened for append is read whole.
+TEST_F(TextIoTest, OnlyRegularFilesUpToTheBoundAreRead) {
+  const QString in = QStringLiteral("C:\\T\\IN.DAT");
+  const QByteArray real = QFile::encodeName(RealOf("C:\\T\\IN.DAT"));
+  ASSERT_EQ(::mkfifo(real.constData(), 0644), 0);
+  ClearPendingError();
+  EXPECT_FALSE(TextOpen(1, in, FileMode::Input)) << "a named pipe";
+  EXPECT_EQ(PendingError().Number, ErrPathFileAccess);
+  ::unlink(real.constData());
+  ASSERT_EQ(::symlink("/dev/zero", real.constData()), 0);
+  EXPECT_FALSE(TextOpen(1, in, FileMode::Input)) << "an endless device";
+  EXPECT_FALSE(TextOpen(1, in, FileMode::Append)) << "an endless device";
+  ::unlink(real.constData());
+
+  Put("C:\\T\\IN.DAT", QByteArray(kMaxTextFileBytes, 'x'));
+  EXPECT_TRUE(TextOpen(1, in, FileMode::Input)) << "exactly the bound";
+  TextClose(1);
+  Put("C:\\T\\IN.DAT", QByteArray(kMaxTextFileBytes + 1, 'x'));
+  EXPECT_FALSE(TextOpen(1, in, FileMode::Input)) << "one byte more";
+  EXPECT_EQ(PendingError().Number, ErrPathFileAccess);
+  ASSERT_TRUE(TextOpen(1, in, FileMode::Append));
+  TextPrintLine(1, QStringLiteral("y"));
+  ASSERT_TRUE(TextClose(1));
+  EXPECT_EQ(Get("C:\\T\\IN.DAT").size(), kMaxTextFileBytes + 4);
+
+  // A per-user file is not followed through a link.
+  Put("C:\\T\\MINE.DAT", "x\r\n");
+  ::unlink(real.constData());
+  ASSERT_EQ(::symlink(QFile::encodeName(RealOf("C:\\T\\MINE.DAT")).constData(), real.constData()), 0);
+  EXPECT_FALSE(TextOpen(1, in, FileMode::Input, true));
+  EXPECT_TRUE(TextOpen(1, in, FileMode::Input, false));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "records/records_fixture.h"
+#include "sub/helpclose.h"
 #include "sub/progload.h"
 
 namespace brq::test {
@@ -259,6 +260,30 @@ TEST_F(HandOverTest, AFailedStartEndsInTheOrderlyStopWithTheReportForHaltomat) {
   EXPECT_EQ(ChannelTable[1].IsOpen, 0);
 }
 
+// A fatal failure inside a menu chain: HALTOMAT gets the report on the
+// clipboard, then the chain goes back to the menu.
+TEST_F(HandOverTest, TheStopInsideAMenuChainStartsHaltomatThenTheMenu) {
+  ChainFlag = QStringLiteral("J");
+  ExitCode = QStringLiteral("H");
+  TargetProgram = QStringLiteral("BRQX0001");
+  MessageText = QStringLiteral("Kanal 1 innehåller fel fil!");
+  qint16 result = 9;
+  OpenSignFile(1, result);
+  ASSERT_EQ(result, 0);
+  EXPECT_THROW(StopProgram(), ProgramEnded);
+  EXPECT_EQ(seams_->end.ends, 1);
+  EXPECT_TRUE(seams_->boxes.seen.empty());
+  EXPECT_EQ(StartedLines(Started()), (QStringList{QStringLiteral("HALTOMAT"), QStringLiteral("BRQMENYN")}));
+  EXPECT_EQ(FromCp1252(ReadAll(QStringLiteral("C:\\WINVENK\\STARTAS\\HALTOMAT.CLIP"))), BaseCaption + kPara + MessageText);
+  const QStringList link = Handed(QStringLiteral("BRQMENYN"));
+  ASSERT_GE(link.size(), 5);
+  EXPECT_EQ(link[0].mid(18, 8), QStringLiteral("BRQV0300"));
+  EXPECT_EQ(link[0].mid(26, 8), QStringLiteral("BRQMENYN"));
+  EXPECT_EQ(ChainFlag, QStringLiteral("N"));
+  EXPECT_EQ(ChannelTable[1].IsOpen, 0);
+  EXPECT_FALSE(LinkFileLeft());
+}
+
 TEST_F(HandOverTest, TheStopEndsEvenWhenEveryStartAndTheClipboardFail) {
   RecordingLauncher failing;
   failing.fail = true;
@@ -284,9 +309,11 @@ TEST_F(HandOverTest, ACalledProgramStartsWhileTheCallerKeepsRunning) {
   ReturnProgram = QStringLiteral("BRQMENYN");
   TargetProgram = QStringLiteral("BRQX0001");
   TargetSystem = QStringLiteral("BRQ");
+  HelpRequestProgram = QStringLiteral("BRQV0300");  // left from a help request
   qint16 result = 9;
   CallProgram(result);
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(HelpRequestProgram, QString(8, QLatin1Char(' ')));
   EXPECT_EQ(seams_->end.ends, 0);
   EXPECT_EQ(StartedLines(Started()), QStringList{QStringLiteral("BRQX0001")});
   EXPECT_EQ(Handed(QStringLiteral("BRQX0001")).value(4), QString(8, QLatin1Char(' ')));

@@ -209,9 +209,7 @@ TEST_F(StartTest, AnEndThroughAClickReachesTheTest) {
 
 // The program really started under a long name on a drive tree, offscreen.
 TEST(TestProgram, StartsThroughTheWholeStartUpUnderItsInstalledName) {
-  QString buildDir = qEnvironmentVariable("BRQ_BUILD_DIR");
-  if (buildDir.isEmpty()) buildDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-  const QString built = buildDir + QStringLiteral("/programs/testprog/testprog");
+  const QString built = QStringLiteral(BRQ_TESTPROG_PATH);
   ASSERT_TRUE(QFileInfo::exists(built)) << built.toStdString();
   QTemporaryDir tree;
   QDir(tree.path()).mkpath(QStringLiteral("C/WINVENK/SYSTEM"));

@@ -83,6 +83,24 @@ TEST_F(DiskUnitTest, MissingAndShortFilesGiveResultOneAndTheirMessage) {
   ReadDiskUnits(result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("Filen ") + path + QStringLiteral(" kan EJ läsas!\r\n\r\nFel: 62 · Anropat: DISKUNIT\r\n\r\nInput past end of file")});
+  EXPECT_EQ(ProgramDrive, QStringLiteral("P:")) << "lines 1 to 7 keep what they gave";
+  EXPECT_EQ(DataDrive, QStringLiteral("D:"));
+  EXPECT_EQ(ProgramRoot, QStringLiteral("BRQPRG "));
+  EXPECT_EQ(DataRoot, QStringLiteral("DATA   "));
+  EXPECT_EQ(DiskUnits.ModeLetter, QStringLiteral("A"));
+  EXPECT_EQ(DiskUnits.SpareText, QStringLiteral("RESERVTEXT12"));
+  EXPECT_EQ(DiskUnits.WorkDriveA, QStringLiteral("  ")) << "line 8 was never read";
+
+  seams->boxes.seen.clear();
+  DiskUnits = BlankDiskUnits();
+  Write(kUnits, Crlf(EightLines(QStringLiteral("A")).mid(0, 3)));
+  result = 0;
+  ReadDiskUnits(result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(BoxTexts().size(), 1);
+  EXPECT_EQ(ProgramDrive, QStringLiteral("P:"));
+  EXPECT_EQ(DataDrive, QStringLiteral("D:"));
+  EXPECT_EQ(ProgramRoot, QStringLiteral("       ")) << "the reading stops at the first line missing";
 
   seams->boxes.seen.clear();
   Write(kUnits, Crlf(EightLines(QStringLiteral("A"))));

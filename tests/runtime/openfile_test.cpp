@@ -1,3 +1,9 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
 #include "platform/runerror.h"
 #include "runtime/runtime_fixture.h"
 
@@ -141,6 +147,77 @@ TEST_F(OpenFileTest, CloseTextFileZeroClosesEveryFile) {
   EXPECT_FALSE(TextIsOpen(2));
   EXPECT_TRUE(Exists(kFile));
   EXPECT_TRUE(Exists(QStringLiteral("C:\\WINVENK\\SYSTEM\\ANDRA.DAT")));
+}
+
+}  // namespace
+}  // namespace brq::test
+
+namespace brq::test {
+namespace {
+
+// The shared text files are opened without blocking and read only when they
+// are regular files of at most the size bound: a named pipe (which would
+// block the start-up), a link to an endless device, or a huge file get the
+// file's own "cannot be opened" report at once.
+TEST_F(OpenFileTest, SharedTextFilesThatAreNoRegularFilesOrTooLargeCannotBeOpened) {
+  WorkDrive = QStringLiteral("W:");
+  QDir(drives.path()).mkpath(QStringLiteral("W/WINVENK/SYSTEM"));
+  struct Reader {
+    const char* name;
+    QString path;
+    std::function<void(qint16&)> read;
+  };
+  const Reader readers[] = {
+      {"DISKUNIT", DiskUnitPath(), [](qint16& r) { ReadDiskUnits(r); }},
+      {"LANGUAGE", LanguageFilePath(), [](qint16& r) { LoadLanguages(r); }},
+      {"PREFIXEN", PrefixFilePath(), [](qint16& r) { LoadInstalledModules(r); }},
+  };
+  enum class Kind { Pipe, EndlessDevice, Oversize };
+  for (const Reader& reader : readers) {
+    for (const Kind kind : {Kind::Pipe, Kind::EndlessDevice, Kind::Oversize}) {
+      SCOPED_TRACE(std::string(reader.name) + " " + std::to_string(int(kind)));
+      const QString real = Real(reader.path);
+      QFile::remove(real);
+      const QByteArray name = QFile::encodeName(real);
+      switch (kind) {
+        case Kind::Pipe:
+          ASSERT_EQ(::mkfifo(name.constData(), 0644), 0);
+          break;
+        case Kind::EndlessDevice:
+          ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+          break;
+        case Kind::Oversize: {
+          // 20 MB of one-character lines would take long and much memory to read.
+          QFile f(real);
+          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+          ASSERT_TRUE(f.resize(20 * 1000 * 1000));
+          break;
+        }
+      }
+      seams->boxes.seen.clear();
+      qint16 result = 0;
+      reader.read(result);
+      EXPECT_EQ(result, 1);
+      ASSERT_FALSE(BoxTexts().isEmpty());
+      EXPECT_TRUE(BoxTexts().first().startsWith(QStringLiteral("Filen '") + reader.path +
+                                                QStringLiteral("' kan EJ öppnas!\r\n\r\nFel: 75")))
+          << BoxTexts().first().toStdString();
+      EXPECT_FALSE(TextIsOpen(1));
+      QFile::remove(real);
+    }
+  }
+  // A file of exactly the bound is read.
+  Write(kFile, QByteArray(kMaxTextFileBytes - 2, 'x') + "\r\n");
+  qint16 result = 1;
+  seams->boxes.seen.clear();
+  OpenForInput(1, kFile, result);
+  EXPECT_EQ(result, 0);
+  QString line;
+  EXPECT_TRUE(TextLineInput(1, line));
+  EXPECT_EQ(line.size(), kMaxTextFileBytes - 2);
+  Write(kFile, QByteArray(kMaxTextFileBytes + 1, '\n'));
+  OpenForInput(1, kFile, result);
+  EXPECT_EQ(result, 1);
 }
 
 }  // namespace

@@ -515,11 +515,8 @@ TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
       {"run-program", Quote(root_) + " brqv0200"},
       {"run-program", Quote(root_) + " BRQV02000"},
       {"run-program", Quote(root_) + " ../X"},
-      {"run-program", Quote(missing) + " BRQX0001"},
-      {"run-program", Quote(notATree) + " BRQX0001"},
       {"screenshot", Quote(root_) + " BRQS0200"},
       {"screenshot", Quote(root_) + " brqs0200 " + Quote(tmp_ + "/shot.png")},
-      {"screenshot", Quote(missing) + " BRQS0200 " + Quote(tmp_ + "/shot.png")},
   };
   for (const auto& c : cases) {
     const Result run = Tool(c.script, c.args + " 2>&1");
@@ -527,6 +524,26 @@ TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
     EXPECT_NE(run.out.find(std::string("usage: tools/") + c.script + " DIR"), std::string::npos) << run.out;
   }
   EXPECT_EQ(Tool("run-program", Quote(root_) + " BRQX0002 2>/dev/null").exit, 1);
+
+  // A folder that is no demo installation is named as such, in one line.
+  const std::string shot = " " + Quote(tmp_ + "/shot.png");
+  const struct {
+    const char* script;
+    std::string dir, rest;
+  } folders[] = {
+      {"run-program", missing, ""},
+      {"run-program", notATree, ""},
+      {"screenshot", missing, shot}, {"screenshot", notATree, shot},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(std::string(f.script) + " " + f.dir);
+    const Result run = Tool(f.script, Quote(f.dir) + " BRQS0200" + f.rest + " 2>&1 >/dev/null");
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.out, std::string(f.script) + ": " + f.dir +
+                           " is not a demo installation (no C/WINVENK/SYSTEM/DISKUNIT.DAT there; tools/demo-tree DIR "
+                           "makes one)\n");
+  }
+  EXPECT_FALSE(fs::exists(tmp_ + "/shot.png"));
 }
 
 }  // namespace
