@@ -12,6 +12,11 @@
 //   engine_child writer PATH N   inserts records N, N+1 ... and after each one
 //                                updates the record COUNTER, answering "done I"
 //                                once both are written
+//   engine_child counter PATH N  N times: a locked read of the record CNTR
+//                                (again while another holds it) and an update
+//                                of it with its number plus one; answers
+//                                "counted N", or "failed STATUS" at the first
+//                                read or update that fails otherwise
 #include <dirent.h>
 #include <linux/capability.h>
 #include <signal.h>
@@ -118,11 +123,34 @@ int Writer(const std::string& path, long first) {
   }
 }
 
+int Counter(const std::string& path, long times) {
+  Channel c;
+  if (c.Open(path) != 0) return 1;
+  for (long i = 0; i < times; ++i) {
+    int st;
+    while ((st = c.Op(brq::BtrOp::GetEqual + brq::BtrOp::SingleLockNoWait, "CNTR")) == 84) {
+    }
+    if (st == 0) {
+      const long n = std::stol(std::string(c.data.begin() + 5, c.data.begin() + 13));
+      char rec[32];
+      std::snprintf(rec, sizeof rec, "CNTR %08ld", n + 1);
+      st = c.Write(brq::BtrOp::Update, rec);
+    }
+    if (st != 0) {
+      std::printf("failed %d\n", st);
+      return 1;
+    }
+  }
+  std::printf("counted %ld\n", times);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "idle") return Idle();
   if (argc >= 4 && std::string(argv[1]) == "writer") return Writer(argv[2], std::stol(argv[3]));
+  if (argc >= 4 && std::string(argv[1]) == "counter") return Counter(argv[2], std::stol(argv[3]));
   Channel c;
   std::string line;
   while (std::getline(std::cin, line)) {
