@@ -430,6 +430,39 @@ TEST_F(EngineTransactions, AFailedEndLeavesNoTransactionNoLocksAndNothingWritten
   EXPECT_TRUE(Verifies(path_));
 }
 
+// A write inside a transaction that fails for want of room (the file size
+// limit, as a full disk) never lets later writes through on their own: the
+// whole transaction comes to nothing, and End says so.
+TEST(EngineTransactionRoom, AWriteThatFindsNoRoomLeavesNothingOfTheTransaction) {
+  DriveTree tree;
+  const std::string path = tree.Create("BIG.BTR", 4000, 8);
+  Child child;
+  ASSERT_EQ(child.Status("open " + path), 0);
+  std::error_code ec;
+  const auto wal = std::filesystem::file_size(path + "-wal", ec);
+  ASSERT_EQ(child.Status("fsize " + std::to_string(ec ? 0 : wal)), 0);
+  ASSERT_EQ(child.Status("op " + std::to_string(BtrOp::BeginTransaction)), 0);
+  int failed = 0, written = 0;
+  // More than SQLite keeps in memory: it has to write pages before the end.
+  while (written < 5000) {
+    char rec[16];
+    std::snprintf(rec, sizeof rec, "%08d", written);
+    failed = child.Status("write " + std::to_string(BtrOp::Insert) + " " + rec);
+    if (failed != 0) break;
+    ++written;
+  }
+  EXPECT_TRUE(failed == BtrStatus::IoError || failed == BtrStatus::DiskFull) << failed << " after " << written;
+  EXPECT_NE(child.Status("write " + std::to_string(BtrOp::Insert) + " AFTERFAIL"), 0);
+  const int end = child.Status("op " + std::to_string(BtrOp::EndTransaction));
+  EXPECT_TRUE(end == BtrStatus::IoError || end == BtrStatus::DiskFull) << end;
+  EXPECT_EQ(child.Status("op " + std::to_string(BtrOp::AbortTransaction)), BtrStatus::NoTransaction);
+  EXPECT_TRUE(AllRecords(path).empty());
+  EXPECT_TRUE(HeldLocks(path).empty());
+  ASSERT_EQ(child.Status("fsize -1"), 0);
+  EXPECT_EQ(child.Status("write " + std::to_string(BtrOp::Insert) + " LATER"), 0);
+  EXPECT_EQ(AllRecords(path).size(), 1u);
+}
+
 // Locks taken inside a transaction end with it, done or undone; a lock taken
 // before Begin stays.
 TEST_F(EngineTransactions, LocksTakenInsideEndWithTheTransaction) {
