@@ -6,7 +6,9 @@
 // ordered byte by byte. Record locks live beside the file in "<file>.lck" as
 // open-file-description locks (byte n locks record n), so they work between
 // handles of one process as between processes, and the kernel drops them when
-// a process ends however it ends. Everything runs inside the calling process.
+// a process ends however it ends; the lock file's first bytes count the
+// writes in progress and done (engine/storage.h), which spares most locked
+// reads a second read. Everything runs inside the calling process.
 //
 // Open (0): the key buffer holds the file's logical path in Windows-1252,
 // for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
