@@ -1,7 +1,9 @@
 // brqadmin: the record engine's admin tool. Creates record files, imports
 // and exports their records, shows their description, verifies, backs up and
-// lists held record locks. FILE is a real path. Records travel as
-// Windows-1252 bytes, one record per line, LF line ends.
+// lists held record locks. FILE is a real path. Records travel one record
+// per line, LF line ends (CR LF read as well), as Windows-1252 bytes, or with
+// --utf8 as UTF-8 text converted on the way.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,12 +18,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brqadmin create FILE --record-length N --key-length K [--duplicates]\n"
-    "       brqadmin import FILE < records\n"
-    "       brqadmin export FILE > records\n"
+    "       brqadmin import [--utf8] FILE < records\n"
+    "       brqadmin export [--utf8] FILE > records\n"
     "       brqadmin stat FILE\n"
     "       brqadmin verify FILE\n"
     "       brqadmin backup FILE COPY\n"
-    "       brqadmin locks FILE\n";
+    "       brqadmin locks FILE\n"
+    "records: one record per line (LF or CR LF), Windows-1252 bytes; a short line is filled\n"
+    "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
+    "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -65,13 +70,59 @@ int Create(const std::vector<std::string_view>& args) {
   return 0;
 }
 
-// All records or none: one engine transaction around the inserts.
-int Import(const std::string& path) {
+std::string Counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string CodePoint(char32_t cp) {
+  char u[16];
+  std::snprintf(u, sizeof u, "U+%04X", static_cast<unsigned>(cp));
+  return u;
+}
+
+// A line of UTF-8 text as Windows-1252 bytes, or why it cannot be one.
+bool FromUtf8(std::string_view line, std::string& out, std::string& why) {
+  out.clear();
+  for (std::size_t i = 0; i < line.size();) {
+    char32_t cp = 0;
+    const std::size_t n = brq::DecodeUtf8(line.substr(i), cp);
+    if (n == 0) {
+      why = "not UTF-8 at byte " + std::to_string(i + 1);
+      return false;
+    }
+    unsigned char b = 0;
+    if (!brq::UnicodeToCp1252(cp, b)) {
+      why = "\"" + std::string(line.substr(i, n)) + "\" (" + CodePoint(cp) + ") is not a Windows-1252 character";
+      return false;
+    }
+    out += static_cast<char>(b);
+    i += n;
+  }
+  return true;
+}
+
+// All records or none: every line is checked first, then one engine
+// transaction holds the inserts.
+int Import(const std::string& path, bool utf8) {
   std::string input;
   char chunk[65536];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) input.append(chunk, got);
   if (std::ferror(stdin)) return Fail("cannot read the records");
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < input.size();) {
+    std::size_t end = input.find('\n', pos);
+    if (end == std::string::npos) end = input.size();
+    std::string_view line(input.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string record(line);
+    std::string why;
+    if (utf8 && !FromUtf8(line, record, why)) {
+      return Fail("line " + std::to_string(lines.size() + 1) + ": " + why + "; nothing imported");
+    }
+    lines.push_back(std::move(record));
+  }
 
   brq::PositionBlock block{};
   int st = brq::EngineOpenPath(path, block);
@@ -92,14 +143,9 @@ int Import(const std::string& path) {
   st = brq::EngineCall(brq::BtrOp::BeginTransaction, block, {}, len, {}, 0);
   if (st != 0) return finish(1, path + ": cannot begin, status " + std::to_string(st));
 
-  std::size_t lineNo = 0, count = 0, pos = 0;
-  while (pos < input.size()) {
-    std::size_t end = input.find('\n', pos);
-    if (end == std::string::npos) end = input.size();
-    std::string_view line(input.data() + pos, end - pos);
-    pos = end + 1;
+  std::size_t lineNo = 0, count = 0;
+  for (const std::string& line : lines) {
     ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() > recordLength) {
       return finish(1, "line " + std::to_string(lineNo) + ": longer than the record length " +
                            std::to_string(recordLength) + "; nothing imported");
@@ -117,16 +163,17 @@ int Import(const std::string& path) {
   st = brq::EngineCall(brq::BtrOp::EndTransaction, block, {}, len, {}, 0);
   if (st != 0) return finish(1, path + ": cannot commit, status " + std::to_string(st) + "; nothing imported");
   finish(0, {});
-  std::printf("%zu records imported\n", count);
+  std::printf("%s imported\n", Counted(count, "record", "records").c_str());
   return 0;
 }
 
-int Export(const std::string& path) {
+int Export(const std::string& path, bool utf8) {
   std::string error;
   bool ok = brq::ForEachRecord(
       path,
-      [](std::string_view record) {
-        std::fwrite(record.data(), 1, record.size(), stdout);
+      [utf8](std::string_view record) {
+        const std::string text = utf8 ? brq::Cp1252ToUtf8(record) : std::string(record);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
       },
       error);
@@ -160,13 +207,36 @@ int Backup(const std::string& path, const std::string& copy) {
   return 0;
 }
 
+// Control characters of a key shown as \xHH, so that a listing stays one
+// line per lock.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 int Locks(const std::string& path) {
   std::vector<brq::HeldLock> locks;
   std::string error;
   if (!brq::ListHeldLocks(path, locks, error)) return Fail(error);
+  if (locks.empty()) {
+    std::printf("no locks\n");
+    return 0;
+  }
+  std::printf("file\tkey\tprocess\n");
   for (const auto& l : locks) {
-    std::printf("%lld\t%s\n", static_cast<long long>(l.recordId),
-                l.exists ? ("'" + brq::Cp1252ToUtf8(l.key) + "'").c_str() : "(no such record)");
+    const std::string key = l.exists ? "'" + Printable(brq::Cp1252ToUtf8(l.key)) + "'"
+                                     : "(record " + std::to_string(l.recordId) + " is gone)";
+    const std::string pid = l.pid > 0 ? std::to_string(l.pid) : "?";
+    std::printf("%s\t%s\t%s\n", path.c_str(), key.c_str(), pid.c_str());
   }
   return 0;
 }
@@ -177,13 +247,22 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string_view cmd = argv[1];
   std::vector<std::string_view> rest(argv + 2, argv + argc);
+  bool utf8 = false;
+  if (cmd == "import" || cmd == "export") {
+    const auto it = std::find(rest.begin(), rest.end(), std::string_view("--utf8"));
+    if (it != rest.end()) {
+      utf8 = true;
+      rest.erase(it);
+    }
+  }
+  if (rest.empty()) return Usage();
   const std::string file(rest[0]);
-  if (file.empty()) return Usage();
+  if (file.empty() || file.rfind("--", 0) == 0) return Usage();
   if (cmd == "create") return Create(rest);
   if (cmd == "backup") return rest.size() == 2 && !rest[1].empty() ? Backup(file, std::string(rest[1])) : Usage();
   if (rest.size() != 1) return Usage();
-  if (cmd == "import") return Import(file);
-  if (cmd == "export") return Export(file);
+  if (cmd == "import") return Import(file, utf8);
+  if (cmd == "export") return Export(file, utf8);
   if (cmd == "stat") return Stat(file);
   if (cmd == "verify") return Verify(file);
   if (cmd == "locks") return Locks(file);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -36,10 +37,12 @@ enum Stmt {
   kStepNext,
   kById,
   kInsert,
+  kInsertUncounted,
+  kUpdateData,
   kUpdate,
   kDelete,
-  kCount,
-  kCountKeys,
+  kCounts,
+  kCounting,
   kBegin,
   kCommit,
   kRollback,
@@ -56,11 +59,16 @@ constexpr const char* kSql[kStmtCount] = {
     "SELECT id, data, ver FROM rec ORDER BY k DESC, id DESC LIMIT 1",
     "SELECT id, data, ver FROM rec WHERE id > ?1 ORDER BY id LIMIT 1",
     "SELECT id, data, ver FROM rec WHERE id = ?1",
+    // The next id is one past the highest ever given out (see storage.h).
+    "INSERT INTO rec(id, k, data, ver)"
+    " VALUES(max(coalesce((SELECT max(id) FROM rec), 0), (SELECT top_id FROM meta)) + 1, ?1, ?2, 1)",
     "INSERT INTO rec(k, data, ver) VALUES(?1, ?2, 1)",
+    // An update that keeps the key leaves the key index alone.
+    "UPDATE rec SET data = ?2, ver = ver + 1 WHERE id = ?3 AND ver = ?4 AND k = ?1",
     "UPDATE rec SET k = ?1, data = ?2, ver = ver + 1 WHERE id = ?3 AND ver = ?4",
     "DELETE FROM rec WHERE id = ?1 AND ver = ?2",
-    "SELECT count(*) FROM rec",
-    "SELECT count(DISTINCT k) FROM rec",
+    storage::kCountsQuery,
+    storage::kCountingQuery,
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
@@ -83,11 +91,15 @@ struct Handle {
   std::uint32_t id = 0;
   sqlite3* db = nullptr;
   sqlite3_stmt* stmts[kStmtCount] = {};
-  int lockFd = -1;
+  int lockFd = -1;                        // -1: a read-only handle where nobody can lock
+  short lockType = F_WRLCK;               // F_RDLCK on a sidecar this handle may only read
+  storage::WriteCount* writes = nullptr;  // in the sidecar; null when it cannot be used
   storage::FileMeta meta;
   bool readOnly = false;
   bool inTransaction = false;
   std::int64_t singleLock = 0;            // the record of the last locked read, 0 none
+  bool singleLockInTransaction = false;   // ... taken inside the open transaction
+  int transactionLost = 0;                // SQLite rolled the open transaction back on a failed write
   std::vector<std::int64_t> txnLocks;     // records written inside the open transaction
 
   bool Holds(std::int64_t rec) const {
@@ -165,6 +177,25 @@ sqlite3_stmt* Statement(Handle& h, Stmt s) {
 
 // Record locks: byte `rec` of the sidecar, on the handle's own open file
 // description.
+std::uint64_t Load(std::uint64_t& counter) { return std::atomic_ref<std::uint64_t>(counter).load(); }
+
+// Brackets a commit that may change or delete records (see storage.h).
+class CountedWrite {
+ public:
+  // Inside a transaction nothing is seen before End: End counts.
+  explicit CountedWrite(Handle& h, bool commits) : w_(commits && h.lockType == F_WRLCK ? h.writes : nullptr) {
+    if (w_) std::atomic_ref<std::uint64_t>(w_->started).fetch_add(1);
+  }
+  ~CountedWrite() {
+    if (w_) std::atomic_ref<std::uint64_t>(w_->finished).fetch_add(1);
+  }
+  CountedWrite(const CountedWrite&) = delete;
+  CountedWrite& operator=(const CountedWrite&) = delete;
+
+ private:
+  storage::WriteCount* w_;
+};
+
 int SetByteLock(int fd, std::int64_t rec, short type) {
   struct flock fl {};
   fl.l_type = type;
@@ -176,16 +207,33 @@ int SetByteLock(int fd, std::int64_t rec, short type) {
 }
 
 int TryLock(Handle& h, std::int64_t rec) {
-  if (SetByteLock(h.lockFd, rec, F_WRLCK) == 0) return Success;
+  if (h.lockFd < 0 || SetByteLock(h.lockFd, rec, h.lockType) == 0) return Success;
   return (errno == EAGAIN || errno == EACCES) ? RecordLocked : IoError;
+}
+
+void DropLock(Handle& h, std::int64_t rec) {
+  if (h.lockFd >= 0) SetByteLock(h.lockFd, rec, F_UNLCK);
 }
 
 // Drops the byte lock of `rec` unless the handle still needs it.
 void ReleaseIfUnused(Handle& h, std::int64_t rec) {
-  if (rec != 0 && !h.Holds(rec)) SetByteLock(h.lockFd, rec, F_UNLCK);
+  if (rec != 0 && !h.Holds(rec)) DropLock(h, rec);
 }
 
-void ReleaseTransactionLocks(Handle& h) {
+void SetSingleLock(Handle& h, std::int64_t rec) {
+  const std::int64_t previous = h.singleLock;
+  h.singleLock = rec;
+  h.singleLockInTransaction = rec != 0 && h.inTransaction;
+  ReleaseIfUnused(h, previous);
+}
+
+// The end of a transaction, however it ended: the locks taken inside it go
+// (the records it wrote and a single-record lock taken in it); a lock held
+// from before Begin stays.
+void EndTransactionLocks(Handle& h) {
+  h.inTransaction = false;
+  h.transactionLost = 0;
+  if (h.singleLockInTransaction) SetSingleLock(h, 0);
   std::vector<std::int64_t> held;
   held.swap(h.txnLocks);
   for (std::int64_t rec : held) ReleaseIfUnused(h, rec);
@@ -198,6 +246,7 @@ void CloseHandle(Handle& h) {
       sqlite3_reset(rb);
     }
   }
+  storage::UnmapWriteCount(h.writes);
   if (h.lockFd >= 0) ::close(h.lockFd);  // drops every lock of the handle
   for (sqlite3_stmt*& st : h.stmts) {
     sqlite3_finalize(st);
@@ -227,12 +276,21 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
   int status = storage::OpenRecordDatabase(realPath, readOnly, e.busyTimeoutMs, &h->db, h->meta);
   if (status != Success) return status;
   h->lockFd = storage::OpenLockSidecar(realPath);
-  if (h->lockFd < 0) {
+  if (h->lockFd < 0 && readOnly && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A folder or lock file this program may not write: a reader still
+    // locks, with read locks, where a lock file is there; where none is and
+    // none can be made, no program can write the file either.
+    h->lockFd = storage::OpenLockSidecarForReading(realPath);
+    h->lockType = F_RDLCK;
+    if (h->lockFd < 0 && errno == ENOENT) errno = 0;
+  }
+  if (h->lockFd < 0 && errno != 0) {
     const int err = errno;
     sqlite3_close_v2(h->db);
     // A lock file that is a symbolic link (ELOOP) is refused like one we may not use.
     return err == EACCES || err == ELOOP || err == EPERM || err == EROFS ? PermissionError : IoError;
   }
+  h->writes = storage::MapWriteCount(h->lockFd, h->lockType == F_WRLCK);
   h->readOnly = readOnly;
   h->id = e.nextId++;
   BlockState s{};
@@ -312,6 +370,7 @@ struct Call {
   std::size_t KeyLen() const { return h.meta.keyLength; }
 
   int Read(std::uint16_t op, bool lock);
+  void CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool lock, bool newlyLocked);
   int Insert();
   int Update();
   int Delete();
@@ -364,8 +423,12 @@ int Call::Read(std::uint16_t op, bool lock) {
 
   // A locked read takes the lock after it found the record, and then makes
   // sure the record is still the one it found (a writer may have finished in
-  // between); otherwise it seeks again.
+  // between); otherwise it seeks again. The write count in the lock file
+  // spares it reading again when no write came in between.
   for (int attempt = 0; attempt < 16; ++attempt) {
+    // No write under way before the seek ...
+    const std::uint64_t started = lock && h.writes ? Load(h.writes->started) : 0;
+    const bool quiet = lock && h.writes && Load(h.writes->finished) == started;
     Use seek(Statement(h, which));
     if (!seek) return IoError;
     if (bindKey) {
@@ -382,46 +445,55 @@ int Call::Read(std::uint16_t op, bool lock) {
     if (static_cast<std::size_t>(sqlite3_column_bytes(*seek, 1)) != RecLen() || !bytes) return IoError;
 
     bool newlyLocked = false;
-    Use again(lock && !h.Holds(rec) ? Statement(h, kById) : nullptr);
     if (lock && !h.Holds(rec)) {
-      if (!again) return IoError;
       int st = TryLock(h, rec);
       if (st != Success) return st;
       newlyLocked = true;
-      // Read it again in a new snapshot: the seek's snapshot may predate a
-      // writer that finished just before the lock was taken.
-      sqlite3_reset(*seek);
-      sqlite3_bind_int64(*again, 1, rec);
-      rc = sqlite3_step(*again);
-      if (rc != SQLITE_ROW || sqlite3_column_int64(*again, 2) != ver) {
-        SetByteLock(h.lockFd, rec, F_UNLCK);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;
-        return storage::StatusOf(rc);
-      }
-      bytes = sqlite3_column_blob(*again, 1);
-      if (static_cast<std::size_t>(sqlite3_column_bytes(*again, 1)) != RecLen() || !bytes) {
-        SetByteLock(h.lockFd, rec, F_UNLCK);
-        return IoError;
+      // ... and none started until the lock was taken: the seek's record is
+      // the record as it stands. Otherwise read it again in a new snapshot:
+      // the seek's snapshot may predate a writer that finished just before
+      // the lock was taken.
+      if (!quiet || Load(h.writes->started) != started) {
+        sqlite3_reset(*seek);
+        Use again(Statement(h, kById));
+        if (!again) {
+          DropLock(h, rec);
+          return IoError;
+        }
+        sqlite3_bind_int64(*again, 1, rec);
+        rc = sqlite3_step(*again);
+        if (rc != SQLITE_ROW || sqlite3_column_int64(*again, 2) != ver) {
+          DropLock(h, rec);
+          if (rc == SQLITE_ROW || rc == SQLITE_DONE) continue;
+          return storage::StatusOf(rc);
+        }
+        const void* fresh = sqlite3_column_blob(*again, 1);
+        if (static_cast<std::size_t>(sqlite3_column_bytes(*again, 1)) != RecLen() || !fresh) {
+          DropLock(h, rec);
+          return IoError;
+        }
+        CopyOut(fresh, rec, ver, lock, newlyLocked);
+        return Success;
       }
     }
-
-    std::memcpy(data.data(), bytes, RecLen());
-    dataLength = static_cast<std::uint32_t>(RecLen());
-    if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
-    if (newlyLocked || (lock && h.singleLock != rec)) {
-      const std::int64_t previous = h.singleLock;
-      h.singleLock = rec;
-      ReleaseIfUnused(h, previous);
-    }
-    Commit(rec, ver, rec);
+    CopyOut(bytes, rec, ver, lock, newlyLocked);
     return Success;
   }
   return RecordLocked;
 }
 
+// A record found (and locked, when asked) goes to the caller.
+void Call::CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool lock, bool newlyLocked) {
+  std::memcpy(data.data(), bytes, RecLen());
+  dataLength = static_cast<std::uint32_t>(RecLen());
+  if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
+  if (newlyLocked || (lock && h.singleLock != rec)) SetSingleLock(h, rec);
+  Commit(rec, ver, rec);
+}
+
 int Call::Insert() {
   if (int st = WriteChecks(); st != Success) return st;
-  Use ins(Statement(h, kInsert));
+  Use ins(Statement(h, h.meta.counted ? kInsert : kInsertUncounted));
   if (!ins) return IoError;
   sqlite3_bind_blob(*ins, 1, data.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
   sqlite3_bind_blob(*ins, 2, data.data(), static_cast<int>(RecLen()), SQLITE_STATIC);
@@ -439,19 +511,30 @@ int Call::Update() {
   if (int st = WriteChecks(); st != Success) return st;
   const std::int64_t rec = state.current;
   if (int st = AcquireForWrite(rec); st != Success) return st;
-  int status = Success;
+  // First as an update that keeps the key (it writes the record's page
+  // only); when that finds nothing, the key changed or the record did.
+  int status = Conflict;
   {
-    Use upd(Statement(h, kUpdate));
-    if (!upd) {
-      status = IoError;
-    } else {
+    CountedWrite counted(h, !h.inTransaction);  // the commit, while the lock is held
+    for (Stmt which : {kUpdateData, kUpdate}) {
+      Use upd(Statement(h, which));
+      if (!upd) {
+        status = IoError;
+        break;
+      }
       sqlite3_bind_blob(*upd, 1, data.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
       sqlite3_bind_blob(*upd, 2, data.data(), static_cast<int>(RecLen()), SQLITE_STATIC);
       sqlite3_bind_int64(*upd, 3, rec);
       sqlite3_bind_int64(*upd, 4, state.currentVer);
       const int rc = sqlite3_step(*upd);
-      if (rc != SQLITE_DONE) status = storage::StatusOf(rc);
-      else if (sqlite3_changes(h.db) == 0) status = Conflict;
+      if (rc != SQLITE_DONE) {
+        status = storage::StatusOf(rc);
+        break;
+      }
+      if (sqlite3_changes(h.db) != 0) {
+        status = Success;
+        break;
+      }
     }
   }
   FinishWrite(rec, status == Success);
@@ -468,6 +551,7 @@ int Call::Delete() {
   if (int st = AcquireForWrite(rec); st != Success) return st;
   int status = Success;
   {
+    CountedWrite counted(h, !h.inTransaction);
     Use del(Statement(h, kDelete));
     if (!del) {
       status = IoError;
@@ -486,25 +570,20 @@ int Call::Delete() {
 }
 
 int Call::Unlock() {
-  const std::int64_t previous = h.singleLock;
-  h.singleLock = 0;
-  ReleaseIfUnused(h, previous);
+  SetSingleLock(h, 0);
   return Success;
 }
 
 int Call::Stat() {
   if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
   std::int64_t records = 0, keys = 0;
-  for (Stmt s : {kCount, kCountKeys}) {
-    if (s == kCountKeys && !h.meta.duplicates) {
-      keys = records;
-      break;
-    }
-    Use q(Statement(h, s));
+  {
+    Use q(Statement(h, h.meta.counted ? kCounts : kCounting));
     if (!q) return IoError;
     const int rc = sqlite3_step(*q);
     if (rc != SQLITE_ROW) return storage::StatusOf(rc);
-    (s == kCount ? records : keys) = sqlite3_column_int64(*q, 0);
+    records = sqlite3_column_int64(*q, 0);
+    keys = records - (h.meta.duplicates ? sqlite3_column_int64(*q, 1) : 0);
   }
   std::uint8_t* p = data.data();
   std::memset(p, 0, kStatLength);
@@ -534,16 +613,23 @@ int Call::Transaction(std::uint16_t op) {
   }
   if (!h.inTransaction) return NoTransaction;
   int status = Success;
-  {
+  if (h.transactionLost != 0) {
+    // Rolled back already: End reports the failure that undid it.
+    if (op == BtrOp::EndTransaction) status = h.transactionLost;
+  } else {
+    CountedWrite counted(h, op == BtrOp::EndTransaction);
     Use end(Statement(h, op == BtrOp::EndTransaction ? kCommit : kRollback));
-    if (!end) return IoError;
-    const int rc = sqlite3_step(*end);
-    if (rc != SQLITE_DONE) status = storage::StatusOf(rc);
+    const int rc = end ? sqlite3_step(*end) : SQLITE_ERROR;
+    if (rc != SQLITE_DONE) status = end ? storage::StatusOf(rc) : IoError;
   }
-  if (!sqlite3_get_autocommit(h.db)) return status;  // still open: the caller may try again
-  h.inTransaction = false;
-  ReleaseTransactionLocks(h);
-  if (op == BtrOp::AbortTransaction && status == Success) {
+  if (!sqlite3_get_autocommit(h.db)) {
+    // A commit that failed (disk full, file size limit) leaves the
+    // transaction open in SQLite: roll it back, whatever became of it.
+    Use rollback(Statement(h, kRollback));
+    if (rollback) sqlite3_step(*rollback);
+  }
+  EndTransactionLocks(h);
+  if (op == BtrOp::AbortTransaction || status != Success) {
     // What the block calls current may have been undone.
     Commit(0, 0, state.physical);
   }
@@ -588,9 +674,16 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
       e.handles.erase(state.handleId);
       return Success;
     }
-    case BtrOp::Insert: return call.Insert();
-    case BtrOp::Update: return call.Update();
-    case BtrOp::Delete: return call.Delete();
+    case BtrOp::Insert:
+    case BtrOp::Update:
+    case BtrOp::Delete: {
+      if (h->inTransaction && h->transactionLost != 0) return h->transactionLost;
+      const int status = op == BtrOp::Insert ? call.Insert() : op == BtrOp::Update ? call.Update() : call.Delete();
+      // A failed write that made SQLite give up the whole transaction (it may
+      // on a full disk): nothing more is written in it, End answers this status.
+      if (status != Success && h->inTransaction && sqlite3_get_autocommit(h->db)) h->transactionLost = status;
+      return status;
+    }
     case BtrOp::Stat: return call.Stat();
     case BtrOp::BeginTransaction:
     case BtrOp::EndTransaction:

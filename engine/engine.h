@@ -6,16 +6,20 @@
 // ordered byte by byte. Record locks live beside the file in "<file>.lck" as
 // open-file-description locks (byte n locks record n), so they work between
 // handles of one process as between processes, and the kernel drops them when
-// a process ends however it ends. Everything runs inside the calling process.
+// a process ends however it ends; the lock file's first bytes count the
+// writes in progress and done (engine/storage.h), which spares most locked
+// reads a second read. Everything runs inside the calling process.
 //
 // Open (0): the key buffer holds the file's logical path in Windows-1252,
 // for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
 // the key length, whichever comes first, with trailing blanks dropped; blanks
 // inside the path stay (a padded root component is trimmed by the mapping).
-// 11: no path or one that does not map to a real path; 12: no such file;
-// 30: not a record file of ours; 94: no permission. Key number -2 opens the
-// file read-only (writes give 46); every other open mode opens it read-write.
-// The data buffer and data length are not used (no owner names).
+// 11: no path, one that does not map to a real path, or one too long for
+// Linux once mapped; 12: no such file (also a loop of symbolic links on the
+// way); 30: not a record file of ours; 94: no permission. Key number -2
+// opens the file read-only (writes give 46), and works where the folder
+// cannot be written (read-only media); every other open mode opens it
+// read-write. The data buffer and data length are not used (no owner names).
 //
 // Stat (15) writes 32 bytes, 16-bit and 32-bit integers little-endian: 0-1
 // record length, 2-3 page size, 4-5 number of keys (1), 6-9 number of records;
@@ -27,7 +31,47 @@
 // block; Update (3) and Delete (4) act on that record: 8 when there is none,
 // 80 when another handle changed or deleted it since, 84 when another handle
 // holds its lock. Step Next goes on in the order the records were inserted,
-// from the current position (from the start after Open).
+// from the current position (from the start after Open). Stat costs the same
+// however many records the file holds (the file keeps its counts).
+//
+// Record locks. A locked read (a read + 200) takes the no-wait lock of the
+// record it finds (84 at once when another handle, of this process or
+// another, holds it) and gives the record as it is once locked. A handle
+// holds at most one such lock; it lasts until the first of:
+//   - a successful Update (3) or Delete (4) of that record by the handle
+//     (inside a transaction the lock of a written record stays until the
+//     transaction ends; a failed write keeps the lock),
+//   - Unlock (27) of the handle (Unlock answers 0 also when nothing is held),
+//   - a successful locked read of another record (a failed one keeps it),
+//   - the end of a transaction the lock was taken in (End or Abort, done or
+//     failed; a lock taken before Begin stays),
+//   - Close (1) of the handle, Reset (28), or the end of the process, however
+//     it ends (the kernel drops the locks).
+// A plain read neither waits for a lock nor takes or releases one. A write of
+// a record takes its lock for the time of the write, so a write meets 84
+// while another handle holds the record.
+//
+// Transactions, per handle. Begin (19) starts a writing transaction (37
+// when one is open, 85 when another writer keeps the file busy past the busy
+// timeout): other handles see none of its writes until End and cannot lock
+// or write the records it wrote. End (20) makes every write of it durable at
+// once; Abort (21) undoes them and forgets the handle's current record
+// (Update then answers 8). Both answer 39 when no transaction is open. After
+// End or Abort, done or failed, no transaction is open and the locks taken
+// in the transaction are gone. An End that fails (18 disk full, 2 an I/O
+// error such as the file size limit, 85) has rolled the whole transaction
+// back, as Abort would: nothing of it is in the file, no transaction is open
+// (a following Abort answers 39, a following Begin starts afresh), no lock of
+// it is held, and the current record is forgotten. A write inside a
+// transaction that fails leaves the transaction open with what came before;
+// should the failure have undone the whole transaction (SQLite may, on a
+// full disk), every later write in it and End answer that status and Abort
+// answers 0. Close and Reset abort an open transaction; so does the end of
+// the process.
+//
+// Reset (28) needs no valid position block: it aborts every transaction of
+// the process, drops all its locks and closes all its handles (their
+// position blocks then answer 3), and answers 0, also when nothing was open.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -101,7 +145,9 @@ using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
 // exceed dataBuffer.size() (22 otherwise); the key length is keyBuffer.size()
 // (at most 255). The engine never touches a byte outside the spans. A call
 // that fails changes nothing: not the buffers, the data length, the position
-// block nor any lock. Thread-safe (one lock around the engine).
+// block nor any lock; the one exception is a failed End Transaction, which
+// ends the transaction as described above. Thread-safe (one lock around the
+// engine).
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);

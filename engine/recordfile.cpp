@@ -1,5 +1,6 @@
 #include "engine/recordfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -7,7 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "engine/engine.h"
 #include "engine/storage.h"
@@ -94,6 +99,53 @@ bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
   return false;
 }
 
+// Who holds which byte of a lock file. The kernel does not say which process
+// holds an open-file-description lock, but each process's fdinfo lists the
+// locks of its own descriptors: every descriptor on the lock file of every
+// process we may look at is asked.
+std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
+  std::map<std::int64_t, int> holders;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return holders;
+  while (dirent* p = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(p->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+    DIR* fds = ::opendir(fdDir.c_str());
+    if (!fds) continue;
+    while (dirent* f = ::readdir(fds)) {
+      if (f->d_name[0] == '.') continue;
+      struct stat st {};
+      if (::stat((fdDir + "/" + f->d_name).c_str(), &st) != 0 || st.st_dev != lockFile.st_dev ||
+          st.st_ino != lockFile.st_ino) {
+        continue;
+      }
+      std::ifstream info(std::string("/proc/") + p->d_name + "/fdinfo/" + f->d_name);
+      std::string line;
+      while (std::getline(info, line)) {
+        // "lock:\t1: OFDLCK ADVISORY  WRITE -1 fe:00:10952715 5 5"
+        if (line.rfind("lock:", 0) != 0) continue;
+        std::istringstream words(line);
+        std::string w, start, last;
+        while (words >> w) {
+          start = std::move(last);
+          last = w;
+        }
+        try {
+          const std::int64_t from = std::stoll(start);
+          const std::int64_t to = last == "EOF" ? from : std::stoll(last);
+          for (std::int64_t b = from; b <= to && b - from < 4096; ++b) holders[b] = static_cast<int>(pid);
+        } catch (...) {
+        }
+      }
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return holders;
+}
+
 }  // namespace
 
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
@@ -116,13 +168,13 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
                       "BEGIN;"
                       "CREATE TABLE meta(record_length INTEGER NOT NULL, key_length INTEGER NOT NULL,"
-                      " duplicates INTEGER NOT NULL);"
-                      "INSERT INTO meta VALUES(" +
+                      " duplicates INTEGER NOT NULL, top_id INTEGER NOT NULL DEFAULT 0,"
+                      " deleted INTEGER NOT NULL DEFAULT 0, dupes INTEGER NOT NULL DEFAULT 0);"
+                      "INSERT INTO meta(record_length, key_length, duplicates) VALUES(" +
                       std::to_string(recordLength) + "," + std::to_string(keyLength) + "," +
-                      (duplicates ? "1" : "0") + ");" +
-                      "CREATE TABLE rec(id INTEGER PRIMARY KEY AUTOINCREMENT, k BLOB NOT NULL,"
-                      " data BLOB NOT NULL, ver INTEGER NOT NULL);" +
-                      (duplicates ? "CREATE INDEX" : "CREATE UNIQUE INDEX") + " rec_k ON rec(k);" + "COMMIT;",
+                      (duplicates ? "1" : "0") + ");" + storage::kRecordSchema +
+                      (duplicates ? "CREATE INDEX" : "CREATE UNIQUE INDEX") + " rec_k ON rec(k);" +
+                      storage::kCountsSchema + (duplicates ? storage::kDuplicateCountsSchema : "") + "COMMIT;",
                   error);
   sqlite3_close_v2(db);
   ok = ok && MakeSidecar(path, error);
@@ -137,7 +189,7 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
   Db db;
   if (!db.Open(path, error)) return false;
-  Query count(db.get(), "SELECT count(*) FROM rec");
+  Query count(db.get(), db.meta().counted ? storage::kCountsQuery : storage::kCountingQuery);
   if (!count.ok() || sqlite3_step(*count) != SQLITE_ROW) {
     error = path + ": " + db.Error();
     return false;
@@ -192,6 +244,20 @@ bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problem
   Query meta(db.get(), "SELECT count(*) FROM meta");
   if (!meta.ok() || sqlite3_step(*meta) != SQLITE_ROW || sqlite3_column_int(*meta, 0) != 1) {
     problems.push_back("the file description is not one row");
+  } else {
+    // The counts the file keeps against the records as they are.
+    Query kept(db.get(), storage::kCountsQuery), counted(db.get(), storage::kCountingQuery);
+    if (!kept.ok() || !counted.ok() || sqlite3_step(*kept) != SQLITE_ROW || sqlite3_step(*counted) != SQLITE_ROW) {
+      problems.push_back("the file keeps no record count");
+    } else {
+      for (int col : {0, 1}) {
+        const auto k = sqlite3_column_int64(*kept, col), c = sqlite3_column_int64(*counted, col);
+        if (k != c) {
+          problems.push_back(std::string(col == 0 ? "records" : "duplicate keys") + ": the file says " +
+                             std::to_string(k) + ", there are " + std::to_string(c));
+        }
+      }
+    }
   }
   Query rows(db.get(), "SELECT id, k, data, ver FROM rec ORDER BY id");
   if (!rows.ok()) {
@@ -309,9 +375,13 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
     if (r.end == 0 || to < r.end) todo.push_back({to, r.end});
   }
   std::sort(ids.begin(), ids.end());
+  struct stat lockFile {};
+  std::map<std::int64_t, int> holders;
+  if (!ids.empty() && ::fstat(fd, &lockFile) == 0) holders = LockHolders(lockFile);
   for (std::int64_t rec : ids) {
     HeldLock held;
     held.recordId = rec;
+    if (auto it = holders.find(rec); it != holders.end()) held.pid = it->second;
     sqlite3_bind_int64(*byId, 1, rec);
     if (sqlite3_step(*byId) == SQLITE_ROW) {
       held.exists = true;

@@ -38,6 +38,7 @@ struct HeldLock {
   std::int64_t recordId = 0;
   std::string key;     // Windows-1252; empty when the record is gone
   bool exists = false;
+  int pid = 0;         // the holding process; 0 when it cannot be seen (another user's)
 };
 bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 

@@ -1,16 +1,52 @@
 #include "engine/storage.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "engine/engine.h"
 
 namespace brq::storage {
 
 namespace {
+
+// Whether a read works on a read-only connection: in WAL mode it needs the
+// WAL index beside the file, which it cannot make in a folder it may not
+// write.
+bool ReadOnlyWorks(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &st, nullptr) != SQLITE_OK) {
+    return (sqlite3_errcode(db) & 0xFF) != SQLITE_CANTOPEN && (sqlite3_errcode(db) & 0xFF) != SQLITE_READONLY;
+  }
+  const int rc = sqlite3_step(st) & 0xFF;
+  sqlite3_finalize(st);
+  return rc != SQLITE_CANTOPEN && rc != SQLITE_READONLY;
+}
+
+bool HasWalContent(const std::string& path) {
+  struct stat st {};
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// A path as a URI path: %, ? and # escaped.
+std::string UriPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+      out += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool ReadIntPragma(sqlite3* db, const char* sql, std::int64_t& value, int& rc) {
   sqlite3_stmt* st = nullptr;
@@ -21,6 +57,37 @@ bool ReadIntPragma(sqlite3* db, const char* sql, std::int64_t& value, int& rc) {
   if (ok) value = sqlite3_column_int64(st, 0);
   sqlite3_finalize(st);
   return ok;
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool HasCounts(sqlite3* db) {
+  sqlite3_stmt* q = nullptr;
+  const bool ok = sqlite3_prepare_v2(db, "SELECT top_id, deleted, dupes FROM meta", -1, &q, nullptr) == SQLITE_OK;
+  sqlite3_finalize(q);
+  return ok;
+}
+
+// A file made before the counts gets them: the columns, their values as the
+// records stand, and the triggers, all in one transaction. Another program may
+// be doing the same: whoever comes second finds them there. Fails (and
+// changes nothing) when the file stays busy; the handle then counts.
+bool AddCounts(sqlite3* db, bool duplicates) {
+  if (!Exec(db, "BEGIN IMMEDIATE")) return false;
+  if (HasCounts(db)) return Exec(db, "COMMIT") || (Exec(db, "ROLLBACK"), false);
+  std::string sql =
+      "ALTER TABLE meta ADD COLUMN top_id INTEGER NOT NULL DEFAULT 0;"
+      "ALTER TABLE meta ADD COLUMN deleted INTEGER NOT NULL DEFAULT 0;"
+      "ALTER TABLE meta ADD COLUMN dupes INTEGER NOT NULL DEFAULT 0;"
+      "UPDATE meta SET top_id = max(coalesce((SELECT max(id) FROM rec), 0),"
+      " coalesce((SELECT max(seq) FROM sqlite_sequence WHERE name = 'rec'), 0));"
+      "UPDATE meta SET deleted = top_id - (SELECT count(*) FROM rec),"
+      " dupes = (SELECT count(*) - count(DISTINCT k) FROM rec);";
+  sql += kCountsSchema;
+  if (duplicates) sql += kDuplicateCountsSchema;
+  if (Exec(db, sql.c_str()) && Exec(db, "COMMIT")) return true;
+  Exec(db, "ROLLBACK");
+  return false;
 }
 
 }  // namespace
@@ -43,7 +110,8 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   *out = nullptr;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return BtrStatus::FileNotFound;
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return BtrStatus::FileNotFound;
+    if (errno == ENAMETOOLONG) return BtrStatus::InvalidFileName;
     if (errno == EACCES) return BtrStatus::PermissionError;
     return BtrStatus::IoError;
   }
@@ -53,6 +121,13 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   sqlite3* db = nullptr;
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc == SQLITE_OK && readOnly && !ReadOnlyWorks(db) && !HasWalContent(path)) {
+    // A folder nobody may write (read-only media) and no WAL index there: a
+    // file that is not being written cannot change while it is read.
+    sqlite3_close(db);
+    db = nullptr;
+    rc = sqlite3_open_v2(("file:" + UriPath(path) + "?immutable=1").c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+  }
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return rc == SQLITE_CANTOPEN ? BtrStatus::PermissionError : StatusOf(rc);
@@ -85,6 +160,7 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   meta.recordLength = static_cast<std::uint16_t>(rl);
   meta.keyLength = static_cast<std::uint16_t>(kl);
   meta.duplicates = dup != 0;
+  meta.counted = HasCounts(db) || (!readOnly && AddCounts(db, meta.duplicates));
 
   char* err = nullptr;
   rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, &err);
@@ -95,6 +171,25 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
 }
 
 std::string LockSidecarPath(const std::string& path) { return path + ".lck"; }
+
+WriteCount* MapWriteCount(int fd, bool writable) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return nullptr;
+  if (st.st_size < static_cast<off_t>(sizeof(WriteCount)) &&
+      (!writable || ::ftruncate(fd, sizeof(WriteCount)) != 0)) {
+    return nullptr;
+  }
+  void* p = ::mmap(nullptr, sizeof(WriteCount), writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<WriteCount*>(p);
+}
+
+void UnmapWriteCount(WriteCount* count) {
+  if (count) ::munmap(count, sizeof(WriteCount));
+}
+
+int OpenLockSidecarForReading(const std::string& path) {
+  return ::open(LockSidecarPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
 
 int OpenLockSidecar(const std::string& path) {
   const std::string lck = LockSidecarPath(path);

@@ -15,19 +15,83 @@ struct FileMeta {
   std::uint16_t recordLength = 0;
   std::uint16_t keyLength = 0;
   bool duplicates = false;
+  // The file keeps its own counts (see kCountsSchema). Files made before
+  // that have none until a read-write open adds them; a read-only handle on
+  // such a file counts the records instead.
+  bool counted = false;
 };
 
+// What a record file holds beside its records. `meta` is one row: the
+// description, and the counts that make Stat cost the same at any size:
+//   top_id   the highest record id ever given out, as far as it is no longer
+//            the highest id in `rec` (a delete of the last record keeps it);
+//            an insert takes max(max(id), top_id) + 1, so ids are never reused
+//   deleted  records deleted so far; the number of records is
+//            max(max(id), top_id) - deleted, since ids are handed out one by
+//            one and only a delete takes one away
+//   dupes    records whose key another record has already (0 without
+//            duplicates); the number of distinct keys is records - dupes
+// The triggers keep `deleted`, `top_id` and `dupes` in the statement that
+// changes `rec`, so they are always in the same transaction as the change;
+// an insert and an update that keeps its key write no page but the record's.
+// The record table itself: id INTEGER PRIMARY KEY (no AUTOINCREMENT and its
+// extra table write), k the key, data the record, ver its version (80).
+inline constexpr const char* kRecordSchema =
+    "CREATE TABLE rec(id INTEGER PRIMARY KEY, k BLOB NOT NULL, data BLOB NOT NULL, ver INTEGER NOT NULL);";
+inline constexpr const char* kCountsSchema =
+    "CREATE TRIGGER rec_deleted AFTER DELETE ON rec BEGIN"
+    " UPDATE meta SET deleted = deleted + 1, top_id = max(top_id, OLD.id),"
+    " dupes = dupes - EXISTS(SELECT 1 FROM rec WHERE k = OLD.k); END;";
+// Files with duplicates only: an insert or a key change may add or take
+// away a duplicate.
+inline constexpr const char* kDuplicateCountsSchema =
+    "CREATE TRIGGER rec_inserted AFTER INSERT ON rec"
+    " WHEN EXISTS(SELECT 1 FROM rec WHERE k = NEW.k AND id <> NEW.id) BEGIN"
+    " UPDATE meta SET dupes = dupes + 1; END;"
+    "CREATE TRIGGER rec_rekeyed AFTER UPDATE OF k ON rec WHEN OLD.k IS NOT NEW.k BEGIN"
+    " UPDATE meta SET dupes = dupes + EXISTS(SELECT 1 FROM rec WHERE k = NEW.k AND id <> NEW.id)"
+    " - EXISTS(SELECT 1 FROM rec WHERE k = OLD.k); END;";
+// The number of records and of duplicates, in constant time.
+inline constexpr const char* kCountsQuery =
+    "SELECT max(coalesce((SELECT max(id) FROM rec), 0), top_id) - deleted, dupes FROM meta";
+// ... and by counting, for a file that keeps no counts.
+inline constexpr const char* kCountingQuery = "SELECT count(*), count(*) - count(DISTINCT k) FROM rec";
+
 // Opens an existing record file the way the engine does (synchronous=FULL,
-// the busy timeout) and reads its description. Returns an engine status:
-// 0, 12 missing, 30 not ours, 94 no permission, 2 other failure. On failure
-// *db is null.
+// the busy timeout) and reads its description; a read-write open adds the
+// counts to a file made before them. A read-only open also works where the
+// folder cannot be written (read-only media). Returns an engine status:
+// 0, 11 a path Linux cannot take (too long), 12 missing (also a loop of
+// symbolic links), 30 not ours, 94 no permission, 2 other failure. On
+// failure *db is null.
 int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** db, FileMeta& meta);
 
 // "<file>.lck", opened read-write, close-on-exec, never through a symbolic
 // link; created with the database's permissions when missing. -1 on failure
 // (errno set).
 int OpenLockSidecar(const std::string& path);
+// For a read-only handle where the sidecar cannot be written: opened for
+// reading (its locks are then read locks, which keep writers out as well).
+// -1 with errno ENOENT when there is none and none can be made.
+int OpenLockSidecarForReading(const std::string& path);
 std::string LockSidecarPath(const std::string& path);
+
+// The lock file's first 16 bytes count the writes that change or delete
+// records, as two 64-bit numbers: writes started and writes finished. A
+// writer counts one started just before its commit and one finished just
+// after, while it still holds the records' locks. A locked read that sees no
+// write under way before its seek and none started by the time it holds the
+// lock knows that the record it found is still the record as it stands, and
+// need not read it again. A writer that dies inside its commit leaves the
+// two apart: locked reads of that file then always read again.
+struct WriteCount {
+  std::uint64_t started;
+  std::uint64_t finished;
+};
+// Maps the count of the lock file `fd` (made long enough when `writable`);
+// null when it cannot be mapped.
+WriteCount* MapWriteCount(int fd, bool writable);
+void UnmapWriteCount(WriteCount* count);
 
 // Engine status for a SQLite result code of a failed step.
 int StatusOf(int sqliteResult);

@@ -1,12 +1,18 @@
-// The record engine against raw SQLite doing the same work in the same run:
-// one prepared statement execution per call, as the engine makes it (a fresh
-// seek for every get greater, no open cursor), on files of the same format
-// with the same settings (WAL, synchronous=FULL).
+// The record engine against the same work done more simply, in the same run:
+//   raw    raw SQLite on a file of the engine's own format and settings (WAL,
+//          synchronous=FULL): one prepared statement execution per call, as
+//          the engine makes it (a fresh seek for every get greater)
+//   kv     raw SQLite on a minimal key/value table (k BLOB PRIMARY KEY, v
+//          BLOB, WITHOUT ROWID), same settings
+//   fsync  (writes) a bare write of one page and fdatasync on a plain file:
+//          what any durable write pays at the least
+// plus Stat at two file sizes, and a record lock and its release against a
+// bare pair of OFD lock calls.
 //
 //   engine_bench [DIR]    files go into a new folder under DIR (default: the
 //                         current directory; use a real disk, not tmpfs)
+#include <fcntl.h>
 #include <sqlite3.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,9 +68,9 @@ struct EngineSide {
     len = kRecordLength;
     return BTRCALL(op, block.data(), data, &len, key, kKeyLength, 0);
   }
-  void GetEqual(long i) {
+  void GetEqual(long i, std::uint16_t lock = 0) {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Call(brq::BtrOp::GetEqual) == 0, "engine get equal");
+    Check(Call(brq::BtrOp::GetEqual + lock) == 0, "engine get equal");
   }
   long Walk() {
     std::memset(key, 0, kKeyLength);
@@ -72,9 +78,17 @@ struct EngineSide {
     while (Call(brq::BtrOp::GetGreater) == 0) ++n;
     return n;
   }
+  void LockRelease(long i) {
+    GetEqual(i, brq::BtrOp::SingleLockNoWait);
+    Check(Call(brq::BtrOp::Unlock) == 0, "engine unlock");
+  }
   void LockedReadUpdate(long i, char fill) {
-    std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Call(brq::BtrOp::GetEqual + brq::BtrOp::SingleLockNoWait) == 0, "engine locked read");
+    GetEqual(i, brq::BtrOp::SingleLockNoWait);
+    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
+    Check(Call(brq::BtrOp::Update) == 0, "engine update");
+  }
+  void ReadUpdate(long i, char fill) {
+    GetEqual(i);
     std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
     Check(Call(brq::BtrOp::Update) == 0, "engine update");
   }
@@ -82,28 +96,40 @@ struct EngineSide {
     std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
     Check(Call(brq::BtrOp::Insert) == 0, "engine insert");
   }
+  void Stat() {
+    len = sizeof data;
+    Check(BTRCALL(brq::BtrOp::Stat, block.data(), data, &len, key, kKeyLength, 0) == 0, "engine stat");
+  }
 };
 
-// The same work with raw prepared statements.
-struct RawSide {
+sqlite3* OpenRaw(const std::string& path) {
   sqlite3* db = nullptr;
-  sqlite3_stmt *equal = nullptr, *greater = nullptr, *update = nullptr, *insert = nullptr;
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
+        "raw open");
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  return db;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK, sql);
+  return st;
+}
+
+// The same work with raw prepared statements on the engine's format.
+struct RawSide {
+  sqlite3* db;
+  sqlite3_stmt *equal, *greater, *update, *insert;
   std::uint8_t data[1024];
   std::uint8_t key[kKeyLength];
 
-  explicit RawSide(const std::string& path) {
-    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
-          "raw open");
-    sqlite3_busy_timeout(db, 2000);
-    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    Prepare(&equal, "SELECT id, data, ver FROM rec WHERE k = ?1 ORDER BY id LIMIT 1");
-    Prepare(&greater, "SELECT id, data, ver FROM rec WHERE k > ?1 ORDER BY k, id LIMIT 1");
-    Prepare(&update, "UPDATE rec SET k = ?1, data = ?2, ver = ver + 1 WHERE id = ?3 AND ver = ?4");
-    Prepare(&insert, "INSERT INTO rec(k, data, ver) VALUES(?1, ?2, 1)");
-  }
-  void Prepare(sqlite3_stmt** st, const char* sql) {
-    Check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK, sql);
-  }
+  explicit RawSide(const std::string& path)
+      : db(OpenRaw(path)),
+        equal(Prepare(db, "SELECT id, data, ver FROM rec WHERE k = ?1 ORDER BY id LIMIT 1")),
+        greater(Prepare(db, "SELECT id, data, ver FROM rec WHERE k > ?1 ORDER BY k, id LIMIT 1")),
+        update(Prepare(db, "UPDATE rec SET data = ?1, ver = ver + 1 WHERE id = ?2 AND ver = ?3")),
+        insert(Prepare(db, "INSERT INTO rec(k, data, ver) VALUES(?1, ?2, 1)")) {}
   // Seek, copy the record out, reset: returns id and version.
   bool Read(sqlite3_stmt* st, std::int64_t* id = nullptr, std::int64_t* ver = nullptr) {
     sqlite3_bind_blob(st, 1, key, kKeyLength, SQLITE_STATIC);
@@ -127,15 +153,14 @@ struct RawSide {
     while (Read(greater)) ++n;
     return n;
   }
-  void LockedReadUpdate(long i, char fill) {
+  void ReadUpdate(long i, char fill) {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
     std::int64_t id = 0, ver = 0;
     Check(Read(equal, &id, &ver), "raw read");
     std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
-    sqlite3_bind_blob(update, 1, data, kKeyLength, SQLITE_STATIC);
-    sqlite3_bind_blob(update, 2, data, kRecordLength, SQLITE_STATIC);
-    sqlite3_bind_int64(update, 3, id);
-    sqlite3_bind_int64(update, 4, ver);
+    sqlite3_bind_blob(update, 1, data, kRecordLength, SQLITE_STATIC);
+    sqlite3_bind_int64(update, 2, id);
+    sqlite3_bind_int64(update, 3, ver);
     Check(sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1, "raw update");
     sqlite3_reset(update);
   }
@@ -148,17 +173,123 @@ struct RawSide {
   }
 };
 
-std::string MakeFile(const std::string& dir, const char* name) {
+// The least a keyed store can do: a key/value table without row ids.
+struct KvSide {
+  sqlite3* db;
+  sqlite3_stmt *equal, *greater, *update, *insert;
+  std::uint8_t data[1024];
+  std::uint8_t key[kKeyLength];
+
+  explicit KvSide(const std::string& path)
+      : db(OpenRaw(path)),
+        equal(Prepare(db, "SELECT v FROM kv WHERE k = ?1")),
+        greater(Prepare(db, "SELECT v FROM kv WHERE k > ?1 ORDER BY k LIMIT 1")),
+        update(Prepare(db, "UPDATE kv SET v = ?2 WHERE k = ?1")),
+        insert(Prepare(db, "INSERT INTO kv(k, v) VALUES(?1, ?2)")) {}
+  bool Read(sqlite3_stmt* st) {
+    sqlite3_bind_blob(st, 1, key, kKeyLength, SQLITE_STATIC);
+    const bool row = sqlite3_step(st) == SQLITE_ROW;
+    if (row) {
+      std::memcpy(data, sqlite3_column_blob(st, 0), kRecordLength);
+      std::memcpy(key, data, kKeyLength);
+    }
+    sqlite3_reset(st);
+    return row;
+  }
+  void GetEqual(long i) {
+    std::memcpy(key, KeyOf(i).data(), kKeyLength);
+    Check(Read(equal), "kv get equal");
+  }
+  long Walk() {
+    std::memset(key, 0, kKeyLength);
+    long n = 0;
+    while (Read(greater)) ++n;
+    return n;
+  }
+  void Write(sqlite3_stmt* st, const char* what) {
+    sqlite3_bind_blob(st, 1, data, kKeyLength, SQLITE_STATIC);
+    sqlite3_bind_blob(st, 2, data, kRecordLength, SQLITE_STATIC);
+    Check(sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1, what);
+    sqlite3_reset(st);
+  }
+  void ReadUpdate(long i, char fill) {
+    GetEqual(i);
+    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
+    Write(update, "kv update");
+  }
+  void Insert(long i) {
+    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
+    Write(insert, "kv insert");
+  }
+};
+
+// One page written in place and flushed: the floor of a durable write.
+struct FsyncSide {
+  int fd;
+  char page[brq::kPageSize];
+  explicit FsyncSide(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    Check(fd >= 0, "fsync file");
+    std::memset(page, 'f', sizeof page);
+  }
+  void Write(long i) {
+    page[0] = static_cast<char>(i);
+    Check(::pwrite(fd, page, sizeof page, 0) == static_cast<ssize_t>(sizeof page) && ::fdatasync(fd) == 0,
+          "write + fdatasync");
+  }
+};
+
+// A bare pair of OFD lock calls, as the engine makes them.
+struct OfdSide {
+  int fd;
+  explicit OfdSide(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    Check(fd >= 0, "lock file");
+  }
+  void Set(long at, short type) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    Check(::fcntl(fd, F_OFD_SETLK, &fl) == 0, "ofd lock");
+  }
+  void Pair(long at) {
+    Set(at, F_WRLCK);
+    Set(at, F_UNLCK);
+  }
+};
+
+std::string MakeFile(const std::string& dir, const char* name, long records) {
   const std::string path = dir + "/" + name;
   std::string error;
   Check(brq::CreateRecordFile(path, kRecordLength, kKeyLength, false, error), "create");
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO rec(k, data, ver) VALUES(?1, ?2, 1)", -1, &st, nullptr);
-  for (long i = 0; i < kRecords; ++i) {
+  // The engine's own inserts, in one transaction.
+  brq::PositionBlock block{};
+  Check(brq::EngineOpenPath(path, block) == 0, "open for filling");
+  std::uint8_t data[kRecordLength], key[kKeyLength];
+  std::uint32_t len = 0;
+  Check(BTRCALL(brq::BtrOp::BeginTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "begin");
+  for (long i = 0; i < records; ++i) {
     const std::string r = RecordOf(i * 2, 'r');  // even keys; inserts use odd ones
+    std::memcpy(data, r.data(), kRecordLength);
+    len = kRecordLength;
+    Check(BTRCALL(brq::BtrOp::Insert, block.data(), data, &len, key, kKeyLength, 0) == 0, "fill");
+  }
+  Check(BTRCALL(brq::BtrOp::EndTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "end");
+  Check(BTRCALL(brq::BtrOp::Close, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "close");
+  return path;
+}
+
+std::string MakeKv(const std::string& dir, long records) {
+  const std::string path = dir + "/KV.DB";
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "kv create");
+  sqlite3_exec(db,
+               "PRAGMA page_size=4096; PRAGMA journal_mode=WAL;"
+               "CREATE TABLE kv(k BLOB PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID; BEGIN",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = Prepare(db, "INSERT INTO kv(k, v) VALUES(?1, ?2)");
+  for (long i = 0; i < records; ++i) {
+    const std::string r = RecordOf(i * 2, 'r');
     sqlite3_bind_blob(st, 1, r.data(), kKeyLength, SQLITE_TRANSIENT);
     sqlite3_bind_blob(st, 2, r.data(), kRecordLength, SQLITE_TRANSIENT);
     sqlite3_step(st);
@@ -170,49 +301,58 @@ std::string MakeFile(const std::string& dir, const char* name) {
   return path;
 }
 
-// Runs both sides in alternating slices so that both see the same machine
-// (disk flushes vary a lot over time): ns per operation for each, and the
-// median of the slices' ratios, which a slow flush in one slice cannot sway.
-struct Result {
-  double engine, raw;
-  double medianRatio;
-  double engineCpu = 0, rawCpu = 0;  // processor time (user + system), no waiting for the disk
-};
-
-double CpuNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e9 + ts.tv_nsec;
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const auto lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
 }
-Result Measure(int slices, int opsPerSlice, const std::function<void(int)>& engineOp,
-               const std::function<void(int)>& rawOp) {
-  double e = 0, r = 0, ec = 0, rc = 0;
-  std::vector<double> ratios;
+
+// The sides run in turn within each slice, the order rotating from slice to
+// slice, so that all see the same machine (the flush time of a disk swings by
+// a factor of ten within seconds when other work runs). Per side: ns per call
+// of each slice.
+using Op = std::function<void(long)>;
+std::vector<std::vector<double>> Measure(int slices, int opsPerSlice, const std::vector<Op>& sides) {
+  std::vector<std::vector<double>> ns(sides.size());
   for (int s = 0; s < slices; ++s) {
-    double sliceNs[2] = {0, 0};
-    for (int side = 0; side < 2; ++side) {
-      const bool engineFirst = s % 2 == 0;
-      const bool runEngine = (side == 0) == engineFirst;
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      const std::size_t side = (k + static_cast<std::size_t>(s)) % sides.size();
       const auto t0 = Clock::now();
-      const double c0 = CpuNs();
-      for (int i = 0; i < opsPerSlice; ++i) (runEngine ? engineOp : rawOp)(s * opsPerSlice + i);
-      const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-      (runEngine ? e : r) += ns;
-      (runEngine ? ec : rc) += CpuNs() - c0;
-      sliceNs[runEngine ? 0 : 1] = ns;
+      for (int i = 0; i < opsPerSlice; ++i) sides[side](static_cast<long>(s) * opsPerSlice + i);
+      ns[side].push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / opsPerSlice);
     }
-    ratios.push_back(sliceNs[0] / sliceNs[1]);
   }
-  std::sort(ratios.begin(), ratios.end());
-  const double ops = static_cast<double>(slices) * opsPerSlice;
-  return {e / ops, r / ops, ratios[ratios.size() / 2], ec / ops, rc / ops};
+  return ns;
 }
 
-void Report(const char* name, const Result& res, double aim) {
-  const double ratio = res.engine / res.raw;
-  std::printf("%-23s %8.1f %8.1f   %5.2f  %5.2f   %6.1f %6.1f   %4.1f%s\n", name, res.engine / 1000,
-              res.raw / 1000, ratio, res.medianRatio, res.engineCpu / 1000, res.rawCpu / 1000, aim,
-              res.medianRatio <= aim ? "" : "  OVER");
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+void Cell(const std::vector<double>& ns) {
+  if (ns.empty()) std::printf(" %8s", "-");
+  else std::printf(" %8.1f", Quantile(ns, 0.5) / 1000);
+}
+
+void Quartiles(const std::vector<double>& r) {
+  if (r.empty()) std::printf("   %5s %5s %5s", "-", "-", "-");
+  else std::printf("   %5.2f %5.2f %5.2f", Quantile(r, 0.25), Quantile(r, 0.5), Quantile(r, 0.75));
+}
+
+// engine, raw, kv and (writes) fsync: median us per call, then the quartiles
+// of the per-slice ratios engine/raw, engine/kv, engine/fsync.
+void Report(const char* name, const std::vector<std::vector<double>>& ns, double aim) {
+  std::printf("%-24s", name);
+  for (std::size_t i = 0; i < 4; ++i) Cell(i < ns.size() ? ns[i] : std::vector<double>{});
+  const auto raw = Ratios(ns[0], ns[1]);
+  Quartiles(raw);
+  Quartiles(Ratios(ns[0], ns[2]));
+  Quartiles(ns.size() > 3 ? Ratios(ns[0], ns[3]) : std::vector<double>{});
+  std::printf("   %4.1f%s\n", aim, Quantile(raw, 0.5) <= aim ? "" : "  OVER");
 }
 
 }  // namespace
@@ -222,32 +362,85 @@ int main(int argc, char** argv) {
   std::string templ = base + "/brqbench.XXXXXX";
   Check(::mkdtemp(templ.data()) != nullptr, "temporary folder");
   const std::string dir = templ;
-  const std::string enginePath = MakeFile(dir, "ENGINE.BTR");
-  const std::string rawPath = MakeFile(dir, "RAW.BTR");
-  EngineSide eng(enginePath);
-  RawSide raw(rawPath);
+  EngineSide eng(MakeFile(dir, "ENGINE.BTR", kRecords));
+  RawSide raw(MakeFile(dir, "RAW.BTR", kRecords));
+  KvSide kv(MakeKv(dir, kRecords));
+  FsyncSide fsync(dir + "/FSYNC.DAT");
+  OfdSide ofd(dir + "/OFD.LCK");
 
   std::mt19937 rng(42);
   std::vector<long> keys(200000);
   for (auto& k : keys) k = static_cast<long>(rng() % kRecords) * 2;
+  auto key = [&](long i) { return keys[static_cast<std::size_t>(i) % keys.size()]; };
+  // Each write test its own fill: a write of the bytes already there would
+  // change nothing on the kv side (SQLite then writes no page).
+  auto fill = [](long i) { return static_cast<char>('a' + i % 26); };
+  auto fill2 = [](long i) { return static_cast<char>('A' + i % 26); };
 
   std::printf("%d records of %d bytes, key %d bytes; files in %s\n\n", kRecords, kRecordLength, kKeyLength,
               dir.c_str());
-  std::printf("%-23s %8s %8s   %5s  %5s   %6s %6s   %4s\n", "us per call", "engine", "raw", "ratio", "median",
-              "cpu-e", "cpu-r", "aim");
-  Report("get equal", Measure(20, 10000, [&](int i) { eng.GetEqual(keys[i % keys.size()]); },
-                              [&](int i) { raw.GetEqual(keys[i % keys.size()]); }),
+  std::printf("%-24s %8s %8s %8s %8s   %-17s   %-17s   %-17s   %4s\n", "us per call (median)", "engine", "raw", "kv",
+              "fsync", "engine/raw", "engine/kv", "engine/fsync", "aim");
+  std::printf("%-24s %35s   %-17s   %-17s   %-17s\n", "", "", "   q1   med    q3", "   q1   med    q3",
+              "   q1   med    q3");
+  Report("get equal",
+         Measure(20, 10000, {[&](long i) { eng.GetEqual(key(i)); }, [&](long i) { raw.GetEqual(key(i)); },
+                             [&](long i) { kv.GetEqual(key(i)); }}),
          1.5);
-  const auto walk = Measure(6, 1, [&](int) { Check(eng.Walk() == kRecords, "engine walk"); },
-                            [&](int) { Check(raw.Walk() == kRecords, "raw walk"); });
-  Report("get greater (per step)", {walk.engine / kRecords, walk.raw / kRecords, walk.medianRatio,
-                                    walk.engineCpu / kRecords, walk.rawCpu / kRecords},
-         1.5);
-  Report("locked read + update", Measure(200, 5, [&](int i) { eng.LockedReadUpdate(keys[i], 'a' + i % 26); },
-                                         [&](int i) { raw.LockedReadUpdate(keys[i], 'a' + i % 26); }),
+  auto walk = Measure(6, 1, {[&](long) { Check(eng.Walk() == kRecords, "engine walk"); },
+                             [&](long) { Check(raw.Walk() == kRecords, "raw walk"); },
+                             [&](long) { Check(kv.Walk() == kRecords, "kv walk"); }});
+  for (auto& side : walk) {
+    for (double& v : side) v /= kRecords;
+  }
+  Report("get greater (per step)", walk, 1.5);
+  Report("locked read + update",
+         Measure(200, 5, {[&](long i) { eng.LockedReadUpdate(key(i), fill(i)); },
+                          [&](long i) { raw.ReadUpdate(key(i), fill(i)); },
+                          [&](long i) { kv.ReadUpdate(key(i), fill(i)); }, [&](long i) { fsync.Write(i); }}),
          1.1);
-  Report("insert", Measure(200, 5, [&](int i) { eng.Insert(2L * i + 1); }, [&](int i) { raw.Insert(2L * i + 1); }),
+  Report("read + update",
+         Measure(200, 5, {[&](long i) { eng.ReadUpdate(key(i), fill2(i)); },
+                          [&](long i) { raw.ReadUpdate(key(i), fill2(i)); },
+                          [&](long i) { kv.ReadUpdate(key(i), fill2(i)); }, [&](long i) { fsync.Write(i); }}),
          1.1);
+  Report("insert",
+         Measure(200, 5, {[&](long i) { eng.Insert(2 * i + 1); }, [&](long i) { raw.Insert(2 * i + 1); },
+                          [&](long i) { kv.Insert(2 * i + 1); }, [&](long i) { fsync.Write(i); }}),
+         1.1);
+
+  // A lock and its release: a locked read and Unlock, less a plain read of
+  // the same record, against a bare OFD lock and unlock.
+  {
+    const auto ns = Measure(40, 5000, {[&](long i) { eng.LockRelease(key(i)); }, [&](long i) { eng.GetEqual(key(i)); },
+                                       [&](long i) { ofd.Pair(key(i)); }});
+    std::vector<double> cost, ratio;
+    for (std::size_t s = 0; s < ns[0].size(); ++s) {
+      cost.push_back(ns[0][s] - ns[1][s]);
+      ratio.push_back(cost.back() / ns[2][s]);
+    }
+    std::printf("\n%-24s %8s %8s   %-17s   %4s\n", "us per call (median)", "lock", "ofd pair", "lock/ofd pair",
+                "aim");
+    std::printf("%-24s", "lock + release");
+    Cell(cost);
+    Cell(ns[2]);
+    Quartiles(ratio);
+    std::printf("   %4.1f%s\n", 2.0, Quantile(ratio, 0.5) <= 2.0 ? "" : "  OVER");
+  }
+
+  // Stat costs the same at any size.
+  {
+    EngineSide small(MakeFile(dir, "SMALL.BTR", 300));
+    EngineSide large(MakeFile(dir, "LARGE.BTR", 300000));
+    const auto ns = Measure(20, 2000, {[&](long) { large.Stat(); }, [&](long) { small.Stat(); }});
+    std::printf("\n%-24s %8s %8s   %-17s   %4s\n", "us per call (median)", "300 000", "300", "300 000/300", "aim");
+    std::printf("%-24s", "stat");
+    Cell(ns[0]);
+    Cell(ns[1]);
+    const auto r = Ratios(ns[0], ns[1]);
+    Quartiles(r);
+    std::printf("   %4.1f%s\n", 1.5, Quantile(r, 0.5) <= 1.5 ? "" : "  OVER");
+  }
 
   std::filesystem::remove_all(dir);
   return 0;

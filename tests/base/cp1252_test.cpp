@@ -23,3 +23,37 @@ TEST(Cp1252, UpperCaseKeepsWidth) {
   EXPECT_FALSE(ok);
   EXPECT_FALSE(brq::IsCp1252(QChar(0x4e2d)));
 }
+
+TEST(Cp1252, OnlyWellFormedUtf8IsConverted) {
+  const struct {
+    std::string utf8;
+    bool ok;
+    std::string cp1252;
+  } cases[] = {
+      {"AZ az 09", true, "AZ az 09"},
+      {"\xC3\x85" "\xC3\x84" "\xC3\x96" "\xE2\x82\xAC", true, "\xC5\xC4\xD6\x80"},  // ÅÄÖ€
+      {std::string("\x00", 1), true, std::string("\x00", 1)},
+      {"\xC0\xAF", false, ""},              // "/" overlong
+      {"\xC0\x80", false, ""},              // NUL overlong
+      {"\xC1\xBF", false, ""},
+      {"\xE0\x80\x80", false, ""},
+      {"\xE0\x80\xAF", false, ""},
+      {"\xE0\x83\x85", false, ""},          // Å in three bytes
+      {"\xF0\x80\x80\xAF", false, ""},
+      {"\xED\xA0\x80", false, ""},          // a surrogate
+      {"\xED\xBF\xBF", false, ""},
+      {"\xF4\x90\x80\x80", false, ""},      // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", false, ""},
+      {"\x80", false, ""},
+      {"A\xC3", false, ""},                 // cut short
+      {"\xE2\x82", false, ""},
+      {"\xC3\x41", false, ""},
+      {"\xE4\xB8\xAD", false, ""},          // well-formed, but no Windows-1252 byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.utf8));
+    std::string out;
+    EXPECT_EQ(brq::Utf8ToCp1252(c.utf8, out), c.ok);
+    if (c.ok) EXPECT_EQ(out, c.cp1252);
+  }
+}

@@ -70,6 +70,9 @@ TEST_F(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
       {"create", file_, "--record-length", "51", "--key-length", "4", "--unique"},
       {"backup", file_},
       {"stat", file_, "extra"},
+      {"stat", "--utf8", file_},
+      {"import", "--utf8"},
+      {"export", "--utf8", file_, "extra"},
   };
   for (const auto& args : cases) {
     const AdminRun r = Call(args);
@@ -171,13 +174,53 @@ TEST_F(Admin, BackupIsAWorkingCopy) {
 TEST_F(Admin, LocksShowsTheLockedRecords) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
   ASSERT_EQ(Call({"import", file_}, "AA 1\n\xC4\xD6 2\n").exit, 0);
-  EXPECT_EQ(Call({"locks", file_}).out, "");
+  EXPECT_EQ(Call({"locks", file_}).out, "no locks\n");
+  // One lock held here, one by another program.
   Channel ch;
   ASSERT_EQ(ch.Open(DriveTree::Logical("BRQ-DATA.BTR")), 0);
   ASSERT_EQ(ch.Op(BtrOp::GetEqual + BtrOp::SingleLockNoWait, "\xC4\xD6"), 0);
+  Child other;
+  ASSERT_EQ(other.Status("open " + file_), 0);
+  ASSERT_EQ(other.Status("op " + std::to_string(BtrOp::GetEqual + BtrOp::SingleLockNoWait) + " AA"), 0);
   const AdminRun r = Call({"locks", file_});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "2\t'ÄÖ'\n");
+  EXPECT_EQ(r.out, "file\tkey\tprocess\n" + file_ + "\t'AA'\t" + std::to_string(other.pid()) + "\n" + file_ +
+                       "\t'ÄÖ'\t" + std::to_string(::getpid()) + "\n");
+  other.Kill();
+  ASSERT_EQ(ch.Plain(BtrOp::Unlock), 0);
+  EXPECT_EQ(Call({"locks", file_}).out, "no locks\n");
+}
+
+TEST_F(Admin, ImportAndExportConvertUtf8WhenAsked) {
+  ASSERT_EQ(Call({"create", file_, "--record-length", "8", "--key-length", "2"}).exit, 0);
+  AdminRun r = Call({"import", "--utf8", file_}, "ÅÄ 1 €\r\nÖB 2 é\n");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "2 records imported\n");
+  EXPECT_EQ(Call({"export", file_}).out, "\xC5\xC4 1 \x80  \n\xD6" "B 2 \xE9  \n") << "stored as Windows-1252";
+  EXPECT_EQ(Call({"export", file_, "--utf8"}).out, "ÅÄ 1 €  \nÖB 2 é  \n");
+  r = Call({"import", file_}, "CC 3\n");
+  EXPECT_EQ(r.out, "1 record imported\n");
+  // A character Windows-1252 has not, or bytes that are not UTF-8: the line
+  // is named and nothing is imported.
+  const struct {
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"DD 4\nΩm 5\n", "brqadmin: line 2: \"Ω\" (U+03A9) is not a Windows-1252 character; nothing imported\n"},
+      {"DD 4\nEE 5\nłó 6\n", "brqadmin: line 3: \"ł\" (U+0142) is not a Windows-1252 character; nothing imported\n"},
+      {"D\xC0\xAF 4\n", "brqadmin: line 1: not UTF-8 at byte 2; nothing imported\n"},
+      {"DD \xED\xA0\x80\n", "brqadmin: line 1: not UTF-8 at byte 4; nothing imported\n"},
+  };
+  for (const auto& c : cases) {
+    r = Call({"import", "--utf8", file_}, c.input);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_EQ(Call({"stat", file_}).out, "record-length 8\nkey-length 2\nduplicates no\npage-size 4096\nrecords 3\n");
+  r = Call({"import", file_, "--utf8", "--utf8"}, "FF\n");
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_NE(r.err.find("one record per line"), std::string::npos) << "the usage states the format";
+  EXPECT_NE(r.err.find("Windows-1252"), std::string::npos);
 }
 
 }  // namespace

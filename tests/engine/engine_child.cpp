@@ -1,16 +1,27 @@
 // A second program for the engine tests: it works on a record file as told
 // over stdin, one command a line, and answers each with one line on stdout.
 //
-//   engine_child                 commands: open PATH | op N [KEY] | write N TEXT
-//                                | spawn | quit   (answers: the status, or
-//                                "spawned PID" for spawn)
+//   engine_child                 commands: open PATH | readonly PATH | op N [KEY]
+//                                | write N TEXT | fsize BYTES (a file size
+//                                limit, -1 none) | nocaps (no override of file
+//                                permissions, as any user) | spawn | quit
+//                                (answers: the status, or "spawned PID")
 //   engine_child idle            a program started by a lock holder: answers
 //                                "idle PID LCK" (LCK: its open .lck files),
 //                                then waits for stdin to end
 //   engine_child writer PATH N   inserts records N, N+1 ... and after each one
 //                                updates the record COUNTER, answering "done I"
 //                                once both are written
+//   engine_child counter PATH N  N times: a locked read of the record CNTR
+//                                (again while another holds it) and an update
+//                                of it with its number plus one; answers
+//                                "counted N", or "failed STATUS" at the first
+//                                read or update that fails otherwise
 #include <dirent.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,8 +42,8 @@ struct Channel {
   std::uint32_t recordLength = 0;
   std::uint8_t keyLength = 0;
 
-  int Open(const std::string& path) {
-    int st = brq::EngineOpenPath(path, block);
+  int Open(const std::string& path, bool readOnly = false) {
+    int st = brq::EngineOpenPath(path, block, readOnly);
     if (st != 0) return st;
     std::uint32_t len = 32;
     st = BTRCALL(brq::BtrOp::Stat, block.data(), data.data(), &len, key.data(), 255, 0);
@@ -67,6 +78,27 @@ int CountLockFiles() {
   return n;
 }
 
+// Run as root, the tests would not see a folder's permissions: drop the
+// capabilities that override them. Nothing to do for anyone else.
+int DropPermissionOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[2]{};
+  if (syscall(SYS_capget, &header, caps) != 0) return 1;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    caps[cap / 32].effective &= ~(1u << (cap % 32));
+    caps[cap / 32].permitted &= ~(1u << (cap % 32));
+  }
+  return syscall(SYS_capset, &header, caps) == 0 ? 0 : 1;
+}
+
+int FileSizeLimit(long bytes) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+  limit.rlim_cur = bytes < 0 ? limit.rlim_max : static_cast<rlim_t>(bytes);
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 1;
+}
+
 int Idle() {
   std::printf("idle %d %d\n", static_cast<int>(getpid()), CountLockFiles());
   std::fflush(stdout);
@@ -91,11 +123,34 @@ int Writer(const std::string& path, long first) {
   }
 }
 
+int Counter(const std::string& path, long times) {
+  Channel c;
+  if (c.Open(path) != 0) return 1;
+  for (long i = 0; i < times; ++i) {
+    int st;
+    while ((st = c.Op(brq::BtrOp::GetEqual + brq::BtrOp::SingleLockNoWait, "CNTR")) == 84) {
+    }
+    if (st == 0) {
+      const long n = std::stol(std::string(c.data.begin() + 5, c.data.begin() + 13));
+      char rec[32];
+      std::snprintf(rec, sizeof rec, "CNTR %08ld", n + 1);
+      st = c.Write(brq::BtrOp::Update, rec);
+    }
+    if (st != 0) {
+      std::printf("failed %d\n", st);
+      return 1;
+    }
+  }
+  std::printf("counted %ld\n", times);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "idle") return Idle();
   if (argc >= 4 && std::string(argv[1]) == "writer") return Writer(argv[2], std::stol(argv[3]));
+  if (argc >= 4 && std::string(argv[1]) == "counter") return Counter(argv[2], std::stol(argv[3]));
   Channel c;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -103,8 +158,12 @@ int main(int argc, char** argv) {
     const std::string cmd = line.substr(0, sp);
     const std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
     if (cmd == "quit") return 0;
-    if (cmd == "open") {
-      std::printf("%d\n", c.Open(rest));
+    if (cmd == "open" || cmd == "readonly") {
+      std::printf("%d\n", c.Open(rest, cmd == "readonly"));
+    } else if (cmd == "fsize") {
+      std::printf("%d\n", FileSizeLimit(std::stol(rest)));
+    } else if (cmd == "nocaps") {
+      std::printf("%d\n", DropPermissionOverrides());
     } else if (cmd == "op" || cmd == "write") {
       const auto sp2 = rest.find(' ');
       const unsigned op = static_cast<unsigned>(std::stoul(rest.substr(0, sp2)));

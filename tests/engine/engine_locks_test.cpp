@@ -2,6 +2,7 @@
 // processes, what releases them, and that they die with their process and
 // are not handed to a program the holder starts.
 #include <functional>
+#include <memory>
 
 #include "engine_support.h"
 
@@ -134,6 +135,33 @@ TEST_F(EngineLocks, AProgramStartedByTheHolderDoesNotInheritTheLock) {
   EXPECT_EQ(::kill(started, 0), 0);
   EXPECT_EQ(a_.Op(kLockedGetEqual, "AAAA"), 0);
   ::kill(started, SIGKILL);
+}
+
+// Programs that each read a record locked and write it back changed, all at
+// once: every locked read gets the record as the last writer left it (an
+// update never meets 80), and no write is lost.
+TEST_F(EngineLocks, ALockedReadGetsTheRecordAsTheLastWriterLeftIt) {
+  ASSERT_EQ(a_.Write(BtrOp::Insert, "CNTR 00000000"), 0);
+  constexpr int kPrograms = 3, kTimes = 60;
+  std::vector<std::unique_ptr<Child>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(std::make_unique<Child>(std::vector<std::string>{"counter", path_, std::to_string(kTimes)}));
+  }
+  // This process takes part too, through its own handle.
+  for (int i = 0; i < kTimes; ++i) {
+    int st;
+    while ((st = b_.Op(kLockedGetEqual, "CNTR")) == BtrStatus::RecordLocked) {
+    }
+    ASSERT_EQ(st, 0);
+    const long n = std::stol(b_.Record().substr(5, 8));
+    char rec[32];
+    std::snprintf(rec, sizeof rec, "CNTR %08ld", n + 1);
+    ASSERT_EQ(b_.Write(BtrOp::Update, rec), 0) << i;
+  }
+  for (auto& p : programs) EXPECT_EQ(p->ReadLine(), "counted " + std::to_string(kTimes));
+  ASSERT_EQ(a_.Op(BtrOp::GetEqual, "CNTR"), 0);
+  EXPECT_EQ(a_.Record().substr(0, 13), "CNTR " + std::string(8 - std::to_string((kPrograms + 1) * kTimes).size(), '0') +
+                                           std::to_string((kPrograms + 1) * kTimes));
 }
 
 TEST_F(EngineLocks, AdminToolListsHeldLocks) {

@@ -218,7 +218,14 @@ TEST(EngineOpen, StatusesOfOpen) {
       {"GOOD.BTR", 11},
       {"D:\\DAT\\..\\BRQ\\GOOD.BTR", 11},
       {"D:\\DAT\\BRQ\\", 11},
+      // 240 times Ä is 480 bytes once in UTF-8: more than Linux takes in a name.
+      {"D:\\DAT\\BRQ\\" + std::string(240, '\xC4'), BtrStatus::InvalidFileName},
+      {DriveTree::Logical("LOOP.BTR"), BtrStatus::FileNotFound},
+      {"D:\\DAT\\BRQ\\LOOPDIR\\GOOD.BTR", BtrStatus::FileNotFound},
   };
+  std::filesystem::create_symlink("LOOP.BTR", tree.Real("LOOP.BTR"));
+  std::filesystem::create_symlink("LOOPDIR2", tree.Real("LOOPDIR"));
+  std::filesystem::create_symlink("LOOPDIR", tree.Real("LOOPDIR2"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logical);
     Channel ch;
@@ -254,6 +261,48 @@ TEST(EngineOpen, StatusesOfOpen) {
   EXPECT_EQ(ro.Write(BtrOp::Insert, "ABCD"), BtrStatus::AccessDenied);
   ASSERT_EQ(again.Write(BtrOp::Insert, "ABCD"), 0);
   EXPECT_EQ(ro.Op(BtrOp::GetFirst), 0);
+}
+
+// A copy on read-only media: the folder and the lock file cannot be written,
+// and there may be no lock file at all. Read-only opens work; a read-write
+// open is refused with 46, as for a file that may not be written.
+TEST(EngineOpen, ReadOnlyFolderOpensForReading) {
+  DriveTree tree;
+  for (bool withLockFile : {true, false}) {
+    SCOPED_TRACE(withLockFile ? "with a lock file" : "without a lock file");
+    const std::string folder = tree.root() + "/D/DAT/RO" + (withLockFile ? "1" : "2");
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/RO.BTR";
+    std::string error;
+    ASSERT_TRUE(CreateRecordFile(path, 20, 4, false, error)) << error;
+    {
+      Channel ch;
+      ASSERT_EQ(ch.Open(std::string("D:\\DAT\\RO") + (withLockFile ? "1" : "2") + "\\RO.BTR"), 0);
+      ASSERT_EQ(ch.Write(BtrOp::Insert, "AAAA on the disc"), 0);
+      ASSERT_EQ(ch.Plain(BtrOp::Close), 0);
+    }
+    if (withLockFile) {
+      std::filesystem::permissions(path + ".lck", std::filesystem::perms(0444));
+    } else {
+      std::filesystem::remove(path + ".lck");
+    }
+    std::filesystem::permissions(path, std::filesystem::perms(0444));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    {
+      Child child;
+      ASSERT_EQ(child.Status("nocaps"), 0);
+      EXPECT_EQ(child.Status("open " + path), BtrStatus::AccessDenied) << "read-write";
+      ASSERT_EQ(child.Status("readonly " + path), 0);
+      EXPECT_EQ(child.Status("op " + std::to_string(BtrOp::GetFirst)), 0);
+      EXPECT_EQ(child.Status("op " + std::to_string(BtrOp::GetEqual + kLock) + " AAAA"), 0);
+      EXPECT_EQ(child.Status("op " + std::to_string(BtrOp::Unlock)), 0);
+      EXPECT_EQ(child.Status("write " + std::to_string(BtrOp::Insert) + " BBBB"), BtrStatus::AccessDenied);
+      EXPECT_EQ(child.Status("op " + std::to_string(BtrOp::GetLast)), 0);
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+    EXPECT_EQ(AllRecords(path), std::vector<std::string>{"AAAA on the disc    "});
+  }
 }
 
 TEST(EngineStat, GivesRecordLengthPageSizeAndKeyLength) {
@@ -341,6 +390,97 @@ TEST_F(EngineTransactions, AbortLeavesNothingEndKeepsEverything) {
   EXPECT_EQ(AllRecords(path_), after);
   EXPECT_TRUE(HeldLocks(path_).empty());
   EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+}
+
+// An End that fails (here: the file size limit, as a full disk would) has
+// undone the whole transaction: nothing of it is in the file, no transaction
+// is open, none of its locks is held, and the handle goes on.
+TEST_F(EngineTransactions, AFailedEndLeavesNoTransactionNoLocksAndNothingWritten) {
+  const auto before = AllRecords(path_);
+  Child child;
+  ASSERT_EQ(child.Status("open " + path_), 0);
+  auto op = [&](std::uint16_t o, const std::string& arg = "") { return child.Status("op " + std::to_string(o) + " " + arg); };
+  auto write = [&](std::uint16_t o, const std::string& rec) {
+    return child.Status("write " + std::to_string(o) + " " + rec);
+  };
+  ASSERT_EQ(op(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  ASSERT_EQ(write(BtrOp::Update, "AAAA changed"), 0);
+  ASSERT_EQ(write(BtrOp::Insert, "DDDD in transaction"), 0);
+  ASSERT_EQ(op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+  EXPECT_EQ(HeldLocks(path_).size(), 2u);
+  // The commit must grow the WAL: it may not.
+  ASSERT_EQ(child.Status("fsize " + std::to_string(std::filesystem::file_size(path_ + "-wal"))), 0);
+  const int end = op(BtrOp::EndTransaction);
+  EXPECT_TRUE(end == BtrStatus::IoError || end == BtrStatus::DiskFull) << end;
+  EXPECT_EQ(op(BtrOp::AbortTransaction), BtrStatus::NoTransaction);
+  EXPECT_EQ(op(BtrOp::EndTransaction), BtrStatus::NoTransaction);
+  EXPECT_TRUE(HeldLocks(path_).empty());
+  EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+  ASSERT_EQ(b_.Plain(BtrOp::Unlock), 0);
+  EXPECT_EQ(AllRecords(path_), before);
+  EXPECT_EQ(write(BtrOp::Update, "BBBB changed"), BtrStatus::NoCurrentRecord) << "its current record is forgotten";
+
+  ASSERT_EQ(child.Status("fsize -1"), 0);
+  ASSERT_EQ(op(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(write(BtrOp::Insert, "EEEE afterwards"), 0);
+  ASSERT_EQ(op(BtrOp::EndTransaction), 0);
+  EXPECT_EQ(AllRecords(path_).size(), before.size() + 1);
+  EXPECT_TRUE(Verifies(path_));
+}
+
+// A write inside a transaction that fails for want of room (the file size
+// limit, as a full disk) never lets later writes through on their own: the
+// whole transaction comes to nothing, and End says so.
+TEST(EngineTransactionRoom, AWriteThatFindsNoRoomLeavesNothingOfTheTransaction) {
+  DriveTree tree;
+  const std::string path = tree.Create("BIG.BTR", 4000, 8);
+  Child child;
+  ASSERT_EQ(child.Status("open " + path), 0);
+  std::error_code ec;
+  const auto wal = std::filesystem::file_size(path + "-wal", ec);
+  ASSERT_EQ(child.Status("fsize " + std::to_string(ec ? 0 : wal)), 0);
+  ASSERT_EQ(child.Status("op " + std::to_string(BtrOp::BeginTransaction)), 0);
+  int failed = 0, written = 0;
+  // More than SQLite keeps in memory: it has to write pages before the end.
+  while (written < 5000) {
+    char rec[16];
+    std::snprintf(rec, sizeof rec, "%08d", written);
+    failed = child.Status("write " + std::to_string(BtrOp::Insert) + " " + rec);
+    if (failed != 0) break;
+    ++written;
+  }
+  EXPECT_TRUE(failed == BtrStatus::IoError || failed == BtrStatus::DiskFull) << failed << " after " << written;
+  EXPECT_NE(child.Status("write " + std::to_string(BtrOp::Insert) + " AFTERFAIL"), 0);
+  const int end = child.Status("op " + std::to_string(BtrOp::EndTransaction));
+  EXPECT_TRUE(end == BtrStatus::IoError || end == BtrStatus::DiskFull) << end;
+  EXPECT_EQ(child.Status("op " + std::to_string(BtrOp::AbortTransaction)), BtrStatus::NoTransaction);
+  EXPECT_TRUE(AllRecords(path).empty());
+  EXPECT_TRUE(HeldLocks(path).empty());
+  ASSERT_EQ(child.Status("fsize -1"), 0);
+  EXPECT_EQ(child.Status("write " + std::to_string(BtrOp::Insert) + " LATER"), 0);
+  EXPECT_EQ(AllRecords(path).size(), 1u);
+}
+
+// Locks taken inside a transaction end with it, done or undone; a lock taken
+// before Begin stays.
+TEST_F(EngineTransactions, LocksTakenInsideEndWithTheTransaction) {
+  for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
+    SCOPED_TRACE(end);
+    ASSERT_EQ(a_.Op(BtrOp::GetEqual + kLock, "CCCC"), 0);
+    ASSERT_EQ(a_.Plain(BtrOp::BeginTransaction), 0);
+    ASSERT_EQ(a_.Op(BtrOp::GetEqual, "AAAA"), 0);
+    EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "CCCC"), BtrStatus::RecordLocked);
+    ASSERT_EQ(a_.Plain(end), 0);
+    EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "CCCC"), BtrStatus::RecordLocked) << "taken before Begin";
+    ASSERT_EQ(a_.Plain(BtrOp::BeginTransaction), 0);
+    ASSERT_EQ(a_.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+    ASSERT_EQ(a_.Plain(end), 0);
+    EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "BBBB"), 0) << "taken inside";
+    ASSERT_EQ(b_.Plain(BtrOp::Unlock), 0);
+    EXPECT_TRUE(HeldLocks(path_).empty());
+  }
 }
 
 TEST_F(EngineTransactions, CloseAndResetAbortAnOpenTransaction) {
