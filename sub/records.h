@@ -137,6 +137,21 @@ void AbortTransaction(qint16 channel, qint16& result);
 
 extern QString FunctionWord;  // "LÄSER", "NÄSTA", "SKRIVER", "TABORT"
 
+// What the entry points read and write besides their arguments:
+// - They fill CallFrame (Key, Channel, MessageFlag, Status, LockPrompt) and
+//   hand it to ExecuteRecordOperation; afterwards CallFrame.Key holds the key
+//   the engine returned (a read next: the found record's key) and
+//   CallFrame.Status the engine's status.
+// - RecordBuffer: a read leaves the record found in it (UnpackRegisterRecord,
+//   UnpackSignRecord take it from there); a write sends what PackRegisterRecord
+//   or PackSignRecord put there. Delete and unlock leave it as it is.
+// - ChannelTable[channel]: LastKey after a successful call, LockHeld after a
+//   locked read (0 after unlock, update, delete), InTransaction.
+// - FunctionWord names the request in the reports; DialogAnswer tells a read
+//   whose lock-conflict box was answered Av&Bryt (result 2); AbortFlag stops
+//   every entry point but UnlockRecord before any engine call.
+// - RecordCallInProgress (states.h) is 1 while a request is under way.
+
 // LockMode 0 no lock, 1 lock (the conflict box offers ST&ÄNG only), 2 lock
 // with Av&Bryt offered. While AbortFlag is 1 every entry point but
 // UnlockRecord returns 1 without an engine call.
