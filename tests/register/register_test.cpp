@@ -2,7 +2,9 @@
 // changed and deleted, as a user works it; and the start refused to a user
 // without rights.
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <functional>
 
@@ -244,6 +246,48 @@ TEST_F(RegisterWindowTest, LanguageAndCodeFieldsRefuseWhatTheyCannotTake) {
   EXPECT_EQ(window->RecordMode, 1);
   Click(window->CmdBryt);
   EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, PastedTextARecordCannotHoldIsRefusedAndTheRecordHoldsWhatTheFieldShows) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0300")));
+  TypeIntoFocus(QStringLiteral("2"));  // a language without codes yet
+  TypeIntoFocus(QStringLiteral("7"));
+  ASSERT_EQ(window->RecordMode, 1);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+
+  // Pasted with Ctrl+V, and given by an input method: refused with the
+  // character message, the field as it was.
+  QApplication::clipboard()->setText(QStringLiteral("\u03A9mega \u0142\u00F3d\u017A"));
+  seams->boxes.Then(QStringLiteral("OK"));
+  QTest::keyClick(window->TxtText, Qt::Key_V, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).title, QStringLiteral("Felmeddelande"));
+  EXPECT_EQ(seams->boxes.seen.at(0).text, QStringLiteral("Angivet TECKEN-värde [ \u03A9 ] är EJ tillåtet!"));
+  EXPECT_EQ(window->TxtText->text(), QString());
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("\u0142\u00F3d\u017A"));
+  seams->boxes.Then(QStringLiteral("OK"));
+  QApplication::sendEvent(window->TxtText, &commit);
+  QApplication::processEvents();
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(1).text, QStringLiteral("Angivet TECKEN-värde [ \u0142 ] är EJ tillåtet!"));
+  EXPECT_EQ(window->TxtText->text(), QString());
+  ASSERT_TRUE(Activate(window.get()));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+
+  // What the code page holds is pasted, and the record holds what the field shows.
+  QApplication::clipboard()->setText(QStringLiteral("\u00F6mega l\u00F3dz"));
+  QTest::keyClick(window->TxtText, Qt::Key_V, Qt::ControlModifier);
+  PressIntoFocus(Qt::Key_Return);
+  const QString shown = window->TxtText->text();
+  EXPECT_EQ(shown.trimmed(), QStringLiteral("\u00D6MEGA L\u00D3DZ"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PE27")),
+            RegisterRecordText(QStringLiteral("PE27"), QString(), shown, QString(), QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
