@@ -175,7 +175,8 @@ class MasterWindow : public QWidget {
   bool startupFinished_ = false;
   bool refusalPending_ = false;  // a character message waits to be shown
   // Input of the whole window: presses and releases kept in order, Alt
-  // combinations that would type (windowinput in masterwindow.cpp).
+  // combinations that would type, Escape on an open drop-down
+  // (WindowInputFilter in masterwindow.cpp).
   QObject* inputFilter_ = nullptr;
 };
 

@@ -291,6 +291,42 @@ TEST_F(RegisterWindowTest, PastedTextARecordCannotHoldIsRefusedAndTheRecordHolds
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(RegisterWindowTest, EscapeOnTheOpenListOnlyClosesItAndAltWithADisabledButtonTypesNothing) {
+  ASSERT_TRUE(InstallMenu());
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  // Alt+O while "&OK" is off, in the language field and in the list.
+  ASSERT_FALSE(window->CmdKlar->isEnabled());
+  QTest::keyClick(window->TxtSkod, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(window->TxtSkod->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  QTest::keyClick(window->CboData, Qt::Key_O, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(window->CboData->currentText(), QString());
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+
+  // The drop-down opened with Alt+Down, then Escape as the window system brings it.
+  const int items = window->CboData->count();
+  QTest::keyClick(window->CboData, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NO_THROW(QTest::keyClick(window->windowHandle(), Qt::Key_Escape));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(seams->launcher.starts.empty()) << "the menu was started";
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+  ASSERT_TRUE(Activate(window.get()));
+  QApplication::processEvents();  // the closed drop-down's activation events
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(window->CboData->count(), items);
+  EXPECT_EQ(window->RecordMode, 0);
+  // The list goes on as before.
+  TypeIntoFocus(QStringLiteral("1"));
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
 TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiven) {
   ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
   TypeIntoFocus(QStringLiteral("0"));
