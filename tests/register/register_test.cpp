@@ -327,6 +327,26 @@ TEST_F(RegisterWindowTest, EscapeOnTheOpenListOnlyClosesItAndAltWithADisabledBut
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
 }
 
+TEST_F(RegisterWindowTest, ATapOnOkFromTheTextFieldWritesTheRecordAtOnce) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  const QString before = ExportedRecords().value(QStringLiteral("PT01"));
+  ASSERT_FALSE(before.isEmpty());
+  TypeIntoFocus(QStringLiteral("1"));
+  ASSERT_EQ(window->RecordMode, 2);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+  ASSERT_TRUE(window->CmdKlar->isEnabled());
+  TypeIntoFocus(QStringLiteral("pall"));
+  // "&OK" does not have the focus: the field is left, "&OK" gets its
+  // GotFocus and then its click, from one tap.
+  TapAt(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT01")),
+            RegisterRecordText(QStringLiteral("PT01"), QString(), QStringLiteral("PALL"), before.mid(36, 1),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
 TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiven) {
   ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
   TypeIntoFocus(QStringLiteral("0"));
