@@ -65,6 +65,9 @@ void ShowReturnHint() {
 void ConfirmAbnormalClose() {
   static bool asking = false;  // a second close request while the box is up is refused
   if (asking) return;
+  // Not over a box, a record call, the start-up or the exit: the answer would
+  // run the exit, or clear the suppression, in the middle of their work.
+  if (MasterWindow* w = Master(); w && !w->CloseMayAsk()) return;
   asking = true;
   ShowStopStatus();
   const QString text = QStringLiteral("Vald STÄNGNING är EJ normal!") + ParagraphBreak + QStringLiteral("Skall '") +

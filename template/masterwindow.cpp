@@ -5,17 +5,146 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QShortcut>
+#include <QValidator>
+#include <QWindow>
+#include <deque>
+#include <memory>
 
+#include "platform/boxwait.h"
 #include "platform/colours.h"
 #include "platform/fonts.h"
 #include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/globals.h"
 #include "sub/helpclose.h"
+#include "sub/notice.h"
 #include "sub/states.h"
+#include "sub/validators.h"
 
 namespace brq {
+namespace {
+
+// The first character of `text` that Windows-1252 cannot hold (a character
+// outside the basic plane as its two halves), empty when there is none.
+QString FirstCharacterNotCp1252(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (IsCp1252(c)) continue;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) return text.mid(i, 2);
+    return QString(c);
+  }
+  return {};
+}
+
+// The guard of a text field: an edit that would bring in a character a record
+// cannot hold is refused whole (the field keeps its text) and the character
+// message follows. Every way text enters a field passes here: typing,
+// Ctrl+V and Shift+Insert, the context menu, a drop, an input method.
+class Cp1252Guard : public QValidator {
+ public:
+  Cp1252Guard(MasterWindow* owner, const QValidator* inner, QObject* parent)
+      : QValidator(parent), owner_(owner), inner_(inner) {}
+  State validate(QString& input, int& pos) const override {
+    const QString refused = FirstCharacterNotCp1252(input);
+    if (!refused.isEmpty()) {
+      if (owner_) owner_->RefuseCharacterLater(refused);
+      return Invalid;
+    }
+    return inner_ ? inner_->validate(input, pos) : Acceptable;
+  }
+  void fixup(QString& input) const override {
+    if (inner_) inner_->fixup(input);
+  }
+
+ private:
+  QPointer<MasterWindow> owner_;
+  QPointer<const QValidator> inner_;
+};
+
+void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
+  if (!field || dynamic_cast<const Cp1252Guard*>(field->validator())) return;
+  field->setValidator(new Cp1252Guard(owner, field->validator(), field));
+}
+
+}  // namespace
+
+// Input of the whole window that no single control sees whole:
+// - A press whose release arrives before the press has been handled (a tap
+//   on a touchpad, automation: both come at once, and the focus handlers the
+//   press starts let events run) would see its release go to a button that
+//   is not yet down, and the click would be lost. Mouse events that arrive
+//   while a press of this window is being handled wait until it is done.
+// - An Alt combination never types into a field: one that no enabled button
+//   takes (its button disabled, or no button at all) does nothing.
+// - Escape while a drop-down is open belongs to the drop-down: it is no
+//   shortcut of the window (the list would close and the cancel button be
+//   pressed by the same key).
+class WindowInputFilter : public QObject {
+ public:
+  explicit WindowInputFilter(MasterWindow* owner) : QObject(owner), owner_(owner) { qApp->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        if (event == passing_ || !watched->isWindowType() || watched != owner_->windowHandle()) return false;
+        return KeepInOrder(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
+      case QEvent::KeyPress:
+        return watched->isWidgetType() && AltWouldType(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+      case QEvent::ShortcutOverride: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Cancel) || !QApplication::activePopupWidget()) return false;
+        key->accept();  // delivered as a key to the drop-down, which closes on it
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool KeepInOrder(QWindow* window, QMouseEvent* event) {
+    if (pressing_) {
+      // While a box is open over the window its input goes the way it always
+      // goes: to the window, which refuses it.
+      if (!owner_->IsFormEnabled()) return false;
+      held_.emplace_back(event->clone());
+      return true;
+    }
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    QPointer<QWindow> target(window);
+    pressing_ = true;
+    Pass(target, event);
+    pressing_ = false;
+    while (!held_.empty()) {
+      std::unique_ptr<QEvent> next(held_.front().release());
+      held_.pop_front();
+      if (target) QCoreApplication::sendEvent(target, next.get());  // a press among them waits the same way
+    }
+    return true;
+  }
+
+  void Pass(QWindow* target, QEvent* event) {
+    QEvent* const outer = passing_;
+    passing_ = event;
+    QCoreApplication::sendEvent(target, event);
+    passing_ = outer;
+  }
+
+  bool AltWouldType(QWidget* w, QKeyEvent* event) const {
+    if (!(event->modifiers() & Qt::AltModifier) || w->window() != owner_) return false;
+    const QString t = event->text();
+    return !t.isEmpty() && t.at(0).isPrint();
+  }
+
+  MasterWindow* owner_;
+  bool pressing_ = false;
+  QEvent* passing_ = nullptr;
+  std::deque<std::unique_ptr<QEvent>> held_;
+};
 
 // Routes the events of the controls that have handlers to their window.
 class ControlEventFilter : public QObject {
@@ -62,6 +191,7 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
 
   controlFilter_ = new ControlEventFilter(this);
+  inputFilter_ = new WindowInputFilter(this);
   connect(qApp, &QApplication::focusChanged, this, &MasterWindow::OnFocusChanged);
   SetMaster(this);
 }
@@ -69,6 +199,8 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
 MasterWindow::~MasterWindow() {
   // The controls die after this part of the window: no handler may run then.
   disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  delete inputFilter_;
+  inputFilter_ = nullptr;
   for (auto& [control, h] : handlers_) disconnect(control, nullptr, this, nullptr);
   handlers_.clear();
   suppressedFocusIn_ = nullptr;
@@ -101,6 +233,10 @@ int MasterWindow::WidthTwips() const { return PixelsToTwips(width()); }
 void MasterWindow::CmdExit_Click() { TerminateProgram(); }
 
 void MasterWindow::OnAbnormalClose() { ConfirmAbnormalClose(); }
+
+bool MasterWindow::CloseMayAsk() const {
+  return startupFinished_ && formEnabled_ && !BoxIsOpen() && RecordCallInProgress == 0 && ProgramLeaving == 0;
+}
 
 void MasterWindow::CmdHelp_Click() {
   ShowReturnHint();
@@ -145,6 +281,11 @@ MasterWindow::ControlHandlers& MasterWindow::Watch(QWidget* control) {
   auto it = handlers_.find(control);
   if (it != handlers_.end()) return it->second;
   control->installEventFilter(controlFilter_);
+  if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    GuardCharacters(this, field);
+  } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+    GuardCharacters(this, combo->lineEdit());
+  }
   connect(control, &QObject::destroyed, this, [this, control] { handlers_.erase(control); });
   return handlers_[control];
 }
@@ -170,6 +311,7 @@ void MasterWindow::OnChange(QComboBox* combo, Handler handler, Suppression s) {
   QLineEdit* edit = combo->lineEdit();
   if (!edit) return;  // a list without a text part has no Change
   Watch(combo);
+  GuardCharacters(this, edit);  // watched before it had its text part
   connect(edit, &QLineEdit::textEdited, this, [handler = std::move(handler), s] {
     if (s == Suppression::Obeys && SuppressEvents == 1) return;
     handler();
@@ -242,6 +384,7 @@ void MasterWindow::ConnectHelpButton(QPushButton* button) {
 }
 
 void MasterWindow::StartupFinished() {
+  startupFinished_ = true;
   if (!isActiveWindow()) {
     // The window's first activation gives the focused field its GotFocus,
     // also when it had the focus already before a box of the start.
@@ -310,9 +453,15 @@ bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
     case Qt::Key_Backspace: keyAscii = 8; break;
     case Qt::Key_Escape: keyAscii = 27; break;
     default: {
+      // Ctrl and Alt combinations are commands (paste, mnemonics), not typing.
+      if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
       const QString t = event->text();
+      const QString refused = FirstCharacterNotCp1252(t);
+      if (!refused.isEmpty()) {  // refused: a record cannot hold it
+        RefuseCharacterLater(refused);
+        return true;
+      }
       if (t.size() != 1 || !t.at(0).isPrint()) return false;  // not a typed character
-      if (!IsCp1252(t.at(0))) return true;                   // refused: a record cannot hold it
       keyAscii = qint16(quint8(ToCp1252(t).at(0)));
       break;
     }
@@ -343,6 +492,20 @@ bool MasterWindow::KeyPress(QWidget* control, QKeyEvent* event) {
   return true;
 }
 
+void MasterWindow::RefuseCharacterLater(const QString& character) {
+  if (refusalPending_ || character.isEmpty()) return;  // one message for one refused entry
+  refusalPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this, character] {
+        refusalPending_ = false;
+        QString text = RefusedCharacterText(character.at(0));
+        if (character.size() > 1) text.replace(text.indexOf(character.at(0)), 1, character);
+        (void)Show(StandardBoxNotice(text));
+      },
+      Qt::QueuedConnection);
+}
+
 bool MasterWindow::eventFilter(QObject* watched, QEvent* event) {
   if (formEnabled_ || !watched->isWidgetType()) return false;
   switch (event->type()) {
@@ -356,7 +519,11 @@ bool MasterWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
     case QEvent::TabletPress:
-    case QEvent::TouchBegin: {
+    case QEvent::TouchBegin:
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
       auto* w = static_cast<QWidget*>(watched);
       return w->window() == this;
     }
@@ -371,6 +538,7 @@ void MasterWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
+  if (!CloseMayAsk()) return;
   OnAbnormalClose();
 }
 

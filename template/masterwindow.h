@@ -57,6 +57,11 @@ class MasterWindow : public QWidget, public MainWindow {
   // A close from outside while UnloadAllowed is 0: the close confirmation
   // (ConfirmAbnormalClose); the close itself is refused.
   virtual void OnAbnormalClose();
+  // May a close from outside ask now? Not while the window counts as
+  // disabled (a box is open over it), a box or a record call is under way,
+  // the start-up still runs or the program is leaving: the close is then
+  // refused without a word, as the title bar of a disabled window is.
+  bool CloseMayAsk() const;
 
   // The old GotFocus/LostFocus of the window's controls, from Qt's focus
   // changes. A focus that only comes back to the control that had it before
@@ -96,8 +101,14 @@ class MasterWindow : public QWidget, public MainWindow {
   void OnChange(QComboBox* combo, Handler handler, Suppression s = Suppression::Obeys);
   // KeyPress handlers always run (the disabled window gets no keys anyway).
   // Characters Windows-1252 cannot hold are refused in every control with a
-  // handler connected.
+  // handler connected, however they arrive (typed, pasted, dropped, from an
+  // input method), with the character message; the field keeps its text.
+  // A text field or editable combo keeps the guard as its QValidator: a
+  // validator set on it afterwards replaces the guard.
   void OnKeyPress(QWidget* control, KeyHandler handler);
+  // The character message for a character a record cannot hold, shown once
+  // the event that brought it is done.
+  void RefuseCharacterLater(const QString& character);
 
   // The common handlers every family uses.
   // Enter in `field`: `next` is enabled, painted white and gets the focus
@@ -112,7 +123,8 @@ class MasterWindow : public QWidget, public MainWindow {
   // GotFocus of the exit button MEN&YN: the menu-button hint of `system`.
   void UseMenuExitPrompt(const QString& system = QStringLiteral("BRQ"));
   // Escape anywhere in the window presses `button` while it is visible and
-  // enabled (the window's cancel button, CmdExit in most windows).
+  // enabled (the window's cancel button, CmdExit in most windows). Escape
+  // while a list's drop-down is open only closes the drop-down.
   void SetCancelButton(QPushButton* button);
   // Creates the help button "!" (CmdHelp) at the given place with its
   // handlers: GotFocus hint, LostFocus restores the status line, Click.
@@ -131,6 +143,7 @@ class MasterWindow : public QWidget, public MainWindow {
 
  private:
   friend class ControlEventFilter;
+  friend class WindowInputFilter;
   struct Connected {
     Handler run;
     Suppression suppression;
@@ -157,6 +170,12 @@ class MasterWindow : public QWidget, public MainWindow {
   std::map<QWidget*, ControlHandlers> handlers_;
   QPointer<QWidget> suppressedFocusIn_;  // got the focus while SuppressEvents was 1
   bool replayingKey_ = false;
+  bool startupFinished_ = false;
+  bool refusalPending_ = false;  // a character message waits to be shown
+  // Input of the whole window: presses and releases kept in order, Alt
+  // combinations that would type, Escape on an open drop-down
+  // (WindowInputFilter in masterwindow.cpp).
+  QObject* inputFilter_ = nullptr;
 };
 
 }  // namespace brq

@@ -1,5 +1,7 @@
 // Record locks between two register programs, and the edit time-out that
 // bounds how long an idle window holds one.
+#include <QApplication>
+#include <QCloseEvent>
 #include <QProcess>
 
 #include "tests/register/register_fixture.h"
@@ -77,6 +79,39 @@ TEST_F(RegisterLockTest, SecondProgramOpensTheRecordOnceTheFirstHasPressedAvBryt
   EXPECT_EQ(seams->boxes.seen.size(), 1u);
   EXPECT_EQ(window->RecordMode, 2);
   EXPECT_EQ(window->CboData->currentText(), QStringLiteral("2 REFERENSRÄNTA       "));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterLockTest, ACloseFromOutsideWhileTheLockBoxIsOpenIsRefused) {
+  LockHolder first;
+  ASSERT_TRUE(first.Start(QStringLiteral("BRQV0300")));
+  ASSERT_EQ(first.Command(QStringLiteral("open 0 2")), QStringLiteral("opened 2"));
+
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
+  TypeIntoFocus(QStringLiteral("0"));
+  bool accepted = true;
+  qint16 suppressUnderBox = -1, suppressAfterClose = -1;
+  QString reply;
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) {
+    suppressUnderBox = SuppressEvents;
+    QCloseEvent close;  // the window manager's close button
+    QApplication::sendEvent(window.get(), &close);
+    accepted = close.isAccepted();
+    suppressAfterClose = SuppressEvents;
+    reply = first.Command(QStringLiteral("abort"));
+  });
+  TypeIntoFocus(QStringLiteral("2"));
+
+  EXPECT_FALSE(accepted);
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();  // no close question over the lock box
+  EXPECT_EQ(suppressAfterClose, suppressUnderBox);
+  EXPECT_EQ(reply, QStringLiteral("aborted 2"));
+  // The retry went on as if nothing had happened: the record is open and locked.
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("2 REFERENSRÄNTA       "));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK02")), 84);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(seams->launcher.starts.empty());
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 

@@ -2,7 +2,9 @@
 // changed and deleted, as a user works it; and the start refused to a user
 // without rights.
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <functional>
 
@@ -245,6 +247,104 @@ TEST_F(RegisterWindowTest, LanguageAndCodeFieldsRefuseWhatTheyCannotTake) {
   Click(window->CmdBryt);
   EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
   EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, PastedTextARecordCannotHoldIsRefusedAndTheRecordHoldsWhatTheFieldShows) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0300")));
+  TypeIntoFocus(QStringLiteral("2"));  // a language without codes yet
+  TypeIntoFocus(QStringLiteral("7"));
+  ASSERT_EQ(window->RecordMode, 1);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+
+  // Pasted with Ctrl+V, and given by an input method: refused with the
+  // character message, the field as it was.
+  QApplication::clipboard()->setText(QStringLiteral("\u03A9mega \u0142\u00F3d\u017A"));
+  seams->boxes.Then(QStringLiteral("OK"));
+  QTest::keyClick(window->TxtText, Qt::Key_V, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).title, QStringLiteral("Felmeddelande"));
+  EXPECT_EQ(seams->boxes.seen.at(0).text, QStringLiteral("Angivet TECKEN-värde [ \u03A9 ] är EJ tillåtet!"));
+  EXPECT_EQ(window->TxtText->text(), QString());
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("\u0142\u00F3d\u017A"));
+  seams->boxes.Then(QStringLiteral("OK"));
+  QApplication::sendEvent(window->TxtText, &commit);
+  QApplication::processEvents();
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(1).text, QStringLiteral("Angivet TECKEN-värde [ \u0142 ] är EJ tillåtet!"));
+  EXPECT_EQ(window->TxtText->text(), QString());
+  ASSERT_TRUE(Activate(window.get()));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+
+  // What the code page holds is pasted, and the record holds what the field shows.
+  QApplication::clipboard()->setText(QStringLiteral("\u00F6mega l\u00F3dz"));
+  QTest::keyClick(window->TxtText, Qt::Key_V, Qt::ControlModifier);
+  PressIntoFocus(Qt::Key_Return);
+  const QString shown = window->TxtText->text();
+  EXPECT_EQ(shown.trimmed(), QStringLiteral("\u00D6MEGA L\u00D3DZ"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PE27")),
+            RegisterRecordText(QStringLiteral("PE27"), QString(), shown, QString(), QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(RegisterWindowTest, EscapeOnTheOpenListOnlyClosesItAndAltWithADisabledButtonTypesNothing) {
+  ASSERT_TRUE(InstallMenu());
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  // Alt+O while "&OK" is off, in the language field and in the list.
+  ASSERT_FALSE(window->CmdKlar->isEnabled());
+  QTest::keyClick(window->TxtSkod, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(window->TxtSkod->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  QTest::keyClick(window->CboData, Qt::Key_O, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(window->CboData->currentText(), QString());
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+
+  // The drop-down opened with Alt+Down, then Escape as the window system brings it.
+  const int items = window->CboData->count();
+  QTest::keyClick(window->CboData, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NO_THROW(QTest::keyClick(window->windowHandle(), Qt::Key_Escape));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(seams->launcher.starts.empty()) << "the menu was started";
+  EXPECT_TRUE(window->CmdExit->isEnabled());
+  ASSERT_TRUE(Activate(window.get()));
+  QApplication::processEvents();  // the closed drop-down's activation events
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(window->CboData->count(), items);
+  EXPECT_EQ(window->RecordMode, 0);
+  // The list goes on as before.
+  TypeIntoFocus(QStringLiteral("1"));
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
+TEST_F(RegisterWindowTest, ATapOnOkFromTheTextFieldWritesTheRecordAtOnce) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  const QString before = ExportedRecords().value(QStringLiteral("PT01"));
+  ASSERT_FALSE(before.isEmpty());
+  TypeIntoFocus(QStringLiteral("1"));
+  ASSERT_EQ(window->RecordMode, 2);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+  ASSERT_TRUE(window->CmdKlar->isEnabled());
+  TypeIntoFocus(QStringLiteral("pall"));
+  // "&OK" does not have the focus: the field is left, "&OK" gets its
+  // GotFocus and then its click, from one tap.
+  TapAt(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT01")),
+            RegisterRecordText(QStringLiteral("PT01"), QString(), QStringLiteral("PALL"), before.mid(36, 1),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
 }
 
 TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiven) {

@@ -2,8 +2,12 @@
 // widgets: focus moves, boxes over the window, close from outside, Enter to
 // the next field, the help button.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -537,6 +541,330 @@ TEST_F(MasterTest, AComboChangesWhenTheUserTypesInIt) {
   QTest::keyClick(combo, Qt::Key_Return);  // no new list entry
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(combo->count(), 0);
+}
+
+
+// Sends a close request from outside (the window manager's close button).
+bool CloseFromOutside(QWidget* window) {
+  QCloseEvent close;
+  QApplication::sendEvent(window, &close);
+  return close.isAccepted();
+}
+
+TEST_F(MasterTest, ACloseFromOutsideWhileABoxIsOpenIsRefusedAndLeavesTheSuppressionAlone) {
+  const struct {
+    const char* what;
+    qint16 suppressBefore;  // 1: a routine holds the suppression when it shows the box
+    std::function<void()> show;
+    const char* button;
+  } cases[] = {
+      {"message box", 0, [] { ShowMessage(QStringLiteral("Meddelande"), KindInformation); }, "CmdExit"},
+      {"message box of a routine", 1, [] { ShowMessage(QStringLiteral("Meddelande"), KindWarning); }, "CmdExit"},
+      {"lock box", 1, [] { ShowMessage(QStringLiteral("Låst"), KindLocked); }, "CmdExit"},
+      {"question box", 0, [] { ShowQuestion(QStringLiteral("Fråga?"), 0, 2); }, "CmdNej"},
+      {"question box of a routine", 1, [] { ShowQuestion(QStringLiteral("Fråga?"), 1, 3); }, "CmdExit"},
+      {"standard box", 0, [] { (void)Show(StandardBoxNotice(QStringLiteral("Fel"))); }, "OK"},
+  };
+  StartActive();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seams->boxes.seen.clear();
+    SuppressEvents = c.suppressBefore;
+    bool accepted = true;
+    qint16 suppressUnderBox = -1, suppressAfterClose = -1;
+    seams->boxes.Then(QLatin1String(c.button), [&](QWidget*) {
+      suppressUnderBox = SuppressEvents;
+      accepted = CloseFromOutside(w.get());
+      accepted = CloseFromOutside(w.get()) || accepted;  // and once more
+      suppressAfterClose = SuppressEvents;
+    });
+    c.show();
+    EXPECT_FALSE(accepted);
+    ASSERT_EQ(seams->boxes.seen.size(), 1u) << "no close question over the box";
+    EXPECT_EQ(suppressAfterClose, suppressUnderBox);
+    EXPECT_EQ(SuppressEvents, c.suppressBefore);
+    EXPECT_EQ(w->exitClicks, 0);
+    EXPECT_EQ(AbortFlag, 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->IsFormEnabled());
+  }
+  // With the boxes closed the close asks again.
+  SuppressEvents = 0;
+  seams->boxes.seen.clear();
+  seams->boxes.Then(QStringLiteral("Nej"));
+  EXPECT_FALSE(CloseFromOutside(w.get()));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Avslutas"));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(MasterTest, ACloseFromOutsideDuringTheStartIsRefused) {
+  bool accepted = true;
+  qint16 suppressAfterClose = -1;
+  ASSERT_TRUE(Start([&](qint16&) {
+    Activate(w.get());
+    accepted = CloseFromOutside(w.get());
+    suppressAfterClose = SuppressEvents;
+  }));
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(suppressAfterClose, 1);
+  EXPECT_TRUE(seams->boxes.seen.empty());
+  EXPECT_EQ(w->exitClicks, 0);
+}
+
+// The field `w` types into: a text field, or the text part of an editable combo.
+QLineEdit* TextPart(QWidget* w) {
+  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->lineEdit();
+  return qobject_cast<QLineEdit*>(w);
+}
+
+// Pastes through the field's own context menu.
+void PasteFromContextMenu(QWidget* w) {
+  QLineEdit* edit = TextPart(w);
+  const QPoint at = edit->rect().center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+  QApplication::sendEvent(edit, &menuEvent);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  QAction* paste = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->objectName() == QLatin1String("edit-paste") || a->text().endsWith(QLatin1Char('\t') + pasteKey)) paste = a;
+  ASSERT_NE(paste, nullptr);
+  ASSERT_TRUE(paste->isEnabled());
+  paste->trigger();
+  menu->close();
+}
+
+TEST_F(MasterTest, CharactersARecordCannotHoldAreRefusedHoweverTheyArrive) {
+  auto* combo = new QComboBox(w.get());
+  combo->setObjectName(QStringLiteral("CboData"));
+  combo->setEditable(true);
+  combo->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1500), TwipsToPixels(300));
+  combo->show();
+  int comboChanges = 0;
+  w->OnChange(combo, [&] { ++comboChanges; });
+  StartActive();
+
+  const struct {
+    const char* how;
+    std::function<void(QWidget*, const QString&)> enter;
+    bool oneKey = false;  // a key brings one character: the refused one alone
+  } routes[] = {
+      {"typed", [](QWidget* f, const QString& t) { TypeText(f, t); }, true},
+      {"Ctrl+V",
+       [](QWidget* f, const QString& t) {
+         QApplication::clipboard()->setText(t);
+         QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"Shift+Insert",
+       [](QWidget* f, const QString& t) {
+         QApplication::clipboard()->setText(t);
+         QTest::keyClick(f, Qt::Key_Insert, Qt::ShiftModifier);
+       }},
+      {"context menu",
+       [](QWidget* f, const QString& t) {
+         QApplication::clipboard()->setText(t);
+         PasteFromContextMenu(f);
+       }},
+      {"input method",
+       [](QWidget* f, const QString& t) {
+         QInputMethodEvent commit;
+         commit.setCommitString(t);
+         QApplication::sendEvent(f, &commit);
+       }},
+      {"drop",
+       [](QWidget* f, const QString& t) {
+         QLineEdit* edit = TextPart(f);
+         QMimeData data;
+         data.setText(t);
+         const QPoint at = edit->rect().center();
+         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(edit, &enter);
+         QDropEvent drop(QPointF(edit->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(edit, &drop);
+       }},
+  };
+  for (QWidget* field : {static_cast<QWidget*>(w->TxtA), static_cast<QWidget*>(combo)}) {
+    for (const auto& r : routes) {
+      SCOPED_TRACE(testing::Message() << field->objectName().toStdString() << " " << r.how);
+      QLineEdit* edit = TextPart(field);
+      field->setFocus();
+      edit->setText(QStringLiteral("ab"));
+      edit->end(false);
+      w->log.clear();
+      comboChanges = 0;
+      seams->boxes.seen.clear();
+      // A character the record cannot hold: the whole entry is refused, with the message.
+      seams->boxes.Then(QStringLiteral("OK"));
+      r.enter(field, r.oneKey ? QStringLiteral("\u03A9") : QStringLiteral("\u03A9mega \u0142\u00F3d\u017A"));
+      QApplication::processEvents();
+      EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+      ASSERT_EQ(seams->boxes.seen.size(), 1u);
+      EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Felmeddelande"));
+      EXPECT_EQ(seams->boxes.seen[0].text, QStringLiteral("Angivet TECKEN-värde [ \u03A9 ] är EJ tillåtet!"));
+      EXPECT_EQ(w->log, QStringList{}) << "no Change for a refused entry";
+      EXPECT_EQ(comboChanges, 0);
+      // What Windows-1252 holds comes in the same way.
+      r.enter(field, QStringLiteral("\u00F3d\u20AC"));
+      QApplication::processEvents();
+      EXPECT_EQ(edit->text(), QStringLiteral("ab\u00F3d\u20AC"));
+      EXPECT_EQ(seams->boxes.seen.size(), 1u);
+    }
+  }
+  // A character outside the basic plane is named whole.
+  w->TxtA->setFocus();
+  seams->boxes.seen.clear();
+  seams->boxes.Then(QStringLiteral("OK"));
+  QApplication::clipboard()->setText(QStringLiteral("a\U0001F332"));
+  QTest::keyClick(w->TxtA, Qt::Key_V, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(seams->boxes.seen[0].text, QStringLiteral("Angivet TECKEN-värde [ \U0001F332 ] är EJ tillåtet!"));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_F(MasterTest, EscapeOnAnOpenDropDownOnlyClosesIt) {
+  auto* list = new QComboBox(w.get());
+  list->setObjectName(QStringLiteral("CboData"));
+  list->setEditable(true);
+  list->addItems({QStringLiteral("ett"), QStringLiteral("två")});
+  list->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1500), TwipsToPixels(300));
+  list->show();
+  w->SetCancelButton(w->CmdExit);
+  StartActive();
+  const struct {
+    const char* how;
+    std::function<void()> open;
+  } opens[] = {
+      {"Alt+Down", [&] { QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier); }},
+      {"mouse", [&] { list->showPopup(); }},
+  };
+  for (const auto& o : opens) {
+    SCOPED_TRACE(o.how);
+    list->setFocus(Qt::TabFocusReason);
+    o.open();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    // The key as the window system brings it: to the window that has the focus.
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(w->exitClicks, 0);
+  }
+  // Without a drop-down Escape presses the cancel button.
+  QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(w->exitClicks, 1);
+}
+
+// A press and its release that arrive together, as a tap on a touchpad sends
+// them: both wait in the queue before the press is handled.
+void TapAt(QWidget* target) {
+  QWindow* window = target->window()->windowHandle();
+  const QPointF local = target->mapTo(target->window(), target->rect().center());
+  const QPointF global = target->mapToGlobal(target->rect().center());
+  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton,
+                                                      Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global,
+                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  QApplication::processEvents();
+}
+
+TEST_F(MasterTest, ATapOnAButtonWithoutTheFocusIsOneClickAfterItsGotFocus) {
+  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
+  ok->setObjectName(QStringLiteral("CmdKlar"));
+  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(1000), TwipsToPixels(1185), TwipsToPixels(375));
+  ok->show();
+  // "&OK" refuses while TxtA is blank: on its focus, and again on its click.
+  const auto refuses = [this] {
+    if (!w->TxtA->text().isEmpty()) return false;
+    w->TxtA->setFocus(Qt::OtherFocusReason);
+    return true;
+  };
+  w->OnGotFocus(ok, [this, refuses] {
+    w->log << QStringLiteral("Got CmdKlar");
+    if (!refuses()) HintConfirmRecord(QStringLiteral("NYSKAPA"), QStringLiteral("BRQ"));
+  });
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [this, ok, refuses] {
+    if (!ok->hasFocus()) ok->setFocus(Qt::OtherFocusReason);
+    if (refuses()) return;
+    w->log << QStringLiteral("Click CmdKlar");
+  });
+  QObject::connect(w->CmdExit, &QPushButton::clicked, w.get(), [this] { w->log << QStringLiteral("Click CmdExit"); });
+  StartActive();
+
+  TapAt(w->CmdExit);
+  EXPECT_EQ(w->exitClicks, 1);
+  EXPECT_EQ(w->log, (QStringList{"Lost TxtA", "Got CmdExit", "Click CmdExit"}));
+  EXPECT_TRUE(w->CmdExit->hasFocus());
+
+  // The guard refuses on the focus, and again on the click that follows.
+  w->TxtA->setFocus();
+  w->log.clear();
+  TapAt(ok);
+  EXPECT_EQ(w->log, (QStringList{"Lost TxtA", "Got CmdKlar", "Got TxtA", "Lost TxtA", "Got CmdKlar", "Got TxtA"}));
+  EXPECT_TRUE(w->TxtA->hasFocus());
+  w->TxtA->setText(QStringLiteral("kod"));
+  w->log.clear();
+  TapAt(ok);
+  EXPECT_EQ(w->log, (QStringList{"Lost TxtA", "Got CmdKlar", "Click CmdKlar"}));
+  EXPECT_EQ(w->Mf->text(), QStringLiteral("Tryck [OK] för NYSKAPA aktuell BRQ-post!"));
+
+  // A tap on the button that has the focus is one click too.
+  w->log.clear();
+  TapAt(ok);
+  EXPECT_EQ(w->log, QStringList{"Click CmdKlar"});
+  EXPECT_EQ(w->exitClicks, 1);
+}
+
+TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
+  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
+  ok->setObjectName(QStringLiteral("CmdKlar"));
+  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(1000), TwipsToPixels(1185), TwipsToPixels(375));
+  ok->show();
+  int okClicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&] { ++okClicks; });
+  auto* plain = new QLineEdit(w.get());  // a field without handlers
+  plain->setObjectName(QStringLiteral("TxtPlain"));
+  plain->setGeometry(TwipsToPixels(3000), TwipsToPixels(1500), TwipsToPixels(1500), TwipsToPixels(300));
+  plain->show();
+  StartActive();
+  const struct {
+    const char* what;
+    bool okEnabled;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {
+      {"Alt+O, &OK disabled", false, Qt::Key_O, Qt::AltModifier},
+      {"Alt+Q, no such button", true, Qt::Key_Q, Qt::AltModifier},
+      {"Alt+Shift+O, &OK disabled", false, Qt::Key_O, Qt::AltModifier | Qt::ShiftModifier},
+  };
+  for (QLineEdit* field : {w->TxtA, plain}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << field->objectName().toStdString() << " " << c.what);
+      ok->setEnabled(c.okEnabled);
+      field->setFocus();
+      field->setText(QStringLiteral("ab"));
+      w->log.clear();
+      QTest::keyClick(field, c.key, c.modifiers);
+      QApplication::processEvents();
+      EXPECT_EQ(field->text(), QStringLiteral("ab"));
+      EXPECT_FALSE(ok->isDown());
+      EXPECT_TRUE(seams->boxes.seen.empty());
+      EXPECT_FALSE(w->log.contains(QStringLiteral("Change TxtA")));
+    }
+  }
+  // Typing goes on as before, and an enabled button takes its mnemonic.
+  w->TxtA->setFocus();
+  QTest::keyClicks(w->TxtA, QStringLiteral("c"));
+  EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc"));
+  ok->setEnabled(true);
+  QTest::keyClick(w->TxtA, Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(ok->isDown()) << "pressed by its mnemonic";
+  EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc"));
+  delete ok;  // its click would follow on a timer
+  EXPECT_EQ(okClicks, 0);
 }
 
 }  // namespace
