@@ -328,9 +328,10 @@ void QueryWindow::FillRegisterList() {
     if (ListLineCount > MaxListIndex) AbortOnIndexLimit();
     if (AbortFlag == 1) break;
     ++ListLineCount;
-    LblIndex->setText(QString::number(ListLineCount));
+    ShowProgress(false);
     CurrentKey = CallFrame.Key;
   }
+  ShowProgress(true);
   if (lockHeld) {
     // Leaves the abort state of the listing as it is.
     const qint16 abort = AbortFlag;
@@ -341,6 +342,18 @@ void QueryWindow::FillRegisterList() {
   EndWait();
   EnableListBox();
   CmdExit->setFocus(Qt::OtherFocusReason);
+}
+
+void QueryWindow::ShowProgress(bool now) {
+  const int pending = ListModel->PendingLines();
+  if (!now && pending < qMax(64, ListModel->rowCount() / 8) && progressShown_.isValid() &&
+      progressShown_.elapsed() < 250)
+    return;
+  ListModel->Publish();
+  // The count of lines added so far, also when the last record read added
+  // none (an empty register keeps what the label showed).
+  if (pending > 0 || ListLineCount > 0) LblIndex->setText(QString::number(ListLineCount));
+  progressShown_.start();
 }
 
 // ---------------------------------------------------------------- deleting

@@ -10,6 +10,7 @@
 // read; the record layer lets window events through at every record call, so
 // a long register lists without the window freezing, under the wait notice
 // and with the growing line count in LblIndex.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 
@@ -73,6 +74,11 @@ class QueryWindow : public MasterWindow {
   void ListBox_KeyPress(qint16& keyAscii);
   // The current line's position; below 0 when the list has none.
   int CurrentPosition() const;
+  // The lines read so far shown in the list and their count in LblIndex:
+  // every time when `now`, else once enough lines or time have gathered (a
+  // window redrawn for every record would spend more time drawing than reading).
+  void ShowProgress(bool now);
+  QElapsedTimer progressShown_;
 };
 
 // The program's main: the window started and run.

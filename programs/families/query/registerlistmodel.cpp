@@ -8,12 +8,10 @@ namespace brq {
 
 RegisterListModel::RegisterListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int RegisterListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(lines_.size());
-}
+int RegisterListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : published_; }
 
 QVariant RegisterListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= int(lines_.size())) return {};
+  if (!index.isValid() || index.row() < 0 || index.row() >= published_) return {};
   const Line& line = lines_[size_t(index.row())];
   switch (role) {
     case Qt::DisplayRole:
@@ -28,23 +26,25 @@ QVariant RegisterListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-void RegisterListModel::Append(Line line) {
-  const int row = int(lines_.size());
-  beginInsertRows(QModelIndex(), row, row);
-  lines_.push_back(std::move(line));
+void RegisterListModel::AddRecordLine(const QString& text, const QString& key, std::uint32_t backColour) {
+  lines_.push_back({text, key, backColour, true});
+}
+
+void RegisterListModel::AddSeparatorLine() { lines_.push_back({QStringLiteral("----"), QString(), 0, false}); }
+
+void RegisterListModel::Publish() {
+  const int total = int(lines_.size());
+  if (total == published_) return;
+  beginInsertRows(QModelIndex(), published_, total - 1);
+  published_ = total;
   endInsertRows();
 }
-
-void RegisterListModel::AddRecordLine(const QString& text, const QString& key, std::uint32_t backColour) {
-  Append({text, key, backColour, true});
-}
-
-void RegisterListModel::AddSeparatorLine() { Append({QStringLiteral("----"), QString(), 0, false}); }
 
 void RegisterListModel::RemoveAll() {
   beginResetModel();
   lines_.clear();
   lines_.shrink_to_fit();
+  published_ = 0;
   endResetModel();
 }
 

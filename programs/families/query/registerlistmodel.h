@@ -23,12 +23,19 @@ class RegisterListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+  // Lines are added at the end of the list; the view is told of them in
+  // batches (Publish), so that a long listing does not lay out and draw the
+  // list again for every line. rowCount and data cover the published lines,
+  // the ...At accessors every line added.
   // A record line at the end of the list, with its back colour (&HBBGGRR).
   void AddRecordLine(const QString& text, const QString& key, std::uint32_t backColour);
   // The separator line "----" at the end of the list.
   void AddSeparatorLine();
   // All lines removed.
   void RemoveAll();
+  // The lines added since the last call are handed to the view.
+  void Publish();
+  int PendingLines() const { return int(lines_.size()) - published_; }
 
   // The text and key of the line at a position; empty outside the list.
   QString TextAt(int row) const;
@@ -44,8 +51,8 @@ class RegisterListModel : public QAbstractListModel {
     std::uint32_t backColour = 0;
     bool record = false;
   };
-  void Append(Line line);
   std::vector<Line> lines_;
+  int published_ = 0;  // lines the view has been told of
 };
 
 }  // namespace brq
