@@ -211,6 +211,11 @@ class DeleteWhileListed : public QObject {
     if (!done && FunctionWord == QStringLiteral("LÄSER") && CallFrame.Key == key_ && RecordCallInProgress == 0) {
       status = DeleteFromOtherHandle(key_);
       done = true;
+      if (auto* w = dynamic_cast<QueryWindow*>(Master())) {
+        statusLine = w->Mf->text();
+        listEnabled = w->ListBox->isEnabled();
+        exitEnabled = w->CmdExit->isEnabled();
+      }
       return true;
     }
     if (!done) Post();
@@ -218,6 +223,10 @@ class DeleteWhileListed : public QObject {
   }
   bool done = false;
   int status = -1;
+  // The window as the user saw it meanwhile.
+  QString statusLine;
+  bool listEnabled = true;
+  bool exitEnabled = true;
 
  private:
   void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
@@ -234,12 +243,39 @@ TEST_F(QueryTest, RecordDeletedByAnotherProgramDuringTheListingIsSkipped) {
   ASSERT_TRUE(Start()) << BoxLog();
   ASSERT_TRUE(other.done);
   EXPECT_EQ(other.status, 0);
+  // While the list was read: the wait notice, the list and the exit button out of reach.
+  EXPECT_EQ(other.statusLine, QStringLiteral("Bara VÄNTA eller TRYCK eventuell AVBRYT-knapp!"));
+  EXPECT_FALSE(other.listEnabled);
+  EXPECT_FALSE(other.exitEnabled);
   EXPECT_EQ(Lines(), (QStringList{
       Line(QStringLiteral("PT01"), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("2022-10-17"), kSign, QStringLiteral("  1")),
       Line(QStringLiteral("PT03"), QStringLiteral("KVARTSPAKET"), QStringLiteral("4"), QStringLiteral("00"), QStringLiteral("2022-10-17"), kSign, QStringLiteral("  2")),
   }));
   EXPECT_EQ(window->LblIndex->text(), QStringLiteral("2"));
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
+TEST_F(QueryTest, NumberBeyondThreeDigitsIsReportedOnceAndTheListGoesOn) {
+  QStringList records;
+  for (int n = 0; n < 1000; ++n)
+    records << Record(QStringLiteral("X%1").arg(n, 3, 10, QLatin1Char('0')), QString(), QStringLiteral("POST"),
+                      QStringLiteral("0"), QStringLiteral("00"), kSign, kToday);
+  records << Record(QStringLiteral("Y000"), QString(), QStringLiteral("POST"), QStringLiteral("0"),
+                    QStringLiteral("00"), kSign, kToday);
+  ASSERT_TRUE(ReplaceRegister(records));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  ASSERT_TRUE(Start()) << BoxLog();
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).kind, KindError);
+  EXPECT_TRUE(seams->boxes.seen.at(0).text.contains(QStringLiteral("FÖRE"))) << BoxLog();
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 1001 + 10);  // a separator before X1.., X2.., ... X9.. and Y0..
+  EXPECT_TRUE(lines.at(RowOf(QStringLiteral("X998"))).endsWith(QStringLiteral(" 999")));
+  EXPECT_EQ(lines.at(RowOf(QStringLiteral("X999"))).size(), 66);
+  EXPECT_TRUE(lines.at(RowOf(QStringLiteral("X999"))).endsWith(QStringLiteral(" 1000")));
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" 1001")));
+  EXPECT_EQ(window->LblIndex->text(), QStringLiteral("1011"));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
 TEST_F(QueryTest, UserWithoutRightsIsSentBackToTheMenu) {

@@ -79,6 +79,7 @@ void LookupWindow::BuildWindow() {
   RichBox->raise();
 
   Label1 = MakeLabel(this, "Label1", s.note, 45, 2850, 2175, 420);
+  Label1->setFont(SystemFont(QStringLiteral("MS Sans Serif"), 8.25, false));
   Label1->setWordWrap(true);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetForeColour(Label1, kHeadGrey);

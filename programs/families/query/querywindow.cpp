@@ -1,6 +1,8 @@
 #include "programs/families/query/querywindow.h"
 
+#include <QFontMetrics>
 #include <QFrame>
+#include <QStyle>
 #include <QPalette>
 
 #include "platform/colours.h"
@@ -104,22 +106,6 @@ void QueryWindow::BuildWindow() {
             QStringLiteral("Om en nedan visad DataPost markeras så kan den ocksa tas bort då så önskas!"), kBlue,
             QStringLiteral("Var mycket försiktig vid borttag!"), colour::Red);
 
-  // The column heads over the list, and the rules between the columns.
-  struct Head {
-    const char* name;
-    const char* text;
-    int left;
-  };
-  const Head heads[] = {{"LblHead0", "Nyckel", 90},   {"LblHead1", "DataFält 1", 765}, {"LblHead2", "2", 1980},
-                        {"LblHead3", "3", 2475},      {"LblHead4", "4", 2835},         {"LblHead5", "5", 5625},
-                        {"LblHead6", "6", 5940},      {"LblHead7", "Datum", 6300},     {"LblHead8", "Sign", 7785},
-                        {"LblHead9", "Antal", 8460}};
-  for (const Head& h : heads) {
-    QLabel* l = MakeLabel(this, h.name, QString::fromUtf8(h.text), h.left, 825, 1000, 210, kHeadGrey);
-    l->setWordWrap(false);
-    l->adjustSize();
-  }
-
   ListModel = new RegisterListModel(this);
   ListBox = new QListView(this);
   ListBox->setObjectName(QStringLiteral("ListBox"));
@@ -140,11 +126,36 @@ void QueryWindow::BuildWindow() {
     }
     ListBox->setPalette(p);
   }
-  const int rules[] = {720, 1800, 2340, 2745, 5580, 5850, 6255, 7740, 8415};
-  for (int x : rules) {
+
+  // The column heads over the list and the rules between the columns stand
+  // at the character columns of the list's fixed-width lines.
+  const qreal charWidth = QFontMetricsF(ListBox->font()).horizontalAdvance(QLatin1Char('M'));
+  const int textLeft = ListBox->x() + ListBox->frameWidth() +
+                       ListBox->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListBox) + 1;
+  const auto columnX = [&](qreal column) { return textLeft + qRound((column - 1) * charWidth); };
+  struct Head {
+    const char* name;
+    const char* text;
+    int column;
+  };
+  const Head heads[] = {{"LblHead0", "Nyckel", 1}, {"LblHead1", "DataFält 1", 6}, {"LblHead2", "2", 14},
+                        {"LblHead3", "3", 18},     {"LblHead4", "4", 21},          {"LblHead5", "5", 42},
+                        {"LblHead6", "6", 44},     {"LblHead7", "Datum", 47},      {"LblHead8", "Sign", 58},
+                        {"LblHead9", "Antal", 63}};
+  for (const Head& h : heads) {
+    QLabel* l = MakeLabel(this, h.name, QString::fromUtf8(h.text), 0, 825, 1000, 210, kHeadGrey);
+    l->setWordWrap(false);
+    l->adjustSize();
+    l->move(columnX(h.column), l->y());
+  }
+  // In the blank column after each field.
+  const int ruleColumns[] = {5, 13, 17, 20, 41, 43, 46, 57, 62};
+  int n = 0;
+  for (int column : ruleColumns) {
     auto* rule = new QFrame(this);
-    rule->setObjectName(QStringLiteral("Line%1").arg(x));
-    Place(rule, x, 810, 15, kListTop + kListHeight - 810);
+    rule->setObjectName(QStringLiteral("Line%1").arg(++n));
+    Place(rule, 0, 810, 15, kListTop + kListHeight - 810);
+    rule->move(columnX(column + 0.5) - rule->width() / 2, rule->y());
     SetBackColour(rule, kHeadGrey);
     rule->setAttribute(Qt::WA_TransparentForMouseEvents);
     rule->raise();
