@@ -1,0 +1,69 @@
+#include "tests/query/query_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <cstring>
+
+#include "engine/btrcall.h"
+#include "platform/qcp1252.h"
+#include "sub/records.h"
+#include "sub/runtime.h"
+
+namespace brq::test {
+
+QString Record(const QString& kod, const QString& d1, const QString& text, const QString& k1, const QString& k2,
+               const QString& signatur, const QString& datum) {
+  return FixText(kod, 4) + FixText(d1, 7) + FixText(QString(), 3) + FixText(QString(), 2) + FixText(text, 20) +
+         FixText(k1, 1) + FixText(k2, 2) + FixText(signatur, 4) + FixText(datum, 8);
+}
+
+bool ReplaceRegister(const QStringList& records) {
+  const QString path = DataFilePath();
+  for (const char* suffix : {"", "-wal", "-shm", ".lck"}) QFile::remove(path + QLatin1String(suffix));
+  QProcess p;
+  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"),
+          {QStringLiteral("create"), path, QStringLiteral("--record-length"), QStringLiteral("51"),
+           QStringLiteral("--key-length"), QStringLiteral("4")});
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+  return records.isEmpty() || ImportRecords(records);
+}
+
+int DeleteFromOtherHandle(const QString& key) {
+  unsigned char block[128] = {};
+  unsigned char data[1024] = {};
+  unsigned char keyBuffer[255] = {};
+  const QByteArray path = ToCp1252(QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR"));
+  std::memcpy(keyBuffer, path.constData(), size_t(path.size()));
+  uint32_t length = 0;
+  if (const int s = BTRCALL(0, block, data, &length, keyBuffer, 255, 0); s != 0) return s;
+  std::memset(keyBuffer, ' ', sizeof keyBuffer);
+  const QByteArray k = ToCp1252(key);
+  std::memcpy(keyBuffer, k.constData(), size_t(k.size()));
+  length = sizeof data;
+  int status = BTRCALL(205, block, data, &length, keyBuffer, 4, 0);
+  if (status == 0) status = BTRCALL(4, block, data, &length, keyBuffer, 4, 0);
+  BTRCALL(1, block, data, &length, keyBuffer, 4, 0);
+  return status;
+}
+
+void LookupTestBase::SetUp() {
+  ASSERT_TRUE(tree.isValid());
+  QString error;
+  ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
+  seams = std::make_unique<TestSeams>();
+  seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
+}
+
+void LookupTestBase::TearDown() {
+  CloseAllChannels();
+  seams.reset();
+}
+
+std::string LookupTestBase::BoxLog() const {
+  QString log;
+  for (const BoxSeen& b : seams->boxes.seen)
+    log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
+  return log.toStdString();
+}
+
+}  // namespace brq::test
