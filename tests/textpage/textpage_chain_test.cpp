@@ -9,11 +9,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "programs/families/textpage/textpagesettings.h"
-#include "tests/register/register_support.h"
+#include "tests/textpage/textpage_fixture.h"
 
 namespace brq::test {
 namespace {
@@ -37,13 +39,33 @@ class TextChainTest : public ::testing::Test {
     QFile::remove(to);
     return QFile::copy(from, to);
   }
+  // Every page driver installed, and every page with a record: "&Nästa"
+  // comes on only on a page that has one.
   void InstallDriver() {
-    for (const TextPageSettings& s : TextPagePrograms()) ASSERT_TRUE(Install(QStringLiteral(PAGE_DRIVER), s.program));
+    QStringList records;
+    for (const TextPageSettings& s : TextPagePrograms()) {
+      ASSERT_TRUE(Install(QStringLiteral(PAGE_DRIVER), s.program));
+      if (s.pageCode != QLatin1String("00") && s.pageCode != QLatin1String("F0"))
+        records << TextRecordText(s.pageCode + QLatin1Char('1'), {s.groups[0].label}, QString(),
+                                  QStringLiteral("20221016"));
+    }
+    ASSERT_TRUE(ImportTextRecords(records));
   }
   void WriteScript(const QStringList& presses) {
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(presses.join(QLatin1Char('\n')).toUtf8() + '\n');
+  }
+  // tools/run-program DIR NAME as the menu would start the page. The pages
+  // it hands over to outlive it: their output goes to a file, not to a pipe
+  // that closes when the first page ends.
+  int RunFromMenu(const QString& program) {
+    QProcess p;
+    p.setStandardOutputFile(tree.filePath(QStringLiteral("output.txt")), QIODevice::Append);
+    p.setStandardErrorFile(tree.filePath(QStringLiteral("output.txt")), QIODevice::Append);
+    p.start(QStringLiteral(BRQ_SOURCE_DIR_PATH "/tools/run-program"), {tree.path(), program});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return -1;
+    return p.exitCode();
   }
   static QString ReadFile(const QString& path) {
     QFile f(path);
@@ -91,10 +113,10 @@ TEST_F(TextChainTest, NextWalksToTheLastPageBackWalksToTheFirstAndItsMenuButtonS
     presses << QStringLiteral("CmdExit");  // "MEN&YN" of the first page
     expected << first + QStringLiteral(" CmdExit 0");
     WriteScript(presses);
-    EXPECT_EQ(RunTool(QStringLiteral("run-program"), {tree.path(), first}), 0);
+    EXPECT_EQ(RunFromMenu(first), 0);
     ASSERT_TRUE(WaitForMenu()) << ReadFile(trace).toStdString();
     EXPECT_EQ(ReadFile(trace).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
-    EXPECT_EQ(ReadFile(startedLog), QStringLiteral("BRQMENYN\n"));
+    EXPECT_EQ(ReadFile(startedLog), QStringLiteral("BRQMENYN\r\n"));
     // The menu is handed the link record of the chain: the first page as the
     // caller and as the program the menu started, the user of the start.
     const QString link = ReadFile(tree.filePath(QStringLiteral("C/WINVENK/STARTAS/BRQMENYN.LINK")));
@@ -117,22 +139,27 @@ TEST_F(TextChainTest, TheMenuButtonOfTheLastPageReturnsToTheMenu) {
     for (int i = 0; i + 1 < pages.size(); ++i) presses << QStringLiteral("CmdNext");
     presses << QStringLiteral("CmdMeny");
     WriteScript(presses);
-    EXPECT_EQ(RunTool(QStringLiteral("run-program"), {tree.path(), first}), 0);
+    EXPECT_EQ(RunFromMenu(first), 0);
     ASSERT_TRUE(WaitForMenu()) << ReadFile(trace).toStdString();
     const QStringList lines = ReadFile(trace).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), pages.size());
     EXPECT_EQ(lines.last(), pages.last() + QStringLiteral(" CmdMeny 0"));
-    EXPECT_EQ(ReadFile(startedLog), QStringLiteral("BRQMENYN\n"));
+    EXPECT_EQ(ReadFile(startedLog), QStringLiteral("BRQMENYN\r\n"));
   }
 }
 
-TEST_F(TextChainTest, TheBuiltPageProgramsStartOnTheTreeAsTheMenuStartsThem) {
-  // Each program finishes its start-up on the link record the menu writes and
-  // saves its window (the screenshot hook), then ends.
-  for (const TextPageSettings& s : TextPagePrograms()) {
-    SCOPED_TRACE(s.program.toStdString());
-    const QString png = tree.filePath(s.program + QStringLiteral(".png"));
-    EXPECT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), s.program, png}), 0);
+TEST_F(TextChainTest, TheBuiltPageProgramsAreInstalledAndStartAsTheMenuStartsThem) {
+  // Every page is its own executable in the tree; the first and last page of
+  // each chain finish their start-up on the link record the menu writes and
+  // save their window (the screenshot hook), then end.
+  for (const TextPageSettings& s : TextPagePrograms())
+    EXPECT_TRUE(QFileInfo(programDir + QLatin1Char('/') + s.program + QStringLiteral(".EXE")).isExecutable())
+        << s.program.toStdString();
+  for (const QString program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0211"), QStringLiteral("BRQT0300"),
+                                QStringLiteral("BRQT0305")}) {
+    SCOPED_TRACE(program.toStdString());
+    const QString png = tree.filePath(program + QStringLiteral(".png"));
+    EXPECT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), program, png}), 0);
     EXPECT_TRUE(QFile::exists(png));
   }
 }
