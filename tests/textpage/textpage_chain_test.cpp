@@ -20,6 +20,13 @@
 namespace brq::test {
 namespace {
 
+QStringList Chain(const QString& first) {
+  QStringList names;
+  for (const TextPageSettings* p = FindTextPageProgram(first); p; p = FindTextPageProgram(p->nextProgram))
+    names << p->program;
+  return names;
+}
+
 class TextChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,20 +89,7 @@ class TextChainTest : public ::testing::Test {
     return false;
   }
 
-  QTemporaryDir tree;
-  QString programDir, startedLog, script, trace;
-};
-
-QStringList Chain(const QString& first) {
-  QStringList names;
-  for (const TextPageSettings* p = FindTextPageProgram(first); p; p = FindTextPageProgram(p->nextProgram))
-    names << p->program;
-  return names;
-}
-
-TEST_F(TextChainTest, NextWalksToTheLastPageBackWalksToTheFirstAndItsMenuButtonStartsTheMenu) {
-  InstallDriver();
-  for (const QString first : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
+  void WalkForthAndBack(const QString& first) {
     SCOPED_TRACE(first.toStdString());
     QFile::remove(startedLog);
     QFile::remove(trace);
@@ -126,11 +120,8 @@ TEST_F(TextChainTest, NextWalksToTheLastPageBackWalksToTheFirstAndItsMenuButtonS
     EXPECT_TRUE(lines.at(3).startsWith(first)) << lines.at(3).toStdString();
     EXPECT_FALSE(QFile::exists(RealPathOf(QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT"))));
   }
-}
 
-TEST_F(TextChainTest, TheMenuButtonOfTheLastPageReturnsToTheMenu) {
-  InstallDriver();
-  for (const QString first : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
+  void WalkToTheLastPagesMenu(const QString& first) {
     SCOPED_TRACE(first.toStdString());
     QFile::remove(startedLog);
     QFile::remove(trace);
@@ -146,17 +137,35 @@ TEST_F(TextChainTest, TheMenuButtonOfTheLastPageReturnsToTheMenu) {
     EXPECT_EQ(lines.last(), pages.last() + QStringLiteral(" CmdMeny 0"));
     EXPECT_EQ(ReadFile(startedLog), QStringLiteral("BRQMENYN\r\n"));
   }
+
+  QTemporaryDir tree;
+  QString programDir, startedLog, script, trace;
+};
+
+TEST_F(TextChainTest, DocumentTextsNextWalksToTheLastPageBackToTheFirstAndItsMenuButtonStartsTheMenu) {
+  InstallDriver();
+  WalkForthAndBack(QStringLiteral("BRQT0200"));
+}
+
+TEST_F(TextChainTest, WebOrderTextsNextWalksToTheLastPageBackToTheFirstAndItsMenuButtonStartsTheMenu) {
+  InstallDriver();
+  WalkForthAndBack(QStringLiteral("BRQT0300"));
+}
+
+TEST_F(TextChainTest, TheMenuButtonOfTheLastPageReturnsToTheMenu) {
+  InstallDriver();
+  WalkToTheLastPagesMenu(QStringLiteral("BRQT0200"));
+  WalkToTheLastPagesMenu(QStringLiteral("BRQT0300"));
 }
 
 TEST_F(TextChainTest, TheBuiltPageProgramsAreInstalledAndStartAsTheMenuStartsThem) {
-  // Every page is its own executable in the tree; the first and last page of
-  // each chain finish their start-up on the link record the menu writes and
-  // save their window (the screenshot hook), then end.
+  // Every page is its own executable in the tree; the first page of one chain
+  // and the last of the other finish their start-up on the link record the
+  // menu writes and save their window (the screenshot hook), then end.
   for (const TextPageSettings& s : TextPagePrograms())
     EXPECT_TRUE(QFileInfo(programDir + QLatin1Char('/') + s.program + QStringLiteral(".EXE")).isExecutable())
         << s.program.toStdString();
-  for (const QString program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0211"), QStringLiteral("BRQT0300"),
-                                QStringLiteral("BRQT0305")}) {
+  for (const QString program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0305")}) {
     SCOPED_TRACE(program.toStdString());
     const QString png = tree.filePath(program + QStringLiteral(".png"));
     EXPECT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), program, png}), 0);

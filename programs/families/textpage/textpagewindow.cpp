@@ -1,5 +1,8 @@
 #include "programs/families/textpage/textpagewindow.h"
 
+#include <QFontMetrics>
+#include <QStringList>
+
 #include "platform/colours.h"
 #include "platform/fonts.h"
 #include "platform/qcp1252.h"
@@ -49,6 +52,21 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
 }
 
 int BoxWidth(int characters) { return 135 * characters + 105; }
+
+// A label whose longest word is wider than the label takes a smaller font,
+// down to 6 points, so that the word is shown whole.
+void FitLabelWords(QLabel* label) {
+  QFont f = label->font();
+  const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  auto widest = [&words](const QFont& font) {
+    const QFontMetrics m(font);
+    int w = 0;
+    for (const QString& word : words) w = qMax(w, m.horizontalAdvance(word));
+    return w;
+  };
+  while (f.pointSizeF() > 6.0 && widest(f) > label->width()) f.setPointSizeF(f.pointSizeF() - 0.5);
+  label->setFont(f);
+}
 
 QString RightTrimmed(QString text) {
   qsizetype n = text.size();
@@ -106,6 +124,7 @@ void TextPageWindow::BuildWindow() {
                                 kColumnGap - 120, 720);
       label->setWordWrap(true);
       label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+      FitLabelWords(label);
       LblRub[size_t(g - 1)] = label;
       const QByteArray badgeName = "LblNr" + QByteArray::number(g);
       QLabel* badge = MakeLabel(this, badgeName.constData(), QString::number(g), left - 390, top + 750, 300, 330);
