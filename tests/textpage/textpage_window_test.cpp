@@ -312,3 +312,35 @@ TEST_F(TextPageWindowTest, ButtonPromptsNameTheirChainAndTheLastPageEndsOnAter) 
 
 }  // namespace
 }  // namespace brq::test
+
+namespace brq::test {
+namespace {
+
+TEST_F(TextPageWindowTest, AFailedStartHandsOverToThePreviousPageOrTheMenu) {
+  // Without a language list no page can start: a middle page hands over to
+  // the page before it, a first page returns to the menu.
+  ASSERT_TRUE(InstallMenu());
+  ASSERT_TRUE(QFile::remove(RealPathOf(QStringLiteral("W:\\WINVENK\\SYSTEM\\LANGUAGE.DAT"))));
+  const struct {
+    const char* program;
+    const char* started;
+  } cases[] = {{"BRQT0203", "BRQT0202"}, {"BRQT0305", "BRQT0304"}, {"BRQT0300", "BRQMENYN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    seams->boxes.seen.clear();
+    seams->launcher.starts.clear();
+    PrepareProgramStart(QString::fromLatin1(c.program), QStringLiteral("BJÖR"));
+    window = std::make_unique<TextPageWindow>(*FindTextPageProgram(QString::fromLatin1(c.program)));
+    seams->boxes.Then(QStringLiteral("CmdExit"));
+    EXPECT_THROW(window->Load(), ProgramEnded);
+    ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+    EXPECT_TRUE(seams->boxes.seen[0].text.contains(QStringLiteral("LANGUAGE.DAT"))) << BoxLog();
+    EXPECT_EQ(StartedProgram(), QString::fromLatin1(c.started) + QStringLiteral(".EXE"));
+    EXPECT_FALSE(ChannelTable[2].IsOpen);
+    window.reset();
+    CloseAllChannels();
+  }
+}
+
+}  // namespace
+}  // namespace brq::test
