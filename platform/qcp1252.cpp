@@ -44,4 +44,15 @@ QString Cp1252Upper(const QString& text) {
   return out;
 }
 
+QChar Cp1252Lower(QChar c) {
+  QChar l = c.toLower();
+  return IsCp1252(l) ? l : c;
+}
+
+QString Cp1252Lower(const QString& text) {
+  QString out = text;
+  for (auto& c : out) c = Cp1252Lower(c);
+  return out;
+}
+
 }  // namespace brq

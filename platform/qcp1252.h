@@ -14,5 +14,8 @@ bool IsCp1252(QChar c);
 // case is not one Windows-1252 character (so "ß" stays, widths never move).
 QChar Cp1252Upper(QChar c);
 QString Cp1252Upper(const QString& text);
+// The lower-case twin, on the same terms.
+QChar Cp1252Lower(QChar c);
+QString Cp1252Lower(const QString& text);
 
 }  // namespace brq

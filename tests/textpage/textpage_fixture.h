@@ -1,0 +1,129 @@
+#pragma once
+// A text page program started in this process on its own demo installation,
+// with every platform seam replaced by its test double; today is 2022-10-17.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "platform/qcp1252.h"
+#include "platform/testdoubles.h"
+#include "programs/families/textpage/textpagewindow.h"
+#include "sub/records.h"
+#include "sub/runtime.h"
+#include "tests/register/register_support.h"
+
+namespace brq::test {
+
+inline const QString kTextFile = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-TEXT.BTR");
+inline const QString kPara = QStringLiteral("\r\n\r\n");
+inline const QString kToday = QStringLiteral("20221017");
+
+// The 252-character record of BRQ-TEXT.BTR from its fields.
+inline QString TextRecordText(const QString& key, const QStringList& texts, const QString& reserved,
+                              const QString& date) {
+  QString r = FixText(key, 3);
+  for (int i = 0; i < 10; ++i) r += FixText(i < texts.size() ? texts.at(i) : QString(), 24);
+  return r + FixText(reserved, 1) + FixText(date, 8);
+}
+
+// Every record of BRQ-TEXT.BTR by its key, read through the engine's admin tool.
+inline QMap<QString, QString> TextRecords() {
+  QProcess p;
+  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("export"), RealPathOf(kTextFile)});
+  p.waitForFinished(30000);
+  QMap<QString, QString> records;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QString record = FromCp1252(line);
+    records.insert(record.left(3), record);
+  }
+  return records;
+}
+
+// Adds records (252 characters each) to BRQ-TEXT.BTR, as another program would.
+inline bool ImportTextRecords(const QStringList& records) {
+  QProcess p;
+  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("import"), RealPathOf(kTextFile)});
+  if (!p.waitForStarted(30000)) return false;
+  for (const QString& record : records) p.write(ToCp1252(record) + '\n');
+  p.closeWriteChannel();
+  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A second program holding the lock of one text record until released.
+class TextLockHolder {
+ public:
+  TextLockHolder(const QString& key) {
+    process_.start(QStringLiteral(BRQ_LOCKHOLDER_PATH), {kTextFile, key});
+    process_.waitForStarted(30000);
+    while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
+    }
+    answer_ = QString::fromLatin1(process_.readLine()).trimmed();
+  }
+  ~TextLockHolder() { Release(); }
+  QString answer() const { return answer_; }
+  void Release() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.write("\n");
+    process_.closeWriteChannel();
+    process_.waitForFinished(30000);
+  }
+
+ private:
+  QProcess process_;
+  QString answer_;
+};
+
+class TextPageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.isValid());
+    QString error;
+    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
+    seams = std::make_unique<TestSeams>();
+    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
+  }
+  void TearDown() override {
+    window.reset();
+    CloseAllChannels();
+    seams.reset();
+  }
+
+  // Starts the page program for the user; false when its start-up did not pass.
+  bool Start(const QString& program, const QString& user = QStringLiteral("BJÖR")) {
+    PrepareProgramStart(program, user);
+    window = std::make_unique<TextPageWindow>(*FindTextPageProgram(program));
+    if (!window->Load()) return false;
+    return Activate(window.get());
+  }
+  // The menu is installed (a stand-in; the launcher double starts nothing).
+  bool InstallMenu() {
+    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"),
+                       RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE")));
+  }
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  QString Status() const { return window->Mf->text(); }
+  QString StartedProgram(size_t n = 0) const {
+    if (seams->launcher.starts.size() <= n) return QString();
+    const QString p = seams->launcher.starts.at(n).program;
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+  }
+  std::string BoxLog() const {
+    QString log;
+    for (const BoxSeen& b : seams->boxes.seen)
+      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
+    return log.toStdString();
+  }
+
+  QTemporaryDir tree;
+  std::unique_ptr<TestSeams> seams;
+  std::unique_ptr<TextPageWindow> window;
+};
+
+}  // namespace brq::test
