@@ -67,7 +67,7 @@ void ConfirmAbnormalClose() {
   if (asking) return;
   // Not over a box, a record call, the start-up or the exit: the answer would
   // run the exit, or clear the suppression, in the middle of their work.
-  if (MasterWindow* w = Master(); w && !w->CloseMayAsk()) return;
+  if (MainWindow* w = Master(); w && !w->CloseMayAsk()) return;
   asking = true;
   ShowStopStatus();
   const QString text = QStringLiteral("Vald STÄNGNING är EJ normal!") + ParagraphBreak + QStringLiteral("Skall '") +

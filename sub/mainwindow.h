@@ -33,6 +33,9 @@ class MainWindow {
   virtual void CmdExit_Click() = 0;
   // The end of a successful start-up (SuppressEvents has become 0).
   virtual void StartupFinished() = 0;
+  // May a close from outside ask the close question now? Not while a box is
+  // open, a record call is under way, the start-up runs or the program leaves.
+  virtual bool CloseMayAsk() const = 0;
 
   // The controls the runtime writes by name.
   QPushButton* CmdExit = nullptr;

@@ -61,7 +61,7 @@ class MasterWindow : public QWidget, public MainWindow {
   // disabled (a box is open over it), a box or a record call is under way,
   // the start-up still runs or the program is leaving: the close is then
   // refused without a word, as the title bar of a disabled window is.
-  bool CloseMayAsk() const;
+  bool CloseMayAsk() const override;
 
   // The old GotFocus/LostFocus of the window's controls, from Qt's focus
   // changes. A focus that only comes back to the control that had it before
