@@ -6,8 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QRegularExpression>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -24,6 +23,21 @@ int Ascent(double points) { return int(std::lround(points * 20.0 * kAscentUnits 
 }  // namespace page
 
 // ------------------------------------------------------------ the model
+
+namespace {
+std::int64_t outputNanoseconds = 0;
+
+// Adds the time of one device output to the total.
+template <typename F>
+bool TimedOutput(F&& output) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = output();
+  outputNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  return ok;
+}
+}  // namespace
+
+std::int64_t PrintOutputNanoseconds() { return outputNanoseconds; }
 
 bool PrintDevice::SetOrientation(int orientation) {
   if (ended_ || (orientation != 1 && orientation != 2) || Fails(PrintCall::Orientation, QString())) return false;
@@ -58,7 +72,7 @@ bool PrintDevice::Tab(int column) {
 bool PrintDevice::Print(const QString& text, bool lineEnd) {
   if (ended_ || Fails(PrintCall::Text, text)) return false;
   if (!text.isEmpty()) {
-    if (!Emit(PrintedItem{page_, x_, y_, size_, bold_, text})) return false;
+    if (!TimedOutput([&] { return Emit(PrintedItem{page_, x_, y_, size_, bold_, text}); })) return false;
     x_ += int(text.size()) * page::ColumnWidth(size_);
   }
   if (lineEnd) {
@@ -74,7 +88,7 @@ std::optional<int> PrintDevice::PositionY() {
 }
 
 bool PrintDevice::NewPage() {
-  if (ended_ || Fails(PrintCall::NewPage, QString()) || !EmitNewPage()) return false;
+  if (ended_ || Fails(PrintCall::NewPage, QString()) || !TimedOutput([&] { return EmitNewPage(); })) return false;
   ++page_;
   x_ = 0;
   y_ = 0;
@@ -82,7 +96,7 @@ bool PrintDevice::NewPage() {
 }
 
 bool PrintDevice::EndDocument() {
-  if (ended_ || Fails(PrintCall::EndDocument, QString()) || !EmitEnd()) return false;
+  if (ended_ || Fails(PrintCall::EndDocument, QString()) || !TimedOutput([&] { return EmitEnd(); })) return false;
   ended_ = true;
   return true;
 }

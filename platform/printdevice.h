@@ -11,6 +11,7 @@
 // on a QPrinter (a CUPS queue or a PDF file).
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -137,6 +138,11 @@ class RecordingPrintDevice : public PrintDevice {
   bool EmitNewPage() override;
   bool EmitEnd() override;
 };
+
+// The time all devices of this process have spent in their own output
+// (items, page ends, document ends) since it started: what the print
+// benchmark takes as the device's share of a job.
+std::int64_t PrintOutputNanoseconds();
 
 // Paints on a QPrinter: a PDF file (`pdfFile` set) or the CUPS queue named.
 // Nothing is sent before the first item; the first item opens the document

@@ -451,6 +451,58 @@ TEST_F(PrintTest, PrinterFailureOnARecordLineNamesTheStepAndSendsThePagesBegun) 
   EXPECT_EQ(file.value(QStringLiteral("AB03")).mid(16, 3), QStringLiteral("tre"));
 }
 
+TEST_F(PrintTest, CountColumnOverflowIsReportedOnceAndTheNumbersGoOn) {
+  QStringList records;
+  for (int i = 0; i < 1001; ++i)
+    records << Rec(QStringLiteral("K%1").arg(i, 3, 36, QLatin1Char('0')).toUpper(), "", "", "", "KLOSS", "1", "01",
+                   "BJÖR", "20220101");
+  ASSERT_TRUE(ImportRecords(records));
+  ASSERT_TRUE(Start());
+  EnterInterval(QStringLiteral("K"), QStringLiteral("K"));
+  seams->boxes.Then(QStringLiteral("CmdExit")).Then(QStringLiteral("CmdExit"));
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen[0].kind, KindError);
+  EXPECT_TRUE(seams->boxes.seen[0].text.contains(QStringLiteral("FÖRE"))) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen[1].text.startsWith(QStringLiteral("Önskad UTSKRIFT av 'BARQVST-REGISTRET' är UTFÖRD med 17 sidor!")))
+      << BoxLog();
+  const RecordingPrintDevice* job = LastJob();
+  EXPECT_EQ(*ItemOf(*job, QStringLiteral("999")), (PrintedItem{17, 91 * 120, 1861 + 6 * 227, 10, false, QStringLiteral("999")}));
+  EXPECT_EQ(ItemOf(*job, QStringLiteral("1001"))->x, 91 * 120);
+  EXPECT_EQ(window->LblAntal->text(), QStringLiteral("1001"));
+}
+
+TEST_F(PrintTest, PageAndLineLimitsStopTheJobWithTheirMessages) {
+  ASSERT_TRUE(Start());
+  PrintSet& p = window->Print();
+  qint16 result = 0;
+  p.PageCount = 999;
+  p.CountNewPage(result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(AbortFlag, 1);
+  EXPECT_EQ(p.PageCount, 999);
+  EXPECT_EQ(LastBoxText(), QStringLiteral("Önskad UTSKRIFT har MAX gällande 999 tillåtna SID-antal!\r\n\r\n"
+                                          "Påbörjad UTSKRIFT avbryts!"));
+  // Every further step refuses.
+  p.CountLines(1, result = 0);
+  EXPECT_EQ(result, 1);
+  p.ResetPrintState();
+  p.LineOnPage = 99;
+  p.CountLines(1, result = 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(AbortFlag, 1);
+  EXPECT_EQ(LastBoxText(), QStringLiteral("För UTSKRIFT ges EJ tillåtet RAD-nummer!\r\n\r\nRAD-nummer: 100"));
+  p.ResetPrintState();
+  p.PrintFontSize = 12;
+  p.CheckPrintFontSize(result = 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(LastBoxText(), QStringLiteral("För UTSKRIFTEN finns EJ angiven STORLEK på FONT enligt TILLÅTNA värden!"
+                                          "\r\n\r\nFONT-sorlek:  12"));
+  p.BeginPrintJob(QStringLiteral("s"), result = 0);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("Tilldelad TYP-kod 's' för UTSKRIFT är EJ godkänd!"))) << BoxLog();
+}
+
 TEST_F(PrintTest, IntervalWithoutRecordsPrintsNothing) {
   ASSERT_TRUE(Start());
   PrintInterval(QStringLiteral("ZZ"), QStringLiteral("ZZ"));
