@@ -58,6 +58,9 @@ QLabel* MakeNote(QWidget* parent, const char* name, const QString& text, int lef
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetForeColour(l, fore);
+  // The whole note is shown: a note that needs more lines than its design
+  // height grows downwards.
+  l->resize(l->width(), qMax(l->height(), l->heightForWidth(l->width())));
   return l;
 }
 
@@ -123,7 +126,8 @@ void PrintWindow::BuildWindow() {
   LblNamn = MakeBox(this, "LblNamn", 1620, 495, 4605, 285, kPanelGrey);
   LblNamn->setFont(courier12);
   SetForeColour(MakeLabel(this, "Label3", QStringLiteral("Registerenhet:"), 8145, 540, 1275, 240), kCaptionGrey);
-  LblReg = MakeBox(this, "LblReg", 9450, 495, 195, 285, kPanelGrey);
+  // Wide enough for one letter of the field font.
+  LblReg = MakeBox(this, "LblReg", 9390, 495, 255, 285, kPanelGrey);
   LblReg->setFont(courier12);
   LblReg->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -151,7 +155,7 @@ void PrintWindow::BuildWindow() {
   Place(CboPrnt, 45, 1935, 6600, 360);
   HlpText3 = MakeNote(this, "HlpText3",
                       QStringLiteral("Välj skrivare med hänsyn till pappersformat stående A4 blankett."), 45, 2340,
-                      4560, 240, colour::Navy);
+                      6600, 240, colour::Navy);
 
   auto* frame1 = new QFrame(this);
   frame1->setObjectName(QStringLiteral("Frame1"));
