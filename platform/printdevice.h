@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,7 +123,7 @@ class PrintDevice {
 // set, makes a call fail (page = the page the call is made on).
 class RecordingPrintDevice : public PrintDevice {
  public:
-  std::vector<PrintedItem> items;
+  std::deque<PrintedItem> items;  // grows without moving what it holds
   int pagesEnded = 0;          // NewPage calls that succeeded
   bool documentEnded = false;
   std::function<bool(PrintCall call, int page, const QString& text)> failWhen;
