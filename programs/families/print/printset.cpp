@@ -178,7 +178,7 @@ void PrintSet::SelectPrinterChoice(int n) {
 }
 
 void PrintSet::PromptPrinterChoice(const QString& what) {
-  if (MasterWindow* w = Master(); w && w->Mf)
+  if (auto* w = Master(); w && w->Mf)
     w->Mf->setText(QStringLiteral("Välj SKRIVARE med [UPP]/[NER] för ") + what + QStringLiteral("-utskrift!"));
   SetBackColour(c_.CboPrnt, colour::Yellow);
   IdleTicks = 0;
@@ -476,7 +476,7 @@ void PrintSet::ReportPrintError(const QString& step, qint16& result) {
 }
 
 void PrintSet::AskCancelPrint(qint16& result) {
-  MasterWindow* w = Master();
+  auto* w = Master();
   if (w && w->Mf) {
     SavedStatusText = w->Mf->text();
     w->Mf->setText(QStringLiteral("Besvara VISAT meddelande!"));
