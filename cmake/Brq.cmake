@@ -38,3 +38,19 @@ function(brq_add_child_dirs)
     endif()
   endforeach()
 endfunction()
+
+# brq_layer_view(OUT LAYER...)
+# The include root of one layer: a folder of links to the source folders of
+# the layers it may use (itself and those below it). A target of that layer
+# includes "sub/x.h" through it; an include of a layer above it finds no file
+# and the build fails. Layers: platform, engine, sub, template.
+function(brq_layer_view out name)
+  set(view ${PROJECT_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${view})
+  foreach(layer ${ARGN})
+    if(NOT EXISTS ${view}/${layer})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${view}/${layer} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()

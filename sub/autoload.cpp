@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cstdlib>
 
 #include "platform/colours.h"
@@ -14,7 +15,7 @@
 #include "sub/linkarea.h"
 #include "sub/messages.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 namespace {
@@ -64,7 +65,7 @@ void InitGlobals() {
 }
 
 void StartRuntime(const QString& versionDate) {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   SetMasterEnabled(false);
   SuppressEvents = 1;
   InitGlobals();
@@ -79,13 +80,14 @@ void StartRuntime(const QString& versionDate) {
   if (w) {
     SavedFormHeight = w->HeightTwips();
     SavedFormWidth = w->WidthTwips();
-    w->setWindowTitle(BaseCaption);
-    SetBackColour(w, colour::WindowGrey);
+    w->Window()->setWindowTitle(BaseCaption);
+    QWidget* window = w->Window();
+    SetBackColour(window, colour::WindowGrey);
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
       const QRect r = s->availableGeometry();
-      w->move(r.x() + (r.width() - w->width()) / 2, r.y() + (r.height() - w->height()) / 2);
+      window->move(r.x() + (r.width() - window->width()) / 2, r.y() + (r.height() - window->height()) / 2);
     }
-    w->show();
+    window->show();
   }
   qint16 result = 0;
   CreateFileSystemObject(result);
@@ -105,17 +107,6 @@ void ReportObjectLoadError(const QString& name, qint16& result) {
   ReportRuntimeError(QStringLiteral("Ladda FILE-SYSTEM-OBJECT kan EJ utföras!") + ParagraphBreak + label +
                      QStringLiteral(": ") + name);
   result = 1;
-}
-
-void RefreshDateTime() {
-  const QDateTime now = TheClock().Now();
-  TodayIso = now.date().toString(QStringLiteral("yyyy-MM-dd"));
-  NowTime = now.time().toString(QStringLiteral("HH:mm:ss"));
-  TodayYmd = QString(TodayIso).remove(QLatin1Char('-'));
-  const QString hms = QString(NowTime).remove(QLatin1Char(':'));
-  NowHour = hms.mid(0, 2);
-  NowMinute = hms.mid(2, 2);
-  YieldToUi();
 }
 
 void RunProgramFile(const QString& path, const QString& arguments, qint16& result) {
@@ -169,12 +160,12 @@ bool RunStartup(const StartupPlan& plan) {
     step.run(result);
   }
   if (result > 0) {
-    if (MasterWindow* w = Master()) w->CmdExit_Click();
+    if (MainWindow* w = Master()) w->CmdExit_Click();
     return false;
   }
   if (plan.finish) plan.finish();
   SuppressEvents = 0;
-  if (MasterWindow* w = Master()) w->StartupFinished();
+  if (MainWindow* w = Master()) w->StartupFinished();
   return true;
 }
 

@@ -19,8 +19,6 @@ void InitGlobals();
 void SetProgramNameFrom(const QString& argv0);
 void CreateFileSystemObject(qint16& result);
 void ReportObjectLoadError(const QString& name, qint16& result);
-// Reads the clock seam once into TodayIso, TodayYmd, NowHour, NowMinute, NowTime.
-void RefreshDateTime();
 // `path` is logical; `arguments` blank-separated (blanks only: none).
 void RunProgramFile(const QString& path, const QString& arguments, qint16& result);
 [[noreturn]] void TerminateProgram();

@@ -3,7 +3,7 @@
 #include "platform/textio.h"
 #include "sub/openfile.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 

@@ -1,6 +1,8 @@
 #include "sub/globals.h"
 
-#include "template/masterwindow.h"
+#include "platform/seams.h"
+#include "sub/mainwindow.h"
+#include "sub/states.h"
 
 namespace brq {
 
@@ -53,16 +55,27 @@ QString NowMinute;
 QString NowTime;
 
 namespace {
-MasterWindow* master = nullptr;
+MainWindow* master = nullptr;
 }
 
-MasterWindow* Master() { return master; }
-void SetMaster(MasterWindow* window) { master = window; }
+MainWindow* Master() { return master; }
+void SetMaster(MainWindow* window) { master = window; }
 
 bool MasterEnabled() { return master && master->IsFormEnabled(); }
 
 void SetMasterEnabled(bool enabled) {
   if (master) master->SetFormEnabled(enabled);
+}
+
+void RefreshDateTime() {
+  const QDateTime now = TheClock().Now();
+  TodayIso = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+  NowTime = now.time().toString(QStringLiteral("HH:mm:ss"));
+  TodayYmd = QString(TodayIso).remove(QLatin1Char('-'));
+  const QString hms = QString(NowTime).remove(QLatin1Char(':'));
+  NowHour = hms.mid(0, 2);
+  NowMinute = hms.mid(2, 2);
+  YieldToUi();
 }
 
 }  // namespace brq

@@ -7,7 +7,7 @@
 
 namespace brq {
 
-class MasterWindow;
+class MainWindow;
 
 // Blank-pads or cuts `text` to `width` characters.
 QString FixText(const QString& text, int width);
@@ -62,9 +62,13 @@ extern QString NowHour;            // "HH"
 extern QString NowMinute;          // "MM"
 extern QString NowTime;            // "HH:MM:SS"
 
+// Reads the clock seam once into TodayIso, TodayYmd, NowHour, NowMinute,
+// NowTime; every date stamp refreshes them right before it stamps.
+void RefreshDateTime();
+
 // The program's main window MASTER (registered by its constructor).
-MasterWindow* Master();
-void SetMaster(MasterWindow* window);
+MainWindow* Master();  // nullptr before a window registered itself
+void SetMaster(MainWindow* window);
 // The Enabled property of MASTER (no-ops without a main window).
 bool MasterEnabled();
 void SetMasterEnabled(bool enabled);

@@ -6,7 +6,7 @@
 #include "sub/progload.h"
 #include "sub/records.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 
@@ -29,7 +29,7 @@ void StopProgram() {
   if (stopping) TerminateProgram();
   StopUnderWay underWay;
   ProgramLeaving = 1;
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (w && w->IsFormEnabled()) w->SetFormEnabled(false);
   SuppressEvents = 1;
   SuppressEventsTaken = 0;

@@ -7,7 +7,7 @@
 #include "sub/messages.h"
 #include "sub/openfile.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 
@@ -31,7 +31,7 @@ void StartHelpProgram() {
 
 void WriteHelpRequest(qint16& result) {
   const bool taken = TakeSuppressEventsHere();
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   const bool disabledHere = w && w->IsFormEnabled();
   if (disabledHere) w->SetFormEnabled(false);
   result = 0;
@@ -52,7 +52,7 @@ void WriteHelpRequest(qint16& result) {
 
 void ShowReturnHint() {
   if (WaitPending > 0) return;
-  if (MasterWindow* w = Master()) {
+  if (MainWindow* w = Master()) {
     if (w->Mf) {
       w->Mf->setText(QStringLiteral("Markera TIDIGARE aktiva <FUNKTION> eller <FÄLT> efter PROGRAM-anropet!"));
       SetForeColour(w->Mf, colour::Black);
@@ -72,7 +72,7 @@ void ConfirmAbnormalClose() {
   DialogAnswer = qint16(StandardBox(text, QStringLiteral("Avslutas"), StdButtons::YesNo, StdIcon::Critical, 2));
   RestoreStatusLine();
   asking = false;
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (!w) return;
   if (DialogAnswer == 6) {
     w->SetFormEnabled(false);

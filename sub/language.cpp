@@ -7,7 +7,7 @@
 #include "sub/diskunit.h"
 #include "sub/openfile.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 
@@ -20,11 +20,11 @@ namespace {
 
 // The panel's two cells of a row, when the window has a panel.
 QLabel* Code(int row) {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   return w ? w->LblSkod[row] : nullptr;
 }
 QLabel* Name(int row) {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   return w ? w->LblLand[row] : nullptr;
 }
 

@@ -12,7 +12,7 @@
 #include "sub/messages.h"
 #include "sub/openfile.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 
@@ -264,13 +264,13 @@ void NextLinkToken() {
 void ApplyLinkContext() {
   if (!UserSign.trimmed().isEmpty()) {
     BaseCaption.replace(QStringLiteral("VENK"), UserSign);
-    if (MasterWindow* w = Master()) w->setWindowTitle(BaseCaption);
+    if (MainWindow* w = Master()) w->Window()->setWindowTitle(BaseCaption);
   }
   ChainFlag = FixText(ChainProgram, 8) == FixText(ProgramName, 8) ? QStringLiteral("J") : QStringLiteral("N");
 }
 
 void SetExitButtonCaption() {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (w && w->CmdExit) {
     if (ChainFlag == QLatin1String("J"))
       w->CmdExit->setText(QStringLiteral("MEN&YN"));

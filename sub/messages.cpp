@@ -8,8 +8,8 @@
 #include "sub/openfile.h"
 #include "sub/states.h"
 #include "sub/vbstr.h"
-#include "template/masterwindow.h"
-#include "template/msform.h"
+#include "sub/mainwindow.h"
+#include "sub/boxes.h"
 #include "platform/colours.h"
 
 namespace brq {
@@ -48,15 +48,17 @@ BoxGeometry MessageBoxGeometry(int longestLine, int lineFeeds) {
 }
 
 void ShowMessage(const QString& text, qint16 kind) {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   // Under the wait notice the saved text is the one to come back to.
   if (WaitPending == 0) SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
   MessageText = text;
   MessageKind = kind;
   IdleTicks = 0;
   {
-    MsForm box;
-    box.Run();
+    if (BoxPresenter* boxes = TheBoxPresenter())
+      boxes->RunMessageBox();
+    else
+      DialogAnswer = 0;
     RestoreStatusLine();  // puts the wait notice back when one is pending
   }
 }
@@ -101,7 +103,7 @@ bool PutOnClipboard(const QString& text) {
 }
 
 void ShowStopStatus() {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (w && w->Mf) {
     // Under the wait notice the saved text is the one to come back to.
     if (WaitPending == 0) SavedStatusText = w->Mf->text();

@@ -10,7 +10,7 @@
 #include "sub/linkarea.h"
 #include "sub/messages.h"
 #include "sub/states.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 
@@ -29,7 +29,7 @@ void StartNextProgram() {
   // because the link record was never read, ends here.
   if (ChainFlag != QLatin1String("J")) TerminateProgram();
   ProgramLeaving = 1;
-  if (MasterWindow* w = Master()) w->SetFormEnabled(false);
+  if (MainWindow* w = Master()) w->SetFormEnabled(false);
   YieldToUi();
   SuppressEvents = 1;
   AbortFlag = 1;

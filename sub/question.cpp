@@ -2,7 +2,7 @@
 
 #include "sub/messages.h"
 #include "sub/states.h"
-#include "template/qtform.h"
+#include "sub/boxes.h"
 
 namespace brq {
 
@@ -36,8 +36,10 @@ void ShowQuestion(const QString& text, qint16 closeButton, qint16 defaultAnswer)
   IdleTicks = 0;
   QuestionCloseButton = closeButton;
   DefaultAnswer = defaultAnswer;
-  QtForm box;
-  box.Run();
+  if (BoxPresenter* boxes = TheBoxPresenter())
+    boxes->RunQuestionBox();
+  else
+    DialogAnswer = 2;
   RestoreStatusLine();
 }
 

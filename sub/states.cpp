@@ -6,20 +6,20 @@
 #include "platform/boxwait.h"
 #include "platform/colours.h"
 #include "platform/seams.h"
-#include "template/masterwindow.h"
+#include "sub/mainwindow.h"
 
 namespace brq {
 namespace {
 
 void SetExitButton(bool enabled) {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (!w || !w->CmdExit) return;
   w->CmdExit->setEnabled(enabled);
   SetBackColour(w->CmdExit, enabled ? colour::LightYellow : colour::Grey);
 }
 
 void SetStatusLine(const QString& text, std::uint32_t fore, std::uint32_t frame) {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (!w) return;
   if (w->Mf) {
     w->Mf->setText(text);
@@ -29,12 +29,12 @@ void SetStatusLine(const QString& text, std::uint32_t fore, std::uint32_t frame)
 }
 
 QString StatusLineText() {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   return (w && w->Mf) ? w->Mf->text() : QString();
 }
 
 void SetCaption(const QString& caption) {
-  if (MasterWindow* w = Master()) w->setWindowTitle(caption);
+  if (MainWindow* w = Master()) w->Window()->setWindowTitle(caption);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void FocusExitButton() {
   BusyMode = 0;
   SetExitButton(true);
   SuppressEvents = 0;
-  if (MasterWindow* w = Master(); w && w->CmdExit) w->CmdExit->setFocus(Qt::OtherFocusReason);
+  if (MainWindow* w = Master(); w && w->CmdExit) w->CmdExit->setFocus(Qt::OtherFocusReason);
   YieldToUi();
 }
 

@@ -22,13 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "sub/mainwindow.h"
+
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 
 namespace brq {
 
-class MasterWindow : public QWidget {
+class MasterWindow : public QWidget, public MainWindow {
   Q_OBJECT
  public:
   // `designCaption` is the window's design caption (the program name);
@@ -36,20 +38,21 @@ class MasterWindow : public QWidget {
   MasterWindow(const QString& designCaption, int widthTwips, int heightTwips, QWidget* parent = nullptr);
   ~MasterWindow() override;
 
-  QString DesignCaption() const { return designCaption_; }
+  QWidget* Window() override { return this; }
+  QString DesignCaption() const override { return designCaption_; }
 
   // The Enabled property of the form.
-  bool IsFormEnabled() const { return formEnabled_; }
-  void SetFormEnabled(bool enabled);
+  bool IsFormEnabled() const override { return formEnabled_; }
+  void SetFormEnabled(bool enabled) override;
 
   // Window size in twips (Height, Width of the form).
-  int HeightTwips() const;
-  int WidthTwips() const;
+  int HeightTwips() const override;
+  int WidthTwips() const override;
 
   // The exit button's click handler. Closes the program's record channels
   // and leaves the program; each program family overrides it. The default
   // here ends the program (TerminateProgram).
-  virtual void CmdExit_Click();
+  void CmdExit_Click() override;
 
   // A close from outside while UnloadAllowed is 0: the close confirmation
   // (ConfirmAbnormalClose); the close itself is refused.
@@ -67,15 +70,10 @@ class MasterWindow : public QWidget {
   // The help button "!": the return hint, then the help viewer.
   virtual void CmdHelp_Click();
 
-  QPushButton* CmdExit = nullptr;
-  QLabel* Mb = nullptr;   // framed label behind the status line
-  QLabel* Mf = nullptr;   // the status line
-  QPushButton* CmdHelp = nullptr;  // the help button "!", where the window has one
+  // CmdExit, the status line Mf on Mb, CmdHelp and the language panel
+  // LblSkod/LblLand are the members of MainWindow.
 
-  // The language panel, where the window places one: row n shows code n.
-  std::array<QLabel*, 10> LblSkod{};
-  std::array<QLabel*, 10> LblLand{};
-  // Places the panel's ten rows (object names LblSkod0..9, LblLand0..9) from
+  // Places the language panel's ten rows (object names LblSkod0..9, LblLand0..9) from
   // the given top-left corner, a row every 225 twips.
   void PlaceLanguagePanel(int leftTwips, int topTwips, int nameWidthTwips = 1800);
 
@@ -125,7 +123,7 @@ class MasterWindow : public QWidget {
   // Called once at the end of a successful start-up, when SuppressEvents has
   // become 0: the first field focused during the start gets its GotFocus now
   // when its focus event came while the start still held the suppression.
-  void StartupFinished();
+  void StartupFinished() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

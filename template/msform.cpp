@@ -89,7 +89,7 @@ MsForm::MsForm() : SystemBox(QStringLiteral("MSFORM")) {
 }
 
 void MsForm::Run() {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (WaitPending == 0) SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
 
   mainWindowDisabledHere_ = false;
@@ -193,7 +193,7 @@ void MsForm::CloseMessageBox() {
   SetBackColour(CmdExit, colour::Grey);
   SetBackColour(CmdBryt, colour::Grey);
   if (mainWindowDisabledHere_) {
-    if (MasterWindow* w = Master()) w->SetFormEnabled(true);
+    if (MainWindow* w = Master()) w->SetFormEnabled(true);
     mainWindowDisabledHere_ = false;
   }
   if (suppressEventsTakenHere_) {

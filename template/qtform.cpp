@@ -71,7 +71,7 @@ QtForm::QtForm() : SystemBox(QStringLiteral("QTFORM")) {
 
 void QtForm::Run() {
   BoxActivation activation;  // before the box shows itself
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (WaitPending == 0) SavedStatusText = (w && w->Mf) ? w->Mf->text() : QString();
 
   bool mainWindowDisabledHere = false;
@@ -161,7 +161,7 @@ void QtForm::DisableAnswerButtons() {
 }
 
 void QtForm::ShowAnswerPrompt() {
-  MasterWindow* w = Master();
+  MainWindow* w = Master();
   if (!w) return;
   if (WaitPending == 0 && w->Mf) SavedStatusText = w->Mf->text();
   if (w->Mb) {

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   plan.finish = [] {
     using namespace brq;
     Out() << "ProgramName=[" << ProgramName << "]\n"
-          << "Caption=" << Master()->windowTitle() << "\n"
+          << "Caption=" << Master()->Window()->windowTitle() << "\n"
           << "ChainFlag=" << ChainFlag << "\n"
           << "UserSign=" << UserSign << "\n"
           << "WorkDrive=" << WorkDrive << "\n"
