@@ -16,6 +16,9 @@
 namespace brq {
 namespace {
 
+// The largest text file read: far above any file of the suite.
+constexpr qsizetype kMaxTextFileBytes = 4 * 1024 * 1024;
+
 struct OpenFile {
   FileMode mode = FileMode::Input;
   QString real;
@@ -89,16 +92,33 @@ std::optional<QByteArray> ReadWhole(const QString& real, bool perUser) {
     RaiseError(ErrPermissionDenied);
     return std::nullopt;
   }
-  QFile f(real);
-  if (!f.open(QIODevice::ReadOnly)) {
+  // Opened without blocking (a pipe or device in place of the file must not
+  // hang the program), read only when it is a regular file, and only up to
+  // a bound: anything else is a file that cannot be opened.
+  const int fd = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     RaiseError(ErrPathFileAccess);
     return std::nullopt;
   }
-  QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    RaiseError(ErrDeviceIo);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxTextFileBytes) {
+    ::close(fd);
+    RaiseError(ErrPathFileAccess);
     return std::nullopt;
   }
+  QByteArray data;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0 || data.size() + n > kMaxTextFileBytes) {
+      ::close(fd);
+      RaiseError(n < 0 ? ErrDeviceIo : ErrPathFileAccess);
+      return std::nullopt;
+    }
+    data.append(chunk, n);
+  }
+  ::close(fd);
   return data;
 }
 
