@@ -68,6 +68,8 @@ QLabel* MakeValue(QWidget* parent, const char* name, int left, int top, int widt
                   std::uint32_t fore, Qt::Alignment align) {
   QLabel* l = MakeLabel(parent, QLatin1String(name), QString(), left, top, width, 240, FieldFont());
   l->setFrameStyle(QFrame::Box | QFrame::Plain);
+  l->setMargin(0);
+  l->setIndent(1);
   l->setAlignment(align | Qt::AlignVCenter);
   SetBackColour(l, back);
   SetForeColour(l, fore);
@@ -253,6 +255,7 @@ void MenuWindow::BuildWindow() {
                        6075, 8595, 1890, 420);
   for (QLabel* hint : {HlpText1, HlpText2, HlpText3}) {
     hint->setWordWrap(true);
+    hint->setFont(SystemFont(QStringLiteral("MS Sans Serif"), 6.75, true));
     SetForeColour(hint, colour::Navy);
   }
   SetForeColour(HlpText3, colour::White);
@@ -260,6 +263,7 @@ void MenuWindow::BuildWindow() {
   CmdExit->setFont(smallButton);
   CmdExit->setAutoDefault(false);
   Place(CmdExit, 8010, 8595, 1230, 420);
+  CmdExit->raise();  // made with the window, before its box
   CmdAter = MakeButton(this, QStringLiteral("CmdÅter"), QStringLiteral("&ÅTER"), 9270, 8595, 1230, 420, smallButton);
 
   // Status band.
