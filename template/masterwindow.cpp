@@ -411,7 +411,14 @@ void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   QWidget* previous = lastFocus_;
   lastFocus_ = now;
   const quint64 move = ++focusMoves_;
-  if (previous && previous != now) LostFocus(previous);
+  // A control that a LostFocus handler turned the focus away from before it
+  // arrived never had the focus: it has no LostFocus either.
+  if (previous && previous != now && previous != arriving_) {
+    QPointer<QWidget> outer = arriving_;
+    arriving_ = now;
+    LostFocus(previous);
+    arriving_ = outer;
+  }
   // A LostFocus handler that sent the focus elsewhere (a refused field taking
   // it back) has had that move handled already: the control it was leaving
   // for never had the focus.

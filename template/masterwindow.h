@@ -160,6 +160,7 @@ class MasterWindow : public QWidget, public MainWindow {
 
   QString designCaption_;
   QPointer<QWidget> lastFocus_;  // the control of this window that had the focus last
+  QPointer<QWidget> arriving_;   // where the focus is going while a LostFocus handler runs
   quint64 focusMoves_ = 0;       // focus moves seen, to notice one made inside a handler
   bool formEnabled_ = true;
   bool filterInstalled_ = false;

@@ -19,6 +19,7 @@ class RegisterWindowTest : public RegisterFixture {
   // The menu is installed (a stand-in: the launcher double starts nothing).
   bool InstallMenu() {
     const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
+    QFile::remove(menu);  // the built menu, where the demo tree has it
     return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
   }
 };

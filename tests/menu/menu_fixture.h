@@ -1,0 +1,100 @@
+#pragma once
+// The module menu started in this process on its own demo installation, with
+// every platform seam replaced by its test double; today is 2022-10-17 09:30.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "platform/qcp1252.h"
+#include "platform/testdoubles.h"
+#include "programs/families/menu/menuwindow.h"
+#include "sub/linkarea.h"
+#include "sub/records.h"
+#include "sub/runtime.h"
+#include "tests/register/register_support.h"
+
+namespace brq::test {
+
+class MenuFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.isValid());
+    QString error;
+    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
+    seams = std::make_unique<TestSeams>();
+    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
+  }
+  void TearDown() override {
+    window.reset();
+    CloseAllChannels();
+    seams.reset();
+  }
+
+  // The menu's window for the user, loaded: true when it is ready (a start-up
+  // that returned to the top menu has ended the program: ProgramEnded).
+  bool Start(const QString& user = QStringLiteral("BJÖR")) {
+    PrepareProgramStart(QStringLiteral("BRQMENYN"), user);
+    window.reset();
+    CloseAllChannels();
+    window = std::make_unique<MenuWindow>();
+    if (!window->Load()) return false;
+    return Activate(window.get());
+  }
+
+  QPushButton* Button(const char* code) const { return window->Button(QLatin1String(code)); }
+  QString Status() const { return window->Mf->text(); }
+  // The program the launcher double was last asked to start, as a logical
+  // tail ("/P/VENKPRG/BRQ/BRQS0200.EXE").
+  QString LastStart() const {
+    return seams->launcher.starts.empty() ? QString() : seams->launcher.starts.back().program;
+  }
+
+  // Every record of a record file of the tree, through the engine's admin tool.
+  static QStringList Export(const QString& logical) {
+    QProcess p;
+    p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("export"), RealPathOf(logical)});
+    p.waitForFinished(60000);
+    QStringList records;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+      if (!line.isEmpty()) records << FromCp1252(line);
+    return records;
+  }
+  static bool Import(const QString& logical, const QStringList& records) {
+    QProcess p;
+    p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("import"), RealPathOf(logical)});
+    if (!p.waitForStarted(60000)) return false;
+    for (const QString& r : records) p.write(ToCp1252(r) + '\n');
+    p.closeWriteChannel();
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+  }
+  // Writes a text file of the tree in Windows-1252 with CR LF line ends.
+  static bool WriteLines(const QString& logical, const QStringList& lines) {
+    QFile f(RealPathOf(logical));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    for (const QString& l : lines) f.write(ToCp1252(l) + "\r\n");
+    return true;
+  }
+
+  std::string BoxLog() const {
+    QString log;
+    for (const BoxSeen& b : seams->boxes.seen)
+      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
+    return log.toStdString();
+  }
+
+  QTemporaryDir tree;
+  std::unique_ptr<TestSeams> seams;
+  std::unique_ptr<MenuWindow> window;
+};
+
+inline const QString kSignFile = QStringLiteral("D:\\BRQDAT\\SYS\\SYS-SIGN.BTR");
+inline const QString kLogFile = QStringLiteral("D:\\BRQDAT\\SYS\\SYS-LOGG.BTR");
+inline const QString kPrefixFile = QStringLiteral("W:\\WINVENK\\SYSTEM\\PREFIXEN.DAT");
+inline const QString kLinkFile = QStringLiteral("C:\\WINVENK\\SYSTEM\\LINKAREA.DAT");
+
+}  // namespace brq::test
