@@ -18,7 +18,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("BARQVST-REGISTRET");
 constexpr qint16 kRegisterChannel = 1;
-constexpr qint16 kSignChannel = 2;
+constexpr qint16 kUserChannel = 2;  // the user register, after the data file
 
 constexpr std::uint32_t kPanelGrey = 0xE0E0E0;
 constexpr std::uint32_t kCaptionGrey = 0x404040;
@@ -299,8 +299,8 @@ bool PrintWindow::Load() {
   plan.steps.push_back({QStringLiteral("OpenBusinessRegisterFile"),
                         [](qint16& r) { OpenBusinessRegisterFile(kRegisterChannel, r); }});
   // The program rewrites records: the user's rights are checked after its own file is open.
-  plan.steps.push_back({QStringLiteral("OpenSignFile"), [](qint16& r) { OpenSignFile(kSignChannel, r); }});
-  plan.steps.push_back({QStringLiteral("ReadSignRecord"), [](qint16& r) { ReadSignRecord(kSignChannel, r); }});
+  plan.steps.push_back({QStringLiteral("OpenSignFile"), [](qint16& r) { OpenSignFile(kUserChannel, r); }});
+  plan.steps.push_back({QStringLiteral("ReadSignRecord"), [](qint16& r) { ReadSignRecord(kUserChannel, r); }});
   plan.steps.push_back(
       {QStringLiteral("CheckProgramRights"), [](qint16& r) { CheckProgramRights(QStringLiteral("A"), r); }});
   plan.steps.push_back({QStringLiteral("ShowStartData"), [this](qint16&) {
