@@ -103,9 +103,11 @@ class TextPageFixture : public ::testing::Test {
     return Activate(window.get());
   }
   // The menu is installed (a stand-in; the launcher double starts nothing).
+  // The menu as a stand-in, in place of the real one the demo tree holds.
   bool InstallMenu() {
-    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"),
-                       RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE")));
+    const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
+    QFile::remove(menu);
+    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
   }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   QString Status() const { return window->Mf->text(); }
