@@ -342,25 +342,22 @@ void RegisterWindow::ConnectHandlers() {
     });
   }
 
+  // The one-digit field after the text (pieces code or decimals): full or
+  // Enter, "&OK" follows.
+  if (QLineEdit* last = FieldAfterText()) {
+    OnChange(last, [this] { CheckOneDigitKeys(); });
+    OnKeyPress(last, [this](qint16& k) {
+      if (k != 13) return;
+      k = 0;
+      MoveToOk();
+    });
+  }
   if (TxtAkod) {
     OnGotFocus(TxtAkod, [this] { TxtAkod_GotFocus(); });
-    OnChange(TxtAkod, [this] { CheckOneDigitKeys(); });
-    OnKeyPress(TxtAkod, [this](qint16& k) {
-      if (k != 13) return;
-      k = 0;
-      MoveToOk();
-    });
     OnLostFocus(TxtAkod, [this] { TxtAkod_LostFocus(); });
   }
-
   if (TxtDkod) {
     OnGotFocus(TxtDkod, [this] { TxtDkod_GotFocus(); });
-    OnChange(TxtDkod, [this] { CheckOneDigitKeys(); });
-    OnKeyPress(TxtDkod, [this](qint16& k) {
-      if (k != 13) return;
-      k = 0;
-      MoveToOk();
-    });
     OnLostFocus(TxtDkod, [this] { TxtDkod_LostFocus(); });
   }
 
