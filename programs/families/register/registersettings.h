@@ -43,6 +43,7 @@ struct RegisterSettings {
   QString ratePromptTail{};    // after "Ange PROCENT eller [ENTER] för '" & code
   QString defaultTitle{};      // TxtText of a new code "0", 20 characters
   QStringList notes{};         // the labels of the frame "Notera", top to bottom
+  std::uint32_t noteColour = 0x808080;  // their text: grey, or &H400000 dark blue
   QString helpText{};          // HlpText1
   std::uint32_t helpColour = 0x800000;  // &H800000 navy or &HC0 red
   QString allowedCodes{};      // the grey line about the codes 0 to 9 ("" none)

@@ -97,7 +97,7 @@ void RegisterWindow::BuildWindow() {
                              noteTop + i * noteHeight, right - 270, noteHeight);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetForeColour(note, kNoteText);
+    SetForeColour(note, s.noteColour);
   }
 
   const int top = dy + s.notesExtraTwips;  // the key fields, the list and the language panel
