@@ -154,6 +154,7 @@ void RecordEditWindow::WriteCodeRecord(qint16 mode, qint16& result) {
   for (const FieldBinding& b : bindings_) b.write(b.field->text());
   CurrentRegister.Signatur = UserSign;
   CurrentRegister.Datum = TodayYmd;
+  CompleteRecord();
   PackRegisterRecord();
   WriteRecord(RecordKey(), cycle_.channel, mode, kWarnMissing, result);
   if (cycle_.editTimeout && result <= 0) UnpackRegisterRecord();

@@ -101,7 +101,17 @@ class RecordEditWindow : public MasterWindow {
                            CurrentRegister.*member = QString(N - shown, QLatin1Char(' ')) + text;
                          }});
   }
+  // A value field that holds the first `shown` characters of the record
+  // field; written back blank-filled after.
+  template <int N>
+  void BindFieldLeft(QLineEdit* field, FixedText<N> RegisterRecord::*member, int shown) {
+    bindings_.push_back({field, [member, shown] { return (CurrentRegister.*member).str().left(shown); },
+                         [member](const QString& text) { CurrentRegister.*member = text; }});
+  }
   QList<QLineEdit*> BoundFields() const;
+  // The record's fields that are no value field (a copy of the key, say),
+  // filled before the record is packed for a write.
+  virtual void CompleteRecord() {}
 
   // The value-field pattern: on GotFocus the prompt goes to the status line,
   // the text is kept in PreviousText and emptied, the field turns yellow; on

@@ -1,4 +1,4 @@
-// A language-coded register program: the register window run with this
+// A register program: the register window run with this
 // program's row of the register settings (BRQ_PROGRAM_NAME, from the build).
 #include "programs/families/register/registerwindow.h"
 

@@ -7,6 +7,41 @@ namespace brq {
 
 namespace {
 
+constexpr std::uint32_t kDarkBlue = 0x400000;
+
+// A code table without language: one design, its own words.
+RegisterSettings CodeTable(const QString& program, const QString& title, const QString& listWord,
+                           const QString& textPromptTail, const QString& codeCaption, const QString& listCaption,
+                           const QString& note, const QString& allowedCodes, const QString& helpText,
+                           const QString& helpText2, int listLeft) {
+  return {
+      .program = program,
+      .blankTextGuard = true,
+      .typeLabel = false,
+      .titleRecord = false,
+      .title = title,
+      .listWord = listWord,
+      .textPromptTail = textPromptTail,
+      .notes = {note},
+      .noteColour = kDarkBlue,
+      .helpText = helpText,
+      .helpColour = colour::Navy,
+      .allowedCodes = allowedCodes,
+      .helpText2 = helpText2,
+      .listCaption = listCaption,
+      .codeCaption = codeCaption,
+      .textCaption = QStringLiteral("Klartext"),
+      .widthTwips = 7350,
+      .heightTwips = 3855,
+      .listRowTop = 1245,
+      .listLeft = listLeft,
+      .listWidth = 3670,
+      .helpPlace = QRect(45, 1665, 5385, 450),
+      .help2Place = QRect(45, 2115, 4695, 420),
+      .allowedPlace = QRect(3645, 2655, 2310, 645),
+  };
+}
+
 QList<RegisterSettings> BuildPrograms() {
   const QString packageHelp = QStringLiteral(
       "Alla registrerade PaketEmballage gäller för VENK- applikationens samtliga SystemPrefix      oberoende "
@@ -179,6 +214,72 @@ QList<RegisterSettings> BuildPrograms() {
           .codeCaption = QStringLiteral("Kod"),
           .textCaption = QStringLiteral("Upplysning"),
           .heightTwips = 6735,
+      },
+      CodeTable(QStringLiteral("BRQS0500"), QStringLiteral(" Vårda BearbetningsKoder!"),
+                QStringLiteral("BEARBETNINGSKOD"), QStringLiteral("' gällande BEARBETNINGS-kod!"),
+                QStringLiteral("Bearbetningskod"), QStringLiteral("Bearbetnings- koder.........."),
+                QStringLiteral("Ange BearbetningsKodens fält för gällande KlarText så att den kan användas som "
+                               "gällande TextUpplysningar för registrering via UQW-systemets PaketRegistreringar."),
+                QStringLiteral("Endast BearbetningsKoder med KodNummer 0 till 9 kan anges!"),
+                QStringLiteral("Alla registrerade BearbetningsKoder gäller för VENK-applikationens samtliga "
+                               "SystemPrefix oberoende FöretagsIdentitet."),
+                QStringLiteral("Angiven BearbetningsKod används även vid ändring och manuell  registrering av "
+                               "PaketSpecifikationer."),
+                1260),
+      CodeTable(QStringLiteral("BRQS0600"), QStringLiteral(" Vårda AnmärkningsKoder!"),
+                QStringLiteral("ANMÄRKNINGSKOD"), QStringLiteral("' gällande ANMÄRKNINGS-kod!"),
+                QStringLiteral("Anmärkningskod"), QStringLiteral("Anmärknings- koder.........."),
+                QStringLiteral("Ange AnmärkningsKodens fält för gällande KlarText så att den kan användas som "
+                               "gällande TextUpplysningar för registrering via UQW-systemets PaketRegistreringar."),
+                QStringLiteral("Endast AnmärkningsKoder med KodNummer 0 till 9 kan anges!"),
+                QStringLiteral("Alla registrerade AnmärkningsKoder gäller för VENK-applikationens samtliga "
+                               "SystemPrefix oberoende FöretagsIdentitet."),
+                QStringLiteral("Angiven AnmärkningsKod används även vid ändring och manuell  registrering av "
+                               "PaketSpecifikationer."),
+                1260),
+      CodeTable(QStringLiteral("BRQS0700"), QStringLiteral(" Vårda LagerPlatsKoder!"),
+                QStringLiteral("LAGERPLATSKOD"), QStringLiteral("' gällande LAGERPLATS-kod!"),
+                QStringLiteral("Lagerplatskod"), QStringLiteral("Lagerplats- koder......."),
+                QStringLiteral("Ange LagerPlatsKodens fält för gällande KlarText så att den kan användas som "
+                               "gällande TextUpplysningar för registrering via UQW-systemets PaketRegistreringar."),
+                QStringLiteral("Endast LagerPlatsKoder med KodNummer 0 till 9 kan anges!"),
+                QStringLiteral("Alla registrerade LagerPlatssKoder gäller för VENK-applikationens samtliga "
+                               "SystemPrefix oberoende FöretagsIdentitet."),
+                QStringLiteral("Angiven LagerPlatsKod används även vid ändring och manuell  registrering av "
+                               "PaketSpecifikationer."),
+                1080),
+      {
+          .program = QStringLiteral("BRQV0900"),
+          .unitCode = true,
+          .editTimeout = true,
+          .blankTextGuard = true,
+          .typeLabel = false,
+          .helpFlagBeforeRights = true,
+          .titleRecord = false,
+          .title = QStringLiteral(" Vårda EnhetsKoder!"),
+          .listWord = QStringLiteral("ENHETSKOD"),
+          .textPromptTail = QStringLiteral("' gällande ENHETS-kod!"),
+          .notes = {QStringLiteral("Normalt levereras VENK-applikationen med redan registrerade uppgifter om alla de "
+                                   "tillåtna EnhetsKoder där endast DecimalKoden behöver ändras."),
+                    QStringLiteral("Alla registrerade EnhetsKoder gäller för VENK-applikationens samtliga ingående "
+                                   "och installerade SystemPrefix oberoende FöretagsIdentitet.")},
+          .noteColour = kDarkBlue,
+          .helpText = QStringLiteral("Ta inte bort en EnhetsKod som har angivets i något av de system som ingår i "
+                                     "VENK- applikationen!"),
+          .helpColour = colour::Red,
+          .helpText2 = QStringLiteral("Anges decimal tas en siffra från an- talsfältet för decimalpunkten!"),
+          .listCaption = QStringLiteral("Enhet:"),
+          .codeCaption = QStringLiteral("Kod"),
+          .textCaption = QStringLiteral("Upplysning"),
+          .decimalsCaption = QStringLiteral("Decimalkod"),
+          .widthTwips = 7350,
+          .heightTwips = 6285,
+          .notesExtraTwips = 450,
+          .listRowTop = 1710,
+          .listLeft = 665,
+          .listWidth = 3070,
+          .helpPlace = QRect(45, 2115, 7230, 450),
+          .help2Place = QRect(3465, 5265, 2535, 630),  // two lines of the note
       },
   };
 }

@@ -81,19 +81,23 @@ void RegisterWindow::BuildWindow() {
   Frame1 = new QFrame(this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Place(Frame1, 45, 450, right - 90, 735 + dy + s.notesExtraTwips);
+  // A window of its own design keeps the frame's height; the model's grows
+  // and shrinks it with the window.
+  const bool listRow = s.listRowTop > 0;
+  const int frameHeight = 735 + (listRow ? 0 : dy) + s.notesExtraTwips;
+  Place(Frame1, 45, 450, right - 90, frameHeight);
   SetBackColour(Frame1, kFrameGrey);
   auto* frameCaption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
   SetForeColour(frameCaption, kNoteText);
   const int noteTop = 195;
-  const int noteHeight = (735 + dy + s.notesExtraTwips - noteTop - 45) / int(qMax<qsizetype>(1, s.notes.size()));
+  const int noteHeight = (frameHeight - noteTop - 45) / int(qMax<qsizetype>(1, s.notes.size()));
   for (int i = 0; i < s.notes.size(); ++i) {
     const QByteArray name = "Label0" + QByteArray::number(i);
     QLabel* note = MakeLabel(Frame1, i == 0 ? "Label0" : name.constData(), s.notes.at(i), 90,
                              noteTop + i * noteHeight, right - 270, noteHeight);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetForeColour(note, kNoteText);
+    SetForeColour(note, s.noteColour);
   }
 
   const int top = dy + s.notesExtraTwips;  // the key fields, the list and the language panel
@@ -103,16 +107,29 @@ void RegisterWindow::BuildWindow() {
     TxtSkod = MakeField(this, "TxtSkod", 1, 1170, 1260 + top, 255, true);
     if (s.languageCentred) TxtSkod->setAlignment(Qt::AlignCenter);
   }
-  LblDatum = MakeLabel(this, "LblDatum", QString(), 3780 + dx, 1260 + top, 1140, 240);
+  if (listRow)
+    LblDatum = MakeLabel(this, "LblDatum", QString(), right - 1545, s.listRowTop, 1140, 240);
+  else
+    LblDatum = MakeLabel(this, "LblDatum", QString(), 3780 + dx, 1260 + top, 1140, 240);
   LblDatum->setAlignment(Qt::AlignCenter);
   LblDatum->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblDatum, kFrameGrey);
-  LblIndex = MakeLabel(this, "LblIndex", QString(), 4950 + dx, 1260 + top, 330, 240);
+  if (listRow)
+    LblIndex = MakeLabel(this, "LblIndex", QString(), right - 375, s.listRowTop, 330, 240);
+  else
+    LblIndex = MakeLabel(this, "LblIndex", QString(), 4950 + dx, 1260 + top, 330, 240);
   LblIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LblIndex->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblIndex, kCodeBoxGrey);
-  Label1 = MakeLabel(this, "Label1", s.listCaption, 2610, 1395 + top);
-  EndCaptionBy(Label1, LblDatum->x() - TwipsToPixels(60));
+  if (listRow) {
+    // The caption at the list's left, in as many lines as it takes.
+    Label1 = MakeLabel(this, "Label1", s.listCaption, 45, s.listRowTop - 30, s.listLeft - 90, 420);
+    Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  } else {
+    Label1 = MakeLabel(this, "Label1", s.listCaption, 2610, 1395 + top);
+    EndCaptionBy(Label1, LblDatum->x() - TwipsToPixels(60));
+  }
   if (s.typeLabel) {
     Label14 = MakeLabel(this, "Label14", QStringLiteral("Typ:"), 3825 + dx, 1575 + top);
     SetTypeLabel(MakeLabel(this, "LblTyp", QString(), 4275 + dx, 1575 + top, 1005, 240));
@@ -127,15 +144,27 @@ void RegisterWindow::BuildWindow() {
   CboData->setEditable(true);
   CboData->setInsertPolicy(QComboBox::NoInsert);
   CboData->setFont(FieldFont());
-  Place(CboData, 45, 1620 + top, 3670, 360);
+  if (listRow)
+    Place(CboData, s.listLeft, s.listRowTop, s.listWidth, 360);
+  else
+    Place(CboData, 45, 1620 + top, 3670, 360);
   CboData->setEnabled(false);
   SetBackColour(CboData, colour::LightGrey);
 
-  HlpText1 = MakeLabel(this, "HlpText1", s.helpText, 45, 2025 + top, 3225, 630);
+  const QRect helpPlace = listRow ? s.helpPlace : QRect(45, 2025 + top, 3225, 630);
+  HlpText1 = MakeLabel(this, "HlpText1", s.helpText, helpPlace.x(), helpPlace.y(), helpPlace.width(),
+                       helpPlace.height());
   HlpText1->setWordWrap(true);
   HlpText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   HlpText1->resize(HlpText1->width(), qMax(HlpText1->height(), HlpText1->heightForWidth(HlpText1->width())));
   SetForeColour(HlpText1, s.helpColour);
+  if (!s.helpText2.isEmpty()) {
+    const QRect p = s.help2Place;
+    HlpText2 = MakeLabel(this, "HlpText2", s.helpText2, p.x(), p.y() + (listRow ? 0 : dy), p.width(), p.height());
+    HlpText2->setWordWrap(true);
+    HlpText2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetForeColour(HlpText2, colour::Navy);
+  }
 
   if (s.hasLanguage) {
     auto* box = MakeLabel(this, "Label9", QString(), 5355 + dx, 1260 + top, 2175, 2670);
@@ -162,18 +191,21 @@ void RegisterWindow::BuildWindow() {
     note->setWordWrap(true);
   }
 
-  Label7 = MakeLabel(this, "Label7", s.allowedCodes, 45, 4680 + y, s.piecesField ? 3870 : 6165, 420);
-  Label7->setWordWrap(true);
-  Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  SetForeColour(Label7, kNoteText);
+  if (!s.allowedCodes.isEmpty()) {
+    const QRect p = listRow ? s.allowedPlace : QRect(45, 4680 + y, s.piecesField ? 3870 : 6165, 420);
+    Label7 = MakeLabel(this, "Label7", s.allowedCodes, p.x(), p.y(), p.width(), p.height());
+    Label7->setWordWrap(true);
+    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetForeColour(Label7, kNoteText);
+  }
 
   // The value row.
   const int rowTop = 5355 + y;
   const int captionTop = 5130 + y;
   Label2 = MakeLabel(this, "Label2", s.codeCaption, 45, captionTop);
-  TxtData = MakeField(this, "TxtData", 1, 45, rowTop, 255, true);
+  TxtData = MakeField(this, "TxtData", s.unitCode ? 2 : 1, 45, rowTop, s.unitCode ? 390 : 255, true);
   if (s.codeCentred) TxtData->setAlignment(Qt::AlignCenter);
-  int textLeft = 405;
+  int textLeft = s.unitCode ? 585 : 405;
   if (s.rateField) {
     Label12 = MakeLabel(this, "Label12", s.rateCaption, 405, captionTop);
     TxtSats = MakeField(this, "TxtSats", 5, 405, rowTop, 870, false);
@@ -181,9 +213,18 @@ void RegisterWindow::BuildWindow() {
     // caption start after it.
     textLeft = qMax(1335, PixelsToTwips(Label12->x() + Label12->width()) + 120);
   }
-  Label11 = MakeLabel(this, "Label11", s.textCaption, s.rateField ? textLeft : 2835, captionTop);
-  TxtText = MakeField(this, "TxtText", 20, textLeft, rowTop, 3120, false);
-  EndCaptionBy(Label11, TxtText->x() + TxtText->width());
+  if (s.unitCode) {
+    Label11 = MakeLabel(this, "Label11", s.textCaption, 630, captionTop);
+    TxtText = MakeField(this, "TxtText", 15, textLeft, rowTop, 2355, false);
+    Label3 = MakeLabel(this, "Label3", s.decimalsCaption, 2340, captionTop);
+    TxtDkod = MakeField(this, "TxtDkod", 1, 3105, rowTop, 255, true);
+    TxtDkod->setAlignment(Qt::AlignCenter);
+    EndCaptionBy(Label3, TxtDkod->x() + TxtDkod->width());
+  } else {
+    Label11 = MakeLabel(this, "Label11", s.textCaption, s.rateField ? textLeft : 2835, captionTop);
+    TxtText = MakeField(this, "TxtText", 20, textLeft, rowTop, 3120, false);
+    EndCaptionBy(Label11, TxtText->x() + TxtText->width());
+  }
   if (s.piecesField) {
     Label13 = MakeLabel(this, "Label13", s.piecesCaption, 3575, captionTop);
     TxtAkod = MakeField(this, "TxtAkod", 1, 3600, rowTop, 255, true);
@@ -191,8 +232,12 @@ void RegisterWindow::BuildWindow() {
   }
   // The record's fields the value fields hold.
   if (TxtSats) BindField(TxtSats, &RegisterRecord::D1, 5);  // two blanks and the rate
-  BindField(TxtText, &RegisterRecord::Text);
+  if (s.unitCode)
+    BindFieldLeft(TxtText, &RegisterRecord::Text, 15);  // the description and five blanks
+  else
+    BindField(TxtText, &RegisterRecord::Text);
   if (TxtAkod) BindField(TxtAkod, &RegisterRecord::K1);
+  if (TxtDkod) BindField(TxtDkod, &RegisterRecord::D1, 1);  // six blanks and the decimals
   LblXfile = MakeLabel(this, "LblXfile", QString(), 45, 5715 + y, 3165, 240);
   LblXfile->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(LblXfile, kFrameGrey);
@@ -230,6 +275,7 @@ void RegisterWindow::BuildWindow() {
   if (TxtSats) order << TxtSats;
   order << TxtText;
   if (TxtAkod) order << TxtAkod;
+  if (TxtDkod) order << TxtDkod;
   order << CmdKlar << CmdBort << CmdBryt << CmdExit << CmdHelp;
   for (int i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
   for (QLabel* l : findChildren<QLabel*>()) l->setFocusPolicy(Qt::NoFocus);
@@ -258,7 +304,10 @@ void RegisterWindow::ConnectHandlers() {
   WhiteWhenLeft(CboData);
 
   OnGotFocus(TxtData, [this] { TxtData_GotFocus(); });
-  OnChange(TxtData, [this] { CheckCodeKeys(); });
+  if (s.unitCode)
+    OnChange(TxtData, [this] { CheckUnitCodeKeys(); });
+  else
+    OnChange(TxtData, [this] { CheckCodeKeys(); });
   OnKeyPress(TxtData, [this](qint16& k) { TxtData_KeyPress(k); });
   WhiteWhenLeft(TxtData);
 
@@ -283,8 +332,8 @@ void RegisterWindow::ConnectHandlers() {
         return Cp1252Upper(value);
       });
   OnChange(TxtText, [this] { TxtText_Change(); });
-  if (TxtAkod) {
-    EnterToNext(TxtText, TxtAkod);
+  if (FieldAfterText()) {
+    EnterToNext(TxtText, FieldAfterText());
   } else {
     OnKeyPress(TxtText, [this](qint16& k) {
       if (k != 13) return;
@@ -293,15 +342,23 @@ void RegisterWindow::ConnectHandlers() {
     });
   }
 
-  if (TxtAkod) {
-    OnGotFocus(TxtAkod, [this] { TxtAkod_GotFocus(); });
-    OnChange(TxtAkod, [this] { CheckOneDigitKeys(); });
-    OnKeyPress(TxtAkod, [this](qint16& k) {
+  // The one-digit field after the text (pieces code or decimals): full or
+  // Enter, "&OK" follows.
+  if (QLineEdit* last = FieldAfterText()) {
+    OnChange(last, [this] { CheckOneDigitKeys(); });
+    OnKeyPress(last, [this](qint16& k) {
       if (k != 13) return;
       k = 0;
       MoveToOk();
     });
+  }
+  if (TxtAkod) {
+    OnGotFocus(TxtAkod, [this] { TxtAkod_GotFocus(); });
     OnLostFocus(TxtAkod, [this] { TxtAkod_LostFocus(); });
+  }
+  if (TxtDkod) {
+    OnGotFocus(TxtDkod, [this] { TxtDkod_GotFocus(); });
+    OnLostFocus(TxtDkod, [this] { TxtDkod_LostFocus(); });
   }
 
   UseMenuExitPrompt(QString::fromUtf16(kRegisterSystem));
@@ -324,8 +381,35 @@ QWidget* RegisterWindow::FirstKeyField() const {
 
 QLineEdit* RegisterWindow::FirstValueField() const { return TxtSats ? TxtSats : TxtText; }
 
+QLineEdit* RegisterWindow::FieldAfterText() const { return TxtAkod ? TxtAkod : TxtDkod; }
+
 QString RegisterWindow::ListValue() const {
-  return settings_.rateField ? CurrentRegister.D1.str().right(5) : CurrentRegister.Text.str();
+  return settings_.rateField ? CurrentRegister.D1.str().right(5)
+                             : CurrentRegister.Text.str().left(TxtText->maxLength());
+}
+
+QString RegisterWindow::ListItem(const QString& value) const {
+  return CurrentRegister.Kod.str().right(TxtData->maxLength()) + QLatin1Char(' ') + value;
+}
+
+namespace {
+const QString kNoUnit = QStringLiteral("··");  // two middle dots: the entry for no unit
+
+bool OnlyMiddleDots(const QString& text) {
+  return !text.isEmpty() && text.count(QChar(0xB7)) == text.size();
+}
+}  // namespace
+
+ValidationResult RegisterWindow::TestCode(const QString& code) const {
+  if (!settings_.unitCode) return TestDigits(code);
+  // Middle dots make the no-unit entry (two of them); blanks, letters and
+  // digits a unit.
+  if (OnlyMiddleDots(code)) return {};
+  return TestBlankLettersDigits(code);
+}
+
+void RegisterWindow::CompleteRecord() {
+  if (settings_.unitCode) CurrentRegister.D3 = TxtData->text();  // the unit again
 }
 
 // ---------------------------------------------------------------- start-up
@@ -338,13 +422,10 @@ bool RegisterWindow::Load() {
   plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
   plan.steps.push_back(ReadSignRecordStep());
   if (s.hasLanguage) plan.steps.push_back(LoadLanguagesStep());
-  if (s.helpFlagBeforeRights) {
-    plan.steps.push_back(HelpTextFlagStep(HlpText1));
-    plan.steps.push_back(CheckRightsStep());
-  } else {
-    plan.steps.push_back(CheckRightsStep());
-    plan.steps.push_back(HelpTextFlagStep(HlpText1));
-  }
+  if (!s.helpFlagBeforeRights) plan.steps.push_back(CheckRightsStep());
+  plan.steps.push_back(HelpTextFlagStep(HlpText1));
+  if (HlpText2) plan.steps.push_back(HelpTextFlagStep(HlpText2));
+  if (s.helpFlagBeforeRights) plan.steps.push_back(CheckRightsStep());
   return RunWindowStartup(this, plan, FirstKeyField());
 }
 
@@ -458,7 +539,7 @@ void RegisterWindow::LoadCodeList(qint16& count) {
     if (!found.startsWith(prefix)) break;
     UnpackRegisterRecord();
     if (!found.trimmed().isEmpty()) {
-      CboData->addItem(CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + ListValue());
+      CboData->addItem(ListItem(ListValue()));
       ++count;
     }
     key = found;
@@ -476,15 +557,16 @@ void RegisterWindow::ReturnToList() {
 // ------------------------------------------------------------ choosing a code
 
 void RegisterWindow::OpenListCode(const QString& text) {
+  // A code is opened once it is whole (a deleted text opens nothing).
   const QString code = text.left(TxtData->maxLength());
-  if (code.isEmpty()) return;  // the text was deleted: nothing to open
-  const ValidationResult r = TestDigits(code);
+  if (code.size() < TxtData->maxLength()) return;
+  const ValidationResult r = TestCode(code);
   if (r.result != 0) {
     (void)Show(r.notice);
     ClearComboText(CboData);
     return;
   }
-  SetFieldText(TxtData, code);
+  SetFieldText(TxtData, Cp1252Upper(code));
   OpenCodeRecord();
 }
 
@@ -493,7 +575,7 @@ void RegisterWindow::CboData_KeyPress(qint16& keyAscii) {
     // A code typed into the list is tested as one typed into the code field;
     // a refused character does not reach the list's text.
     if (keyAscii == 8 || keyAscii == 27) return;
-    const ValidationResult r = TestDigits(KeyAsciiText(keyAscii));
+    const ValidationResult r = TestCode(KeyAsciiText(keyAscii));
     if (r.result != 0) {
       keyAscii = 0;
       (void)Show(r.notice);
@@ -519,25 +601,57 @@ void RegisterWindow::CheckCodeKeys() {
   if (DigitsFieldFull(TxtData)) OpenCodeRecord();
 }
 
+void RegisterWindow::CheckUnitCodeKeys() {
+  const QString text = TxtData->text();
+  if (CheckFieldCharacters(TxtData, [](const QString& t) {
+        return OnlyMiddleDots(t) ? ValidationResult{} : TestBlankLettersDigits(t);
+      }) != 0)
+    return;
+  if (text.size() < TxtData->maxLength()) return;
+  SetFieldText(TxtData, Cp1252Upper(text));
+  OpenCodeRecord();
+}
+
 void RegisterWindow::TxtData_KeyPress(qint16& keyAscii) {
   if (keyAscii != 13) return;
   keyAscii = 0;
-  if (TxtData->text().isEmpty())
+  if (TxtData->text().isEmpty()) {
     CboData->setFocus(Qt::OtherFocusReason);
-  else
-    OpenCodeRecord();
+    return;
+  }
+  if (TxtData->text().size() < TxtData->maxLength()) {
+    // A unit is always two characters.
+    ReportFieldTooShort(TxtData->maxLength());
+    SetFieldText(TxtData, QString());
+    TxtData->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  OpenCodeRecord();
 }
 
 // ------------------------------------------------------------ opening a record
 
 void RegisterWindow::OpenCodeRecord() {
+  if (settings_.unitCode && TxtData->text() == QLatin1String("  ")) SetFieldText(TxtData, kNoUnit);
   OpenRecord({CboData, TxtData, TxtSkod});
-  const bool title = TxtData->text() == QLatin1String("0");
+  const bool title = settings_.titleRecord && TxtData->text() == QLatin1String("0");
   if (RecordMode == 2) {
     // The list's text names the opened record by its text, also where the
     // list items show a rate.
-    CboData->setEditText(CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + CurrentRegister.Text.str());
+    CboData->setEditText(ListItem(CurrentRegister.Text.str().left(TxtText->maxLength())));
     EnableWhite(TxtText);
+    if (TxtDkod) EnableWhite(TxtDkod);
+  }
+  if (settings_.unitCode && TxtData->text() == kNoUnit) {
+    // No unit: its text and decimals are fixed, ready to be confirmed.
+    TxtText->setText(QStringLiteral("SAKNAR ENHET   "));
+    TxtDkod->setText(QStringLiteral("0"));
+    DisableField(TxtText);
+    DisableField(TxtDkod);
+    EnableButton(CmdKlar, colour::LightGreen);
+    SuppressEvents = 0;
+    CmdKlar->setFocus(Qt::OtherFocusReason);
+    return;
   }
   if (!(title && RecordMode == 1)) {
     QLineEdit* first = FirstValueField();
@@ -558,9 +672,9 @@ void RegisterWindow::OpenCodeRecord() {
 
 void RegisterWindow::TxtText_Change() {
   if (TxtText->text().size() < TxtText->maxLength()) return;
-  if (TxtAkod) {
-    EnableWhite(TxtAkod);
-    TxtAkod->setFocus(Qt::OtherFocusReason);
+  if (QLineEdit* next = FieldAfterText()) {
+    EnableWhite(next);
+    next->setFocus(Qt::OtherFocusReason);
   } else {
     MoveToOk();
   }
@@ -598,7 +712,7 @@ void RegisterWindow::TxtAkod_GotFocus() {
 }
 
 void RegisterWindow::CheckOneDigitKeys() {
-  if (DigitsFieldFull(TxtAkod)) MoveToOk();
+  if (DigitsFieldFull(FieldAfterText())) MoveToOk();
 }
 
 void RegisterWindow::TxtAkod_LostFocus() {
@@ -620,6 +734,33 @@ void RegisterWindow::TxtAkod_LostFocus() {
   ShowMessage(ReportText, KindWarning);
   SetFieldText(TxtAkod, QString());
   TxtAkod->setFocus(Qt::OtherFocusReason);
+}
+
+void RegisterWindow::TxtDkod_GotFocus() {
+  Mf->setText(QStringLiteral("Ange DECIMALER eller [ENTER] för '") + TxtData->text() + settings_.textPromptTail);
+  PreviousText = TxtDkod->text();
+  SetFieldText(TxtDkod, QString());
+  if (PreviousText.isEmpty() || PreviousText > QLatin1String("5") || PreviousText < QLatin1String("0"))
+    PreviousText = QStringLiteral("0");
+  SetBackColour(TxtDkod, colour::Yellow);
+}
+
+void RegisterWindow::TxtDkod_LostFocus() {
+  if (TxtDkod->text().isEmpty()) SetFieldText(TxtDkod, PreviousText);
+  const ValidationResult r = TestNotAboveMaximum(TxtDkod->text(), QStringLiteral("5"), QStringLiteral("N"));
+  if (r.result != 0) {
+    {
+      // "&OK" is taken away under the suppression, as for the pieces code:
+      // the focus is not to stay on it.
+      SuppressEventsHere suppressed;
+      DisableButton(CmdKlar);
+    }
+    (void)Show(r.notice);
+    SetFieldText(TxtDkod, QString());
+    TxtDkod->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (TxtDkod->isEnabled()) SetBackColour(TxtDkod, colour::White);
 }
 
 // ------------------------------------------------------------ "&OK"

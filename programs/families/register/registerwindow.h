@@ -4,8 +4,9 @@
 // (not in the registers without one), then a code from the list or typed in;
 // the record edit cycle (template/recordedit.h) opens, writes, deletes and
 // releases the code's record. What this window adds: the language step, the
-// code list, the value fields of its row (rate, text, pieces code) and the
-// title record's defaults.
+// code list, the value fields of its row (rate, text, pieces code, decimals)
+// and the title record's defaults. The code tables without language and the
+// unit codes are rows of the same window.
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 
 #include "programs/families/register/registersettings.h"
+#include "sub/validators.h"
 #include "template/recordedit.h"
 
 namespace brq {
@@ -35,6 +37,7 @@ class RegisterWindow : public RecordEditWindow {
   void AcceptLanguageCode();
   void LoadCodeList(qint16& count);
   void CheckCodeKeys();
+  void CheckUnitCodeKeys();
   void OpenCodeRecord();
   void CheckOneDigitKeys();
   void CheckPercentRateKeys();
@@ -55,6 +58,7 @@ class RegisterWindow : public RecordEditWindow {
   QLabel* Label14 = nullptr;
   QComboBox* CboData = nullptr;
   QLabel* HlpText1 = nullptr;
+  QLabel* HlpText2 = nullptr;       // second help note (code tables without language, units)
   QLabel* Label7 = nullptr;         // the allowed codes
   QLabel* Label2 = nullptr;         // code caption
   QLineEdit* TxtData = nullptr;     // the code
@@ -64,6 +68,8 @@ class RegisterWindow : public RecordEditWindow {
   QLineEdit* TxtText = nullptr;
   QLabel* Label13 = nullptr;        // pieces caption
   QLineEdit* TxtAkod = nullptr;     // pieces code (BRQS0200)
+  QLabel* Label3 = nullptr;         // decimals caption
+  QLineEdit* TxtDkod = nullptr;     // decimals of a unit (BRQV0900)
   QLabel* LblXfile = nullptr;
 
  protected:
@@ -71,14 +77,21 @@ class RegisterWindow : public RecordEditWindow {
   void ReturnToList() override;
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
+  void CompleteRecord() override;
 
  private:
   void BuildWindow();
   void ConnectHandlers();
   // The first value field: TxtSats where there is one, else TxtText.
   QLineEdit* FirstValueField() const;
+  // The field after the text: the pieces code or the decimals, else none.
+  QLineEdit* FieldAfterText() const;
   // The value shown after the code in the list items.
   QString ListValue() const;
+  // The list item (and list text) of the record in CurrentRegister.
+  QString ListItem(const QString& value) const;
+  // The test a code typed into the code field or the list passes.
+  ValidationResult TestCode(const QString& code) const;
   QString LanguageText() const;
   // The field of the language step, else the list.
   QWidget* FirstKeyField() const;
@@ -95,6 +108,8 @@ class RegisterWindow : public RecordEditWindow {
   void TxtText_Change();
   void TxtAkod_GotFocus();
   void TxtAkod_LostFocus();
+  void TxtDkod_GotFocus();
+  void TxtDkod_LostFocus();
 
   const RegisterSettings settings_;
 };
