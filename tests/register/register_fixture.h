@@ -3,6 +3,7 @@
 // with every platform seam replaced by its test double; today is 2022-10-17.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,12 @@ class RegisterFixture : public ::testing::Test {
     bool started = false;
     window = StartRegisterWindow(program, started);
     return started;
+  }
+  // The menu is installed (a stand-in: the launcher double starts nothing).
+  bool InstallMenu() {
+    const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
+    QFile::remove(menu);  // the built menu, where the demo tree has it
+    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
   }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   QString Status() const { return window->Mf->text(); }

@@ -1,6 +1,10 @@
 // The seven language-coded registers, each through the same short path: a
 // new code with its own value fields, then a new title record with its own
-// default; each program's texts as it shows them.
+// default; each program's texts as it shows them; each window's fixed texts,
+// captions and switches as the user sees them.
+#include <QRegularExpression>
+
+#include "platform/colours.h"
 #include "tests/register/register_fixture.h"
 
 namespace brq::test {
@@ -75,6 +79,9 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   }
   TypeIntoFocus(QStringLiteral("7"));
   ASSERT_EQ(window->RecordMode, 1);
+  if (window->LblTyp) {
+    EXPECT_EQ(window->LblTyp->text(), QStringLiteral("NYSKAPA"));
+  }
 
   if (c.rate) {
     EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
@@ -137,6 +144,9 @@ TEST_P(RegisterProgramTest, NewCodeAndNewTitleRecordWithTheProgramsOwnFieldsAndT
   // An existing record runs the edit time-out only where the program has one.
   TypeIntoFocus(QStringLiteral("7"));
   ASSERT_EQ(window->RecordMode, 2);
+  if (window->LblTyp) {
+    EXPECT_EQ(window->LblTyp->text(), QStringLiteral("EDITERA"));
+  }
   if (c.timeout) {
     EXPECT_TRUE(window->TidVisa->isActive());
   }
@@ -220,7 +230,343 @@ INSTANTIATE_TEST_SUITE_P(Programs, RegisterProgramTest, ::testing::ValuesIn(kCas
                            return std::string(info.param.program);
                          });
 
+// What each window shows before any code is chosen, written out here as the
+// program's design gives it (not taken from the settings rows, so that a row
+// that drifts from the design is seen).
+struct WindowCase {
+  const char* program;
+  int widthTwips;
+  int heightTwips;
+  const char16_t* notes[3];  // the frame "Notera", top to bottom
+  const char16_t* helpText;  // HlpText1
+  std::uint32_t helpColour;
+  const char16_t* allowedCodes;  // Label7
+  // Captions; nullptr where the window has no such field.
+  const char16_t* languageCaption;  // Label4
+  const char16_t* listCaption;      // Label1
+  const char16_t* codeCaption;      // Label2
+  const char16_t* rateCaption;      // Label12
+  const char16_t* textCaption;      // Label11
+  const char16_t* piecesCaption;    // Label13
+  bool typeLabel;             // Label14 "Typ:" and LblTyp
+  bool codeCentred;           // TxtData
+  bool languageCentred;       // TxtSkod
+  bool helpFlagBeforeRights;  // start-up: the help flag step before the rights check
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.program; }
+
+const WindowCase kWindows[] = {
+    {
+        .program = "BRQS0200",
+        .widthTwips = 7575,
+        .heightTwips = 6285,
+        .notes = {u"Notera att PaketTyperna användes för kompletterande uppgift till PaketIdentifiering och "
+                  u"registrering av KontraktPositioner för RZQ repekttive OXJ-systemet."},
+        .helpText = u"Alla registrerade PaketTyper gäller för VENK- applikationens samtliga SystemPrefix      "
+                    u"oberoende FöretagsIdentitet.",
+        .helpColour = colour::Navy,
+        .allowedCodes = u"Endast PaketTyper med TypKoden 0 till 9 kan anges!",
+        .languageCaption = u"Språkkoden:",
+        .listCaption = u"PaketTyp",
+        .codeCaption = u"Pakettyp",
+        .rateCaption = nullptr,
+        .textCaption = u"Klartext",
+        .piecesCaption = u"Kod",
+        .typeLabel = true,
+        .codeCentred = false,
+        .languageCentred = false,
+        .helpFlagBeforeRights = false,
+    },
+    {
+        .program = "BRQV0300",
+        .widthTwips = 7350,
+        .heightTwips = 7185,
+        .notes = {u"Alla registrerade RänteSatser gäller för VENK-applikationens samtliga SystemPre- fix "
+                  u"oberoende FöretagsIdentitet.",
+                  u"Notera att nya RänteSatser kan kräva uppdateringar av KontoNummer som är un- derställda "
+                  u"tidigare upplag- da RänteKoder! (Se DQX-V14 programmet)",
+                  u"Alla registrerade RänteSatser gäller för VENK-applikationens samtliga ingående och "
+                  u"installerade SystemPrefix oberoende FöretagsIdentitet."},
+        .helpText = u"Ta inte bort en RänteKod som har angivets i något av de system som ingår i "
+                    u"VENK-applikationen!",
+        .helpColour = colour::Red,
+        .allowedCodes = u"Endast RänteSatser med RänteKoden 0 till 9 kan anges!",
+        .languageCaption = u"Språk:",
+        .listCaption = u"Räntesats:",
+        .codeCaption = u"Kod",
+        .rateCaption = u"Procentsats",
+        .textCaption = u"Upplysning",
+        .piecesCaption = nullptr,
+        .typeLabel = false,
+        .codeCentred = true,
+        .languageCentred = false,
+        .helpFlagBeforeRights = true,
+    },
+    {
+        .program = "BRQV0200",
+        .widthTwips = 7350,
+        .heightTwips = 6285,
+        .notes = {u"Alla registrerade SkatteSatser gäller för VENK-applikationens samtliga SystemPre- fix "
+                  u"oberoende FöretagsIdentitet.",
+                  u"Notera att nya MerVärdesSkatter kan kräva uppdateringar av KontoNummer som är "
+                  u"underställda alla tidigare upplagda SkatteKoder! (Se DQX-V14 programmet)",
+                  u"Ange MervärdesSkattens fält för gällande KlarText så att den kan användas som gällande "
+                  u"TextUpplysningar för utskrift via DQX-systemets SkatteDeklarationen."},
+        .helpText = u"Ta inte bort en SkatteKod som har angivets i något av de system som ingår i VENK- "
+                    u"applikationen!",
+        .helpColour = colour::Red,
+        .allowedCodes = u"Endast MerVärdesSkatter med SkatteKoden 0 till 9 kan anges!",
+        .languageCaption = nullptr,
+        .listCaption = u"Mervärdesskatt:",
+        .codeCaption = u"Kod",
+        .rateCaption = u"Procentsats",
+        .textCaption = u"Upplysning",
+        .piecesCaption = nullptr,
+        .typeLabel = false,
+        .codeCentred = true,
+        .languageCentred = false,
+        .helpFlagBeforeRights = true,
+    },
+    {
+        .program = "BRQS0400",
+        .widthTwips = 7575,
+        .heightTwips = 6285,
+        .notes = {u"Notera att BuntEmballage användes för kompletterande uppgift till PaketIdentifiering "
+                  u"och registrering av KontraktPositioner för RZQ repekttive OXJ-systemet."},
+        .helpText = u"Alla registrerade PaketEmballage gäller för VENK- applikationens samtliga SystemPrefix  "
+                    u"    oberoende FöretagsIdentitet.",
+        .helpColour = colour::Navy,
+        .allowedCodes = u"Endast PaketEmballage med EmballageKoden 0 till 9 kan anges!",
+        .languageCaption = u"Språkkoden:",
+        .listCaption = u"BuntEmballage",
+        .codeCaption = u"Buntemballage",
+        .rateCaption = nullptr,
+        .textCaption = u"Klartext",
+        .piecesCaption = nullptr,
+        .typeLabel = true,
+        .codeCentred = false,
+        .languageCentred = false,
+        .helpFlagBeforeRights = false,
+    },
+    {
+        .program = "BRQV0500",
+        .widthTwips = 7575,
+        .heightTwips = 6735,
+        .notes = {u"Notera att LeveransVillkoren kan användes för In och UtLeveranser och att eventu- ell "
+                  u"åtskillnad av dessa utföres av användaren med hjälp av angivna LeveransKoder.",
+                  u"Alla registrerade LeveransVillkor gäller för VENK-applikationens samtliga ingående och "
+                  u"installerade SystemPrefix oberoende FöretagsIdentitet."},
+        .helpText = u"Ta inte bort en LeveransKod som har angivets i något av de system som ingår i "
+                    u"VENK-applikationen!",
+        .helpColour = colour::Red,
+        .allowedCodes = u"Endast LeveransVillkor med LeveransKoden 0 till 9 kan anges!",
+        .languageCaption = u"Språk:",
+        .listCaption = u"LeveransVillkor",
+        .codeCaption = u"Kod",
+        .rateCaption = nullptr,
+        .textCaption = u"Upplysning",
+        .piecesCaption = nullptr,
+        .typeLabel = true,
+        .codeCentred = true,
+        .languageCentred = true,
+        .helpFlagBeforeRights = true,
+    },
+    {
+        .program = "BRQS0300",
+        .widthTwips = 7575,
+        .heightTwips = 6285,
+        .notes = {u"Notera att PaketEmballage användes för kompletterande uppgift till PaketIdentifier- ing "
+                  u"och registrering av KontraktPositioner för RZQ repekttive OXJ-systemet."},
+        .helpText = u"Alla registrerade PaketEmballage gäller för VENK- applikationens samtliga SystemPrefix  "
+                    u"    oberoende FöretagsIdentitet.",
+        .helpColour = colour::Navy,
+        .allowedCodes = u"Endast PaketEmballage med EmballageKoden 0 till 9 kan anges!",
+        .languageCaption = u"Språkkoden:",
+        .listCaption = u"PaketEmballage",
+        .codeCaption = u"Paketemballage",
+        .rateCaption = nullptr,
+        .textCaption = u"Klartext",
+        .piecesCaption = nullptr,
+        .typeLabel = true,
+        .codeCentred = false,
+        .languageCentred = false,
+        .helpFlagBeforeRights = false,
+    },
+    {
+        .program = "BRQV0600",
+        .widthTwips = 7575,
+        .heightTwips = 6735,
+        .notes = {u"Notera att LeveransSätten kan användes för In och UtLeveranser och att eventuell "
+                  u"åtskillnad av dessa utföres av användaren med hjälp av angivna LeveransKoder.",
+                  u"Alla registrerade LeveransSätt gäller för VENK-applikationens samtliga ingående och "
+                  u"installerade SystemPrefix oberoende FöretagsIdentitet."},
+        .helpText = u"Ta inte bort en LeveransKod som har angivets i något av de system som ingår i "
+                    u"VENK-applikationen!",
+        .helpColour = colour::Red,
+        .allowedCodes = u"Endast LeveransSätt med LeveransKoden 0 till 9 kan anges!",
+        .languageCaption = u"Språk:",
+        .listCaption = u"LeveransSätt",
+        .codeCaption = u"Kod",
+        .rateCaption = nullptr,
+        .textCaption = u"Upplysning",
+        .piecesCaption = nullptr,
+        .typeLabel = true,
+        .codeCentred = true,
+        .languageCentred = true,
+        .helpFlagBeforeRights = true,
+    },
+};
+
+constexpr std::uint32_t kNoteGrey = 0x808080;
+
+// Texts compared as UTF-8, so that a failure shows them readably.
+std::string U8(const QString& text) { return text.toStdString(); }
+std::string U8(const char16_t* text) { return QString::fromUtf16(text).toStdString(); }
+
+class RegisterWindowTextsTest : public RegisterFixture, public ::testing::WithParamInterface<WindowCase> {
+ protected:
+  QLabel* LabelNamed(const char* name) const { return window->findChild<QLabel*>(QLatin1String(name)); }
+  // The caption `name` shows `text`; a caption the window does not have is not there at all.
+  void ExpectCaption(const char* name, const char16_t* text) const {
+    SCOPED_TRACE(name);
+    QLabel* label = LabelNamed(name);
+    if (!text) {
+      EXPECT_FALSE(label && label->isVisible()) << U8(label->text());
+      return;
+    }
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(U8(label->text()), U8(text));
+  }
+};
+
+TEST_P(RegisterWindowTextsTest, WindowShowsTheProgramsNotesHelpAllowedCodesCaptionsAndSwitches) {
+  const WindowCase& c = GetParam();
+  ASSERT_TRUE(Start(QString::fromLatin1(c.program)));
+  EXPECT_EQ(window->size(), QSize(TwipsToPixels(c.widthTwips), TwipsToPixels(c.heightTwips)));
+
+  // The notes: the frame's caption, then its labels from the top.
+  ASSERT_TRUE(window->Frame1);
+  QLabel* frameCaption = window->Frame1->findChild<QLabel*>(QStringLiteral("Frame1Caption"));
+  ASSERT_TRUE(frameCaption);
+  EXPECT_EQ(U8(frameCaption->text()), "Notera");
+  QList<QLabel*> notes;
+  for (QLabel* l : window->Frame1->findChildren<QLabel*>())
+    if (l != frameCaption && l->isVisible()) notes << l;
+  std::sort(notes.begin(), notes.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+  std::vector<std::string> expectedNotes;
+  for (const char16_t* note : c.notes)
+    if (note) expectedNotes.push_back(U8(note));
+  std::vector<std::string> shownNotes;
+  for (QLabel* l : notes) shownNotes.push_back(U8(l->text()));
+  EXPECT_EQ(shownNotes, expectedNotes);
+  for (QLabel* l : notes) EXPECT_EQ(ForeColourOf(l), kNoteGrey) << l->objectName().toStdString();
+
+  EXPECT_TRUE(window->HlpText1->isVisible());
+  EXPECT_EQ(U8(window->HlpText1->text()), U8(c.helpText));
+  EXPECT_EQ(ForeColourOf(window->HlpText1), c.helpColour);
+  EXPECT_TRUE(window->Label7->isVisible());
+  EXPECT_EQ(U8(window->Label7->text()), U8(c.allowedCodes));
+  EXPECT_EQ(ForeColourOf(window->Label7), kNoteGrey);
+
+  ExpectCaption("Label4", c.languageCaption);
+  ExpectCaption("Label1", c.listCaption);
+  ExpectCaption("Label2", c.codeCaption);
+  ExpectCaption("Label12", c.rateCaption);
+  ExpectCaption("Label11", c.textCaption);
+  ExpectCaption("Label13", c.piecesCaption);
+  ExpectCaption("Label14", c.typeLabel ? u"Typ:" : nullptr);
+  EXPECT_EQ(window->LblTyp != nullptr && window->LblTyp->isVisible(), c.typeLabel);
+  // The language panel's heading goes with the language field.
+  ExpectCaption("Label8", c.languageCaption ? u"Kod Språk" : nullptr);
+
+  EXPECT_EQ(window->TxtData->alignment() & Qt::AlignHorizontal_Mask,
+            c.codeCentred ? Qt::AlignHCenter : Qt::AlignLeft);
+  if (window->TxtSkod) {
+    EXPECT_EQ(window->TxtSkod->alignment() & Qt::AlignHorizontal_Mask,
+              c.languageCentred ? Qt::AlignHCenter : Qt::AlignLeft);
+  }
+  if (window->TxtAkod) {
+    EXPECT_EQ(window->TxtAkod->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+TEST_P(RegisterWindowTextsTest, HelpTextIsHiddenWhenTurnedOffAndTheFlagStepStandsWhereTheProgramHasIt) {
+  const WindowCase& c = GetParam();
+  const QString program = QString::fromLatin1(c.program);
+  PrepareProgramStart(program, QStringLiteral("BJÖR"), QStringLiteral("N"));
+  bool started = false;
+  window = StartRegisterWindow(program, started);
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(window->HlpText1->isHidden());
+  window.reset();
+  CloseAllChannels();
+
+  // A user without rights: the start-up stops at the rights check, so the
+  // help label is hidden only where the flag step comes before it.
+  ASSERT_TRUE(InstallMenu());
+  PrepareProgramStart(program, QStringLiteral("GÄST"), QStringLiteral("N"));
+  window = std::make_unique<RegisterWindow>(*FindRegisterProgram(program));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  EXPECT_THROW(window->Load(), ProgramEnded);
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen.at(0).text.contains(QStringLiteral("tillåts EJ anropa ") + program))
+      << BoxLog();
+  EXPECT_EQ(window->HlpText1->isHidden(), c.helpFlagBeforeRights);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RegisterWindowTextsTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                           return std::string(info.param.program);
+                         });
+
 using RegisterFieldTest = RegisterFixture;
+
+// The package types' frame "Kodvärden": the digits and their meanings one a
+// line, the note wrapped in its frame.
+TEST_F(RegisterFieldTest, PackageTypesShowTheirPiecesCodesBesideTheirMeanings) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  auto* frame2 = window->findChild<QFrame*>(QStringLiteral("Frame2"));
+  ASSERT_TRUE(frame2);
+  EXPECT_TRUE(frame2->isVisible());
+  const auto text = [&](const char* name) {
+    QLabel* l = frame2->findChild<QLabel*>(QLatin1String(name));
+    return U8(l ? l->text() : QStringLiteral("<none>"));
+  };
+  EXPECT_EQ(text("Frame2Caption"), "Kodvärden");
+  // One digit, one meaning a line: the design's blanks between them become line breaks.
+  const QRegularExpression betweenEntries(QStringLiteral(" +(?=[0-9=])"));
+  EXPECT_EQ(text("Label6"), U8(QStringLiteral("1 2 4").replace(betweenEntries, QStringLiteral("\n"))));
+  EXPECT_EQ(text("Label3"),
+            U8(QStringLiteral("= Fullpaket   = Halvpaket = Kvartspaket").replace(betweenEntries, QStringLiteral("\n"))));
+  EXPECT_EQ(text("Label5"), "Via angiven kod redu- ceras VirkesPaketens antal bitar per paket");
+  EXPECT_EQ(ForeColourOf(frame2->findChild<QLabel*>(QStringLiteral("Label6"))), 0xFF0000u);
+}
+
+// A new package type whose pieces field is passed empty is a full package.
+TEST_F(RegisterFieldTest, NewPackageTypeWithAnEmptyPiecesFieldIsWrittenAsAFullPackage) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("2"));
+  TypeIntoFocus(QStringLiteral("7"));
+  ASSERT_EQ(window->RecordMode, 1);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+  TypeIntoFocus(QStringLiteral("helpaket"));
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtAkod"));
+  EXPECT_EQ(Status(), QStringLiteral("Ange ANTAL som DEL av VIRKES-paketet!"));
+  EXPECT_EQ(window->TxtAkod->text(), QString());
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(window->TxtAkod->text(), QStringLiteral("1"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT27")),
+            RegisterRecordText(QStringLiteral("PT27"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
 
 TEST_F(RegisterFieldTest, RateFieldEmptiesOnARefusedTextAndTakesADecimalComma) {
   ASSERT_TRUE(Start(QStringLiteral("BRQV0200")));

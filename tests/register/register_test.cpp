@@ -14,15 +14,7 @@
 namespace brq::test {
 namespace {
 
-class RegisterWindowTest : public RegisterFixture {
- protected:
-  // The menu is installed (a stand-in: the launcher double starts nothing).
-  bool InstallMenu() {
-    const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
-    QFile::remove(menu);  // the built menu, where the demo tree has it
-    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
-  }
-};
+using RegisterWindowTest = RegisterFixture;
 
 TEST_F(RegisterWindowTest, NewPackageTypeIsWrittenChangedKeptOnNejAndDeletedOnJa) {
   ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
