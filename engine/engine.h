@@ -132,6 +132,7 @@ enum : std::int16_t {
   TransactionActive = 37,
   NoTransaction = 39,
   AccessDenied = 46,     // write on a read-only handle or file
+  Deadlock = 78,         // not given by this engine; the record layer names it
   Conflict = 80,         // the record changed or vanished since it was read
   RecordLocked = 84,
   FileLocked = 85,       // the file stayed busy past the busy timeout

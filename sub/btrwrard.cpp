@@ -6,6 +6,7 @@
 // the channel's last key. Also the channel-file check and the transactions.
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "platform/qcp1252.h"
 #include "sub/messages.h"
 #include "sub/progload.h"
@@ -58,7 +59,7 @@ void ReportBufferMismatch(const QString& recordHead, qint16 channel) {
 }
 
 void ReportStatusError(const QString& word, const QString& callerKey, qint16 status, qint16 channel) {
-  if (status == -1 || status == 9) return;
+  if (status == -1 || status == BtrStatus::EndOfFile) return;
   ShowErrorReport(QStringLiteral("Nyckel '") + callerKey + QStringLiteral("' gav STATUS-fel:") + StrNum(status) +
                   ParagraphBreak + DatabaseParagraph(channel) + DotSeparator + QStringLiteral("Kanal:") +
                   StrNum(channel) + ParagraphBreak + QStringLiteral("Funktion: ") + word + DotSeparator +
@@ -70,7 +71,7 @@ void FailureMessage(const QString& reason, qint16 channel) {
                   RecordWork.OperationWord + reason + ParagraphBreak + DatabaseParagraph(channel));
 }
 
-bool IsLockConflict(qint16 status) { return status == 84 || status == 85; }
+bool IsLockConflict(qint16 status) { return status == BtrStatus::RecordLocked || status == BtrStatus::FileLocked; }
 
 // One engine call with the work area; the status into the caller's field too.
 // The status is taken from the work area: the engine call yields, and a call
@@ -101,35 +102,35 @@ enum class Kind { Read, Step, Write };
 
 Outcome AfterCall(Kind kind, qint16& status, qint16 channel, qint16 messageFlag, const QString& callerKey) {
   const QString& word = RecordWork.OperationWord;
-  if (status == 0) return Outcome::Success;
+  if (status == BtrStatus::Success) return Outcome::Success;
   if (IsLockConflict(status)) return Outcome::Conflict;
   switch (kind) {
     case Kind::Read:
-      if (status == 4) {
+      if (status == BtrStatus::KeyNotFound) {
         if (messageFlag == 1) ReportKeyNotFound(QStringLiteral("DATA"), channel);
         return Outcome::Success;
       }
-      if (status == 78) {
+      if (status == BtrStatus::Deadlock) {
         FailureMessage(QStringLiteral(" p.g.a TOTAL låsning!"), channel);
         return Outcome::Done;
       }
       break;
     case Kind::Step:
-      if (status == 78) {
+      if (status == BtrStatus::Deadlock) {
         FailureMessage(QStringLiteral(" p.g.a TOTAL låsning!"), channel);
         return Outcome::Done;
       }
       break;
     case Kind::Write:
-      if (status == 5 && RecordWork.Operation == 2) {
+      if (status == BtrStatus::DuplicateKey && RecordWork.Operation == 2) {
         if (messageFlag == 1) ReportDuplicateKey(QStringLiteral("DATA"), channel);
         return Outcome::Done;
       }
-      if (status == 18) {
+      if (status == BtrStatus::DiskFull) {
         FailureMessage(QStringLiteral(" p.g.a UTRYMME saknas!"), channel);
         return Outcome::Done;
       }
-      if (status == 80) {
+      if (status == BtrStatus::Conflict) {
         FailureMessage(QStringLiteral(" p.g.a RECORD-konflikt!"), channel);
         return Outcome::Done;
       }
@@ -176,7 +177,7 @@ Outcome Attempt(qint16& status, qint16 channel, qint16 messageFlag, const QStrin
       // LockHeld back to 0: the unlock always asks the engine (harmless when
       // nothing is locked), so no lock outlives the record's change.
       RecordWork.OperationWord = QStringLiteral("LÅSUPP");
-      RecordWork.Operation = 27;
+      RecordWork.Operation = BtrOp::Unlock;
       RecordWork.LockFlag = 0;
       Call(status);
       return Outcome::Done;
@@ -193,28 +194,28 @@ Outcome Attempt(qint16& status, qint16 channel, qint16 messageFlag, const QStrin
     case 4: {
       RecordWork.OperationWord = QStringLiteral("ÅTERLÄS");
       RecordWork.LockFlag = 1;
-      RecordWork.Operation = 5;
+      RecordWork.Operation = BtrOp::GetEqual;
       Call(status);
       if (IsLockConflict(status)) return Outcome::Conflict;
-      if (status == 4) {
+      if (status == BtrStatus::KeyNotFound) {
         if (messageFlag == 1) ReportKeyNotFound(QStringLiteral("DATA"), channel);
         return Outcome::Done;
       }
-      if (status == 78) {
+      if (status == BtrStatus::Deadlock) {
         FailureMessage(QStringLiteral(" p.g.a TOTAL låsning!"), channel);
         return Outcome::Done;
       }
-      if (status != 0) {
+      if (status != BtrStatus::Success) {
         ReportStatusError(RecordWork.OperationWord, callerKey, status, channel);
         return Outcome::Done;
       }
       RecordWork.OperationWord = QStringLiteral("TABORT");
       RecordWork.LockFlag = 0;
-      RecordWork.Operation = 4;
+      RecordWork.Operation = BtrOp::Delete;
       Call(status);
-      if (status == 0) return Outcome::Done;
+      if (status == BtrStatus::Success) return Outcome::Done;
       if (IsLockConflict(status)) return Outcome::Conflict;
-      if (status == 80)
+      if (status == BtrStatus::Conflict)
         FailureMessage(QStringLiteral(" p.g.a RECORD-konflikt!"), channel);
       else
         ReportStatusError(RecordWork.OperationWord, callerKey, status, channel);
@@ -383,7 +384,7 @@ void Transaction(qint16 channel, qint16 operation, const QString& word, qint16& 
   UnderWay underWay;
   if (RefuseChannel(status, channel)) return;
   ChannelEntry& c = ChannelTable[channel];
-  if (operation == 21 && c.InTransaction == 0) {
+  if (operation == BtrOp::AbortTransaction && c.InTransaction == 0) {
     // Nothing to undo: the transaction has ended, or a lock met inside it has
     // already aborted it (and said so).
     result = 0;
@@ -391,14 +392,14 @@ void Transaction(qint16 channel, qint16 operation, const QString& word, qint16& 
     return;
   }
   status = TransactionCall(channel, operation, word);
-  if (status == 0) {
-    c.InTransaction = operation == 19 ? 1 : 0;
+  if (status == BtrStatus::Success) {
+    c.InTransaction = operation == BtrOp::BeginTransaction ? 1 : 0;
     result = 0;
   } else {
     // An End the engine refused, or any Abort, leaves no transaction open: the
     // engine has rolled it back and dropped its locks, so a later Abort has
     // nothing to undo. (An End that never reached the engine, -3, leaves it open.)
-    if (operation == 21 || (operation == 20 && status > 0)) {
+    if (operation == BtrOp::AbortTransaction || (operation == BtrOp::EndTransaction && status > 0)) {
       c.InTransaction = 0;
       c.LockHeld = 0;
     }
