@@ -17,24 +17,12 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/demofixture.h"
 
 namespace brq::test {
 
-class MenuFixture : public ::testing::Test {
+class MenuFixture : public DemoWindowFixture<MenuWindow> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tree.isValid());
-    QString error;
-    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-    seams = std::make_unique<TestSeams>();
-    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
-  }
-  void TearDown() override {
-    window.reset();
-    CloseAllChannels();
-    seams.reset();
-  }
-
   // The menu's window for the user, loaded: true when it is ready (a start-up
   // that returned to the top menu has ended the program: ProgramEnded).
   bool Start(const QString& user = QStringLiteral("BJÖR")) {
@@ -47,7 +35,6 @@ class MenuFixture : public ::testing::Test {
   }
 
   QPushButton* Button(const char* code) const { return window->Button(QLatin1String(code)); }
-  QString Status() const { return window->Mf->text(); }
   // The program the launcher double was last asked to start, as a logical
   // tail ("/P/VENKPRG/BRQ/BRQS0200.EXE").
   QString LastStart() const {
@@ -79,17 +66,6 @@ class MenuFixture : public ::testing::Test {
     for (const QString& l : lines) f.write(ToCp1252(l) + "\r\n");
     return true;
   }
-
-  std::string BoxLog() const {
-    QString log;
-    for (const BoxSeen& b : seams->boxes.seen)
-      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
-    return log.toStdString();
-  }
-
-  QTemporaryDir tree;
-  std::unique_ptr<TestSeams> seams;
-  std::unique_ptr<MenuWindow> window;
 };
 
 inline const QString kSignFile = QStringLiteral("D:\\BRQDAT\\SYS\\SYS-SIGN.BTR");

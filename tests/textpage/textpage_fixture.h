@@ -17,6 +17,7 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/demofixture.h"
 
 namespace brq::test {
 
@@ -80,21 +81,8 @@ class TextLockHolder {
   QString answer_;
 };
 
-class TextPageFixture : public ::testing::Test {
+class TextPageFixture : public DemoWindowFixture<TextPageWindow> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tree.isValid());
-    QString error;
-    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-    seams = std::make_unique<TestSeams>();
-    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
-  }
-  void TearDown() override {
-    window.reset();
-    CloseAllChannels();
-    seams.reset();
-  }
-
   // Starts the page program for the user; false when its start-up did not pass.
   bool Start(const QString& program, const QString& user = QStringLiteral("BJÖR")) {
     PrepareProgramStart(program, user);
@@ -102,28 +90,18 @@ class TextPageFixture : public ::testing::Test {
     if (!window->Load()) return false;
     return Activate(window.get());
   }
-  // The menu is installed (a stand-in; the launcher double starts nothing).
+  // The menu is installed (a stand-in in place of the tree's own menu; the
+  // launcher double starts nothing).
   bool InstallMenu() {
-    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"),
-                       RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE")));
+    const QString target = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
+    QFile::remove(target);
+    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), target);
   }
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-  QString Status() const { return window->Mf->text(); }
   QString StartedProgram(size_t n = 0) const {
     if (seams->launcher.starts.size() <= n) return QString();
     const QString p = seams->launcher.starts.at(n).program;
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
   }
-  std::string BoxLog() const {
-    QString log;
-    for (const BoxSeen& b : seams->boxes.seen)
-      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
-    return log.toStdString();
-  }
-
-  QTemporaryDir tree;
-  std::unique_ptr<TestSeams> seams;
-  std::unique_ptr<TextPageWindow> window;
 };
 
 }  // namespace brq::test
