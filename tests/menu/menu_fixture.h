@@ -42,22 +42,9 @@ class MenuFixture : public DemoWindowFixture<MenuWindow> {
   }
 
   // Every record of a record file of the tree, through the engine's admin tool.
-  static QStringList Export(const QString& logical) {
-    QProcess p;
-    p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("export"), RealPathOf(logical)});
-    p.waitForFinished(60000);
-    QStringList records;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-      if (!line.isEmpty()) records << FromCp1252(line);
-    return records;
-  }
+  static QStringList Export(const QString& logical) { return ExportRecords(RealPathOf(logical)); }
   static bool Import(const QString& logical, const QStringList& records) {
-    QProcess p;
-    p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("import"), RealPathOf(logical)});
-    if (!p.waitForStarted(60000)) return false;
-    for (const QString& r : records) p.write(ToCp1252(r) + '\n');
-    p.closeWriteChannel();
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return ImportRecords(RealPathOf(logical), records);
   }
   // Writes a text file of the tree in Windows-1252 with CR LF line ends.
   static bool WriteLines(const QString& logical, const QStringList& lines) {

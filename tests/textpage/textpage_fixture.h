@@ -35,27 +35,13 @@ inline QString TextRecordText(const QString& key, const QStringList& texts, cons
 
 // Every record of BRQ-TEXT.BTR by its key, read through the engine's admin tool.
 inline QMap<QString, QString> TextRecords() {
-  QProcess p;
-  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("export"), RealPathOf(kTextFile)});
-  p.waitForFinished(30000);
   QMap<QString, QString> records;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    if (line.isEmpty()) continue;
-    const QString record = FromCp1252(line);
-    records.insert(record.left(3), record);
-  }
+  for (const QString& record : ExportRecords(RealPathOf(kTextFile))) records.insert(record.left(3), record);
   return records;
 }
 
 // Adds records (252 characters each) to BRQ-TEXT.BTR, as another program would.
-inline bool ImportTextRecords(const QStringList& records) {
-  QProcess p;
-  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("import"), RealPathOf(kTextFile)});
-  if (!p.waitForStarted(30000)) return false;
-  for (const QString& record : records) p.write(ToCp1252(record) + '\n');
-  p.closeWriteChannel();
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+inline bool ImportTextRecords(const QStringList& records) { return ImportRecords(RealPathOf(kTextFile), records); }
 
 // A second program holding the lock of one text record until released.
 class TextLockHolder {
