@@ -33,6 +33,12 @@ constexpr std::uint32_t WindowGrey = 0xC0C0C0;   // main window, box bottom bar 
 constexpr std::uint32_t Green = 0x8000;
 constexpr std::uint32_t Red = 0xC0;
 constexpr std::uint32_t BoxBack = 0xE7F8F8;      // MSFORM
+constexpr std::uint32_t Teal = 0x808000;         // frames of the exit and edit buttons
+constexpr std::uint32_t PanelGrey = 0xE0E0E0;    // panels, read-only value boxes
+constexpr std::uint32_t NoteGrey = 0x808080;     // notes, captions of lesser weight, rules
+constexpr std::uint32_t DarkGrey = 0x404040;     // column heads, captions, value text
+constexpr std::uint32_t Purple = 0x800080;       // title bands
+constexpr std::uint32_t Blue = 0xC00000;         // notes that ask for attention, the calendar frame
 }  // namespace colour
 
 }  // namespace brq

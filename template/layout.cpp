@@ -9,11 +9,17 @@ void Place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
+                  const QFont& font) {
+  return MakeLabel(parent, QString::fromUtf8(name), text, left, top, width, height, font);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width, int height,
+                  const QFont& font) {
   auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
+  l->setObjectName(name);
   l->setTextFormat(Qt::PlainText);
-  l->setFont(LabelFont());
+  l->setFont(font);
   l->setText(text);
   if (width > 0) {
     Place(l, left, top, width, height);
@@ -32,6 +38,15 @@ QLabel* MakeBox(QWidget* parent, const char* name, std::uint32_t colour, int lef
   return box;
 }
 
+QLabel* MakeBorderedBox(QWidget* parent, const QString& name, std::uint32_t back, int left, int top, int width,
+                        int height, const QFont& font, std::uint32_t fore) {
+  QLabel* box = MakeLabel(parent, name, QString(), left, top, width, height, font);
+  box->setFrameStyle(QFrame::Box | QFrame::Plain);
+  SetBackColour(box, back);
+  SetForeColour(box, fore);
+  return box;
+}
+
 QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small) {
   auto* f = new QLineEdit(parent);
   f->setObjectName(QLatin1String(name));
@@ -45,13 +60,16 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left,
 }
 
 QPushButton* MakeFramedButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                              std::uint32_t frameColour, const char* frameName) {
+                              std::uint32_t frameColour, const char* frameName, const QFont& font,
+                              QPushButton* existing) {
   MakeBox(parent, frameName, frameColour, left - 45, top - 45, 1275, 465);
-  auto* b = new QPushButton(caption, parent);
+  QPushButton* b = existing ? existing : new QPushButton(parent);
   b->setObjectName(QLatin1String(name));
-  b->setFont(ButtonFont());
+  b->setText(caption);
+  b->setFont(font);
   b->setFlat(false);
   Place(b, left, top, 1185, 375);
+  b->raise();
   return b;
 }
 

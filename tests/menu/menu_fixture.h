@@ -17,24 +17,12 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/demofixture.h"
 
 namespace brq::test {
 
-class MenuFixture : public ::testing::Test {
+class MenuFixture : public DemoWindowFixture<MenuWindow> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tree.isValid());
-    QString error;
-    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-    seams = std::make_unique<TestSeams>();
-    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
-  }
-  void TearDown() override {
-    window.reset();
-    CloseAllChannels();
-    seams.reset();
-  }
-
   // The menu's window for the user, loaded: true when it is ready (a start-up
   // that returned to the top menu has ended the program: ProgramEnded).
   bool Start(const QString& user = QStringLiteral("BJÖR")) {
@@ -47,7 +35,6 @@ class MenuFixture : public ::testing::Test {
   }
 
   QPushButton* Button(const char* code) const { return window->Button(QLatin1String(code)); }
-  QString Status() const { return window->Mf->text(); }
   // The program the launcher double was last asked to start, as a logical
   // tail ("/P/VENKPRG/BRQ/BRQS0200.EXE").
   QString LastStart() const {
@@ -55,22 +42,9 @@ class MenuFixture : public ::testing::Test {
   }
 
   // Every record of a record file of the tree, through the engine's admin tool.
-  static QStringList Export(const QString& logical) {
-    QProcess p;
-    p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("export"), RealPathOf(logical)});
-    p.waitForFinished(60000);
-    QStringList records;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-      if (!line.isEmpty()) records << FromCp1252(line);
-    return records;
-  }
+  static QStringList Export(const QString& logical) { return ExportRecords(RealPathOf(logical)); }
   static bool Import(const QString& logical, const QStringList& records) {
-    QProcess p;
-    p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("import"), RealPathOf(logical)});
-    if (!p.waitForStarted(60000)) return false;
-    for (const QString& r : records) p.write(ToCp1252(r) + '\n');
-    p.closeWriteChannel();
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return ImportRecords(RealPathOf(logical), records);
   }
   // Writes a text file of the tree in Windows-1252 with CR LF line ends.
   static bool WriteLines(const QString& logical, const QStringList& lines) {
@@ -79,17 +53,6 @@ class MenuFixture : public ::testing::Test {
     for (const QString& l : lines) f.write(ToCp1252(l) + "\r\n");
     return true;
   }
-
-  std::string BoxLog() const {
-    QString log;
-    for (const BoxSeen& b : seams->boxes.seen)
-      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
-    return log.toStdString();
-  }
-
-  QTemporaryDir tree;
-  std::unique_ptr<TestSeams> seams;
-  std::unique_ptr<MenuWindow> window;
 };
 
 inline const QString kSignFile = QStringLiteral("D:\\BRQDAT\\SYS\\SYS-SIGN.BTR");

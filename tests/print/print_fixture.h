@@ -17,27 +17,23 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/demofixture.h"
 
 namespace brq::test {
 
-class PrintFixture : public ::testing::Test {
+class PrintFixture : public DemoWindowFixture<PrintWindow> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tree.isValid());
-    QString error;
-    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-    seams = std::make_unique<TestSeams>();
-    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
+    DemoWindowFixture::SetUp();
+    if (HasFatalFailure()) return;
     SetPrinterCatalogue(&printers);
     // The menu the exit returns to (a stand-in: the launcher double starts nothing).
     QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"),
                 RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE")));
   }
   void TearDown() override {
-    window.reset();
-    CloseAllChannels();
+    DemoWindowFixture::TearDown();
     SetPrinterCatalogue(nullptr);
-    seams.reset();
   }
 
   // SKRIVARE.DAT with these lines (Windows-1252, CR LF).
@@ -80,18 +76,9 @@ class PrintFixture : public ::testing::Test {
     return printers.jobs.empty() ? nullptr : printers.jobs.back().device;
   }
 
-  std::string BoxLog() const {
-    QString log;
-    for (const BoxSeen& b : seams->boxes.seen)
-      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
-    return log.toStdString();
-  }
   QString LastBoxText() const { return seams->boxes.seen.empty() ? QString() : seams->boxes.seen.back().text; }
 
-  QTemporaryDir tree;
-  std::unique_ptr<TestSeams> seams;
   NamedPrinterCatalogue printers{{QStringLiteral("Kontor HP"), QStringLiteral("PDF")}};
-  std::unique_ptr<PrintWindow> window;
 };
 
 // A 51-character record of BRQ-DATA.BTR from its nine fields.

@@ -46,24 +46,4 @@ int DeleteFromOtherHandle(const QString& key) {
   return status;
 }
 
-void LookupTestBase::SetUp() {
-  ASSERT_TRUE(tree.isValid());
-  QString error;
-  ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-  seams = std::make_unique<TestSeams>();
-  seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
-}
-
-void LookupTestBase::TearDown() {
-  CloseAllChannels();
-  seams.reset();
-}
-
-std::string LookupTestBase::BoxLog() const {
-  QString log;
-  for (const BoxSeen& b : seams->boxes.seen)
-    log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
-  return log.toStdString();
-}
-
 }  // namespace brq::test

@@ -10,6 +10,7 @@
 
 #include "platform/testdoubles.h"
 #include "tests/register/register_support.h"
+#include "tests/support/demofixture.h"
 
 namespace brq::test {
 
@@ -24,14 +25,6 @@ bool ReplaceRegister(const QStringList& records);
 // would. The engine's status (0 deleted).
 int DeleteFromOtherHandle(const QString& key);
 
-class LookupTestBase : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-  std::string BoxLog() const;
-
-  QTemporaryDir tree;
-  std::unique_ptr<TestSeams> seams;
-};
+class LookupTestBase : public DemoTreeFixture {};
 
 }  // namespace brq::test

@@ -17,6 +17,7 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/demofixture.h"
 
 namespace brq::test {
 
@@ -34,27 +35,13 @@ inline QString TextRecordText(const QString& key, const QStringList& texts, cons
 
 // Every record of BRQ-TEXT.BTR by its key, read through the engine's admin tool.
 inline QMap<QString, QString> TextRecords() {
-  QProcess p;
-  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("export"), RealPathOf(kTextFile)});
-  p.waitForFinished(30000);
   QMap<QString, QString> records;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    if (line.isEmpty()) continue;
-    const QString record = FromCp1252(line);
-    records.insert(record.left(3), record);
-  }
+  for (const QString& record : ExportRecords(RealPathOf(kTextFile))) records.insert(record.left(3), record);
   return records;
 }
 
 // Adds records (252 characters each) to BRQ-TEXT.BTR, as another program would.
-inline bool ImportTextRecords(const QStringList& records) {
-  QProcess p;
-  p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"), {QStringLiteral("import"), RealPathOf(kTextFile)});
-  if (!p.waitForStarted(30000)) return false;
-  for (const QString& record : records) p.write(ToCp1252(record) + '\n');
-  p.closeWriteChannel();
-  return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+inline bool ImportTextRecords(const QStringList& records) { return ImportRecords(RealPathOf(kTextFile), records); }
 
 // A second program holding the lock of one text record until released.
 class TextLockHolder {
@@ -80,21 +67,8 @@ class TextLockHolder {
   QString answer_;
 };
 
-class TextPageFixture : public ::testing::Test {
+class TextPageFixture : public DemoWindowFixture<TextPageWindow> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tree.isValid());
-    QString error;
-    ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-    seams = std::make_unique<TestSeams>();
-    seams->clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
-  }
-  void TearDown() override {
-    window.reset();
-    CloseAllChannels();
-    seams.reset();
-  }
-
   // Starts the page program for the user; false when its start-up did not pass.
   bool Start(const QString& program, const QString& user = QStringLiteral("BJÖR")) {
     PrepareProgramStart(program, user);
@@ -102,30 +76,11 @@ class TextPageFixture : public ::testing::Test {
     if (!window->Load()) return false;
     return Activate(window.get());
   }
-  // The menu is installed (a stand-in; the launcher double starts nothing).
-  // The menu as a stand-in, in place of the real one the demo tree holds.
-  bool InstallMenu() {
-    const QString menu = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQMENYN.EXE"));
-    QFile::remove(menu);
-    return QFile::copy(QStringLiteral(BRQ_BUILD_DIR_PATH "/bin/standin"), menu);
-  }
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-  QString Status() const { return window->Mf->text(); }
   QString StartedProgram(size_t n = 0) const {
     if (seams->launcher.starts.size() <= n) return QString();
     const QString p = seams->launcher.starts.at(n).program;
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
   }
-  std::string BoxLog() const {
-    QString log;
-    for (const BoxSeen& b : seams->boxes.seen)
-      log += b.box + QLatin1Char(':') + QString::number(b.kind) + QLatin1Char(':') + b.text + QLatin1Char('\n');
-    return log.toStdString();
-  }
-
-  QTemporaryDir tree;
-  std::unique_ptr<TestSeams> seams;
-  std::unique_ptr<TextPageWindow> window;
 };
 
 }  // namespace brq::test

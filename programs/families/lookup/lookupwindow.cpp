@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
+#include "template/layout.h"
 #include "template/programapp.h"
 #include "template/screenshot.h"
 
@@ -16,27 +17,8 @@ namespace brq {
 namespace {
 
 constexpr int kGlideStep = 150;  // twips
-constexpr std::uint32_t kAreaGrey = 0xE0E0E0;
-constexpr std::uint32_t kHeadGrey = 0x404040;
-constexpr std::uint32_t kRuleGrey = 0x808080;
 
 const QString kVersionDate = QStringLiteral("2022-10-16");
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                  int height) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(LabelFont());
-  l->setText(text);
-  Place(l, left, top, width, height);
-  l->setFocusPolicy(Qt::NoFocus);
-  return l;
-}
 
 }  // namespace
 
@@ -59,14 +41,14 @@ void LookupWindow::BuildWindow() {
 
   QLabel* area = MakeLabel(this, "Shape1", QString(), 0, 330, s.widthTwips - 15, 2475);
   area->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(area, kAreaGrey);
+  SetBackColour(area, colour::PanelGrey);
   QLabel* nr = MakeLabel(this, "Label2", QStringLiteral("Nr"), 180, 420, 300, 210);
   QLabel* name = MakeLabel(this, "Label3", QStringLiteral("Benämning"), 500, 420, 1500, 210);
-  for (QLabel* head : {nr, name}) SetForeColour(head, kHeadGrey);
+  for (QLabel* head : {nr, name}) SetForeColour(head, colour::DarkGrey);
   auto* rule = new QFrame(this);
   rule->setObjectName(QStringLiteral("Line1"));
   Place(rule, 405, 540, 15, 330 + 2475 - 540 - 30);
-  SetBackColour(rule, kRuleGrey);
+  SetBackColour(rule, colour::NoteGrey);
 
   RichBox = new QPlainTextEdit(this);
   RichBox->setObjectName(QStringLiteral("RichBox"));
@@ -82,7 +64,7 @@ void LookupWindow::BuildWindow() {
   Label1->setFont(SystemFont(QStringLiteral("MS Sans Serif"), 8.25, false));
   Label1->setWordWrap(true);
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  SetForeColour(Label1, kHeadGrey);
+  SetForeColour(Label1, colour::DarkGrey);
 
   CmdExit->setText(QStringLiteral("&ST&ÄNG"));
   CmdExit->setFont(SystemFont(QStringLiteral("Calibri"), 9, true));

@@ -14,6 +14,8 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "sub/validators.h"
+#include "template/fieldcheck.h"
+#include "template/layout.h"
 #include "template/programapp.h"
 #include "template/screenshot.h"
 
@@ -21,64 +23,26 @@ namespace brq {
 
 namespace {
 
-constexpr std::uint32_t kPanelGrey = 0xE0E0E0;
-constexpr std::uint32_t kCaptionGrey = 0x808080;
-constexpr std::uint32_t kValueText = 0x404040;
-constexpr std::uint32_t kTeal = 0x808000;
 constexpr std::uint32_t kBannerYellow = 0x80FFFF;
-constexpr std::uint32_t kCalendarNavy = 0xC00000;
 constexpr std::uint32_t kStartButton = 0xEBEDCD;
 constexpr std::uint32_t kCodeLabel = 0xFFC0C0;
 constexpr std::uint32_t kBannerRed = 0xFF;
-constexpr std::uint32_t kPurple = 0x800080;
 
 const QString kSystem = QStringLiteral("BRQ");
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width = 0,
-                  int height = 0, const QFont& font = LabelFont()) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font);
-  l->setText(text);
-  l->setFocusPolicy(Qt::NoFocus);
-  if (width > 0) {
-    Place(l, left, top, width, height);
-  } else {
-    l->adjustSize();
-    l->move(TwipsToPixels(left), TwipsToPixels(top));
-  }
-  return l;
-}
-
-// A bordered coloured area under a group of controls.
-QLabel* MakeBox(QWidget* parent, const QString& name, int left, int top, int width, int height, std::uint32_t colour) {
-  QLabel* box = MakeLabel(parent, name, QString(), left, top, width, height);
-  box->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(box, colour);
-  return box;
-}
 
 // A value label of the information panel.
 QLabel* MakeValue(QWidget* parent, const char* name, int left, int top, int width, std::uint32_t back,
                   std::uint32_t fore, Qt::Alignment align) {
-  QLabel* l = MakeLabel(parent, QLatin1String(name), QString(), left, top, width, 240, FieldFont());
-  l->setFrameStyle(QFrame::Box | QFrame::Plain);
+  QLabel* l = MakeBorderedBox(parent, QLatin1String(name), back, left, top, width, 240, FieldFont(), fore);
   l->setMargin(0);
   l->setIndent(1);
   l->setAlignment(align | Qt::AlignVCenter);
-  SetBackColour(l, back);
-  SetForeColour(l, fore);
   return l;
 }
 
 QLabel* MakeCaption(QWidget* parent, const char* name, const QString& text, int left, int top) {
-  QLabel* l = MakeLabel(parent, QLatin1String(name), text, left, top);
-  SetForeColour(l, kCaptionGrey);
+  QLabel* l = MakeLabel(parent, name, text, left, top);
+  SetForeColour(l, colour::NoteGrey);
   return l;
 }
 
@@ -104,16 +68,6 @@ class FrameLabel : public QLabel {
   }
 };
 
-void DisableButton(QPushButton* b) {
-  b->setEnabled(false);
-  SetBackColour(b, colour::Grey);
-}
-
-void EnableButton(QPushButton* b, std::uint32_t back) {
-  b->setEnabled(true);
-  SetBackColour(b, back);
-}
-
 }  // namespace
 
 MenuWindow::MenuWindow() : MasterWindow(QStringLiteral("BRQMENYN"), 10590, 9390) {
@@ -131,7 +85,7 @@ void MenuWindow::BuildWindow() {
   LblPfx->setAlignment(Qt::AlignCenter);
   SetForeColour(LblPfx, colour::White);
 
-  QLabel* banner = MakeBox(this, QStringLiteral("LblTitel"), 1035, 0, 7035, 510, kBannerYellow);
+  QLabel* banner = MakeBorderedBox(this, QStringLiteral("LblTitel"), kBannerYellow, 1035, 0, 7035, 510);
   auto* row = new QHBoxLayout(banner);
   row->setContentsMargins(TwipsToPixels(90), 0, 0, 0);
   row->setSpacing(0);
@@ -142,7 +96,7 @@ void MenuWindow::BuildWindow() {
     std::uint32_t colour;
   } pieces[] = {{"LblTitel1", u"B", kBannerRed},      {"LblTitel2", u"a", colour::Navy},
                 {"LblTitel3", u"RQ", kBannerRed},     {"LblTitel4", u"vist", colour::Navy},
-                {"LblTitel5", u"-", kCaptionGrey},   {"LblTitel6", u"program", colour::Navy}};
+                {"LblTitel5", u"-", colour::NoteGrey},   {"LblTitel6", u"program", colour::Navy}};
   for (const auto& p : pieces) {
     QLabel* l = MakeLabel(banner, QLatin1String(p.name), QString::fromUtf16(p.text), 0, 0, 0, 0, bannerFont);
     SetForeColour(l, p.colour);
@@ -150,28 +104,28 @@ void MenuWindow::BuildWindow() {
   }
   row->addStretch();
 
-  MakeBox(this, QStringLiteral("RamProg"), 8100, 0, 2490, 510, kTeal);
+  MakeBorderedBox(this, QStringLiteral("RamProg"), colour::Teal, 8100, 0, 2490, 510);
   const QFont smallButton = SystemFont(QStringLiteral("Calibri"), 9, true);
   CmdProg = MakeButton(this, QStringLiteral("CmdProg"), QStringLiteral("&Starta"), 8145, 45, 1185, 420, smallButton);
   CmdHelp = MakeButton(this, QStringLiteral("CmdHelp"), QStringLiteral("&Hjälp"), 9360, 45, 1185, 420, smallButton);
   CmdHelp->setToolTip(QStringLiteral("Tryck HJÄLP för INFORMATION om GRINDVAK-programmet!"));
 
   // Information panel.
-  MakeBox(this, QStringLiteral("RamInfo"), 45, 540, 10500, 1185, colour::WindowGrey);
+  MakeBorderedBox(this, QStringLiteral("RamInfo"), colour::WindowGrey, 45, 540, 10500, 1185);
   MakeCaption(this, "Label1", QStringLiteral("Signatur:"), 135, 645);
-  LblSgtid = MakeValue(this, "LblSgtid", 960, 630, 630, colour::LightYellow, kValueText, Qt::AlignRight);
-  LblSnamn = MakeValue(this, "LblSnamn", 1635, 630, 4545, colour::White, kValueText, Qt::AlignLeft);
+  LblSgtid = MakeValue(this, "LblSgtid", 960, 630, 630, colour::LightYellow, colour::DarkGrey, Qt::AlignRight);
+  LblSnamn = MakeValue(this, "LblSnamn", 1635, 630, 4545, colour::White, colour::DarkGrey, Qt::AlignLeft);
   MakeCaption(this, "Label2", QStringLiteral("Installation:"), 135, 1410);
-  LblFtgid = MakeValue(this, "LblFtgid", 1170, 1395, 495, kPanelGrey, kValueText, Qt::AlignHCenter);
-  LblStart = MakeValue(this, "LblStart", 1710, 1395, 495, colour::LightYellow, kCaptionGrey, Qt::AlignHCenter);
-  LblInamn = MakeValue(this, "LblInamn", 2250, 1395, 4545, kPanelGrey, kCaptionGrey, Qt::AlignLeft);
+  LblFtgid = MakeValue(this, "LblFtgid", 1170, 1395, 495, colour::PanelGrey, colour::DarkGrey, Qt::AlignHCenter);
+  LblStart = MakeValue(this, "LblStart", 1710, 1395, 495, colour::LightYellow, colour::NoteGrey, Qt::AlignHCenter);
+  LblInamn = MakeValue(this, "LblInamn", 2250, 1395, 4545, colour::PanelGrey, colour::NoteGrey, Qt::AlignLeft);
   MakeCaption(this, "Label3", QStringLiteral("Program:"), 8190, 645);
   LblArb = MakeValue(this, "LblArb", 9000, 630, 180, colour::White, colour::Black, Qt::AlignHCenter);
   LblPgm = MakeValue(this, "LblPgm", 9225, 630, 180, colour::White, colour::Black, Qt::AlignHCenter);
   MakeCaption(this, "Label4", QStringLiteral("Databas:"), 8415, 1425);
   LblReg = MakeValue(this, "LblReg", 9225, 1395, 180, colour::White, colour::Black, Qt::AlignHCenter);
 
-  QLabel* calendarFrame = MakeBox(this, QStringLiteral("RamKalender"), 9485, 595, 1020, 1065, kCalendarNavy);
+  QLabel* calendarFrame = MakeBorderedBox(this, QStringLiteral("RamKalender"), colour::Blue, 9485, 595, 1020, 1065);
   const QString calendarTip =
       QStringLiteral("Visat DATUM kan ÄNDRAS för WINDOWS visat DATUM och TID via JUSTERA-funktionen! ");
   calendarFrame->setToolTip(calendarTip);
@@ -188,10 +142,10 @@ void MenuWindow::BuildWindow() {
   Place(Kalender, 9515, 595, 960, 1035);
 
   // Menu area.
-  MakeBox(this, QStringLiteral("RamMeny1"), 45, 1755, 3030, 6765, kPanelGrey);
-  MakeBox(this, QStringLiteral("RamMeny2"), 3105, 1755, 3030, 6765, kPanelGrey);
-  MakeBox(this, QStringLiteral("RamMeny3"), 6165, 6615, 3030, 1905, kPanelGrey);
-  MakeBox(this, QStringLiteral("RamNotera"), 9225, 6615, 1320, 1905, colour::WindowGrey);
+  MakeBorderedBox(this, QStringLiteral("RamMeny1"), colour::PanelGrey, 45, 1755, 3030, 6765);
+  MakeBorderedBox(this, QStringLiteral("RamMeny2"), colour::PanelGrey, 3105, 1755, 3030, 6765);
+  MakeBorderedBox(this, QStringLiteral("RamMeny3"), colour::PanelGrey, 6165, 6615, 3030, 1905);
+  MakeBorderedBox(this, QStringLiteral("RamNotera"), colour::WindowGrey, 9225, 6615, 1320, 1905);
   QLabel* note = MakeLabel(this, QStringLiteral("LblNotera"), QStringLiteral("Via F01 program- met kan borttag av TabellKoder utföras!"),
                            9270, 6705, 1230, 1725, SystemFont(QStringLiteral("Calibri"), 8.25, false));
   note->setWordWrap(true);
@@ -235,7 +189,7 @@ void MenuWindow::BuildWindow() {
   }
 
   // Bottom band.
-  MakeBox(this, QStringLiteral("RamHjalp"), 45, 8550, 5955, 510, colour::WindowGrey);
+  MakeBorderedBox(this, QStringLiteral("RamHjalp"), colour::WindowGrey, 45, 8550, 5955, 510);
   MakeCaption(this, "Label5", QStringLiteral("HjälpText:"), 135, 8700);
   for (QLineEdit** box : {&TxtHelp, &TxtMeny}) {
     *box = new QLineEdit(this);
@@ -250,7 +204,7 @@ void MenuWindow::BuildWindow() {
   HlpText1 = MakeLabel(this, QStringLiteral("HlpText1"),
                        QStringLiteral("IntraStat och IncoTerms används endast för ExportHantering!"), 3255, 8595, 2700,
                        420);
-  MakeBox(this, QStringLiteral("RamExit"), 6030, 8550, 4515, 510, kTeal);
+  MakeBorderedBox(this, QStringLiteral("RamExit"), colour::Teal, 6030, 8550, 4515, 510);
   HlpText3 = MakeLabel(this, QStringLiteral("HlpText3"), QStringLiteral("Tryck på ÅterKnappen för åter till HUV-menyn!"),
                        6075, 8595, 1890, 420);
   for (QLabel* hint : {HlpText1, HlpText2, HlpText3}) {
@@ -269,13 +223,13 @@ void MenuWindow::BuildWindow() {
   // Status band.
   Place(Mb, 45, 9090, 7675, 285);
   Place(Mf, 105, 9120, 7555, 225);
-  LblTime = MakeValue(this, "LblTime", 7705, 9090, 675, kPanelGrey, kValueText, Qt::AlignRight);
+  LblTime = MakeValue(this, "LblTime", 7705, 9090, 675, colour::PanelGrey, colour::DarkGrey, Qt::AlignRight);
   LblTime->resize(LblTime->width(), TwipsToPixels(285));
   CmdHide = MakeButton(this, QStringLiteral("CmdHide"), QStringLiteral("!"), 8415, 9100, 290, 255,
                        SystemFont(QStringLiteral("Courier New"), 8.25, false));
-  SetBackColour(CmdHide, kPanelGrey);
+  SetBackColour(CmdHide, colour::PanelGrey);
   CmdHide->setToolTip(QStringLiteral("Tryck [!] för ÅTERGÅ till PROGRAM-knappen!"));
-  LblKlocka = MakeValue(this, "LblKlocka", 8725, 9090, 1275, kPanelGrey, kValueText, Qt::AlignHCenter);
+  LblKlocka = MakeValue(this, "LblKlocka", 8725, 9090, 1275, colour::PanelGrey, colour::DarkGrey, Qt::AlignHCenter);
   LblKlocka->resize(LblKlocka->width(), TwipsToPixels(285));
   LblPmdl = MakeValue(this, "LblPmdl", 9985, 9090, 555, kCodeLabel, colour::Black, Qt::AlignHCenter);
   LblPmdl->resize(LblPmdl->width(), TwipsToPixels(285));
@@ -321,7 +275,7 @@ void MenuWindow::ConnectHandlers() {
     OnGotFocus(button, [this, &b, button] { ProgramButton_GotFocus(b, button); });
     OnLostFocus(button, [button] {
       // A button that DisableMenu greyed while it had the focus stays grey.
-      if (button->isEnabled()) SetBackColour(button, kPanelGrey);
+      if (button->isEnabled()) SetBackColour(button, colour::PanelGrey);
       IdleTicks = 0;
     }, Suppression::Exempt);
     // A click starts the clicked button's own program, whichever control
@@ -485,7 +439,7 @@ void MenuWindow::EnableMenu() {
   EnableButton(CmdAter, colour::LightYellow);
   const auto& buttons = MenuButtons();
   for (size_t i = 0; i < buttons.size(); ++i)
-    if (ButtonAllowed(buttons[i])) EnableButton(ProgramButtons[i], kPanelGrey);
+    if (ButtonAllowed(buttons[i])) EnableButton(ProgramButtons[i], colour::PanelGrey);
   YieldToUi();
 }
 

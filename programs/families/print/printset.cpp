@@ -12,6 +12,7 @@
 #include "platform/stdbox.h"
 #include "sub/linkarea.h"
 #include "sub/runtime.h"
+#include "template/fieldcheck.h"
 #include "template/masterwindow.h"
 
 namespace brq {
@@ -182,8 +183,7 @@ void PrintSet::PromptPrinterChoice(const QString& what) {
     w->Mf->setText(QStringLiteral("Välj SKRIVARE med [UPP]/[NER] för ") + what + QStringLiteral("-utskrift!"));
   SetBackColour(c_.CboPrnt, colour::Yellow);
   IdleTicks = 0;
-  SetBackColour(c_.CmdKlar, colour::Grey);
-  c_.CmdKlar->setEnabled(false);
+  DisableButton(c_.CmdKlar);
 }
 
 void PrintSet::RejectTypedPrinter() {
@@ -229,8 +229,7 @@ void PrintSet::ActivateChosenPrinter(qint16& result) {
 }
 
 void PrintSet::LockPrinterControls() {
-  c_.CmdBryt->setEnabled(false);
-  SetBackColour(c_.CmdBryt, colour::Grey);
+  DisableButton(c_.CmdBryt);
   if (PrinterCount > 0) {
     c_.CboPrnt->setEnabled(false);
     SetBackColour(c_.CboPrnt, colour::LightYellow);
@@ -487,8 +486,7 @@ void PrintSet::AskCancelPrint(qint16& result) {
                                     StdButtons::YesNo, StdIcon::Question, 2));
   RestoreStatusLine();
   if (DialogAnswer == AnswerYes) {
-    c_.CmdBryt->setEnabled(false);
-    SetBackColour(c_.CmdBryt, colour::Grey);
+    DisableButton(c_.CmdBryt);
     InactiveFieldColour = colour::LightGrey;
     AbortFlag = 1;
     WaitPending = 0;

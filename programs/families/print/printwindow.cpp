@@ -9,6 +9,7 @@
 #include "sub/runtime.h"
 #include "sub/spartblt.h"
 #include "template/fieldcheck.h"
+#include "template/layout.h"
 #include "template/programapp.h"
 #include "template/screenshot.h"
 
@@ -19,37 +20,6 @@ namespace {
 const QString kTitle = QStringLiteral("BARQVST-REGISTRET");
 constexpr qint16 kRegisterChannel = 1;
 constexpr qint16 kUserChannel = 2;  // the user register, after the data file
-
-constexpr std::uint32_t kPanelGrey = 0xE0E0E0;
-constexpr std::uint32_t kCaptionGrey = 0x404040;
-constexpr std::uint32_t kNoteGrey = 0x808080;
-constexpr std::uint32_t kPurple = 0x800080;
-constexpr std::uint32_t kTeal = 0x808000;
-constexpr std::uint32_t kListGrey = 0x808080;
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
-                  const QFont& font = LabelFont()) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font);
-  l->setText(text);
-  Place(l, left, top, width, height);
-  return l;
-}
-
-QLabel* MakeBox(QWidget* parent, const char* name, int left, int top, int width, int height, std::uint32_t back,
-                std::uint32_t fore = colour::Black) {
-  QLabel* l = MakeLabel(parent, name, QString(), left, top, width, height, FieldFont());
-  l->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(l, back);
-  SetForeColour(l, fore);
-  return l;
-}
 
 QLabel* MakeNote(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
                  std::uint32_t fore) {
@@ -62,21 +32,6 @@ QLabel* MakeNote(QWidget* parent, const char* name, const QString& text, int lef
   // height grows downwards.
   l->resize(l->width(), qMax(l->height(), l->heightForWidth(l->width())));
   return l;
-}
-
-QPushButton* MakeButton(QWidget* parent, QPushButton* b, const char* name, const QString& caption, int left, int top,
-                        std::uint32_t frameColour, const char* frameName, double points) {
-  auto* frame = new QLabel(parent);
-  frame->setObjectName(QLatin1String(frameName));
-  Place(frame, left - 45, top - 45, 1275, 465);
-  SetBackColour(frame, frameColour);
-  if (!b) b = new QPushButton(parent);
-  b->setObjectName(QLatin1String(name));
-  b->setText(caption);
-  b->setFont(SystemFont(QStringLiteral("Calibri"), points, true));
-  Place(b, left, top, 1185, 375);
-  b->raise();
-  return b;
 }
 
 QLineEdit* MakeCodeField(QWidget* parent, const char* name, int top) {
@@ -114,24 +69,24 @@ void PrintWindow::BuildWindow() {
   RubText = MakeLabel(this, "RubText", QStringLiteral(" Utskriv BaRQvistRegistret!"), 0, 0, 9695, 420,
                       SystemFont(QStringLiteral("Calibri"), 14.25, false));
   RubText->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(RubText, kPurple);
+  SetBackColour(RubText, colour::Purple);
   SetForeColour(RubText, colour::White);
   PlaceHelpButton(9405, 45);
 
-  SetForeColour(MakeLabel(this, "Label11", QStringLiteral("Signatur:"), 45, 540, 825, 225), kCaptionGrey);
+  SetForeColour(MakeLabel(this, "Label11", QStringLiteral("Signatur:"), 45, 540, 825, 225), colour::DarkGrey);
   const QFont courier12 = SystemFont(QStringLiteral("Courier"), 12, true);
-  LblSign = MakeBox(this, "LblSign", 855, 495, 720, 285, kPanelGrey);
+  LblSign = MakeBorderedBox(this, QStringLiteral("LblSign"), colour::PanelGrey, 855, 495, 720, 285, FieldFont());
   LblSign->setFont(courier12);
   LblSign->setAlignment(Qt::AlignCenter);
-  LblNamn = MakeBox(this, "LblNamn", 1620, 495, 4605, 285, kPanelGrey);
+  LblNamn = MakeBorderedBox(this, QStringLiteral("LblNamn"), colour::PanelGrey, 1620, 495, 4605, 285, FieldFont());
   LblNamn->setFont(courier12);
-  SetForeColour(MakeLabel(this, "Label3", QStringLiteral("Registerenhet:"), 8145, 540, 1275, 240), kCaptionGrey);
+  SetForeColour(MakeLabel(this, "Label3", QStringLiteral("Registerenhet:"), 8145, 540, 1275, 240), colour::DarkGrey);
   // Wide enough for one letter of the field font.
-  LblReg = MakeBox(this, "LblReg", 9390, 495, 255, 285, kPanelGrey);
+  LblReg = MakeBorderedBox(this, QStringLiteral("LblReg"), colour::PanelGrey, 9390, 495, 255, 285, FieldFont());
   LblReg->setFont(courier12);
   LblReg->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  QLabel* panel = MakeBox(this, "Label8", 45, 855, 9600, 1005, kPanelGrey);
+  QLabel* panel = MakeBorderedBox(this, QStringLiteral("Label8"), colour::PanelGrey, 45, 855, 9600, 1005, FieldFont());
   panel->lower();
   HlpText1 = MakeNote(this, "HlpText1",
                       QStringLiteral("Endast tryck på EnterTan- genten ger min och max- värden i avsedda fält."), 135,
@@ -161,31 +116,34 @@ void PrintWindow::BuildWindow() {
   frame1->setObjectName(QStringLiteral("Frame1"));
   frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
   Place(frame1, 6705, 1935, 1600, 2460);
-  SetBackColour(frame1, kPanelGrey);
-  SetForeColour(MakeLabel(frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0, 700, 225), kNoteGrey);
+  SetBackColour(frame1, colour::PanelGrey);
+  SetForeColour(MakeLabel(frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0, 700, 225), colour::NoteGrey);
   MakeNote(frame1, "Label6", QStringLiteral("Startad utskrift kan avbrytas om så önskas!"), 90, 300, 1420, 900,
            colour::Black);
 
-  CmdKlar = MakeButton(this, nullptr, "CmdKlar", QStringLiteral("&OK"), 8415, 1980, colour::Green, "Label5", 9.75);
-  CmdBryt = MakeButton(this, nullptr, "CmdBryt", QStringLiteral("&AvBryt"), 8415, 3465, colour::Red, "Label1", 9);
-  MakeButton(this, CmdExit, "CmdExit", CmdExit->text(), 8415, 3960, kTeal, "Label46", 9);
+  CmdKlar = MakeFramedButton(this, "CmdKlar", QStringLiteral("&OK"), 8415, 1980, colour::Green, "Label5",
+                             SystemFont(QStringLiteral("Calibri"), 9.75, true));
+  CmdBryt = MakeFramedButton(this, "CmdBryt", QStringLiteral("&AvBryt"), 8415, 3465, colour::Red, "Label1");
+  MakeFramedButton(this, "CmdExit", CmdExit->text(), 8415, 3960, colour::Teal, "Label46", ButtonFont(), CmdExit);
 
   QLabel* note16 = MakeLabel(this, "Label16",
                              QStringLiteral("Detta program gör kontroll av vissa berörda fält och gör automatiskt "
                                             "nödvändiga justeringar av varje post!"),
                              45, 3375, 4785, 465);
   note16->setWordWrap(true);
-  SetForeColour(note16, kNoteGrey);
+  SetForeColour(note16, colour::NoteGrey);
   SetForeColour(MakeLabel(this, "Label4", QStringLiteral("Via F01 programmet kan borttag av TabellKoder utföras!"), 45,
                           3870, 5145, 240),
-                kNoteGrey);
-  LblXfile = MakeBox(this, "LblXfile", 45, 4140, 3165, 240, kPanelGrey, kNoteGrey);
+                colour::NoteGrey);
+  LblXfile = MakeBorderedBox(this, QStringLiteral("LblXfile"), colour::PanelGrey, 45, 4140, 3165, 240,
+                             FieldFont(), colour::NoteGrey);
   LblXfile->setFont(LabelFont());
 
-  QLabel* panel14 = MakeBox(this, "Label14", 45, 4455, 9600, 510, kPanelGrey);
+  QLabel* panel14 = MakeBorderedBox(this, QStringLiteral("Label14"), colour::PanelGrey, 45, 4455, 9600, 510,
+                                    FieldFont());
   panel14->lower();
-  SetForeColour(MakeLabel(this, "Label9", QStringLiteral("Bearbetas:"), 135, 4620, 915, 240), kCaptionGrey);
-  LblVisas = MakeBox(this, "LblVisas", 1110, 4575, 645, 285, colour::White);
+  SetForeColour(MakeLabel(this, "Label9", QStringLiteral("Bearbetas:"), 135, 4620, 915, 240), colour::DarkGrey);
+  LblVisas = MakeBorderedBox(this, QStringLiteral("LblVisas"), colour::White, 1110, 4575, 645, 285, FieldFont());
   LblVisas->setFont(courier12);
   LblVisas->setFrameStyle(QFrame::NoFrame);
 
@@ -193,10 +151,14 @@ void PrintWindow::BuildWindow() {
   Place(Mf, 105, 5030, 7450, 215);
   Mb->lower();
   Mf->raise();
-  LblPage = MakeBox(this, "LblPage", 7605, 4995, 675, 285, kPanelGrey, kCaptionGrey);
-  LblLine = MakeBox(this, "LblLine", 8260, 4995, 375, 285, kPanelGrey, kCaptionGrey);
-  LblAntal = MakeBox(this, "LblAntal", 8620, 4995, 510, 285, kPanelGrey, kCaptionGrey);
-  LblWaits = MakeBox(this, "LblWaits", 9125, 4995, 525, 285, kPanelGrey, kNoteGrey);
+  LblPage = MakeBorderedBox(this, QStringLiteral("LblPage"), colour::PanelGrey, 7605, 4995, 675, 285,
+                            FieldFont(), colour::DarkGrey);
+  LblLine = MakeBorderedBox(this, QStringLiteral("LblLine"), colour::PanelGrey, 8260, 4995, 375, 285,
+                            FieldFont(), colour::DarkGrey);
+  LblAntal = MakeBorderedBox(this, QStringLiteral("LblAntal"), colour::PanelGrey, 8620, 4995, 510, 285,
+                             FieldFont(), colour::DarkGrey);
+  LblWaits = MakeBorderedBox(this, QStringLiteral("LblWaits"), colour::PanelGrey, 9125, 4995, 525, 285,
+                             FieldFont(), colour::NoteGrey);
   for (QLabel* l : {LblPage, LblLine, LblAntal, LblWaits}) {
     l->setFont(courier12);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -249,8 +211,7 @@ void PrintWindow::ConnectHandlers() {
     (void)PadWithLeader(text, QStringLiteral("ö"), 4, 4);
     SetFieldText(TxtTom1, text);
     if (CheckIntervalOrder(TxtFom1->text(), TxtTom1->text()) == 1) {
-      CmdKlar->setEnabled(false);
-      SetBackColour(CmdKlar, colour::Grey);
+      DisableButton(CmdKlar);
       SetFieldText(TxtTom1, QString());
       TxtTom1->setFocus(Qt::OtherFocusReason);
       return;
@@ -334,8 +295,7 @@ void PrintWindow::InitPrintScreen() {
   BusyMode = 1;
   DisableInputs();
   BusyMode = 0;
-  CmdBryt->setEnabled(false);
-  SetBackColour(CmdBryt, colour::Grey);
+  DisableButton(CmdBryt);
 }
 
 void PrintWindow::CmdExit_Click() {
@@ -352,9 +312,8 @@ void PrintWindow::DisableInputs() {
     SetBackColour(TxtFom1, InactiveFieldColour);
   }
   CboPrnt->setEnabled(false);
-  SetBackColour(CboPrnt, kListGrey);
-  CmdKlar->setEnabled(false);
-  SetBackColour(CmdKlar, colour::Grey);
+  SetBackColour(CboPrnt, colour::NoteGrey);
+  DisableButton(CmdKlar);
   TxtTom1->setEnabled(false);
   SetBackColour(TxtTom1, InactiveFieldColour);
   TidVisa->stop();

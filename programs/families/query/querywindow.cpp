@@ -12,6 +12,8 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "sub/spartblt.h"
+#include "template/fieldcheck.h"
+#include "template/layout.h"
 #include "template/programapp.h"
 #include "template/screenshot.h"
 
@@ -26,29 +28,16 @@ constexpr int kListTop = 1035;
 constexpr int kListWidth = 9150;
 constexpr int kListHeight = 11985;
 
-constexpr std::uint32_t kBlue = 0xC00000;
-constexpr std::uint32_t kHeadGrey = 0x404040;
-constexpr std::uint32_t kFrameGrey = 0xE0E0E0;
-constexpr std::uint32_t kNoteGrey = 0x808080;
-
 const QString kDeleteWord = QStringLiteral("BARQVIST");
 const QString kSystem = QStringLiteral("BRQ");
 const QString kVersionDate = QStringLiteral("2022-10-16");
 
-void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                  int height, std::uint32_t fore) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(LabelFont());
-  l->setText(text);
+// A label of built text, wrapped at its width, in `fore`.
+QLabel* NoteLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height,
+                  std::uint32_t fore) {
+  QLabel* l = MakeLabel(parent, name, text, left, top, width, height);
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Place(l, left, top, width, height);
   SetForeColour(l, fore);
   return l;
 }
@@ -63,8 +52,8 @@ void MakeStrip(QWidget* parent, const char* name, int top, const QString& left, 
   SetBackColour(strip, colour::White);
   const QByteArray leftName = QByteArray(name) + "Left";
   const QByteArray rightName = QByteArray(name) + "Right";
-  MakeLabel(strip, leftName.constData(), left, 90, 45, 8900, 240, leftColour);
-  MakeLabel(strip, rightName.constData(), right, 9100, 45, kWidth - 9300, 240, rightColour);
+  NoteLabel(strip, leftName.constData(), left, 90, 45, 8900, 240, leftColour);
+  NoteLabel(strip, rightName.constData(), right, 9100, 45, kWidth - 9300, 240, rightColour);
 }
 
 // The table codes of the whole suite and the programs that keep them (fixed text).
@@ -94,7 +83,7 @@ QueryWindow::QueryWindow() : MasterWindow(QStringLiteral("BRQF0100"), kWidth, kH
 // ------------------------------------------------------------------ layout
 
 void QueryWindow::BuildWindow() {
-  RubText = MakeLabel(this, "RubText", QStringLiteral(" Fråga BaRQvistRegistret!"), 0, 0, kWidth, 420,
+  RubText = NoteLabel(this, "RubText", QStringLiteral(" Fråga BaRQvistRegistret!"), 0, 0, kWidth, 420,
                       colour::White);
   RubText->setFont(SystemFont(QStringLiteral("Calibri"), 14.25, false));
   RubText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -103,8 +92,8 @@ void QueryWindow::BuildWindow() {
   PlaceHelpButton(kWidth - 285, 45);
 
   MakeStrip(this, "Strip1", 450,
-            QStringLiteral("Om en nedan visad DataPost markeras så kan den ocksa tas bort då så önskas!"), kBlue,
-            QStringLiteral("Var mycket försiktig vid borttag!"), colour::Red);
+            QStringLiteral("Om en nedan visad DataPost markeras så kan den ocksa tas bort då så önskas!"),
+            colour::Blue, QStringLiteral("Var mycket försiktig vid borttag!"), colour::Red);
 
   ListModel = new RegisterListModel(this);
   ListBox = new QListView(this);
@@ -143,7 +132,7 @@ void QueryWindow::BuildWindow() {
                         {"LblHead6", "6", 44},     {"LblHead7", "Datum", 47},      {"LblHead8", "Sign", 58},
                         {"LblHead9", "Antal", 63}};
   for (const Head& h : heads) {
-    QLabel* l = MakeLabel(this, h.name, QString::fromUtf8(h.text), 0, 825, 1000, 210, kHeadGrey);
+    QLabel* l = NoteLabel(this, h.name, QString::fromUtf8(h.text), 0, 825, 1000, 210, colour::DarkGrey);
     l->setWordWrap(false);
     l->adjustSize();
     l->move(columnX(h.column), l->y());
@@ -156,7 +145,7 @@ void QueryWindow::BuildWindow() {
     rule->setObjectName(QStringLiteral("Line%1").arg(++n));
     Place(rule, 0, 810, 15, kListTop + kListHeight - 810);
     rule->move(columnX(column + 0.5) - rule->width() / 2, rule->y());
-    SetBackColour(rule, kHeadGrey);
+    SetBackColour(rule, colour::DarkGrey);
     rule->setAttribute(Qt::WA_TransparentForMouseEvents);
     rule->raise();
   }
@@ -168,31 +157,32 @@ void QueryWindow::BuildWindow() {
   const int frameLeft = kListLeft + kListWidth + 90;
   const int frameWidth = kWidth - frameLeft - 45;
   Place(frame, frameLeft, kListTop - 90, frameWidth, kListHeight + 90);
-  SetBackColour(frame, kFrameGrey);
-  MakeLabel(frame, "Frame1Caption", QStringLiteral("Notera"), 90, 0, 1000, 210, kNoteGrey);
+  SetBackColour(frame, colour::PanelGrey);
+  NoteLabel(frame, "Frame1Caption", QStringLiteral("Notera"), 90, 0, 1000, 210, colour::NoteGrey);
   const int inner = frameWidth - 180;
-  MakeLabel(frame, "LblNote1",
+  NoteLabel(frame, "LblNote1",
             QStringLiteral("Denna del visar de TabellKoder som hanteras i hela VENK-systymet och som vårdas via "
                            "BRQ-systemets avsedda program."),
-            90, 240, inner, 660, kNoteGrey);
-  MakeLabel(frame, "LblNote2",
+            90, 240, inner, 660, colour::NoteGrey);
+  NoteLabel(frame, "LblNote2",
             QStringLiteral("Nedanstående TabellKoder visar de som har kopp- lingar i VENK-systemet till olika "
                            "berörda program och felaktift borttag kan ge programfel."),
-            90, 960, inner, 880, kNoteGrey);
-  MakeLabel(frame, "LblNote3", QStringLiteral("Se nedan tillåtna TabellKoder för BRQ-systemet!"), 90, 1900, inner,
+            90, 960, inner, 880, colour::NoteGrey);
+  NoteLabel(frame, "LblNote3", QStringLiteral("Se nedan tillåtna TabellKoder för BRQ-systemet!"), 90, 1900, inner,
             420, colour::Red);
-  MakeLabel(frame, "LblNote4", QStringLiteral("Kod     Program och vårdfunktion"), 90, 2400, inner, 240, kHeadGrey);
+  NoteLabel(frame, "LblNote4", QStringLiteral("Kod     Program och vårdfunktion"), 90, 2400, inner, 240,
+            colour::DarkGrey);
   QString legend;
   for (const char* line : kLegend) legend += QString::fromUtf8(line) + QLatin1Char('\n');
   legend.chop(1);
-  QLabel* codes = MakeLabel(frame, "LblCodes", legend, 90, 2700, inner, 26 * 270, colour::Navy);
+  QLabel* codes = NoteLabel(frame, "LblCodes", legend, 90, 2700, inner, 26 * 270, colour::Navy);
   codes->setWordWrap(false);
   codes->setFont(SystemFont(QStringLiteral("Courier New"), 8.25, true));
-  MakeLabel(frame, "LblNote5",
+  NoteLabel(frame, "LblNote5",
             QStringLiteral("Notera att ovan visade TabellKoder inte är sortera- de som visat NyckelData utan att ovan "
                            "notering av tillåtna TabellKoder är sorterade på de program   som registrera "
                            "uppgifterna!"),
-            90, 9900, inner, 1500, kNoteGrey);
+            90, 9900, inner, 1500, colour::NoteGrey);
 
   MakeStrip(this, "Strip2", kListTop + kListHeight + 45,
             QStringLiteral("Detta program gör kontroll av vissa fält och gör automatiskt justeringar av "
@@ -203,17 +193,17 @@ void QueryWindow::BuildWindow() {
   const int rowTop = kHeight - 375 - 30;
   Place(Mb, 45, rowTop, 6300, 375);
   Place(Mf, 105, rowTop + 75, 6180, 225);
-  LblBfile = MakeLabel(this, "LblBfile", QString(), 6390, rowTop, 4400, 375, kNoteGrey);
+  LblBfile = NoteLabel(this, "LblBfile", QString(), 6390, rowTop, 4400, 375, colour::NoteGrey);
   LblBfile->setWordWrap(false);
   LblBfile->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   LblBfile->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblBfile, kFrameGrey);
-  LblIndex = MakeLabel(this, "LblIndex", QString(), 10830, rowTop, 1400, 375, kHeadGrey);
+  SetBackColour(LblBfile, colour::PanelGrey);
+  LblIndex = NoteLabel(this, "LblIndex", QString(), 10830, rowTop, 1400, 375, colour::DarkGrey);
   LblIndex->setWordWrap(false);
   LblIndex->setFont(SystemFont(QStringLiteral("Courier New"), 12, true));
   LblIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LblIndex->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblIndex, kFrameGrey);
+  SetBackColour(LblIndex, colour::PanelGrey);
   CmdExit->setText(QStringLiteral("MEN&YN"));
   Place(CmdExit, kWidth - 1185 - 45, rowTop, 1185, 375);
   Mb->lower();
@@ -387,8 +377,7 @@ void QueryWindow::DeleteSelectedRecord() {
   }
   // The record's own key as the listing found it, not the text shown.
   const QString key = ListModel->KeyAt(position);
-  CmdExit->setEnabled(false);
-  SetBackColour(CmdExit, colour::Grey);
+  DisableButton(CmdExit);
   SuppressEvents = 1;
   RememberedListPosition = position + 1;
 

@@ -14,6 +14,8 @@
 #include "sub/runtime.h"
 #include "sub/spartblt.h"
 #include "sub/validators.h"
+#include "template/fieldcheck.h"
+#include "template/layout.h"
 #include "template/programapp.h"
 #include "template/screenshot.h"
 
@@ -29,27 +31,6 @@ constexpr int kRowHeight = 285;
 constexpr int kButtonTop = 9495;
 constexpr int kPanelWidth = 2250;  // the language panel at the right
 
-constexpr std::uint32_t kBadgeBack = 0xC0C0FF;
-constexpr std::uint32_t kTeal = 0x808000;
-constexpr std::uint32_t kNavyFrame = 0x800000;
-constexpr std::uint32_t kCountBack = 0xE0E0E0;
-constexpr std::uint32_t kNoteText = 0x808080;
-constexpr std::uint32_t kNoteBlue = 0xC00000;
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-  w->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                  int height) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(LabelFont());
-  l->setText(text);
-  Place(l, left, top, width, height);
-  return l;
-}
 
 int BoxWidth(int characters) { return 135 * characters + 105; }
 
@@ -103,12 +84,12 @@ void TextPageWindow::BuildWindow() {
 
   LblInstruction = MakeLabel(this, "LblInstruction", chain.instruction, 90, 390, right - 4500, 360);
   LblInstruction->setWordWrap(true);
-  SetForeColour(LblInstruction, kNavyFrame);
+  SetForeColour(LblInstruction, colour::Navy);
   LblInfo1 = MakeLabel(this, "LblInfo1", chain.info, right - 4350, 360, 4260, 210);
   LblInfo1->setAlignment(Qt::AlignRight);
   LblInfo2 = MakeLabel(this, "LblInfo2", s.secondInfo, right - 4350, 570, 4260, 210);
   LblInfo2->setAlignment(Qt::AlignRight);
-  for (QLabel* l : {LblInfo1, LblInfo2}) SetForeColour(l, kNoteText);
+  for (QLabel* l : {LblInfo1, LblInfo2}) SetForeColour(l, colour::NoteGrey);
 
   // Three columns of three groups; each column as wide as its widest box.
   int left = kFirstColumnLeft;
@@ -130,14 +111,14 @@ void TextPageWindow::BuildWindow() {
       QLabel* badge = MakeLabel(this, badgeName.constData(), QString::number(g), left - 390, top + 750, 300, 330);
       badge->setFont(SystemFont(QStringLiteral("MS Sans Serif"), 12, true));
       badge->setAlignment(Qt::AlignCenter);
-      SetBackColour(badge, kBadgeBack);
+      SetBackColour(badge, colour::LightRed);
       if (!group.note.isEmpty()) {
         const QByteArray noteName = "LblNote" + QByteArray::number(g);
         QLabel* note = MakeLabel(this, noteName.constData(), group.note, left - kColumnGap + 60, top + 1170,
                                  kColumnGap - 120, 1200);
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        SetForeColour(note, kNoteBlue);
+        SetForeColour(note, colour::Blue);
       }
       for (int i = 0; i < kTextRows; ++i) {
         auto* row = new QLineEdit(this);
@@ -155,43 +136,33 @@ void TextPageWindow::BuildWindow() {
   // The language panel and the number of records.
   const int panelLeft = right - kPanelWidth;
   auto* panelCaption = MakeLabel(this, "LblSprak", QStringLiteral("Kod Språk"), panelLeft, 810, 1800, 240);
-  SetForeColour(panelCaption, kNavyFrame);
+  SetForeColour(panelCaption, colour::Navy);
   PlaceLanguagePanel(panelLeft, 1080, 1725);
   LblAntal = MakeLabel(this, "LblAntal", QString(), panelLeft, 3600, 600, 330);
   LblAntal->setFont(SystemFont(QStringLiteral("Courier New"), 12, true));
   LblAntal->setAlignment(Qt::AlignCenter);
-  SetBackColour(LblAntal, kCountBack);
+  SetBackColour(LblAntal, colour::PanelGrey);
 
   LblXfile = MakeLabel(this, "LblXfile", QString(), 90, 9180, 5400, 240);
-  SetForeColour(LblXfile, kNoteText);
+  SetForeColour(LblXfile, colour::NoteGrey);
 
   // The buttons, each on its coloured frame label.
   auto button = [this](QPushButton* b, const char* name, const QString& caption, int left, std::uint32_t frame,
-                       const char* frameName) {
-    auto* f = new QLabel(this);
-    f->setObjectName(QLatin1String(frameName));
-    Place(f, left - 45, kButtonTop - 45, 1275, 465);
-    SetBackColour(f, frame);
-    if (!b) b = new QPushButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setFont(ButtonFont());
-    Place(b, left, kButtonTop, 1185, 375);
-    b->raise();
-    return b;
+                       const char* frameName, const QFont& font = ButtonFont()) {
+    return MakeFramedButton(this, name, caption, left, kButtonTop, frame, frameName, font, b);
   };
-  CmdEdit = button(nullptr, "CmdEdit", QStringLiteral("&Ändra"), 90, kTeal, "RamEdit");
-  CmdKlar = button(nullptr, "CmdKlar", QStringLiteral("&OK"), 1395, colour::Green, "RamKlar");
-  CmdKlar->setFont(SystemFont(QStringLiteral("Calibri"), 9.75, true));
+  CmdEdit = button(nullptr, "CmdEdit", QStringLiteral("&Ändra"), 90, colour::Teal, "RamEdit");
+  CmdKlar = button(nullptr, "CmdKlar", QStringLiteral("&OK"), 1395, colour::Green, "RamKlar",
+                   SystemFont(QStringLiteral("Calibri"), 9.75, true));
   const int leftOfPair = right - 2625;
   const int rightOfPair = right - 1320;
   if (IsLast()) {
-    button(CmdExit, "CmdExit", QStringLiteral("&ÅTER"), leftOfPair, kTeal, "RamExit");
-    CmdMeny = button(nullptr, "CmdMeny", QStringLiteral("MEN&YN"), rightOfPair, kTeal, "RamMeny");
+    button(CmdExit, "CmdExit", QStringLiteral("&ÅTER"), leftOfPair, colour::Teal, "RamExit");
+    CmdMeny = button(nullptr, "CmdMeny", QStringLiteral("MEN&YN"), rightOfPair, colour::Teal, "RamMeny");
   } else {
-    CmdNext = button(nullptr, "CmdNext", QStringLiteral("&Nästa"), leftOfPair, kNavyFrame, "RamNext");
-    button(CmdExit, "CmdExit", IsFirst() ? QStringLiteral("MEN&YN") : QStringLiteral("&ÅTER"), rightOfPair, kTeal,
-           "RamExit");
+    CmdNext = button(nullptr, "CmdNext", QStringLiteral("&Nästa"), leftOfPair, colour::Navy, "RamNext");
+    button(CmdExit, "CmdExit", IsFirst() ? QStringLiteral("MEN&YN") : QStringLiteral("&ÅTER"), rightOfPair,
+           colour::Teal, "RamExit");
   }
 
   Place(Mb, 45, 9930, right - 90, 285);
@@ -254,22 +225,6 @@ void TextPageWindow::ConnectRow(int g, int i) {
   OnLostFocus(row, [this, g, i] { Row_LostFocus(g, i); });
 }
 
-void TextPageWindow::SetRowText(QLineEdit* row, const QString& text) {
-  SuppressEvents = 1;
-  row->setText(text);
-  SuppressEvents = 0;
-}
-
-void TextPageWindow::EnableButton(QPushButton* b, std::uint32_t c) {
-  b->setEnabled(true);
-  SetBackColour(b, c);
-}
-
-void TextPageWindow::DisableButton(QPushButton* b) {
-  b->setEnabled(false);
-  SetBackColour(b, colour::Grey);
-}
-
 // ------------------------------------------------------------ the rows
 
 void TextPageWindow::Row_GotFocus(int g, int i) {
@@ -277,7 +232,7 @@ void TextPageWindow::Row_GotFocus(int g, int i) {
   Mf->setText(QStringLiteral("Ange RUBRIKT-text ") + QString::number(g) + QStringLiteral(" på ") +
               LanguageName[size_t(i)] + settings_.groups[size_t(g - 1)].promptEnding);
   RowEntryText = RightTrimmed(row->text());
-  SetRowText(row, RowEntryText);
+  SetFieldText(row, RowEntryText);
   if (RowEntryText.isEmpty() && i > 1) RowEntryText = Row(g, 1)->text();
   SetBackColour(row, colour::Yellow);
 }
@@ -295,7 +250,7 @@ void TextPageWindow::Row_Change(int g, int i) {
       refused = c;
   }
   if (!refused.isNull()) {
-    SetRowText(row, kept);
+    SetFieldText(row, kept);
     (void)Show(StandardBoxNotice(RefusedCharacterText(refused)));
     return;
   }
@@ -306,13 +261,13 @@ void TextPageWindow::Row_KeyPress(int g, int i, qint16& keyAscii) {
   if (keyAscii != 13) return;
   keyAscii = 0;
   QLineEdit* row = Row(g, i);
-  if (row->text().isEmpty()) SetRowText(row, RowEntryText);
+  if (row->text().isEmpty()) SetFieldText(row, RowEntryText);
   AcceptRubText(g, i);
 }
 
 void TextPageWindow::Row_LostFocus(int g, int i) {
   QLineEdit* row = Row(g, i);
-  if (row->text().isEmpty()) SetRowText(row, RowEntryText);
+  if (row->text().isEmpty()) SetFieldText(row, RowEntryText);
   if (row->isEnabled()) SetBackColour(row, colour::White);
 }
 
@@ -324,7 +279,7 @@ void TextPageWindow::AcceptRubText(int g, int i) {
   }
   QString text = ApplyCaseRule(row->text(), settings_.groups[size_t(g - 1)].caseRule);
   (void)Show(PadAfterBlanks(text, qint16(row->maxLength())));
-  SetRowText(row, text);
+  SetFieldText(row, text);
   QWidget* next = nullptr;
   std::uint32_t back = colour::White;
   if (i < WindowLastLanguage) {

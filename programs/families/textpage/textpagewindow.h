@@ -86,9 +86,6 @@ class TextPageWindow : public MasterWindow {
 
   // A button's GotFocus: its prompt, and "&Ändra" on.
   void ButtonPrompt(QPushButton* button, const std::function<void()>& prompt);
-  void SetRowText(QLineEdit* row, const QString& text);
-  void EnableButton(QPushButton* b, std::uint32_t colour);
-  void DisableButton(QPushButton* b);
   // Hand-over to the page `program` of this chain.
   [[noreturn]] void StartPage(const QString& program);
   // Back to the module menu.
