@@ -1,9 +1,15 @@
 #include "template/screenshot.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
-#include <cstdio>
+#include <QEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/seams.h"
 #include "platform/textio.h"
@@ -12,18 +18,85 @@
 
 namespace brq {
 
-void SaveScreenshotWhenAsked(QWidget* window) {
-  const QString path = qEnvironmentVariable("BRQ_SCREENSHOT");
-  if (path.isEmpty() || !window) return;
-  QCoreApplication::processEvents();
-  const bool saved = window->grab().save(path, "PNG");
+namespace {
+
+void EndProgram(int code) {
   CloseAllChannels();
   UnloadAllowed = 1;
   ProgramLeaving = 1;
   TextClose(0);
-  if (!saved) std::fprintf(stderr, "screenshot: %s could not be written\n", qPrintable(path));
   std::fflush(nullptr);
-  TheProcessEnd().End(saved ? 0 : 1);
+  TheProcessEnd().End(code);
+}
+
+// One line "<what> <pid> <CLOCK_MONOTONIC ns>" appended to the BRQ_BENCH file.
+void Stamp(const char* what) {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const QByteArray path = qgetenv("BRQ_BENCH");
+  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  char line[96];
+  const int n = std::snprintf(line, sizeof line, "%s %d %lld\n", what, static_cast<int>(::getpid()),
+                              static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+  if (n > 0) (void)!::write(fd, line, static_cast<size_t>(n));
+  ::close(fd);
+}
+
+// The benchmark hook (bench/handover): the first full paint of the window
+// after its start-up is stamped; then the first button named in
+// BRQ_BENCH_PRESS (object names separated by commas) is pressed, the rest
+// left for the next program; with nothing left to press the program ends.
+class BenchHook : public QObject {
+ public:
+  explicit BenchHook(QWidget* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::UpdateRequest || painting_) return false;
+    painting_ = true;
+    QCoreApplication::sendEvent(window_, event);  // the paint and its flush
+    painting_ = false;
+    window_->removeEventFilter(this);
+    Stamp("paint");
+    QTimer::singleShot(0, this, [this] { Next(); });
+    return true;
+  }
+
+ private:
+  void Next() {
+    QList<QByteArray> names = qgetenv("BRQ_BENCH_PRESS").split(',');
+    names.removeAll(QByteArray());
+    if (names.isEmpty()) EndProgram(0);
+    const QByteArray name = names.takeFirst();
+    qputenv("BRQ_BENCH_PRESS", names.join(','));
+    auto* button = window_->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    if (!button) {
+      std::fprintf(stderr, "bench: no button %s\n", name.constData());
+      EndProgram(1);
+    }
+    Stamp("press");
+    button->click();
+  }
+
+  QWidget* window_;
+  bool painting_ = false;
+};
+
+}  // namespace
+
+void SaveScreenshotWhenAsked(QWidget* window) {
+  if (!window) return;
+  if (qEnvironmentVariableIsSet("BRQ_BENCH")) {
+    window->installEventFilter(new BenchHook(window));
+    window->update();
+    return;
+  }
+  const QString path = qEnvironmentVariable("BRQ_SCREENSHOT");
+  if (path.isEmpty()) return;
+  QCoreApplication::processEvents();
+  const bool saved = window->grab().save(path, "PNG");
+  if (!saved) std::fprintf(stderr, "screenshot: %s could not be written\n", qPrintable(path));
+  EndProgram(saved ? 0 : 1);
 }
 
 }  // namespace brq

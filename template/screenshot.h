@@ -2,6 +2,11 @@
 // The screenshot hook of tools/screenshot: when the environment names a PNG
 // file in BRQ_SCREENSHOT, a main window that has finished its start-up saves
 // itself there and the program ends.
+//
+// The same call holds the benchmark hook of bench/handover: with BRQ_BENCH
+// naming a file, the window's first full paint after start-up is stamped
+// there (CLOCK_MONOTONIC), then the button named first in BRQ_BENCH_PRESS is
+// pressed (the rest is left to the next program), or the program ends.
 class QWidget;
 
 namespace brq {

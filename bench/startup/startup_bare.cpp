@@ -1,6 +1,7 @@
 // The baseline of bench/startup/run: a bare Qt program that shows an empty
-// window of the given size and, once shown, saves it through the same hook
-// the programs use (BRQ_SCREENSHOT: grab, PNG, end).
+// window of the given size and, once shown, goes through the same hook the
+// programs use (BRQ_SCREENSHOT: grab, PNG, end; BRQ_BENCH: stamp the first
+// paint, end).
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -11,8 +12,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3 || qEnvironmentVariable("BRQ_SCREENSHOT").isEmpty()) {
-    std::fprintf(stderr, "usage: BRQ_SCREENSHOT=OUT.png startup_bare WIDTH HEIGHT\n");
+  if (argc != 3 || (qEnvironmentVariable("BRQ_SCREENSHOT").isEmpty() && !qEnvironmentVariableIsSet("BRQ_BENCH"))) {
+    std::fprintf(stderr, "usage: BRQ_SCREENSHOT=OUT.png|BRQ_BENCH=STAMPS startup_bare WIDTH HEIGHT\n");
     return 2;
   }
   QWidget window;
