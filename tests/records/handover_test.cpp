@@ -1,16 +1,13 @@
 // The hand-over on a demo installation with real processes: the suite's
 // stand-ins record what was started and copy the link record and clipboard
 // file they were handed. The launcher starts each program and waits for it.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "records/records_fixture.h"
+#include "tests/support/demotree.h"
 #include "sub/helpclose.h"
 #include "sub/progload.h"
 
@@ -52,51 +49,18 @@ class MenuExitWindow : public TestWindow {
 
 class HandOverTest : public ::testing::Test {
  protected:
-  // The demo tree is made once per build (and again when the tool, its
-  // settings, the stand-in or the admin tool change) under a lock, then
-  // copied for each test process.
+  // The demo tree (made once per build, copied here), with stand-ins for the
+  // programs of the module the tests start.
   static void SetUpTestSuite() {
     tree_ = new QTemporaryDir;
-    const QString build = QStringLiteral(BRQ_BUILD_DIR_PATH);
-    const QString source = QStringLiteral(BRQ_SOURCE_DIR_PATH);
-    const QString cache = build + QStringLiteral("/tests/records/handover-tree");
-    QDir().mkpath(cache);
-    const int lock = ::open(QFile::encodeName(cache + QStringLiteral(".lock")).constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-    QString stamp;
-    for (const QString& input : {source + QStringLiteral("/tools/demo-tree"), source + QStringLiteral("/tools/demo-settings.sh"),
-                                 build + QStringLiteral("/bin/standin"), build + QStringLiteral("/brqadmin")})
-      stamp += QString::number(QFileInfo(input).lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ');
-    QFile stampFile(cache + QStringLiteral("/stamp"));
-    const bool fresh = stampFile.open(QIODevice::ReadOnly) && QString::fromLatin1(stampFile.readAll()) == stamp;
-    stampFile.close();
-    if (!fresh) BuildTree(build, source, cache, stamp);
-    const int copied = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), cache + QStringLiteral("/drives"), Root()});
-    ::flock(lock, LOCK_UN);
-    ::close(lock);
-    ASSERT_EQ(copied, 0);
-  }
-  static void BuildTree(const QString& build, const QString& source, const QString& cache, const QString& stamp) {
-    QFile::remove(cache + QStringLiteral("/stamp"));
-    QDir(cache + QStringLiteral("/drives")).removeRecursively();
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("BRQ_BUILD_DIR"), build);
-    tool.setProcessEnvironment(env);
-    tool.start(source + QStringLiteral("/tools/demo-tree"), {cache + QStringLiteral("/drives")});
-    tool.waitForFinished(60000);
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    // Programs of the module the tests start: stand-ins under their names.
+    QString error;
+    ASSERT_TRUE(MakeDemoTree(Root(), error)) << error.toStdString();
     for (const char* name : {"BRQMENYN", "BRQX0001"}) {
-      const QString target = cache + QStringLiteral("/drives/P/VENKPRG/BRQ/") + QLatin1String(name) + QStringLiteral(".EXE");
+      const QString target = Root() + QStringLiteral("/P/VENKPRG/BRQ/") + QLatin1String(name) + QStringLiteral(".EXE");
       QFile::remove(target);
-      ASSERT_TRUE(QFile::copy(build + QStringLiteral("/bin/standin"), target));
+      ASSERT_TRUE(QFile::copy(BuildDir() + QStringLiteral("/bin/standin"), target));
       QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QFile stampFile(cache + QStringLiteral("/stamp"));
-    ASSERT_TRUE(stampFile.open(QIODevice::WriteOnly));
-    stampFile.write(stamp.toLatin1());
   }
   static void TearDownTestSuite() {
     delete tree_;

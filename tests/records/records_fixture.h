@@ -13,6 +13,7 @@
 #include "platform/qcp1252.h"
 #include "runtime/runtime_fixture.h"
 #include "sub/records.h"
+#include "tests/support/demotree.h"
 #include "sub/states.h"
 
 namespace brq::test {
@@ -49,7 +50,7 @@ inline void ResetEngineOfTest() {
 
 class RecordsFixture : public RuntimeFixture {
  protected:
-  static QString Admin() { return QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"); }
+  static QString Admin() { return BuildDir() + QStringLiteral("/brqadmin"); }
   static QString DataPath(const QString& folderAndFile) { return QStringLiteral("D:\\BRQDAT \\") + folderAndFile; }
 
   void SetUp() override {
@@ -85,30 +86,15 @@ class RecordsFixture : public RuntimeFixture {
                      QStringLiteral("--key-length"), QString::number(keyLength)};
     if (duplicates) args << QStringLiteral("--duplicates");
     ASSERT_EQ(QProcess::execute(Admin(), args), 0) << real.toStdString();
-    if (records.isEmpty()) return;
-    QByteArray input;
-    for (const QString& r : records) input += ToCp1252(r.leftJustified(recordLength, QLatin1Char(' '))) + '\n';
-    QProcess import;
-    import.start(Admin(), {QStringLiteral("import"), real});
-    ASSERT_TRUE(import.waitForStarted());
-    import.write(input);
-    import.closeWriteChannel();
-    ASSERT_TRUE(import.waitForFinished());
-    ASSERT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
+    QStringList padded;
+    for (const QString& r : records) padded << r.leftJustified(recordLength, QLatin1Char(' '));
+    if (!padded.isEmpty()) {
+      ASSERT_TRUE(ImportRecords(real, padded)) << real.toStdString();
+    }
   }
 
   // The records of a file as the admin tool exports them.
-  QStringList Records(const QString& logical) {
-    QProcess exp;
-    exp.start(Admin(), {QStringLiteral("export"), Real(logical)});
-    EXPECT_TRUE(exp.waitForFinished());
-    QStringList out;
-    for (QByteArray line : exp.readAllStandardOutput().split('\n')) {
-      if (line.endsWith('\r')) line.chop(1);
-      if (!line.isEmpty()) out << FromCp1252(line);
-    }
-    return out;
-  }
+  QStringList Records(const QString& logical) { return ExportRecords(Real(logical)); }
 
   // The standard business register: 51 characters, key 4.
   void CreateRegisterFile(const QStringList& records) {
