@@ -1,0 +1,45 @@
+#pragma once
+// The window of the fixed-table programs: the table shown as rows of code
+// and text, "&OK" rewrites it whole into the business register (once per
+// run), the exit button leaves for the menu. BRQL0100 adds the holiday-pay
+// percentage, which must not be 0.
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPushButton>
+
+#include "programs/families/fixedtable/fixedtablesettings.h"
+#include "template/masterwindow.h"
+
+namespace brq {
+
+class FixedTableWindow : public MasterWindow {
+ public:
+  explicit FixedTableWindow(const FixedTableSettings& settings);
+  const FixedTableSettings& Settings() const { return settings_; }
+
+  // The start-up. True when every step passed.
+  bool Load();
+  void CmdExit_Click() override;
+  void CmdKlar_Click();
+
+  QLabel* RubText = nullptr;
+  QLabel* BrqData = nullptr;
+  QLabel* LblXfile = nullptr;
+  QLabel* HlpText1 = nullptr;
+  QLabel* HlpText2 = nullptr;
+  QPushButton* CmdKlar = nullptr;
+  QLineEdit* TxtSats = nullptr;     // BRQL0100 only
+  QList<QLabel*> CodeLabels;        // the shown entries, top to bottom
+  QList<QLabel*> LblNamn;
+
+ private:
+  void CmdKlar_GotFocus();
+  bool PercentGiven() const;
+  const FixedTableSettings& settings_;
+  bool done_ = false;  // one rewrite per run
+};
+
+int RunFixedTableProgram(const QString& program, int argc, char** argv);
+
+}  // namespace brq
