@@ -53,5 +53,18 @@ TEST_F(FixedTableWindowTest, SalaryTypesRefuseAZeroPercentAndStoreTheTypedOne) {
   EXPECT_FALSE(window->CmdKlar->isEnabled());
 }
 
+TEST_F(FixedTableWindowTest, PefcCodesOfferTheFscButtonAndFscCodesReturn) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0700")));
+  ASSERT_NE(window->CmdProg, nullptr);
+  EXPECT_EQ(window->CmdProg->text(), QStringLiteral("&FSC"));
+  EXPECT_TRUE(window->CmdProg->isEnabled());
+  EXPECT_EQ(window->CmdExit->text(), QStringLiteral("MEN&YN"));
+  window.reset();
+  CloseAllChannels();
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0701")));
+  EXPECT_EQ(window->CmdProg, nullptr);
+  EXPECT_EQ(window->CmdExit->text(), QStringLiteral("&ÅTER"));
+}
+
 }  // namespace
 }  // namespace brq::test

@@ -74,6 +74,11 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
     MakeLabel(this, "Label1", QStringLiteral("%"), 2850, bottom + 120);
   }
   CmdKlar = MakeFramedButton(this, "CmdKlar", QStringLiteral("&OK"), rightCol, bottom - 900, 0x008000, "RamKlar");
+  if (!s.partnerCaption.isEmpty()) {
+    CmdProg = MakeFramedButton(this, "CmdProg", s.partnerCaption, rightCol, bottom - 600, 0x800000, "RamProg");
+    connect(CmdProg, &QPushButton::clicked, this, [this] { StartPartner(); });
+    FixedPrompt(CmdProg, QStringLiteral("Tryck [FSC] för VÅRD av FSC-koderna!"));
+  }
   MakeFramedButton(this, "CmdExit", s.exitCaption, rightCol, bottom - 300, 0x808000, "RamMeny", ButtonFont(),
                    CmdExit);
   LblXfile = MakeLabel(this, "LblXfile", QString(), 45, bottom + 500, 3165, 240);
@@ -91,8 +96,24 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
       else DisableButton(CmdKlar);
     });
   }
-  UseMenuExitPrompt(QStringLiteral("BRQ"));
+  if (s.partnerCaption.isEmpty() && !s.partnerProgram.isEmpty())
+    OnGotFocus(CmdExit, [] { HintReturnButton(QStringLiteral("PEFC")); });
+  else
+    UseMenuExitPrompt(QStringLiteral("BRQ"));
   SetCancelButton(CmdExit);
+}
+
+// The pair BRQV0700/BRQV0701 start each other through the link record.
+void FixedTableWindow::StartPartner() {
+  DisableButton(CmdKlar);
+  DisableButton(CmdExit);
+  if (CmdProg) DisableButton(CmdProg);
+  TargetProgram = settings_.partnerProgram;
+  TargetSystem = QStringLiteral("BRQ");
+  CloseAllChannels();
+  qint16 result = 1;
+  StartLinkedProgram(result);
+  EndProgram(result);
 }
 
 bool FixedTableWindow::PercentGiven() const {
@@ -107,6 +128,7 @@ bool FixedTableWindow::Load() {
   plan.resetFields = [this] {
     DisableButton(CmdKlar);
     if (TxtSats) DisableField(TxtSats);
+    if (CmdProg) DisableButton(CmdProg);
     BrqData->setText(settings_.tableCode);
   };
   plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
@@ -128,6 +150,7 @@ bool FixedTableWindow::Load() {
   if (started) {
     if (PercentGiven()) EnableButton(CmdKlar, colour::LightGreen);
     if (TxtSats) EnableWhite(TxtSats);
+    if (CmdProg) EnableButton(CmdProg, 0xEBEDCD);
   }
   return started;
 }
@@ -146,14 +169,18 @@ void FixedTableWindow::CmdKlar_Click() {
   EnterBusyMode();
   DisableButton(CmdKlar);
   if (TxtSats) DisableField(TxtSats);
+  if (CmdProg) DisableButton(CmdProg);
   done_ = true;
   qint16 result = 1;
   const QString percent = TxtSats ? TxtSats->text().trimmed().rightJustified(5, QLatin1Char(' ')) : QString();
   RewriteFixedTable(settings_, kRegisterChannel, percent, result);
   FocusExitButton();
+  if (CmdProg) EnableButton(CmdProg, 0xEBEDCD);
 }
 
 void FixedTableWindow::CmdExit_Click() {
+  // BRQV0701 has no menu button of its own: it returns to BRQV0700.
+  if (settings_.partnerCaption.isEmpty() && !settings_.partnerProgram.isEmpty()) StartPartner();
   CloseAllChannels();
   ExitCode = QStringLiteral("H");
   ReturnToMenu();

@@ -30,12 +30,14 @@ class FixedTableWindow : public MasterWindow {
   QLabel* HlpText2 = nullptr;
   QPushButton* CmdKlar = nullptr;
   QLineEdit* TxtSats = nullptr;     // BRQL0100 only
+  QPushButton* CmdProg = nullptr;   // "&FSC", BRQV0700 only
   QList<QLabel*> CodeLabels;        // the shown entries, top to bottom
   QList<QLabel*> LblNamn;
 
  private:
   void CmdKlar_GotFocus();
   bool PercentGiven() const;
+  void StartPartner();
   const FixedTableSettings& settings_;
   bool done_ = false;  // one rewrite per run
 };
