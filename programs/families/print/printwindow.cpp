@@ -246,11 +246,6 @@ void PrintWindow::ConnectHandlers() {
   });
 }
 
-void PrintWindow::EnableWhite(QWidget* w) {
-  w->setEnabled(true);
-  SetBackColour(w, colour::White);
-}
-
 // ---------------------------------------------------------------- start-up
 
 bool PrintWindow::Load() {
