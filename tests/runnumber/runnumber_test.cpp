@@ -69,6 +69,9 @@ TEST_F(RunNumberTest, RunNumberSevenIsStoredAsZeroZeroSevenUnderCodeZeroAndTexts
   EXPECT_EQ(BackColourOf(window->CboPfix), colour::Yellow);
   EXPECT_FALSE(window->CboData->isEnabled());
   EXPECT_TRUE(window->BrqData->text().isEmpty());
+  // No edit time-out: an open record stays locked until the user leaves it.
+  EXPECT_EQ(window->TidVisa, nullptr);
+  EXPECT_EQ(window->LblTiden, nullptr);
 
   // A system without codes: an empty list, the code field next.
   ChoosePrefix(QStringLiteral("DQX"));
