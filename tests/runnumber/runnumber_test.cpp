@@ -308,9 +308,16 @@ TEST_F(RunNumberTest, PrefixBoxTakesOnlyItsListAndTheCodeFieldsRefuseWhatTheyCan
   EXPECT_FALSE(window->CboData->isEnabled());
   EXPECT_TRUE(window->ChosenPrefix.isEmpty());
 
-  // The code field: a character that is no letter or digit is refused and
-  // taken away; Swedish letters pass and are upper-cased.
+  // The list and the code field: a character that is no letter or digit is
+  // refused and taken away; Swedish letters pass and are upper-cased.
   ChoosePrefix(QStringLiteral("RZQ"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  seams->boxes.seen.clear();
+  TypeIntoFocus(QStringLiteral("-"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_TRUE(window->CboData->currentText().isEmpty());
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
   PressIntoFocus(Qt::Key_Return);
   ASSERT_EQ(FocusName(), QStringLiteral("TxtData"));
   seams->boxes.seen.clear();
