@@ -2,6 +2,8 @@
 // (BRQV0800) as a user works them: entries kept in two records, the list of
 // a language's entries, the second record the list creates, "&AvBryt", the
 // delete question and the edit time-out, and the locks each leaves behind.
+#include <QImage>
+
 #include "tests/pairs/pair_fixture.h"
 
 namespace brq::test {
@@ -417,6 +419,15 @@ TEST_F(PairWindowTest, HelpNoteOfTheTermsIsHiddenAndOfTheRequirementsGreyedWhenH
   ASSERT_TRUE(Start(QStringLiteral("BRQV0800"), QStringLiteral("N")));
   EXPECT_FALSE(window->HlpText1->isHidden());
   EXPECT_FALSE(window->HlpText1->isEnabled());
+}
+
+TEST_F(PairWindowTest, BothProgramsStartFromTheInstallationTree) {
+  for (const QString program : {QStringLiteral("BRQV0400"), QStringLiteral("BRQV0800")}) {
+    SCOPED_TRACE(program.toStdString());
+    const QString out = tree.filePath(program + QStringLiteral(".png"));
+    ASSERT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), program, out}), 0);
+    EXPECT_FALSE(QImage(out).isNull());
+  }
 }
 
 }  // namespace
