@@ -422,7 +422,7 @@ TEST_F(PairWindowTest, HelpNoteOfTheTermsIsHiddenAndOfTheRequirementsGreyedWhenH
 }
 
 TEST_F(PairWindowTest, BothProgramsStartFromTheInstallationTree) {
-  for (const QString program : {QStringLiteral("BRQV0400"), QStringLiteral("BRQV0800")}) {
+  for (const QString& program : {QStringLiteral("BRQV0400"), QStringLiteral("BRQV0800")}) {
     SCOPED_TRACE(program.toStdString());
     const QString out = tree.filePath(program + QStringLiteral(".png"));
     ASSERT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), program, out}), 0);
