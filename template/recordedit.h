@@ -45,7 +45,9 @@ class RecordEditWindow : public MasterWindow {
   // prepares a blank one (mode 1, NYSKAPA).
   void ReadCodeRecord(qint16& mode);
   // The bound fields into the record, stamped, inserted (mode 1) or updated.
-  void WriteCodeRecord(qint16 mode, qint16& result);
+  // "&OK" writes through it; a window that keeps one entry in more than one
+  // record writes them all here.
+  virtual void WriteCodeRecord(qint16 mode, qint16& result);
 
   // Click handlers of the edit buttons.
   void CmdKlar_Click();

@@ -305,6 +305,8 @@ TEST_F(MenuTest, ButtonStartsItsOwnProgramWithTheMenusLinkRecordAndTheClockStand
 }
 
 TEST_F(MenuTest, ProgramNotInstalledIsReportedAndTheMenuComesBackForTheNextButton) {
+  // A program the installation lacks.
+  QFile::remove(RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQV0400.EXE")));
   ASSERT_TRUE(Start());
   seams->boxes.Then(QStringLiteral("CmdExit"));
   QTest::mouseClick(Button("V04"), Qt::LeftButton);

@@ -239,7 +239,7 @@ TEST_F(DemoTreeTest, RecordFilesLieWhereTheOpenersLookWithTheirLayout) {
     size_t count;
   };
   const Case cases[] = {
-      {"BRQ", "BRQ-DATA.BTR", 51, 4, 36},  {"BRQ", "BRQ-TEXT.BTR", 252, 3, 4},   {"SYS", "SYS-SIGN.BTR", 252, 4, 2},
+      {"BRQ", "BRQ-DATA.BTR", 51, 4, 46},  {"BRQ", "BRQ-TEXT.BTR", 252, 3, 4},   {"SYS", "SYS-SIGN.BTR", 252, 4, 2},
       {"SYS", "SYS-LOGG.BTR", 42, 16, 4}, {"FZM", "FZM-LRTR.BTR", 100, 23, 3}, {"GXW", "GXW-KUND.BTR", 100, 23, 2},
   };
   for (const auto& c : cases) {

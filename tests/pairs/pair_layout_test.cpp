@@ -1,0 +1,91 @@
+// The two pair windows as their designs lay them out: every text shown
+// whole, each caption clear of every other caption and field and standing
+// over its own field, every field wide enough for what it holds.
+#include <QFontMetrics>
+
+#include "tests/pairs/pair_fixture.h"
+
+namespace brq::test {
+namespace {
+
+struct LayoutCase {
+  const char* program;
+  QStringList captions;
+  QStringList fields;
+  std::vector<std::pair<const char*, const char*>> captionOverField;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.program; }
+
+const LayoutCase kLayouts[] = {
+    {"BRQV0400",
+     {"Label13", "Label10", "Label12", "Label4", "Label1", "Label2", "Label3", "Label11", "Label6", "Label14"},
+     {"RichBox", "TxtSkod", "CboData", "LblDatum", "LblIndex", "HlpText1", "TxtData", "TxtKtid", "TxtKlar", "LblXfile",
+      "Label9"},
+     {{"Label2", "TxtData"}, {"Label3", "TxtKtid"}, {"Label11", "TxtKlar"}}},
+    {"BRQV0800",
+     {"Label13", "Label10", "Label14", "Label4", "Label1", "Label5", "Label2", "Label11"},
+     {"RichBox", "TxtSkod", "CboData", "LblDatum", "LblIndex", "HlpText1", "TxtData", "TxtRad1", "TxtRad2", "LblXfile",
+      "Label9"},
+     {{"Label2", "TxtData"}, {"Label11", "TxtRad1"}}},
+};
+
+class PairLayoutTest : public PairFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(PairLayoutTest, EveryTextIsShownWholeAndEachCaptionStandsClearOverItsOwnField) {
+  const LayoutCase& c = GetParam();
+  ASSERT_TRUE(Start(QString::fromLatin1(c.program)));
+  EXPECT_EQ(window->RubText->text(), window->Settings().title);
+
+  // Every label shows its whole text.
+  for (QLabel* l : window->findChildren<QLabel*>()) {
+    if (!l->isVisible() || l->text().isEmpty()) continue;
+    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
+    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
+    const QSize text =
+        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
+    EXPECT_LE(text.width(), l->contentsRect().width());
+    EXPECT_LE(text.height(), l->contentsRect().height());
+  }
+
+  // Captions run into no other caption and no field; nothing leaves the window.
+  QList<QWidget*> placed;
+  for (const QString& name : c.captions + c.fields) {
+    QWidget* w = window->findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name.toStdString();
+    placed << w;
+    EXPECT_TRUE(window->rect().contains(w->geometry())) << name.toStdString();
+  }
+  for (const QString& name : c.captions) {
+    QWidget* caption = window->findChild<QWidget*>(name);
+    for (QWidget* other : placed) {
+      if (other == caption) continue;
+      EXPECT_FALSE(caption->geometry().intersects(other->geometry()))
+          << name.toStdString() << " runs into " << other->objectName().toStdString();
+    }
+  }
+  for (const auto& [captionName, fieldName] : c.captionOverField) {
+    SCOPED_TRACE(captionName);
+    const QRect caption = window->findChild<QWidget*>(QLatin1String(captionName))->geometry();
+    const QRect field = window->findChild<QWidget*>(QLatin1String(fieldName))->geometry();
+    EXPECT_LT(caption.bottom(), field.y());
+    EXPECT_LT(caption.left(), field.right());
+    EXPECT_GT(caption.right(), field.x());
+  }
+
+  // Each text field holds its longest text in view.
+  for (QLineEdit* f : window->findChildren<QLineEdit*>()) {
+    if (f->parentWidget() != window.get()) continue;  // the combo's own
+    SCOPED_TRACE(f->objectName().toStdString());
+    const int needed = QFontMetrics(f->font()).horizontalAdvance(QString(f->maxLength(), QLatin1Char('W')));
+    EXPECT_LE(needed + 4, f->contentsRect().width());
+  }
+  // The list shows a whole line of the longest entry.
+  const int line = QFontMetrics(window->RichBox->font()).horizontalAdvance(QString(50, QLatin1Char('W')));
+  EXPECT_LE(line, window->RichBox->viewport()->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PairLayoutTest, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.program); });
+
+}  // namespace
+}  // namespace brq::test
