@@ -1,8 +1,9 @@
 // The menu and a register program handing over to each other as real
 // processes on a demo tree: the menu starts the register with its link
 // record, the register's "MEN&YN" starts a fresh menu, and that one's "&ÅTER"
-// hands the user to the top menu (a stand-in that keeps what it was handed).
-// The driver (menu_driver.cpp) is a user clicking in each program.
+// hands the user to the top menu (a stand-in that keeps what it was handed);
+// likewise every fixed-table program from its button, with BRQV0700 and
+// BRQV0701 starting each other on the way. The driver (menu_driver.cpp) is a user clicking in each program.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>

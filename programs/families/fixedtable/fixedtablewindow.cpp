@@ -30,7 +30,7 @@ constexpr int kTextWidth = 3060;
 constexpr int kButtonWidth = 1185;
 constexpr int kButtonHeight = 375;
 constexpr int kButtonPitch = 495;
-constexpr int kPercentRowHeight = 450;  // BRQL0100: the percent line under the rows
+constexpr int kPercentRowHeight = 600;  // BRQL0100: the percent line under the rows
 constexpr std::uint32_t kNoteNavy = 0x400000;
 constexpr std::uint32_t kHelpNavy = 0x800000;
 constexpr std::uint32_t kFscBlue = 0xEBEDCD;
@@ -68,11 +68,11 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
   Frame1 = new QFrame(this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
-  Place(Frame1, 45, 480, width - 90, 645);
+  Place(Frame1, 45, 480, width - 90, 690);
   SetBackColour(Frame1, colour::PanelGrey);
   QLabel* caption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
   SetForeColour(caption, kNoteNavy);
-  QLabel* note = MakeLabel(Frame1, "Label0", s.note, 90, 195, width - 270, 405);
+  QLabel* note = MakeLabel(Frame1, "Label0", s.note, 90, 195, width - 270, 450);
   note->setWordWrap(true);
   note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   SetForeColour(note, kNoteNavy);
@@ -114,7 +114,8 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
   // note beside "&OK".
   const int helpLeft = 45 + s.codeWidthTwips + kTextWidth + 150;
   const int helpWidth = buttonLeft - 150 - helpLeft;
-  HlpText1 = HelpLabel(this, "HlpText1", kFixedHelpText, helpLeft, kFirstRowTop, helpWidth, okTop - 90 - kFirstRowTop);
+  const int helpTop = kFirstRowTop - 270;  // level with the column headings
+  HlpText1 = HelpLabel(this, "HlpText1", kFixedHelpText, helpLeft, helpTop, helpWidth, okTop - 90 - helpTop);
   QLabel* okNote = HelpLabel(this, s.percentField ? "HlpText3" : "HlpText2", s.okNote, helpLeft, okTop, helpWidth,
                              rowsBottom - okTop);
   (s.percentField ? HlpText3 : HlpText2) = okNote;
@@ -126,8 +127,8 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
     TxtSats = MakeField(this, "TxtSats", 5, 1845, top, 900, false);
     TxtSats->setFont(rowFont);
     MakeLabel(this, "Label1", QStringLiteral("%"), 2790, top + 45, 240, 240);
-    HlpText2 = HelpLabel(this, "HlpText2", kFixedPercentNote, helpLeft, top - 45, buttonLeft - 45 - helpLeft,
-                         kPercentRowHeight - 60);
+    HlpText2 = HelpLabel(this, "HlpText2", kFixedPercentNote, helpLeft, top, width - 90 - helpLeft,
+                         kPercentRowHeight - 120);
   }
 
   const int fileTop = FileLabelTop(s);
