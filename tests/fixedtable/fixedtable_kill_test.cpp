@@ -33,7 +33,18 @@ struct KillCase {
   const char* name;
 };
 
-class FixedTableKill : public DemoTreeFixture, public ::testing::WithParamInterface<KillCase> {};
+class FixedTableKill : public DemoTreeFixture, public ::testing::WithParamInterface<KillCase> {
+ protected:
+  // "&OK" of this process: the table rewritten by the user BJÖR. Its result.
+  qint16 Rewrite(const FixedTableSettings& table) {
+    UserSign = QStringLiteral("BJÖR");
+    qint16 result = 1;
+    OpenBusinessRegisterFile(kChannel, result);
+    if (result == 0) RewriteFixedTable(table, kChannel, QStringLiteral("12.50"), result);
+    CloseAllChannels();
+    return result;
+  }
+};
 
 TEST_P(FixedTableKill, OldTableStaysWholeAndUnlocked) {
   const KillCase c = GetParam();
@@ -43,16 +54,10 @@ TEST_P(FixedTableKill, OldTableStaysWholeAndUnlocked) {
   // The old table: a first rewrite by this process, and a stale record of
   // the table code the program does not hold.
   PrepareProgramStart(QLatin1String(c.program), QStringLiteral("BJÖR"));
-  UserSign = QStringLiteral("BJÖR");
   qint16 result = 1;
   ReadDiskUnits(result);
   ASSERT_EQ(result, 0);
-  result = 1;
-  OpenBusinessRegisterFile(kChannel, result);
-  ASSERT_EQ(result, 0);
-  RewriteFixedTable(*table, kChannel, QStringLiteral("12.50"), result);
-  ASSERT_EQ(result, 0) << BoxLog();
-  CloseAllChannels();
+  ASSERT_EQ(Rewrite(*table), 0) << BoxLog();
   const QString stale = (table->tableCode + QStringLiteral("@")).leftJustified(16) +
                         QStringLiteral("GAMMAL").leftJustified(23) + QStringLiteral("ANNA20200101");
   ASSERT_TRUE(ImportRecords(DataFilePath(), {stale}));
@@ -88,13 +93,7 @@ TEST_P(FixedTableKill, OldTableStaysWholeAndUnlocked) {
   EXPECT_EQ(LockStatusFromOtherHandle(kDataFile, (table->tableCode + QStringLiteral("@")).leftJustified(4)), 0);
 
   // And the next run's "&OK" rewrites it.
-  UserSign = QStringLiteral("BJÖR");
-  result = 1;
-  OpenBusinessRegisterFile(kChannel, result);
-  ASSERT_EQ(result, 0);
-  RewriteFixedTable(*table, kChannel, QStringLiteral("12.50"), result);
-  EXPECT_EQ(result, 0) << BoxLog();
-  CloseAllChannels();
+  EXPECT_EQ(Rewrite(*table), 0) << BoxLog();
   QStringList expected = before;
   expected.removeAll(stale);
   EXPECT_EQ(ExportRecords(DataFilePath()), expected);

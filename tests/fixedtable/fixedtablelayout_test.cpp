@@ -12,6 +12,7 @@
 #include "platform/colours.h"
 #include "programs/families/fixedtable/fixedtablewindow.h"
 #include "tests/register/register_support.h"
+#include "tests/fixedtable/fixedtable_programs.h"
 #include "tests/support/demofixture.h"
 
 namespace brq::test {
@@ -122,13 +123,7 @@ TEST_P(FixedTableLayout, RowsButtonsAndNotesStandWhereTheDesignPutsThem) {
       EXPECT_LE(label->sizeHint().width(), label->width()) << name;
 }
 
-std::vector<std::string> Programs() {
-  std::vector<std::string> p;
-  for (const FixedTableSettings& s : FixedTables()) p.push_back(s.program.toStdString());
-  return p;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllTen, FixedTableLayout, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(AllTen, FixedTableLayout, ::testing::ValuesIn(FixedTablePrograms()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include "programs/families/fixedtable/fixedtablerewrite.h"
 #include "sub/globals.h"
 #include "sub/linkarea.h"
-#include "sub/notice.h"
 #include "sub/progload.h"
 #include "sub/records.h"
-#include "sub/sparhtdm.h"
 #include "sub/states.h"
 #include "sub/vbnum.h"
 #include "template/fieldcheck.h"
@@ -145,12 +143,7 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
     ConnectValueField(
         this, TxtSats, &previousPercent_,
         [] { return QStringLiteral("Ange PROCENT eller [ENTER] för SEMESTER-ersättning!"); },
-        [](QString value) {
-          qint16 intDigits = 2;
-          SignMode signMode = 0;
-          for (const Notice& n : FormatNumberField(value, intDigits, 2, signMode)) (void)Show(n);
-          return value;
-        });
+        [](QString value) { return FormattedNumber(std::move(value), 2, 2, 0); });
     OnChange(TxtSats, [this] { CheckPercentKeys(); });
     OnKeyPress(TxtSats, [this](qint16& k) {
       if (k != 13) return;
