@@ -153,11 +153,25 @@ TEST_F(FixedTableWindowTest, PefcCodesOfferTheFscButtonAndFscCodesReturn) {
   EXPECT_EQ(window->CmdProg->text(), QStringLiteral("&FSC"));
   EXPECT_TRUE(window->CmdProg->isEnabled());
   EXPECT_EQ(window->CmdExit->text(), QStringLiteral("MEN&YN"));
+  EXPECT_EQ(BackColourOf(window->CmdProg), 0xEBEDCDu);
+  // After "&OK" the FSC codes can still be reached; "&OK" cannot.
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+  EXPECT_TRUE(window->CmdProg->isEnabled());
+  EXPECT_EQ(BackColourOf(window->CmdProg), 0xEBEDCDu);
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
   window.reset();
   CloseAllChannels();
   ASSERT_TRUE(Start(QStringLiteral("BRQV0701")));
   EXPECT_EQ(window->CmdProg, nullptr);
   EXPECT_EQ(window->CmdExit->text(), QStringLiteral("&ÅTER"));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [ÅTER] för ANROP av PEFC-programmet!"));
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
 }
 
 }  // namespace
