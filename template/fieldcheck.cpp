@@ -89,4 +89,9 @@ void FormatNumberInField(QLineEdit* field, qint16& intDigits, qint16 decDigits, 
   if (text != field->text()) SetFieldText(field, text);
 }
 
+QString FormattedNumber(QString text, qint16 intDigits, qint16 decDigits, SignMode signMode) {
+  for (const Notice& n : FormatNumberField(text, intDigits, decDigits, signMode)) (void)Show(n);
+  return text;
+}
+
 }  // namespace brq

@@ -62,5 +62,8 @@ qint16 CheckNumberField(QLineEdit* field, qint16& intDigits, qint16 decDigits, S
 // FormatNumberField of the field's text into the field; its notices are shown
 // in order, and on an error the field keeps its text.
 void FormatNumberInField(QLineEdit* field, qint16& intDigits, qint16 decDigits, SignMode& signMode);
+// FormatNumberField of `text` with its notices shown in order: the text it
+// leaves (the format of a value field as it is left).
+QString FormattedNumber(QString text, qint16 intDigits, qint16 decDigits, SignMode signMode);
 
 }  // namespace brq

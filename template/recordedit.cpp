@@ -53,19 +53,24 @@ QList<QLineEdit*> RecordEditWindow::BoundFields() const {
   return fields;
 }
 
-void RecordEditWindow::ConnectValueField(QLineEdit* field, std::function<QString()> prompt,
-                                         std::function<QString(QString)> format) {
-  OnGotFocus(field, [this, field, prompt] {
-    Mf->setText(prompt());
-    PreviousText = field->text();
+void ConnectValueField(MasterWindow* window, QLineEdit* field, QString* previous, std::function<QString()> prompt,
+                       std::function<QString(QString)> format) {
+  window->OnGotFocus(field, [window, field, previous, prompt] {
+    window->Mf->setText(prompt());
+    *previous = field->text();
     SetFieldText(field, QString());
     SetBackColour(field, colour::Yellow);
   });
-  OnLostFocus(field, [this, field, format] {
-    const QString value = format(field->text().isEmpty() ? PreviousText : field->text());
+  window->OnLostFocus(field, [field, previous, format] {
+    const QString value = format(field->text().isEmpty() ? *previous : field->text());
     SetFieldText(field, value);
     if (field->isEnabled()) SetBackColour(field, colour::White);
   });
+}
+
+void RecordEditWindow::ConnectValueField(QLineEdit* field, std::function<QString()> prompt,
+                                         std::function<QString(QString)> format) {
+  brq::ConnectValueField(this, field, &PreviousText, std::move(prompt), std::move(format));
 }
 
 // ---------------------------------------------------------------- the cycle

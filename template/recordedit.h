@@ -26,6 +26,14 @@
 
 namespace brq {
 
+// The value-field pattern of any window (RecordEditWindow::ConnectValueField
+// below for the record edit cycle): on GotFocus the prompt goes to the status
+// line, the text is kept in `*previous` and emptied, the field turns yellow;
+// on leaving, an empty field gets `*previous` back, `format` makes the text
+// the field keeps (showing its notices) and an enabled field turns white.
+void ConnectValueField(MasterWindow* window, QLineEdit* field, QString* previous, std::function<QString()> prompt,
+                       std::function<QString(QString)> format);
+
 struct EditCycleSettings {
   bool editTimeout = false;     // TidVisa and LblTiden
   QString system = QStringLiteral("BRQ");  // the edit buttons' hints

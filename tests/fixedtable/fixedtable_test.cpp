@@ -19,6 +19,7 @@
 #include "sub/records.h"
 #include "sub/autoload.h"
 #include "sub/diskunit.h"
+#include "tests/fixedtable/fixedtable_programs.h"
 #include "tests/support/demofixture.h"
 
 namespace brq::test {
@@ -170,13 +171,7 @@ TEST_P(FixedTableRewrite, LockHeldByAnotherProgramLeavesTheOldTableWhole) {
   EXPECT_NE(MessageText, table->successMessage);
 }
 
-std::vector<std::string> Programs() {
-  std::vector<std::string> p;
-  for (const FixedTableSettings& s : FixedTables()) p.push_back(s.program.toStdString());
-  return p;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllTen, FixedTableRewrite, ::testing::ValuesIn(Programs()),
+INSTANTIATE_TEST_SUITE_P(AllTen, FixedTableRewrite, ::testing::ValuesIn(FixedTablePrograms()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // Spot checks of the contents where a slip is easy to make.

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "programs/families/fixedtable/fixedtablewindow.h"
+#include "platform/colours.h"
 #include "sub/globals.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
@@ -17,6 +18,12 @@ class FixedTableWindowTest : public DemoWindowFixture<FixedTableWindow> {
     PrepareProgramStart(program, QStringLiteral("BJÖR"));
     window = std::make_unique<FixedTableWindow>(*FindFixedTable(program));
     return window->Load() && Activate(window.get());
+  }
+  // The record of salary type 5 with a holiday-pay percentage.
+  static bool StorePercent(const QString& d1) {
+    return ImportRecords(RealPathOf(QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR")),
+                         {QStringLiteral("HLT5") + d1 + QString(5, QLatin1Char(' ')) +
+                          QStringLiteral("SEMESTERERSÄTTNING").leftJustified(23) + QStringLiteral("ANNA20200101")});
   }
   static QString RecordOf(const QString& key) {
     for (const QString& r : ExportRecords(RealPathOf(QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR"))))
@@ -53,17 +60,118 @@ TEST_F(FixedTableWindowTest, SalaryTypesRefuseAZeroPercentAndStoreTheTypedOne) {
   EXPECT_FALSE(window->CmdKlar->isEnabled());
 }
 
+// The percent field as a value field: emptied on its focus, its old value
+// back when left empty, checked while typed, formatted "99.99" when left,
+// and "&OK" only with a rate other than 0.
+TEST_F(FixedTableWindowTest, PercentFieldWithoutARecordSendsTheUserThereAndTakesATypedRate) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQL0100")));
+  // No record HLT5: "&OK" gives the focus on to the empty field.
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
+  EXPECT_EQ(BackColourOf(window->TxtSats), colour::Yellow);
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Ange PROCENT eller [ENTER] för SEMESTER-ersättning!"));
+
+  // A character no number begins with: refused, the field emptied, the
+  // focus kept.
+  seams->boxes.Then(QStringLiteral("OK"));
+  TypeIntoFocus(QStringLiteral("x"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen.at(0).text.startsWith(QStringLiteral("Angivet TECKEN-värde [ x ] är EJ tillåtet!")))
+      << BoxLog();
+  EXPECT_EQ(window->TxtSats->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
+
+  // 0 percent and Enter: "&OK" refuses at once and sends the user back.
+  TypeIntoFocus(QStringLiteral("0"));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  EXPECT_EQ(window->TxtSats->text(), QString());
+
+  // 7 and Enter: the field shows the rate formatted, "&OK" takes the focus.
+  TypeIntoFocus(QStringLiteral("7"));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral(" 7.00"));
+  EXPECT_EQ(BackColourOf(window->TxtSats), colour::White);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  ASSERT_TRUE(window->CmdKlar->isEnabled());
+  EXPECT_EQ(BackColourOf(window->CmdKlar), colour::LightGreen);
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [OK] för UPPDATERA aktuell BRQ-post!"));
+
+  // Back into the field and out again without typing: the rate stays.
+  QTest::mouseClick(window->TxtSats, Qt::LeftButton);
+  EXPECT_EQ(window->TxtSats->text(), QString());
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral(" 7.00"));
+
+  // A rate that fills the field goes on to "&OK" by itself.
+  QTest::mouseClick(window->TxtSats, Qt::LeftButton);
+  TypeIntoFocus(QStringLiteral("12,75"));
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral("12.75"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(MessageText, QStringLiteral("Samtliga TYPER med NAMN är UPPDATERADE i BARQVIST-registret!")) << BoxLog();
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(4, 7), QStringLiteral("  12.75"));
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT4")).mid(4, 7), QString(7, QLatin1Char(' ')));
+  EXPECT_FALSE(window->TxtSats->isEnabled());
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
+TEST_F(FixedTableWindowTest, PercentFieldShowsTheStoredRateAndOkWritesItBackUnchanged) {
+  ASSERT_TRUE(StorePercent(QStringLiteral("   8.50")));
+  ASSERT_TRUE(Start(QStringLiteral("BRQL0100")));
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral(" 8.50"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_TRUE(window->CmdKlar->isEnabled());
+  EXPECT_TRUE(window->TxtSats->isEnabled());
+  Click(window->CmdKlar);
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(4, 7), QStringLiteral("   8.50")) << BoxLog();
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(39, 4), QStringLiteral("BJÖR"));
+}
+
+TEST_F(FixedTableWindowTest, OkByItsMnemonicWritesTheRateAsTheFieldShowsItWhenLeft) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQL0100")));
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  TypeIntoFocus(QStringLiteral("5"));
+  // "&OK" is still grey: Alt+O does nothing yet.
+  QTest::keyClick(window->TxtSats, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT5")), QString());
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral("5"));
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_TRUE(window->CmdKlar->isEnabled());
+  QTest::mouseClick(window->TxtSats, Qt::LeftButton);
+  TypeIntoFocus(QStringLiteral("6"));
+  QTest::keyClick(window->TxtSats, Qt::Key_O, Qt::AltModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!RecordOf(QStringLiteral("HLT5")).isEmpty(), 10000);
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(4, 7), QStringLiteral("   6.00")) << BoxLog();
+}
+
 TEST_F(FixedTableWindowTest, PefcCodesOfferTheFscButtonAndFscCodesReturn) {
   ASSERT_TRUE(Start(QStringLiteral("BRQV0700")));
   ASSERT_NE(window->CmdProg, nullptr);
   EXPECT_EQ(window->CmdProg->text(), QStringLiteral("&FSC"));
   EXPECT_TRUE(window->CmdProg->isEnabled());
   EXPECT_EQ(window->CmdExit->text(), QStringLiteral("MEN&YN"));
+  EXPECT_EQ(BackColourOf(window->CmdProg), 0xEBEDCDu);
+  // After "&OK" the FSC codes can still be reached; "&OK" cannot.
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+  EXPECT_TRUE(window->CmdProg->isEnabled());
+  EXPECT_EQ(BackColourOf(window->CmdProg), 0xEBEDCDu);
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
   window.reset();
   CloseAllChannels();
   ASSERT_TRUE(Start(QStringLiteral("BRQV0701")));
   EXPECT_EQ(window->CmdProg, nullptr);
   EXPECT_EQ(window->CmdExit->text(), QStringLiteral("&ÅTER"));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [ÅTER] för ANROP av PEFC-programmet!"));
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A user at a program of the module, for the end-to-end test: installed in a
 // demo tree under the names of the programs it stands for (BRQMENYN.EXE,
-// BRQS0200.EXE), it runs that program's real window and, once the start-up is
-// done, clicks the controls its line of the script names, as a user would.
+// BRQS0200.EXE, BRQV0700.EXE), it runs that program's real window and, once
+// the start-up is done, clicks the controls its line of the script names, as
+// a user would.
 //   BRQ_DRIVE_DIR (real folder): SCRIPT, one line per program start:
 //     "<PROGRAM> <control> [<control> ...]"; the first line is taken and
 //     removed. Beside it the driver keeps <n>-<PROGRAM>.LINK, the link file it
@@ -16,6 +17,7 @@
 #include "platform/launch.h"
 #include "platform/testdoubles.h"
 #include "platform/textio.h"
+#include "programs/families/fixedtable/fixedtablewindow.h"
 #include "programs/families/menu/menuwindow.h"
 #include "programs/families/register/registerwindow.h"
 #include "sub/linkarea.h"
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
     auto menu = std::make_unique<brq::MenuWindow>();
     menu->Load();
     window = std::move(menu);
+  } else if (const brq::FixedTableSettings* fixed = brq::FindFixedTable(program)) {
+    auto table = std::make_unique<brq::FixedTableWindow>(*fixed);
+    table->Load();
+    window = std::move(table);
   } else {
     const brq::RegisterSettings* settings = brq::FindRegisterProgram(program);
     if (!settings) return 3;

@@ -1,14 +1,16 @@
 // The menu and a register program handing over to each other as real
 // processes on a demo tree: the menu starts the register with its link
 // record, the register's "MEN&YN" starts a fresh menu, and that one's "&ÅTER"
-// hands the user to the top menu (a stand-in that keeps what it was handed).
-// The driver (menu_driver.cpp) is a user clicking in each program.
+// hands the user to the top menu (a stand-in that keeps what it was handed);
+// likewise every fixed-table program from its button, with BRQV0700 and
+// BRQV0701 starting each other on the way. The driver (menu_driver.cpp) is a user clicking in each program.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <vector>
 
 #include "platform/qcp1252.h"
 #include "sub/linkarea.h"
@@ -31,56 +33,90 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(MenuHandOver, MenuRegisterAndMenuAgainKeepTheUsersSignAndTheClickedButtonsProgramStarts) {
+// A chain of programs started from the menu: the driver installed under the
+// names of the chain's programs, the user's clicks as its script, the menu
+// started with the top menu's link record for the user. Done when the top
+// menu's stand-in has logged its start (or the waits ran out).
+class Chain {
+ public:
+  bool Run(const QStringList& programs, const QStringList& script, std::string& error) {
+    if (!tree.isValid() || !drive.isValid()) return false;
+    QString why;
+    if (!MakeDemoTree(tree.path(), why)) {
+      error = why.toStdString();
+      return false;
+    }
+    for (const QString& name : programs) {
+      const QString target = tree.path() + QStringLiteral("/P/VENKPRG/BRQ/") + name + QStringLiteral(".EXE");
+      QFile::remove(target);
+      if (!QFile::copy(QStringLiteral(MENU_DRIVER), target)) return false;
+      QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    {
+      QFile f(drive.path() + QStringLiteral("/SCRIPT"));
+      if (!f.open(QIODevice::WriteOnly)) return false;
+      f.write((script.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+    // The top menu's link record for the user, as HUVMENYN writes it.
+    PrepareProgramStart(QStringLiteral("BRQMENYN"), QStringLiteral("BJÖR"));
+
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("BRQ_DRIVE_DIR"), drive.path());
+    first.setProcessEnvironment(env);
+    // The programs of the chain outlive this process's pipes: their output
+    // goes to files.
+    first.setStandardOutputFile(QProcess::nullDevice());
+    first.setStandardErrorFile(drive.path() + QStringLiteral("/STDERR"));
+    first.start(tree.path() + QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE"), {});
+    if (!first.waitForFinished(120000) || first.exitCode() != 0) {
+      error = "the menu did not end well: " + Diagnosis();
+      return false;
+    }
+    // The chain ends when the top menu's stand-in has logged its start.
+    QDeadlineTimer deadline(180000);
+    while (!ReadAll(StartAs() + QStringLiteral("STARTED.LOG")).contains("HUVMENYN") && !deadline.hasExpired())
+      QThread::msleep(20);
+    error = Diagnosis();
+    return true;
+  }
+
+  QString StartAs() const { return tree.path() + QStringLiteral("/C/WINVENK/STARTAS/"); }
+  QString Drive() const { return drive.path(); }
+  // The link file the program started n-th was handed.
+  QStringList LinkOf(int n, const QString& program) const {
+    return LinkLinesOf(drive.path() + QStringLiteral("/%1-%2.LINK").arg(n).arg(program));
+  }
+  QStringList LinkFiles() const { return QDir(drive.path()).entryList({QStringLiteral("*.LINK")}, QDir::Files); }
+  std::string Diagnosis() const {
+    return (ReadAll(drive.path() + QStringLiteral("/BOXES")) + ReadAll(drive.path() + QStringLiteral("/STDERR")) +
+            LinkFiles().join(QLatin1Char(' ')).toUtf8())
+        .toStdString();
+  }
+
   QTemporaryDir tree;
   QTemporaryDir drive;
-  ASSERT_TRUE(tree.isValid() && drive.isValid());
-  QString error;
-  ASSERT_TRUE(MakeDemoTree(tree.path(), error)) << error.toStdString();
-  for (const char* name : {"BRQMENYN", "BRQS0200"}) {
-    const QString target = tree.path() + QStringLiteral("/P/VENKPRG/BRQ/") + QLatin1String(name) + QStringLiteral(".EXE");
-    QFile::remove(target);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MENU_DRIVER), target));
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
+};
+
+TEST(MenuHandOver, MenuRegisterAndMenuAgainKeepTheUsersSignAndTheClickedButtonsProgramStarts) {
   // The menu: the focus into the help flag first, then a click on S02; the
   // register: "MEN&YN"; the menu again: "&ÅTER".
-  {
-    QFile script(drive.path() + QStringLiteral("/SCRIPT"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("BRQMENYN TxtHelp CmdS02\nBRQS0200 CmdExit\nBRQMENYN CmdÅter\n");
-  }
-  // The top menu's link record for the user, as HUVMENYN writes it.
-  PrepareProgramStart(QStringLiteral("BRQMENYN"), QStringLiteral("BJÖR"));
+  Chain chain;
+  std::string error;
+  ASSERT_TRUE(chain.Run({QStringLiteral("BRQMENYN"), QStringLiteral("BRQS0200")},
+                        {QStringLiteral("BRQMENYN TxtHelp CmdS02"), QStringLiteral("BRQS0200 CmdExit"),
+                         QStringLiteral("BRQMENYN CmdÅter")},
+                        error))
+      << error;
+  const QString startas = chain.StartAs();
+  ASSERT_EQ(ReadAll(startas + QStringLiteral("STARTED.LOG")), QByteArray("HUVMENYN\r\n")) << error;
+  EXPECT_EQ(ReadAll(chain.Drive() + QStringLiteral("/BOXES")), QByteArray());
+  EXPECT_TRUE(chain.LinkFiles() == (QStringList{QStringLiteral("1-BRQMENYN.LINK"), QStringLiteral("2-BRQS0200.LINK"),
+                                                QStringLiteral("3-BRQMENYN.LINK")}));
 
-  QProcess first;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("BRQ_DRIVE_DIR"), drive.path());
-  first.setProcessEnvironment(env);
-  // The programs of the chain outlive this process's pipes: their output
-  // goes to files.
-  first.setStandardOutputFile(QProcess::nullDevice());
-  first.setStandardErrorFile(drive.path() + QStringLiteral("/STDERR"));
-  first.start(tree.path() + QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE"), {});
-  ASSERT_TRUE(first.waitForFinished(120000));
-  EXPECT_EQ(first.exitCode(), 0) << ReadAll(drive.path() + QStringLiteral("/STDERR")).toStdString();
-
-  // The chain ends when the top menu's stand-in has logged its start.
-  const QString startas = tree.path() + QStringLiteral("/C/WINVENK/STARTAS/");
-  QDeadlineTimer deadline(60000);
-  while (!ReadAll(startas + QStringLiteral("STARTED.LOG")).contains("HUVMENYN") && !deadline.hasExpired())
-    QThread::msleep(20);
-  ASSERT_EQ(ReadAll(startas + QStringLiteral("STARTED.LOG")), QByteArray("HUVMENYN\r\n"))
-      << ReadAll(drive.path() + QStringLiteral("/BOXES")).toStdString() << ReadAll(drive.path() + QStringLiteral("/STDERR")).toStdString()
-      << QDir(drive.path()).entryList().join(QLatin1Char(' ')).toStdString();
-  EXPECT_EQ(ReadAll(drive.path() + QStringLiteral("/BOXES")), QByteArray());
-  EXPECT_TRUE(QDir(drive.path()).entryList({QStringLiteral("*.LINK")}, QDir::Files) ==
-              (QStringList{QStringLiteral("1-BRQMENYN.LINK"), QStringLiteral("2-BRQS0200.LINK"),
-                           QStringLiteral("3-BRQMENYN.LINK")}));
-
-  const QStringList toRegister = LinkLinesOf(drive.path() + QStringLiteral("/2-BRQS0200.LINK"));
-  const QStringList toMenu = LinkLinesOf(drive.path() + QStringLiteral("/3-BRQMENYN.LINK"));
+  const QStringList toRegister = chain.LinkOf(2, QStringLiteral("BRQS0200"));
+  const QStringList toMenu = chain.LinkOf(3, QStringLiteral("BRQMENYN"));
   const QStringList toTop = LinkLinesOf(startas + QStringLiteral("HUVMENYN.LINK"));
   ASSERT_GE(toRegister.size(), 5);
   ASSERT_GE(toMenu.size(), 5);
@@ -100,7 +136,70 @@ TEST(MenuHandOver, MenuRegisterAndMenuAgainKeepTheUsersSignAndTheClickedButtonsP
     EXPECT_EQ(link->at(1).mid(8, 30), FixText(QStringLiteral("Testare"), 30));
     EXPECT_EQ(link->at(0).mid(34, 30), FixText(QStringLiteral("Demo Sågverket AB"), 30));
   }
-  EXPECT_FALSE(QFile::exists(tree.path() + QStringLiteral("/C/WINVENK/SYSTEM/LINKAREA.DAT")));
+  EXPECT_FALSE(QFile::exists(chain.tree.path() + QStringLiteral("/C/WINVENK/SYSTEM/LINKAREA.DAT")));
+}
+
+// Every button of the menu for a fixed-table program starts that program,
+// whose "MEN&YN" returns to a fresh menu; on the way, BRQV0700's "&FSC"
+// starts BRQV0701 and its "&ÅTER" starts BRQV0700 again, each through the
+// link record. The user's sign goes through the whole chain.
+TEST(MenuHandOver, FixedTableProgramsStartFromTheirButtonsAndPefcAndFscHandOverBothWays) {
+  struct Step {
+    const char* program;
+    const char* click;
+  };
+  // One visit per menu button, as the user clicks through: the menu's
+  // button, then the program's own buttons.
+  const std::vector<std::vector<Step>> visits = {
+      {{"BRQMENYN", "CmdL01"}, {"BRQL0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdV07"}, {"BRQV0700", "CmdProg"}, {"BRQV0701", "CmdExit"}, {"BRQV0700", "CmdExit"}},
+      {{"BRQMENYN", "CmdV10"}, {"BRQV1000", "CmdExit"}},
+      {{"BRQMENYN", "CmdV11"}, {"BRQV1100", "CmdExit"}},
+      {{"BRQMENYN", "CmdI01"}, {"BRQI0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdI02"}, {"BRQI0200", "CmdExit"}},
+      {{"BRQMENYN", "CmdI03"}, {"BRQI0300", "CmdExit"}},
+      {{"BRQMENYN", "CmdS01"}, {"BRQS0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdB01"}, {"BRQB0100", "CmdExit"}},
+  };
+  QStringList programs{QStringLiteral("BRQMENYN")};
+  QStringList script;
+  QStringList started;  // every program of the chain, in the order of its start
+  for (const auto& visit : visits)
+    for (const Step& step : visit) {
+      const QString program = QLatin1String(step.program);
+      if (!programs.contains(program)) programs << program;
+      script << program + QLatin1Char(' ') + QString::fromUtf8(step.click);
+      started << program;
+    }
+  script << QStringLiteral("BRQMENYN CmdÅter");
+  started << QStringLiteral("BRQMENYN");
+
+  Chain chain;
+  std::string error;
+  ASSERT_TRUE(chain.Run(programs, script, error)) << error;
+  ASSERT_EQ(ReadAll(chain.StartAs() + QStringLiteral("STARTED.LOG")), QByteArray("HUVMENYN\r\n")) << error;
+  EXPECT_EQ(ReadAll(chain.Drive() + QStringLiteral("/BOXES")), QByteArray());
+  ASSERT_EQ(chain.LinkFiles().size(), started.size()) << error;
+
+  // Each start's link record: who handed over to whom, and the user.
+  for (int n = 2; n <= started.size(); ++n) {
+    const QString caller = started.at(n - 2);
+    const QString target = started.at(n - 1);
+    SCOPED_TRACE(QStringLiteral("%1: %2 -> %3").arg(n).arg(caller, target).toStdString());
+    const QStringList link = chain.LinkOf(n, target);
+    ASSERT_GE(link.size(), 5);
+    EXPECT_EQ(link.at(0).mid(18, 16), caller + target);
+    EXPECT_EQ(link.at(1).mid(4, 4), QStringLiteral("BJÖR"));
+    EXPECT_EQ(link.at(1).mid(1, 3), QStringLiteral("BRQ"));
+    // The menu's start of a program: the chain leads back to the menu.
+    if (caller == QLatin1String("BRQMENYN")) {
+      EXPECT_EQ(link.at(3).left(8), target);
+      EXPECT_EQ(link.at(2).mid(67, 1), QStringLiteral("H"));
+    }
+  }
+  const QStringList toTop = LinkLinesOf(chain.StartAs() + QStringLiteral("HUVMENYN.LINK"));
+  ASSERT_GE(toTop.size(), 5);
+  EXPECT_EQ(toTop.at(1).mid(4, 4), QStringLiteral("BJÖR"));
 }
 
 }  // namespace

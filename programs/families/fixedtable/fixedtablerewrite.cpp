@@ -11,6 +11,12 @@ namespace brq {
 
 namespace {
 
+FixedTableRewriteProbe rewriteProbe = nullptr;
+
+void Probe(const QString& key) {
+  if (rewriteProbe) rewriteProbe(key);
+}
+
 // Deletes every record whose key begins with the table code. False when a
 // read or delete failed (reported).
 bool DeleteTypeRecords(const QString& tableCode, qint16 channel) {
@@ -27,6 +33,7 @@ bool DeleteTypeRecords(const QString& tableCode, qint16 channel) {
     step = 1;
     DeleteRecord(found, channel, 1, step);
     if (step != 0) return false;
+    Probe(found);
     key = found;
   }
 }
@@ -44,11 +51,14 @@ bool WriteFixedTable(const FixedTableSettings& table, qint16 channel, const QStr
     qint16 step = 1;
     WriteRecord(key, channel, kInsert, 1, step);
     if (step != 0) return false;
+    Probe(key);
   }
   return true;
 }
 
 }  // namespace
+
+void SetFixedTableRewriteProbe(FixedTableRewriteProbe probe) { rewriteProbe = probe; }
 
 QString FixedEntryKey(const FixedTableSettings& table, const FixedEntry& entry) {
   return (table.tableCode + entry.code).leftJustified(4, QLatin1Char(' '), true);

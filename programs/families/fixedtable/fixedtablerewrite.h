@@ -19,4 +19,10 @@ void RewriteFixedTable(const FixedTableSettings& table, qint16 channel, const QS
 // The record key of an entry: table code and entry code, 4 characters.
 QString FixedEntryKey(const FixedTableSettings& table, const FixedEntry& entry);
 
+// A watcher of the rewrite for the failure tests: called inside the
+// transaction after every record deleted or inserted, with its key. None in
+// the programs.
+using FixedTableRewriteProbe = void (*)(const QString& key);
+void SetFixedTableRewriteProbe(FixedTableRewriteProbe probe);
+
 }  // namespace brq

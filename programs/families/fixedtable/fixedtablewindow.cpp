@@ -8,22 +8,48 @@
 #include "sub/progload.h"
 #include "sub/records.h"
 #include "sub/states.h"
+#include "sub/vbnum.h"
 #include "template/fieldcheck.h"
 #include "template/layout.h"
+#include "template/recordedit.h"
 #include "template/standardstartup.h"
 
 namespace brq {
 
 namespace {
 constexpr qint16 kRegisterChannel = 2;
+// Twips of the design: the rows of code and text, the buttons' column at the
+// right edge (a button every 495 twips, the exit button level with the last
+// row), the notes between the two.
 constexpr int kFirstRowTop = 1485;
 constexpr int kRowPitch = 270;
+constexpr int kRowHeight = 285;
+constexpr int kTextWidth = 3060;
+constexpr int kButtonWidth = 1185;
+constexpr int kButtonHeight = 375;
+constexpr int kButtonPitch = 495;
+constexpr int kPercentRowHeight = 600;  // BRQL0100: the percent line under the rows
+constexpr std::uint32_t kNoteNavy = 0x400000;
+constexpr std::uint32_t kHelpNavy = 0x800000;
+constexpr std::uint32_t kFscBlue = 0xEBEDCD;
 
 int ShownRows(const FixedTableSettings& s) { return int(s.entries.size()) - (s.titleEntry ? 1 : 0); }
+int RowsBottom(const FixedTableSettings& s) { return kFirstRowTop + (ShownRows(s) - 1) * kRowPitch + kRowHeight; }
+// The file name, then the status line, under the rows (and the percent line).
+int FileLabelTop(const FixedTableSettings& s) { return RowsBottom(s) + 90 + (s.percentField ? kPercentRowHeight : 0); }
+int WindowHeight(const FixedTableSettings& s) { return FileLabelTop(s) + 240 + 60 + 285 + 90; }
+
+QLabel* HelpLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
+  QLabel* label = MakeLabel(parent, name, text, left, top, width, height);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SetForeColour(label, kHelpNavy);
+  return label;
+}
 }  // namespace
 
 FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
-    : MasterWindow(s.program, s.windowWidthTwips, kFirstRowTop + ShownRows(s) * kRowPitch + 1800), settings_(s) {
+    : MasterWindow(s.program, s.windowWidthTwips, WindowHeight(s)), settings_(s) {
   const int width = s.windowWidthTwips;
   RubText = MakeLabel(this, "RubText", s.title, 0, 0, width - 1400, 420);
   RubText->setFont(SystemFont(QStringLiteral("Calibri"), 14.25, true));
@@ -36,54 +62,77 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
   SetForeColour(BrqData, 0xC0C0C0);
   PlaceHelpButton(width - 450, 45);
 
-  QLabel* note = MakeLabel(this, "Frame1", s.note, 45, 480, width - 90, 600);
+  // The note in the frame "Notera".
+  Frame1 = new QFrame(this);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  Frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  Place(Frame1, 45, 480, width - 90, 690);
+  SetBackColour(Frame1, colour::PanelGrey);
+  QLabel* caption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
+  SetForeColour(caption, kNoteNavy);
+  QLabel* note = MakeLabel(Frame1, "Label0", s.note, 90, 195, width - 270, 450);
   note->setWordWrap(true);
-  SetBackColour(note, colour::PanelGrey);
-  SetForeColour(note, 0x400000);
-  MakeLabel(this, "Label2", s.codeCaption, 45, kFirstRowTop - 300, s.codeWidthTwips + 600, 270);
-  MakeLabel(this, "Label11", kFixedTextCaption, 90 + s.codeWidthTwips, kFirstRowTop - 300, 1200, 270);
+  note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  SetForeColour(note, kNoteNavy);
+
+  MakeLabel(this, "Label2", s.codeCaption, 45, kFirstRowTop - 270, s.codeWidthTwips + 1200, 240);
+  MakeLabel(this, "Label11", kFixedTextCaption, 45 + s.codeWidthTwips + 1200, kFirstRowTop - 270, 1200, 240);
 
   const QFont rowFont = SystemFont(QStringLiteral("Courier New"), 12, true);
   const int first = s.titleEntry ? 1 : 0;
   for (int i = first; i < s.entries.size(); ++i) {
     const int top = kFirstRowTop + (i - first) * kRowPitch;
-    QLabel* code = MakeBorderedBox(this, QStringLiteral("LblCode%1").arg(i), 0xC0FFFF, 45, top, s.codeWidthTwips,
-                                   285, rowFont);
+    QLabel* code = MakeBorderedBox(this, QStringLiteral("LblCode%1").arg(i), colour::LightYellow, 45, top,
+                                   s.codeWidthTwips, kRowHeight, rowFont);
     code->setAlignment(Qt::AlignCenter);
     code->setText(s.entries.at(i).code);
     QLabel* text = MakeBorderedBox(this, QStringLiteral("LblNamn%1").arg(i), colour::White,
-                                   45 + s.codeWidthTwips, top, 3060, 285, rowFont);
+                                   45 + s.codeWidthTwips, top, kTextWidth, kRowHeight, rowFont);
     text->setText(s.entries.at(i).text);
     CodeLabels.append(code);
     LblNamn.append(text);
   }
 
-  const int rightCol = width - 1320;
-  const int helpLeft = 3300 + s.codeWidthTwips;
-  HlpText1 = MakeLabel(this, "HlpText1", kFixedHelpText, helpLeft, kFirstRowTop, rightCol - helpLeft - 60, 900);
-  HlpText1->setWordWrap(true);
-  SetForeColour(HlpText1, 0x800000);
-  HlpText2 = MakeLabel(this, "HlpText2", s.okNote, helpLeft, kFirstRowTop + 1000, rightCol - helpLeft - 60, 900);
-  HlpText2->setWordWrap(true);
-  SetForeColour(HlpText2, 0x800000);
-
-  const int bottom = kFirstRowTop + ShownRows(s) * kRowPitch;
-  if (s.percentField) {
-    MakeLabel(this, "Label3", QStringLiteral("Semesterersättning:"), 45, bottom + 120);
-    TxtSats = MakeField(this, "TxtSats", 5, 1900, bottom + 90, 900, false);
-    MakeLabel(this, "Label1", QStringLiteral("%"), 2850, bottom + 120);
-  }
-  CmdKlar = MakeFramedButton(this, "CmdKlar", QStringLiteral("&OK"), rightCol, bottom - 900, 0x008000, "RamKlar");
+  // The buttons at the right edge, the exit button level with the last row,
+  // "&FSC" above it, "&OK" on top.
+  const int buttonLeft = width - kButtonWidth - 90;
+  const int rowsBottom = RowsBottom(s);
+  const int exitTop = rowsBottom - kButtonHeight;
+  const int progTop = exitTop - kButtonPitch;
+  const int okTop = (s.partnerCaption.isEmpty() ? exitTop : progTop) - kButtonPitch;
+  CmdKlar = MakeFramedButton(this, "CmdKlar", QStringLiteral("&OK"), buttonLeft, okTop, colour::Green, "RamKlar");
   if (!s.partnerCaption.isEmpty()) {
-    CmdProg = MakeFramedButton(this, "CmdProg", s.partnerCaption, rightCol, bottom - 600, 0x800000, "RamProg");
+    CmdProg = MakeFramedButton(this, "CmdProg", s.partnerCaption, buttonLeft, progTop, kHelpNavy, "RamProg");
     connect(CmdProg, &QPushButton::clicked, this, [this] { StartPartner(); });
     FixedPrompt(CmdProg, QStringLiteral("Tryck [FSC] för VÅRD av FSC-koderna!"));
   }
-  MakeFramedButton(this, "CmdExit", s.exitCaption, rightCol, bottom - 300, 0x808000, "RamMeny", ButtonFont(),
-                   CmdExit);
-  LblXfile = MakeLabel(this, "LblXfile", QString(), 45, bottom + 500, 3165, 240);
-  Place(Mb, 45, bottom + 800, width - 90, 285);
-  Place(Mf, 105, bottom + 845, width - 210, 210);
+  MakeFramedButton(this, "CmdExit", s.exitCaption, buttonLeft, exitTop, 0x808000, "RamMeny", ButtonFont(), CmdExit);
+
+  // Between the rows and the buttons: what the program does, then the OK
+  // note beside "&OK".
+  const int helpLeft = 45 + s.codeWidthTwips + kTextWidth + 150;
+  const int helpWidth = buttonLeft - 150 - helpLeft;
+  const int helpTop = kFirstRowTop - 270;  // level with the column headings
+  HlpText1 = HelpLabel(this, "HlpText1", kFixedHelpText, helpLeft, helpTop, helpWidth, okTop - 90 - helpTop);
+  QLabel* okNote = HelpLabel(this, s.percentField ? "HlpText3" : "HlpText2", s.okNote, helpLeft, okTop, helpWidth,
+                             rowsBottom - okTop);
+  (s.percentField ? HlpText3 : HlpText2) = okNote;
+
+  if (s.percentField) {
+    // The percent line under the rows, its note beside it.
+    const int top = rowsBottom + 120;
+    MakeLabel(this, "Label3", QStringLiteral("Semesterersättning:"), 45, top + 45, 1755, 240);
+    TxtSats = MakeField(this, "TxtSats", 5, 1845, top, 900, false);
+    TxtSats->setFont(rowFont);
+    MakeLabel(this, "Label1", QStringLiteral("%"), 2790, top + 45, 240, 240);
+    HlpText2 = HelpLabel(this, "HlpText2", kFixedPercentNote, helpLeft, top, width - 90 - helpLeft,
+                         kPercentRowHeight - 120);
+  }
+
+  const int fileTop = FileLabelTop(s);
+  LblXfile = MakeLabel(this, "LblXfile", QString(), 45, fileTop, 3165, 240);
+  Place(Mb, 45, fileTop + 300, width - 90, 285);
+  Place(Mf, 105, fileTop + 345, width - 210, 210);
   Mb->lower();
   Mf->raise();
 
@@ -91,15 +140,23 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
   connect(CmdExit, &QPushButton::clicked, this, [this] { CmdExit_Click(); });
   OnGotFocus(CmdKlar, [this] { CmdKlar_GotFocus(); });
   if (TxtSats) {
-    OnChange(TxtSats, [this] {
-      if (PercentGiven()) EnableButton(CmdKlar, colour::LightGreen);
-      else DisableButton(CmdKlar);
+    ConnectValueField(
+        this, TxtSats, &previousPercent_,
+        [] { return QStringLiteral("Ange PROCENT eller [ENTER] för SEMESTER-ersättning!"); },
+        [](QString value) { return FormattedNumber(std::move(value), 2, 2, 0); });
+    OnChange(TxtSats, [this] { CheckPercentKeys(); });
+    OnKeyPress(TxtSats, [this](qint16& k) {
+      if (k != 13) return;
+      k = 0;
+      MoveToOk();
     });
   }
-  if (s.partnerCaption.isEmpty() && !s.partnerProgram.isEmpty())
+  if (s.partnerCaption.isEmpty() && !s.partnerProgram.isEmpty()) {
     OnGotFocus(CmdExit, [] { HintReturnButton(QStringLiteral("PEFC")); });
-  else
+  } else {
     UseMenuExitPrompt(QStringLiteral("BRQ"));
+    if (CmdProg) OnGotFocus(CmdExit, [this] { EnableButton(CmdProg, kFscBlue); });
+  }
   SetCancelButton(CmdExit);
 }
 
@@ -116,12 +173,9 @@ void FixedTableWindow::StartPartner() {
   EndProgram(result);
 }
 
-bool FixedTableWindow::PercentGiven() const {
-  if (!TxtSats) return true;
-  bool ok = false;
-  const double v = TxtSats->text().trimmed().toDouble(&ok);
-  return ok && v > 0 && v < 100;
-}
+// The numeric value of the percent field is not 0 (an empty field counts
+// as 0).
+bool FixedTableWindow::PercentGiven() const { return !TxtSats || !Val(TxtSats->text()).isZero(); }
 
 bool FixedTableWindow::Load() {
   StartupPlan plan;
@@ -134,8 +188,8 @@ bool FixedTableWindow::Load() {
   plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
   plan.steps.push_back(ReadSignRecordStep());
   plan.steps.push_back(CheckRightsStep());
-  plan.steps.push_back(HelpTextFlagStep(HlpText1));
-  plan.steps.push_back(HelpTextFlagStep(HlpText2));
+  for (QLabel* help : {HlpText1, HlpText2, HlpText3})
+    if (help) plan.steps.push_back(HelpTextFlagStep(help));
   if (TxtSats) {
     plan.steps.push_back({QStringLiteral("ReadPercent"), [this](qint16& result) {
                             result = 0;
@@ -146,22 +200,46 @@ bool FixedTableWindow::Load() {
                             SetFieldText(TxtSats, CurrentRegister.D1.str().right(5));
                           }});
   }
-  const bool started = RunWindowStartup(this, plan, TxtSats ? static_cast<QWidget*>(TxtSats) : CmdKlar);
-  if (started) {
-    if (PercentGiven()) EnableButton(CmdKlar, colour::LightGreen);
-    if (TxtSats) EnableWhite(TxtSats);
-    if (CmdProg) EnableButton(CmdProg, 0xEBEDCD);
-  }
+  plan.steps.push_back({QStringLiteral("ShowFixedTable"), [this](qint16& result) {
+                          result = 0;
+                          EnableButton(CmdKlar, colour::LightGreen);
+                        }});
+  // "&OK" takes the focus; its focus handler sends the user to the percent
+  // field while that holds no rate.
+  const bool started = RunWindowStartup(this, plan, CmdKlar);
+  if (started && CmdKlar->isEnabled()) EnableButton(CmdKlar, colour::LightGreen);
   return started;
 }
 
 void FixedTableWindow::CmdKlar_GotFocus() {
-  if (TxtSats && !PercentGiven()) {
-    DisableButton(CmdKlar);
+  if (TxtSats) {
+    EnableWhite(TxtSats);
+    if (!PercentGiven()) {
+      DisableButton(CmdKlar);
+      TxtSats->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  HintConfirmRecord(QStringLiteral("UPPDATERA"), QStringLiteral("BRQ"));
+  if (CmdProg) EnableButton(CmdProg, kFscBlue);
+}
+
+void FixedTableWindow::MoveToOk() {
+  EnableButton(CmdKlar, colour::LightGreen);
+  CmdKlar->setFocus(Qt::OtherFocusReason);
+}
+
+// Change of the percent field: refused, the field is emptied and keeps the
+// focus; a rate that fills the field goes on to "&OK".
+void FixedTableWindow::CheckPercentKeys() {
+  qint16 intDigits = 2;
+  SignMode signMode = 0;
+  if (CheckNumberField(TxtSats, intDigits, 2, signMode) != 0) {
+    SetFieldText(TxtSats, QString());
     TxtSats->setFocus(Qt::OtherFocusReason);
     return;
   }
-  HintConfirmRecord(QStringLiteral("UPPDATERA"), QStringLiteral("BRQ"));
+  if (TxtSats->text().size() == TxtSats->maxLength()) MoveToOk();
 }
 
 void FixedTableWindow::CmdKlar_Click() {
@@ -171,11 +249,18 @@ void FixedTableWindow::CmdKlar_Click() {
   if (TxtSats) DisableField(TxtSats);
   if (CmdProg) DisableButton(CmdProg);
   done_ = true;
+  QString percent;
+  if (TxtSats) {
+    // Pressed by its mnemonic, "&OK" may come while the field still holds
+    // the rate as typed: it is written as the field shows it once left.
+    qint16 intDigits = 2;
+    SignMode signMode = 0;
+    FormatNumberInField(TxtSats, intDigits, 2, signMode);
+    percent = TxtSats->text().rightJustified(5, QLatin1Char(' '));
+  }
   qint16 result = 1;
-  const QString percent = TxtSats ? TxtSats->text().trimmed().rightJustified(5, QLatin1Char(' ')) : QString();
   RewriteFixedTable(settings_, kRegisterChannel, percent, result);
   FocusExitButton();
-  if (CmdProg) EnableButton(CmdProg, 0xEBEDCD);
 }
 
 void FixedTableWindow::CmdExit_Click() {

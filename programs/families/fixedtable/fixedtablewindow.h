@@ -2,7 +2,8 @@
 // The window of the fixed-table programs: the table shown as rows of code
 // and text, "&OK" rewrites it whole into the business register (once per
 // run), the exit button leaves for the menu. BRQL0100 adds the holiday-pay
-// percentage, which must not be 0.
+// percentage, a value field that must not be 0 for "&OK" to write.
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -27,7 +28,9 @@ class FixedTableWindow : public MasterWindow {
   QLabel* BrqData = nullptr;
   QLabel* LblXfile = nullptr;
   QLabel* HlpText1 = nullptr;
-  QLabel* HlpText2 = nullptr;
+  QLabel* HlpText2 = nullptr;       // the OK note; BRQL0100: the percent note
+  QLabel* HlpText3 = nullptr;       // BRQL0100: the OK note
+  QFrame* Frame1 = nullptr;         // "Notera"
   QPushButton* CmdKlar = nullptr;
   QLineEdit* TxtSats = nullptr;     // BRQL0100 only
   QPushButton* CmdProg = nullptr;   // "&FSC", BRQV0700 only
@@ -36,10 +39,13 @@ class FixedTableWindow : public MasterWindow {
 
  private:
   void CmdKlar_GotFocus();
+  void CheckPercentKeys();
+  void MoveToOk();
   bool PercentGiven() const;
   void StartPartner();
   const FixedTableSettings& settings_;
-  bool done_ = false;  // one rewrite per run
+  bool done_ = false;      // one rewrite per run
+  QString previousPercent_;  // what TxtSats held when it got the focus
 };
 
 int RunFixedTableProgram(const QString& program, int argc, char** argv);
