@@ -129,6 +129,14 @@ TEST_F(BaseCurrencyTest, AnotherCountryWithTheRateOneBecomesTheBaseWithItsName) 
   EXPECT_FALSE(window->CmdKurs->isEnabled());
   EXPECT_EQ(BackColourOf(window->TxtVkod), colour::Yellow);
 
+  // A digit empties the field, with the validator's refusal.
+  TypeIntoFocus(QStringLiteral("d1"));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen.at(0).text.startsWith(QStringLiteral("Angivet TECKEN-värde [ 1 ]"))) << BoxLog();
+  EXPECT_EQ(window->TxtVkod->text(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtVkod"));
+  seams->boxes.seen.clear();
+
   TypeIntoFocus(QStringLiteral("d"));
   EXPECT_EQ(window->TxtVkod->text(), QStringLiteral("d"));
   TypeIntoFocus(QStringLiteral("k"));  // the second letter: upper case, looked up
@@ -438,8 +446,9 @@ TEST_F(BaseCurrencyTest, LayoutShowsEveryTextWholeAndNothingRunsIntoAnotherContr
       EXPECT_FALSE(placed.at(i)->geometry().intersects(placed.at(j)->geometry()))
           << placed.at(i)->objectName().toStdString() << " runs into " << placed.at(j)->objectName().toStdString();
   for (QWidget* w : placed) {
-    if (w->objectName() != QLatin1String("RubText"))
+    if (w->objectName() != QLatin1String("RubText")) {
       EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
   }
   // Each button lies on its frame.
   for (const char* pair : {"CmdKurs RamKurs", "CmdKlar RamKlar", "CmdExit RamExit"}) {
