@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include "platform/colours.h"
-#include "platform/webpage.h"
 #include "programs/families/basecurrency/basecurrencywindow.h"
 #include "sub/diskunit.h"
 #include "sub/globals.h"
@@ -37,29 +36,14 @@ QString Currency(const QString& code, const QString& rate, const QString& curren
          FixText(name, 20) + QStringLiteral("2") + code + QStringLiteral("TEST20221016");
 }
 
-class RecordingWebPages : public WebPageOpener {
- public:
-  bool Open(const QString& address) override {
-    opened << address;
-    return true;
-  }
-  QStringList opened;
-};
-
 class BaseCurrencyTest : public DemoWindowFixture<BaseCurrencyWindow> {
  protected:
   void SetUp() override {
     DemoWindowFixture::SetUp();
-    SetWebPageOpener(&pages);
     // Denmark with the rate 1, as if the currency program had made it the base.
     ASSERT_TRUE(ImportRecords({Currency(QStringLiteral("DK"), QStringLiteral(" 1.0000"), QStringLiteral("DKK"),
                                         QStringLiteral("DANMARK"))}));
   }
-  void TearDown() override {
-    DemoWindowFixture::TearDown();
-    SetWebPageOpener(nullptr);
-  }
-
   // The window as the currency program starts it: its link record, a blank
   // return program.
   bool Start(const QString& user = QStringLiteral("BJÖR"), const QString& helpFlag = QStringLiteral("J")) {
@@ -92,8 +76,6 @@ class BaseCurrencyTest : public DemoWindowFixture<BaseCurrencyWindow> {
     QTest::mouseClick(w, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), w);
   }
-
-  RecordingWebPages pages;
 };
 
 TEST_F(BaseCurrencyTest, StoredBaseOpensOnOkWhichRewritesItStampedAndEndsWithoutStartingAProgram) {
@@ -378,13 +360,13 @@ TEST_F(BaseCurrencyTest, KurserOpensTheRatesPageAndTheExitEndsWithoutWriting) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    pages.opened.clear();
+    seams->urls.opened.clear();
     ASSERT_TRUE(Start());
     Focus(window->TxtLand);
     TypeIntoFocus(QStringLiteral("NORGE"));
     QTest::mouseClick(window->CmdKurs, Qt::LeftButton);
-    ASSERT_EQ(pages.opened.size(), 1);
-    EXPECT_TRUE(pages.opened.at(0).startsWith(QStringLiteral("https://")));
+    ASSERT_EQ(seams->urls.opened.size(), 1);
+    EXPECT_TRUE(seams->urls.opened.at(0).startsWith(QStringLiteral("https://")));
     EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
     window->CmdExit->setFocus();
     EXPECT_EQ(Status(), QStringLiteral("Tryck [STÄNG] för AVSLUTA programmet!"));

@@ -7,7 +7,7 @@
 #include "platform/colours.h"
 #include "platform/fonts.h"
 #include "platform/qcp1252.h"
-#include "platform/webpage.h"
+#include "platform/urlopen.h"
 #include "sub/messages.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
@@ -349,7 +349,7 @@ void BaseCurrencyWindow::CheckBaseCountryNameKeys() {
 // ---------------------------------------------------------------- buttons
 
 void BaseCurrencyWindow::CmdKurs_Click() {
-  (void)OpenWebPage(kRatesPage);
+  OpenUrl(kRatesPage);
   if (CmdKlar->isEnabled())
     CmdKlar->setFocus(Qt::OtherFocusReason);
   else if (CmdHelp->isEnabled())
