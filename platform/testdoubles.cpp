@@ -74,6 +74,7 @@ TestSeams::TestSeams() {
   SetClipboard(&clipboard);
   SetFileOps(&files);
   SetBoxAnswerer(&boxes);
+  SetUrlOpener(&urls);
   SetManualTimers(true);
 }
 
@@ -84,6 +85,7 @@ TestSeams::~TestSeams() {
   SetClipboard(nullptr);
   SetFileOps(nullptr);
   SetBoxAnswerer(nullptr);
+  SetUrlOpener(nullptr);
   SetManualTimers(false);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/seams.h"
+#include "platform/urlopen.h"
 
 namespace brq {
 
@@ -101,6 +102,7 @@ struct TestSeams {
   MemoryClipboard clipboard;
   FaultyFileOps files;
   ScriptedBoxes boxes;
+  RecordingUrlOpener urls;
 };
 
 }  // namespace brq
