@@ -26,14 +26,17 @@ TEST_P(CurrencyExitTest, ExitStartsTheReturnProgramOrTheMenu) {
   const QString expected = QLatin1String(GetParam().second);
   ASSERT_TRUE(InstallMenu());
   // The link record of the program that starts BRQV0100.
+  // The menu's link record, with the return program on line 5.
   PrepareProgramStart(QStringLiteral("BRQV0100"), QStringLiteral("BJÖR"));
-  qint16 result = 1;
-  ReadLinkArea(result);
-  ASSERT_EQ(result, 0);
-  Link.ReturnProgram = FixText(returnProgram, 8);
-  if (!returnProgram.isEmpty()) Link.CallerProgram = FixText(returnProgram, 8);
-  WriteLinkArea(result);
-  ASSERT_EQ(result, 0);
+  {
+    QFile link(RealPathOf(LinkAreaPath()));
+    ASSERT_TRUE(link.open(QIODevice::ReadWrite));
+    QStringList lines = FromCp1252(link.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 5);
+    lines[4] = FixText(returnProgram, 8);
+    link.resize(0);
+    link.write(ToCp1252(lines.join(QStringLiteral("\r\n"))));
+  }
 
   const QString startas = tree.path() + QStringLiteral("/C/WINVENK/STARTAS/");
   QProcess program;

@@ -45,8 +45,8 @@ CurrencyGrid::CurrencyGrid(QWidget* parent) : QTableView(parent), model_(kStartR
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   verticalHeader()->setHighlightSections(false);
-  // One width unit: a character of the grid's font, capitals included.
-  unitPixels_ = fontMetrics().horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) / 36.0;
+  // One width unit: an average character of the grid's font.
+  unitPixels_ = fontMetrics().averageCharWidth();
   connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit CellClicked(index.column() + 1, index.row() + 1);
   });
@@ -60,7 +60,7 @@ void CurrencyGrid::SetRows(int rows) {
 }
 
 void CurrencyGrid::SetColumnUnits(int column, double units) {
-  setColumnWidth(column - 1, int(units * unitPixels_ + 6.5));
+  setColumnWidth(column - 1, int(units * unitPixels_ + 9.5));
 }
 
 void CurrencyGrid::SetHeader(int column, const QString& text, int alignment, std::uint32_t back) {
