@@ -19,6 +19,29 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The exit button's caption and hint for each return program.
+class CurrencyExitButtonTest : public CurrencyFixture {};
+
+TEST_F(CurrencyExitButtonTest, ReturnProgramNamesTheExitButton) {
+  struct Case {
+    const char* returnProgram;
+    const char* caption;
+    const char* hint;
+  };
+  const Case cases[] = {{"HUVMENYN", "&ÅTER", "Tryck [ÅTER] för ANROP av HUVMENYN-programmet!"},
+                        {"GRINDVAK", "&ÅTER", "Tryck [ÅTER] för ANROP av GRINDVAK-programmet!"},
+                        {"", "MEN&YN", "Tryck [MENYN] för ANROP av BRQ-menyn!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.returnProgram);
+    window.reset();
+    CloseAllChannels();
+    ASSERT_TRUE(Start(QString::fromUtf8(c.returnProgram)));
+    EXPECT_EQ(window->CmdExit->text(), QString::fromUtf8(c.caption));
+    window->CmdExit->setFocus();
+    EXPECT_EQ(Status(), QString::fromUtf8(c.hint));
+  }
+}
+
 class CurrencyExitTest : public DemoTreeFixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(CurrencyExitTest, ExitStartsTheReturnProgramOrTheMenu) {
@@ -26,17 +49,7 @@ TEST_P(CurrencyExitTest, ExitStartsTheReturnProgramOrTheMenu) {
   const QString expected = QLatin1String(GetParam().second);
   ASSERT_TRUE(InstallMenu());
   // The link record of the program that starts BRQV0100.
-  // The menu's link record, with the return program on line 5.
-  PrepareProgramStart(QStringLiteral("BRQV0100"), QStringLiteral("BJÖR"));
-  {
-    QFile link(RealPathOf(LinkAreaPath()));
-    ASSERT_TRUE(link.open(QIODevice::ReadWrite));
-    QStringList lines = FromCp1252(link.readAll()).split(QStringLiteral("\r\n"));
-    ASSERT_GE(lines.size(), 5);
-    lines[4] = FixText(returnProgram, 8);
-    link.resize(0);
-    link.write(ToCp1252(lines.join(QStringLiteral("\r\n"))));
-  }
+  ASSERT_TRUE(PrepareStartWithReturn(returnProgram));
 
   const QString startas = tree.path() + QStringLiteral("/C/WINVENK/STARTAS/");
   QProcess program;

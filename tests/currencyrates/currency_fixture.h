@@ -1,6 +1,7 @@
 #pragma once
 // BRQV0100 started in this process on its own demo installation, every
 // platform seam replaced by its test double; today is 2022-10-17.
+#include <QFile>
 #include <QMap>
 #include <QTest>
 #include <cstring>
@@ -19,10 +20,22 @@ namespace brq::test {
 
 inline const QString kToday = QStringLiteral("20221017");
 
+// The menu's link record for BRQV0100, with `returnProgram` as the program
+// it returns to (line 5). False when the file could not be written.
+inline bool PrepareStartWithReturn(const QString& returnProgram) {
+  PrepareProgramStart(QStringLiteral("BRQV0100"), QStringLiteral("BJÖR"));
+  QFile link(RealPathOf(LinkAreaPath()));
+  if (!link.open(QIODevice::ReadWrite)) return false;
+  QStringList lines = FromCp1252(link.readAll()).split(QStringLiteral("\r\n"));
+  if (lines.size() < 5) return false;
+  lines[4] = FixText(returnProgram, 8);
+  return link.resize(0) && link.write(ToCp1252(lines.join(QStringLiteral("\r\n")))) > 0;
+}
+
 class CurrencyFixture : public DemoWindowFixture<CurrencyWindow> {
  protected:
-  bool Start() {
-    PrepareProgramStart(QStringLiteral("BRQV0100"), QStringLiteral("BJÖR"));
+  bool Start(const QString& returnProgram = QString()) {
+    if (!PrepareStartWithReturn(returnProgram)) return false;
     window = std::make_unique<CurrencyWindow>();
     try {
       if (!window->Load()) return false;
