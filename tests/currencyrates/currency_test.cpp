@@ -298,5 +298,39 @@ TEST_F(CurrencyWindowTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl
   for (QWidget* w : placed) EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
 }
 
+TEST_F(CurrencyWindowTest, StoredCountriesWithoutARateOrWithAnUnknownLanguageAreListedAndWarnedAbout) {
+  ASSERT_TRUE(ImportRecords({CurrencyRecord("IS", " 0.0000", "ISK", "1N", "ISLAND", "0", "IS"),
+                             CurrencyRecord("PL", " 2.3000", "PLN", "9N", "POLEN", "2", "PL")}));
+  ASSERT_TRUE(Start());
+  const QString language = JoinParagraphs({QStringLiteral("Läst VALUTA-kod 'PL' har EJ tillåten SPRÅK-kod!"),
+                                           QStringLiteral("Utför ÄNDRING av FÄLTET för SPRÅK-koden!"),
+                                           QStringLiteral("Högsta VÄRDE för SPRÅK-koden:  5")});
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).text,
+            JoinParagraphs({QStringLiteral("Läst VALUTA-kod 'IS' har INGEN avsedd KURS registrerad!"),
+                            QStringLiteral("Denna KURS måste REGISTRERAS visa DETTA program!")}));
+  EXPECT_EQ(seams->boxes.seen.at(1).text, language);
+  EXPECT_TRUE(GridCodes().contains(QStringLiteral("IS")));
+  EXPECT_TRUE(GridCodes().contains(QStringLiteral("PL")));
+
+  // Opened, the unknown language is asked for again; "&TaBort" stays off.
+  ClickCell(GridRowOf(QStringLiteral("PL")), 1);
+  ASSERT_EQ(seams->boxes.seen.size(), 3u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(2).text, language);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  EXPECT_EQ(window->TxtSkod->text(), QString());
+  EXPECT_FALSE(window->CmdBort->isEnabled());
+  TypeIntoFocus(QStringLiteral("9"));  // still too high: refused on leaving
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+  EXPECT_FALSE(window->TxtEkod->isEnabled());
+  TypeIntoFocus(QStringLiteral("3"));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtEkod"));
+  for (int i = 0; i < 4 && FocusName() != QLatin1String("CmdKlar"); ++i) PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("VKPL")).mid(14, 2), QStringLiteral("3N"));
+  EXPECT_EQ(ForeColourOf(window->TxtSkod), colour::Black);
+}
+
 }  // namespace
 }  // namespace brq::test

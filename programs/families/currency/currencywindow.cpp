@@ -693,6 +693,8 @@ void CurrencyWindow::ClearRegisterFields() {
   for (QLabel* l : LblRunda) l->clear();
   SetBackColour(TxtEkod, colour::White);
   SetForeColour(TxtEkod, colour::Black);
+  // The language field's warning colours go with the record that had them.
+  SetForeColour(TxtSkod, colour::Black);
   DisableButton(CmdNytt);
   DisableField(TxtSkod);
   DisableField(TxtEkod);
@@ -865,8 +867,12 @@ void CurrencyWindow::TxtSkod_LostFocus() {
     if (TxtSkod->isEnabled()) SetBackColour(TxtSkod, colour::White);
     return;
   }
+  {
+    // The EU field may have the focus already: its loss is not the user's.
+    SuppressEventsHere suppressed;
+    DisableField(TxtEkod);
+  }
   (void)Show(r.notice);
-  DisableField(TxtEkod);
   SetFieldText(TxtSkod, QString());
   TxtSkod->setFocus(Qt::OtherFocusReason);
 }
