@@ -4,6 +4,7 @@
 // window's layout.
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "sub/progload.h"
 #include "tests/currencyrates/currency_fixture.h"
@@ -275,6 +276,10 @@ TEST_F(CurrencyWindowTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl
     EXPECT_LE(text.width(), l->contentsRect().width());
     EXPECT_LE(text.height(), l->contentsRect().height());
   }
+  // Every field shows as many characters as it holds.
+  for (QLineEdit* f : window->findChildren<QLineEdit*>())
+    EXPECT_LE(f->fontMetrics().horizontalAdvance(QString(f->maxLength(), QLatin1Char('W'))) + 8, f->width())
+        << f->objectName().toStdString();
   // Every grid cell shows its text whole.
   CurrencyGrid* g = window->GridBox;
   for (int r = 1; r <= window->GridRowCount; ++r)

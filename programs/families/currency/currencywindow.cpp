@@ -175,21 +175,21 @@ void CurrencyWindow::BuildWindow() {
   const int captionTop = 6780;
   const int rowTop = 7230;
   Caption(this, "Label20", QStringLiteral("Lands- kod."), 45, captionTop, 660, 420);
-  TxtData = MakeField(this, "TxtData", 2, 45, rowTop, 390, false);
+  TxtData = MakeField(this, "TxtData", 2, 45, rowTop, 420, false);
   Caption(this, "Label21", QStringLiteral("Valuta- kurs."), 765, captionTop, 1110, 420);
-  TxtKurs = MakeField(this, "TxtKurs", 7, 765, rowTop, 1110, false);
+  TxtKurs = MakeField(this, "TxtKurs", 7, 765, rowTop, 1140, false);
   Caption(this, "Label22", QStringLiteral("Valuta- kod"), 1995, captionTop, 690, 420);
   TxtVkod = MakeField(this, "TxtVkod", 3, 1995, rowTop, 570, false);
-  Caption(this, "Label23", QStringLiteral("K"), 2805, captionTop, 255, 420, Qt::AlignHCenter | Qt::AlignBottom);
-  TxtSkod = MakeField(this, "TxtSkod", 1, 2805, rowTop, 255, false);
+  Caption(this, "Label23", QStringLiteral("K"), 2805, captionTop, 285, 420, Qt::AlignHCenter | Qt::AlignBottom);
+  TxtSkod = MakeField(this, "TxtSkod", 1, 2805, rowTop, 285, false);
   Caption(this, "Label24", QStringLiteral("EU-Land (J/N)"), 3120, captionTop, 780, 420);
-  TxtEkod = MakeField(this, "TxtEkod", 1, 3180, rowTop, 255, false);
+  TxtEkod = MakeField(this, "TxtEkod", 1, 3180, rowTop, 285, false);
   Caption(this, "Label25", QStringLiteral("Land"), 3960, captionTop, 1200, 420);
   TxtLand = MakeField(this, "TxtLand", 20, 3555, rowTop, 3120, false);
   Caption(this, "Label26", QStringLiteral("Landskod"), 6780, captionTop, 900, 420);
-  TxtLkod = MakeField(this, "TxtLkod", 2, 6780, rowTop, 390, false);
+  TxtLkod = MakeField(this, "TxtLkod", 2, 6780, rowTop, 420, false);
   Caption(this, "Label27", QStringLiteral("Avrunda decimaler"), 7740, captionTop, 1500, 420);
-  TxtAkod = MakeField(this, "TxtAkod", 1, 7770, rowTop, 255, false);
+  TxtAkod = MakeField(this, "TxtAkod", 1, 7770, rowTop, 285, false);
   for (QLineEdit* f : {TxtSkod, TxtEkod, TxtAkod}) f->setAlignment(Qt::AlignCenter);
 
   // The record's fields the value fields hold (the language digit and the EU
