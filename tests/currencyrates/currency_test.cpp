@@ -251,13 +251,28 @@ TEST_F(CurrencyWindowTest, KurserOpensTheBankPageAndValutaStartsTheBaseCurrencyP
   EXPECT_TRUE(kExchangeRatePage.startsWith(QLatin1String("https://")));
   EXPECT_EQ(FocusName(), QStringLiteral("GridBox"));
 
-  // BRQV0101 is started with a link record of its own; this program runs on.
+  // Without BRQV0101 installed the start is refused; this program runs on.
   const QString exe = RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQV0101.EXE"));
-  const bool installed = QFile::exists(exe);
-  if (!installed) ASSERT_TRUE(QFile::copy(BuildDir() + QStringLiteral("/bin/standin"), exe));
+  QFile::remove(exe);
+  Click(window->CmdProg);
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(0).text,
+            QStringLiteral("Program 'P:\\VENKPRG\\BRQ\\BRQV0101.EXE' finns EJ på DISK-enheten!"));
+  EXPECT_TRUE(seams->launcher.starts.empty());
+  EXPECT_FALSE(QFile::exists(RealPathOf(LinkAreaPath())));
+  EXPECT_TRUE(window->CmdProg->isEnabled());
+
+  // Installed, BRQV0101 is started with a link record of its own.
+  ASSERT_TRUE(QFile::copy(BuildDir() + QStringLiteral("/bin/standin"), exe));
   Click(window->CmdProg);
   ASSERT_EQ(seams->launcher.starts.size(), 1u) << BoxLog();
   EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QLatin1String("/BRQ/BRQV0101.EXE")));
+  QFile link(RealPathOf(LinkAreaPath()));
+  ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+  const QStringList lines = FromCp1252(link.readAll()).split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 5);
+  EXPECT_EQ(lines.at(0).mid(18, 16), QStringLiteral("BRQV0100BRQV0101"));
+  EXPECT_EQ(lines.at(4), QString(8, QLatin1Char(' ')));  // it returns to nobody: it just ends
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(seams->end.ends, 0);
   // Its own return program is kept for its exit.
