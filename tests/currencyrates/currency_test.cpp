@@ -242,6 +242,16 @@ TEST_F(CurrencyWindowTest, GridGrowsPastNineteenRowsTintsEveryTenthAndMarksClick
   EXPECT_EQ(window->RecordMode, 2);
   Click(window->CmdBryt);
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("VK") + window->GridBox->Text(21, 1)), 0);
+  // From the keyboard: Enter on a country cell opens it as a click does.
+  ASSERT_EQ(FocusName(), QStringLiteral("GridBox"));
+  ClickCell(2, 4);
+  PressIntoFocus(Qt::Key_Left);
+  PressIntoFocus(Qt::Key_Left);
+  PressIntoFocus(Qt::Key_Left);
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->TxtData->text(), window->GridBox->Text(2, 1));
+  Click(window->CmdBryt);
 }
 
 TEST_F(CurrencyWindowTest, KurserOpensTheBankPageAndValutaStartsTheBaseCurrencyProgramBeside) {
