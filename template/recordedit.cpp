@@ -166,8 +166,10 @@ void RecordEditWindow::WriteCodeRecord(qint16 mode, qint16& result) {
 }
 
 void RecordEditWindow::CmdBort_Click() {
+  if (RefuseDelete()) return;
   AskDeleteRecord(DeleteQuestionCode(), cycle_.deleteWord);
   if (DialogAnswer != AnswerJa) {  // only Ja deletes; the record stays open
+    DeleteKept();
     CmdKlar->setFocus(Qt::OtherFocusReason);
     return;
   }

@@ -95,6 +95,12 @@ class RecordEditWindow : public MasterWindow {
   // "&AvBryt" before a record is chosen may lead back to an earlier key step
   // instead: true when it did.
   virtual bool CancelToKeyStep() { return false; }
+  // A guard of "&TaBort" asked before the delete question (the record must
+  // not go): true refuses; the guard has told the user and placed the focus.
+  virtual bool RefuseDelete() { return false; }
+  // The delete question answered other than Ja: the record stays open; what
+  // the window changes besides (the focus goes to "&OK" afterwards).
+  virtual void DeleteKept() {}
 
   // --- Building the window ---
   // The three edit buttons on their frames, one under the other from `top`.
