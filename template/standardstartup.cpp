@@ -40,6 +40,14 @@ StartupStep HelpTextFlagStep(QLabel* helpLabel) {
           }};
 }
 
+StartupStep HelpTextGreyStep(QList<QLabel*> helpLabels) {
+  return {QStringLiteral("HelpTextFlag"), [helpLabels](qint16&) {
+            if (HelpTextFlag != QLatin1String("N")) return;
+            for (QLabel* help : helpLabels)
+              if (help) help->setEnabled(false);
+          }};
+}
+
 bool RunWindowStartup(MasterWindow* window, StartupPlan plan, QWidget* firstField) {
   plan.finish = [window, firstField] {
     EnableWhite(firstField);

@@ -25,6 +25,9 @@ StartupStep ReadSignRecordStep();                // the user's record from chann
 StartupStep LoadLanguagesStep();
 StartupStep CheckRightsStep();                   // CheckProgramRights with function code "A"
 StartupStep HelpTextFlagStep(QLabel* helpLabel); // the help label hidden when HelpTextFlag is "N"
+// The help labels shown greyed (disabled, still there) when HelpTextFlag is
+// "N"; null entries are skipped.
+StartupStep HelpTextGreyStep(QList<QLabel*> helpLabels);
 
 // Runs `plan` (its finish is set here) for `window` with `firstField` as the
 // field the user starts in. True when every step passed.

@@ -14,8 +14,8 @@ namespace {
 
 class FixedTableWindowTest : public DemoWindowFixture<FixedTableWindow> {
  protected:
-  bool Start(const QString& program) {
-    PrepareProgramStart(program, QStringLiteral("BJÖR"));
+  bool Start(const QString& program, const QString& helpTextFlag = QStringLiteral("J")) {
+    PrepareProgramStart(program, QStringLiteral("BJÖR"), helpTextFlag);
     window = std::make_unique<FixedTableWindow>(*FindFixedTable(program));
     return window->Load() && Activate(window.get());
   }
@@ -31,6 +31,24 @@ class FixedTableWindowTest : public DemoWindowFixture<FixedTableWindow> {
     return QString();
   }
 };
+
+TEST_F(FixedTableWindowTest, HelpNotesAreGreyedNotHiddenForAUserWhoTurnedHelpOff) {
+  for (const char* program : {"BRQV1000", "BRQL0100"}) {
+    SCOPED_TRACE(program);
+    ASSERT_TRUE(Start(QLatin1String(program), QStringLiteral("N")));
+    const QList<QLabel*> notes = {window->HlpText1, window->HlpText2, window->HlpText3};
+    for (QLabel* help : notes) {
+      if (!help) continue;
+      EXPECT_TRUE(help->isVisible()) << help->objectName().toStdString();
+      EXPECT_FALSE(help->isEnabled()) << help->objectName().toStdString();
+    }
+    Stop();
+    ASSERT_TRUE(Start(QLatin1String(program)));
+    for (QLabel* help : {window->HlpText1, window->HlpText2, window->HlpText3})
+      if (help) EXPECT_TRUE(help->isEnabled()) << help->objectName().toStdString();
+    Stop();
+  }
+}
 
 TEST_F(FixedTableWindowTest, OkRewritesTheTableOncePerRun) {
   ASSERT_TRUE(Start(QStringLiteral("BRQV1000")));

@@ -63,6 +63,12 @@ class DemoWindowFixture : public DemoTreeFixture {
     DemoTreeFixture::TearDown();
   }
 
+  // Closes the window and every channel, so the next start in the same test
+  // begins as a new program would.
+  void Stop() {
+    window.reset();
+    CloseAllChannels();
+  }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   // The window's status line.
   QString Status() const { return window->Mf->text(); }

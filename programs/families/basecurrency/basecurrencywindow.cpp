@@ -224,9 +224,7 @@ bool BaseCurrencyWindow::Load() {
   plan.steps.push_back({QStringLiteral("ReadBaseCurrencyRecord"), [this](qint16&) {
                           ReadBaseCurrencyRecord(BaseRecordState);
                         }});
-  plan.steps.push_back({QStringLiteral("HelpTextFlag"), [this](qint16&) {
-                          if (HelpTextFlag == QLatin1String("N")) HlpText1->setEnabled(false);
-                        }});
+  plan.steps.push_back(HelpTextGreyStep({HlpText1}));
   plan.finish = [this] {
     if (BaseRecordState == 2) {
       {

@@ -188,8 +188,7 @@ bool FixedTableWindow::Load() {
   plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
   plan.steps.push_back(ReadSignRecordStep());
   plan.steps.push_back(CheckRightsStep());
-  for (QLabel* help : {HlpText1, HlpText2, HlpText3})
-    if (help) plan.steps.push_back(HelpTextFlagStep(help));
+  plan.steps.push_back(HelpTextGreyStep({HlpText1, HlpText2, HlpText3}));
   if (TxtSats) {
     plan.steps.push_back({QStringLiteral("ReadPercent"), [this](qint16& result) {
                             result = 0;
