@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/fonts.h"
 #include "platform/runerror.h"
 #include "sub/globals.h"
 #include "sub/messages.h"
@@ -37,7 +38,18 @@ bool RunHandlerGuarded(const std::function<bool()>& deliver, const QString& wher
   return false;
 }
 
-ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// What has to be in place before the application object is made: the font
+// configuration (platform/fonts.h).
+int& BeforeApplication(int& argc, char** argv) {
+  LoadFontConfiguration(argc > 0 ? argv[0] : nullptr);
+  return argc;
+}
+
+}  // namespace
+
+ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc, argv), argv) {}
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event) {
   return RunHandlerGuarded([&] { return QApplication::notify(receiver, event); },
