@@ -1,5 +1,6 @@
 #include "template/programapp.h"
 
+#include <QThreadPool>
 #include <new>
 #include <stdexcept>
 
@@ -49,7 +50,13 @@ int& BeforeApplication(int& argc, char** argv) {
 
 }  // namespace
 
-ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc, argv), argv) {}
+ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc, argv), argv) {
+  // Qt splits a tall gradient or texture fill (the Fusion scroll bar of a
+  // text panel, at every paint) over its global thread pool, one thread per
+  // core: starting and waking those threads costs a program more than the
+  // fill itself, most of all on a busy machine. One worker is enough.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event) {
   return RunHandlerGuarded([&] { return QApplication::notify(receiver, event); },
