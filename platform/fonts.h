@@ -8,6 +8,16 @@
 
 namespace brq {
 
+// Loads the font configuration before the window toolkit first needs a font
+// and makes it fontconfig's current one: FONTS.CONF in the folder of the
+// program `argv0` when the installation put one there (the font folders and
+// rendering rules the windows use, nothing else), else FONTCONFIG_FILE or the
+// system's own configuration. Fontconfig's own start would also read every
+// template in its folder of available configurations, which no program uses.
+// Call once, before the QApplication is made; does nothing when the
+// configuration cannot be loaded (fontconfig then starts as it always does).
+void LoadFontConfiguration(const char* argv0);
+
 // A font of the windows' design, e.g. SystemFont("Courier New", 12, true).
 QFont SystemFont(const QString& family, double points, bool bold);
 

@@ -1,8 +1,10 @@
 #include "template/programapp.h"
 
+#include <QThreadPool>
 #include <new>
 #include <stdexcept>
 
+#include "platform/fonts.h"
 #include "platform/runerror.h"
 #include "sub/globals.h"
 #include "sub/messages.h"
@@ -37,7 +39,24 @@ bool RunHandlerGuarded(const std::function<bool()>& deliver, const QString& wher
   return false;
 }
 
-ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+// What has to be in place before the application object is made: the font
+// configuration (platform/fonts.h).
+int& BeforeApplication(int& argc, char** argv) {
+  LoadFontConfiguration(argc > 0 ? argv[0] : nullptr);
+  return argc;
+}
+
+}  // namespace
+
+ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(BeforeApplication(argc, argv), argv) {
+  // Qt splits a tall gradient or texture fill (the Fusion scroll bar of a
+  // text panel, at every paint) over its global thread pool, one thread per
+  // core: starting and waking those threads costs a program more than the
+  // fill itself, most of all on a busy machine. One worker is enough.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event) {
   return RunHandlerGuarded([&] { return QApplication::notify(receiver, event); },

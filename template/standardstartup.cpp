@@ -1,5 +1,8 @@
 #include "template/standardstartup.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "sub/language.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
@@ -48,6 +51,29 @@ StartupStep HelpTextGreyStep(QList<QLabel*> helpLabels) {
           }};
 }
 
+StartupPaintHold::StartupPaintHold(QWidget* window) : window_(window) {
+  if (!window_ || !window_->updatesEnabled()) return;
+  window_->setUpdatesEnabled(false);
+  QCoreApplication::instance()->installEventFilter(this);
+  held_ = true;
+}
+
+StartupPaintHold::~StartupPaintHold() { Release(); }
+
+void StartupPaintHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  QCoreApplication::instance()->removeEventFilter(this);
+  if (window_) window_->setUpdatesEnabled(true);
+}
+
+bool StartupPaintHold::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow())
+    Release();
+  return false;
+}
+
 bool RunWindowStartup(MasterWindow* window, StartupPlan plan, QWidget* firstField) {
   plan.finish = [window, firstField] {
     EnableWhite(firstField);
@@ -55,7 +81,9 @@ bool RunWindowStartup(MasterWindow* window, StartupPlan plan, QWidget* firstFiel
     firstField->setFocus(Qt::OtherFocusReason);
     window->StartupFinished();
   };
+  StartupPaintHold hold(window);
   const bool started = RunStartup(plan);
+  hold.Release();
   if (started) SaveScreenshotWhenAsked(window);
   return started;
 }

@@ -18,6 +18,7 @@
 #include "template/layout.h"
 #include "template/programapp.h"
 #include "template/screenshot.h"
+#include "template/standardstartup.h"
 
 namespace brq {
 
@@ -358,11 +359,7 @@ void MenuWindow::ProgramButton_GotFocus(const MenuButton& b, QPushButton* button
 bool MenuWindow::Load() {
   // The window is drawn once, when its start-up is done (or a message of
   // the start-up is shown over it).
-  setUpdatesEnabled(false);
-  struct HoldUpdates {
-    QWidget* w;
-    ~HoldUpdates() { w->setUpdatesEnabled(true); }
-  } hold{this};
+  StartupPaintHold hold(this);
   StartRuntime(QStringLiteral("2022-10-16"));
   StartIdleClock();
   qint16 result = 0;
@@ -388,7 +385,7 @@ bool MenuWindow::Load() {
   SetFlagText(TxtMeny, CurrentSign.Field(kMenuTextFlag));
   PaintFlag(TxtMeny);
   if (CurrentSign.Field(kAllowBrqPrograms) == QLatin1String("N")) {
-    setUpdatesEnabled(true);
+    hold.Release();
     ShowMessage(QStringLiteral("Angivet SIGNATUR-identitet '") + UserSign +
                     QStringLiteral("' är EJ godkänd ANVÄNDARE av BRQ-modulen!"),
                 KindWarning);
@@ -407,7 +404,7 @@ bool MenuWindow::Load() {
   SuppressEvents = 0;
   Button(QStringLiteral("V01"))->setFocus(Qt::OtherFocusReason);
   StartupFinished();
-  setUpdatesEnabled(true);
+  hold.Release();
   SaveScreenshotWhenAsked(this);
   return true;
 }
