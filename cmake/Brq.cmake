@@ -21,11 +21,25 @@ function(brq_add_gtest name)
                TIMEOUT 120)
 endfunction()
 
-# Adds every source file of a folder, so that several people can add modules
-# to one layer without touching its build file.
+# Adds every source file of a folder (or of the patterns given after it), so
+# that several people can add modules to one layer without touching its build
+# file. moc's own record of what it read does not see a header added later: a
+# Q_OBJECT class in a new file would then link without its meta-object code
+# until the build folder is wiped. So the list also gets a generated listing
+# of the files found, rewritten only when that set changes, which moc reads
+# and so runs again.
 function(brq_glob_sources out dir)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  set(${out} ${_srcs} PARENT_SCOPE)
+  set(_patterns ${ARGN})
+  if(NOT _patterns)
+    set(_patterns ${dir}/*.cpp ${dir}/*.h)
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_patterns})
+  file(RELATIVE_PATH _name ${PROJECT_SOURCE_DIR} ${dir})
+  string(MAKE_C_IDENTIFIER "${_name}" _name)
+  set(_listing ${CMAKE_CURRENT_BINARY_DIR}/${_name}_sources.cpp)
+  list(JOIN _srcs "\n// " _lines)
+  file(CONFIGURE OUTPUT ${_listing} CONTENT "// The sources this library was configured with.\n// ${_lines}\n")
+  set(${out} ${_srcs} ${_listing} PARENT_SCOPE)
 endfunction()
 
 # Adds every child folder that has a build file of its own.
