@@ -36,11 +36,10 @@ class PairWindow : public RecordEditWindow {
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields();
-  void AcceptLanguageCode();
+  void ClearRegisterFields() override;
   void ShowTermsList();
   void LoadCodeList(qint16& count);
-  void OpenCodeRecord();
+  void OpenCodeRecord() override;
   // Writes the first record (mode = RecordMode), then the second
   // (SecondRecordMode), whatever became of the first.
   void WriteCodeRecord(qint16 mode, qint16& result) override;
@@ -102,12 +101,7 @@ class PairWindow : public RecordEditWindow {
   QString SecondText() const;
 
   // Handlers.
-  void TxtSkod_GotFocus();
   void CboData_GotFocus();
-  void CboData_KeyPress(qint16& keyAscii);
-  void OpenListCode(const QString& text);
-  void TxtData_GotFocus();
-  void TxtData_KeyPress(qint16& keyAscii);
   void CheckCreditDaysKeys();
   void TxtKlar_GotFocus();
   void TxtKlar_LostFocus();

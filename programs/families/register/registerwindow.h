@@ -31,14 +31,13 @@ class RegisterWindow : public RecordEditWindow {
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields();
+  void ClearRegisterFields() override;
   void CheckLanguageKeys();
   void CheckLanguageDigits();
-  void AcceptLanguageCode();
   void LoadCodeList(qint16& count);
   void CheckCodeKeys();
   void CheckUnitCodeKeys();
-  void OpenCodeRecord();
+  void OpenCodeRecord() override;
   void CheckOneDigitKeys();
   void CheckPercentRateKeys();
 
@@ -78,6 +77,8 @@ class RegisterWindow : public RecordEditWindow {
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
   void CompleteRecord() override;
+  // The test a code typed into the code field or the list passes.
+  ValidationResult TestCode(const QString& code) const override;
 
  private:
   void BuildWindow();
@@ -90,21 +91,12 @@ class RegisterWindow : public RecordEditWindow {
   QString ListValue() const;
   // The list item (and list text) of the record in CurrentRegister.
   QString ListItem(const QString& value) const;
-  // The test a code typed into the code field or the list passes.
-  ValidationResult TestCode(const QString& code) const;
   QString LanguageText() const;
   // The field of the language step, else the list.
   QWidget* FirstKeyField() const;
 
   // Handlers.
-  void TxtSkod_GotFocus();
   void CboData_GotFocus();
-  void CboData_KeyPress(qint16& keyAscii);
-  // A code from the list's text (typed, or its item chosen): tested as the
-  // code field tests it, then opened.
-  void OpenListCode(const QString& text);
-  void TxtData_GotFocus();
-  void TxtData_KeyPress(qint16& keyAscii);
   void TxtText_Change();
   void TxtAkod_GotFocus();
   void TxtAkod_LostFocus();

@@ -31,14 +31,14 @@ class RunNumberWindow : public RecordEditWindow {
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields();
+  void ClearRegisterFields() override;
   // The installed prefixes into CboPfix: the systems, then the first three
   // options; blank entries and prefixes whose keys would fall among another
   // register's are left out.
   void LoadPrefixList();
   void LoadCodeList(qint16& count);
   void CheckTextCodeKeys();
-  void OpenCodeRecord();
+  void OpenCodeRecord() override;
   void CheckRunNumberKeys();
 
   // The prefixes of the installed-module list that the prefix box offers.
@@ -74,6 +74,8 @@ class RunNumberWindow : public RecordEditWindow {
   void ReturnToList() override;
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
+  // A text code is a letter or a digit.
+  ValidationResult TestCode(const QString& code) const override;
 
  private:
   void BuildWindow();
@@ -86,12 +88,6 @@ class RunNumberWindow : public RecordEditWindow {
   void CboPfix_Change();
   void CboPfix_KeyPress(qint16& keyAscii);
   void CboData_GotFocus();
-  void CboData_Change();
-  void CboData_KeyPress(qint16& keyAscii);
-  // The first character of the list's text into the code field, checked there.
-  void TakeListCode();
-  void TxtData_GotFocus();
-  void TxtData_KeyPress(qint16& keyAscii);
   void TxtText_Change();
 
   const RunNumberSettings settings_;
