@@ -218,6 +218,15 @@ qint16 RecordEditWindow::FillCodeList(const QString& prefix, const std::function
   return count;
 }
 
+void RecordEditWindow::OfferCodeList(qint16 count) {
+  if (count > 0) {
+    SetBackColour(codeList_, colour::Yellow);
+    SetBackColour(codeField_, colour::White);
+  } else {
+    codeField_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 // ---------------------------------------------------------------- the cycle
 
 void RecordEditWindow::ClearEditState() {

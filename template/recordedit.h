@@ -174,6 +174,10 @@ class RecordEditWindow : public MasterWindow {
   // for every record whose key starts with `prefix`, its text emptied.
   // Returns how many items it holds.
   qint16 FillCodeList(const QString& prefix, const std::function<QString()>& item);
+  // The filled list offered: with codes in it the list is the field to
+  // choose in (yellow, the code field white); without, the focus goes on to
+  // the code field.
+  void OfferCodeList(qint16 count);
 
   // --- Steps of the cycle ---
   // The edit state cleared: type label, edit buttons off, value fields off

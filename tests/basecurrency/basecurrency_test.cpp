@@ -406,13 +406,10 @@ TEST_F(BaseCurrencyTest, LayoutShowsEveryTextWholeAndNothingRunsIntoAnotherContr
   ASSERT_TRUE(Start());
   EXPECT_EQ(window->WidthTwips(), 7665);
   EXPECT_EQ(window->HeightTwips(), 6285);
-  ExpectEveryLabelTextWhole(window.get());
   const QStringList names = {"RubText", "Frame1",  "Label8",  "Label9",  "HlpText1", "Image1", "RamKurs",
                              "Label6",  "Label4",  "LblVkod", "Label2",  "TxtVkod",  "Label5", "TxtLand",
                              "Label7",  "RamKlar", "RamExit", "LblXfile", "Mb"};
-  const QList<QWidget*> placed = NamedControls(window.get(), names, Unplaced::Fail);
-  ExpectNoOverlap(placed);
-  ExpectInsideWindow(window.get(), placed, {QStringLiteral("RubText")});
+  ExpectLayoutClear(window.get(), names, Unplaced::Fail, {QStringLiteral("RubText")});
   // Each button lies on its frame.
   for (const char* pair : {"CmdKurs RamKurs", "CmdKlar RamKlar", "CmdExit RamExit"}) {
     const QStringList p = QString::fromLatin1(pair).split(QLatin1Char(' '));

@@ -11,14 +11,10 @@ class CodeTableLayoutTest : public RegisterFixture, public ::testing::WithParamI
 
 TEST_P(CodeTableLayoutTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl) {
   ASSERT_TRUE(Start(QString::fromLatin1(GetParam())));
-  ExpectEveryLabelTextWhole(window.get());
   const QStringList names = {"Label1", "CboData", "LblDatum", "LblIndex", "HlpText1", "HlpText2", "Label7",
                              "Label2", "TxtData", "Label11", "TxtText",  "Label3",   "TxtDkod",  "LblXfile",
                              "CmdBort", "CmdBryt", "CmdKlar", "CmdExit", "Frame1"};
-  const QList<QWidget*> placed = NamedControls(window.get(), names, Unplaced::Skip);
-  ExpectNoOverlap(placed);
-  // Everything inside the window.
-  ExpectInsideWindow(window.get(), placed);
+  ExpectLayoutClear(window.get(), names, Unplaced::Skip);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CodeTableLayoutTest,

@@ -363,14 +363,11 @@ TEST_F(RunNumberTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(window->width(), TwipsToPixels(7350));
   EXPECT_EQ(window->height(), TwipsToPixels(5520));
-  ExpectEveryLabelTextWhole(window.get());
   const QStringList names = {"Frame1",  "Label4",  "CboPfix", "Label1",  "CboData",  "LblDatum", "LblIndex",
                              "HlpText1", "HlpText2", "HlpText3", "Label2", "TxtData",  "Label3",   "TxtKnmr",
                              "Label11", "Label5",  "TxtText", "LblXfile", "CmdBort",  "CmdBryt",  "CmdKlar",
                              "CmdExit", "Mb"};
-  const QList<QWidget*> placed = NamedControls(window.get(), names, Unplaced::Fail);
-  ExpectNoOverlap(placed);
-  ExpectInsideWindow(window.get(), placed);
+  ExpectLayoutClear(window.get(), names, Unplaced::Fail);
 }
 
 TEST_F(RunNumberTest, TheRealProgramStartsOnTheDemoInstallation) {

@@ -57,4 +57,12 @@ void ExpectInsideWindow(const QWidget* window, const QList<QWidget*>& placed, co
   }
 }
 
+void ExpectLayoutClear(const QWidget* window, const QStringList& names, Unplaced unplaced,
+                       const QStringList& mayLeave) {
+  ExpectEveryLabelTextWhole(window);
+  const QList<QWidget*> placed = NamedControls(window, names, unplaced);
+  ExpectNoOverlap(placed);
+  ExpectInsideWindow(window, placed, mayLeave);
+}
+
 }  // namespace brq::test

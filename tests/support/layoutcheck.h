@@ -27,4 +27,10 @@ void ExpectNoOverlap(const QList<QWidget*>& placed, const QStringList& only = {}
 // Every one of `placed` lies inside `window`, but those named in `except`.
 void ExpectInsideWindow(const QWidget* window, const QList<QWidget*>& placed, const QStringList& except = {});
 
+// The whole check of a window whose named controls stand apart: every
+// label's text whole, no two of the named controls overlapping, each inside
+// the window but those named in `mayLeave`.
+void ExpectLayoutClear(const QWidget* window, const QStringList& names, Unplaced unplaced,
+                       const QStringList& mayLeave = {});
+
 }  // namespace brq::test

@@ -335,12 +335,7 @@ void PairWindow::CboData_GotFocus() {
   ShowTermsList();
   qint16 count = 0;
   LoadCodeList(count);
-  if (ListCount > 0) {
-    SetBackColour(CboData, colour::Yellow);
-    SetBackColour(TxtData, colour::White);
-  } else {
-    TxtData->setFocus(Qt::OtherFocusReason);
-  }
+  OfferCodeList(ListCount);
 }
 
 QString PairWindow::ListLine(const QString& code, const QString& secondText, int& number) const {

@@ -476,12 +476,7 @@ void RegisterWindow::CboData_GotFocus() {
   if (settings_.hasLanguage) EnableButton(CmdBryt, colour::LightRed);
   qint16 count = 0;
   LoadCodeList(count);
-  if (ListCount > 0) {
-    SetBackColour(CboData, colour::Yellow);
-    SetBackColour(TxtData, colour::White);
-  } else {
-    TxtData->setFocus(Qt::OtherFocusReason);
-  }
+  OfferCodeList(ListCount);
 }
 
 void RegisterWindow::LoadCodeList(qint16& count) {

@@ -329,10 +329,7 @@ void RunNumberWindow::CboData_GotFocus() {
   qint16 count = 0;
   LoadCodeList(count);
   ListCount = count;
-  if (ListCount > 0)
-    SetBackColour(CboData, colour::Yellow);
-  else
-    TxtData->setFocus(Qt::OtherFocusReason);
+  OfferCodeList(ListCount);
 }
 
 void RunNumberWindow::LoadCodeList(qint16& count) {
