@@ -48,6 +48,10 @@ class RecordEditWindow : public MasterWindow {
  public:
   RecordEditWindow(const QString& designCaption, int widthTwips, int heightTwips, EditCycleSettings cycle);
 
+  // The load handler: the start-up steps. True when every step passed (the
+  // first failing step has left through CmdExit_Click).
+  virtual bool Load() = 0;
+
   // Closes every channel and returns to the module menu.
   void CmdExit_Click() override;
 

@@ -89,15 +89,8 @@ void PairWindow::BuildWindow() {
   }
 
   // The entry list, with its rules.
-  RichBox = new QPlainTextEdit(this);
-  RichBox->setObjectName(QStringLiteral("RichBox"));
-  RichBox->setReadOnly(true);
-  RichBox->setUndoRedoEnabled(false);
-  RichBox->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichBox->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, true));
+  RichBox = MakeLineList(this, "RichBox", s.richBox.x(), s.richBox.y(), s.richBox.width(), s.richBox.height());
   RichBox->setFocusPolicy(Qt::ClickFocus);
-  Place(RichBox, s.richBox.x(), s.richBox.y(), s.richBox.width(), s.richBox.height());
-  SetBackColour(RichBox, colour::White);
   const char* ruleNames[] = {"Frame5", "Frame2"};
   for (int i = 0; i < s.rules.size() && i < 2; ++i) MakeRule(this, ruleNames[i], s.rules.at(i), colour::DarkGrey)->raise();
   MakeRule(this, "Line1", s.line1, colour::NoteGrey);

@@ -30,9 +30,7 @@ class PairWindow : public RecordEditWindow {
   explicit PairWindow(const PairSettings& settings);
   const PairSettings& Settings() const { return settings_; }
 
-  // The load handler: the start-up steps. True when every step passed (the
-  // first failing step has left through CmdExit_Click).
-  bool Load();
+  bool Load() override;
 
   // Window procedures.
   void InitRegisterForm();

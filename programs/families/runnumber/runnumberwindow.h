@@ -25,9 +25,7 @@ class RunNumberWindow : public RecordEditWindow {
   explicit RunNumberWindow(const RunNumberSettings& settings);
   const RunNumberSettings& Settings() const { return settings_; }
 
-  // The load handler: the start-up steps. True when every step passed (the
-  // first failing step has left through CmdExit_Click).
-  bool Load();
+  bool Load() override;
 
   // Window procedures.
   void InitRegisterForm();
