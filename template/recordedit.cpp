@@ -218,6 +218,20 @@ qint16 RecordEditWindow::FillCodeList(const QString& prefix, const std::function
   return count;
 }
 
+void RecordEditWindow::ClearRegisterFields() {
+  ClearEditState();
+  // The key texts are emptied under the suppression; the caller's
+  // suppression stands afterwards (the start-up keeps its own).
+  SuppressEventsHere suppressed;
+  if (codeList_) ClearComboText(codeList_);
+  if (codeField_) codeField_->clear();
+}
+
+void RecordEditWindow::ReturnToList() {
+  EnableWhite(codeList_);
+  codeList_->setFocus(Qt::OtherFocusReason);
+}
+
 void RecordEditWindow::OfferCodeList(qint16 count) {
   if (count > 0) {
     SetBackColour(codeList_, colour::Yellow);

@@ -66,7 +66,7 @@ class RecordEditWindow : public MasterWindow {
   // Opens the record of the code in the code field (ConnectCodeStep below).
   virtual void OpenCodeRecord() {}
   // The edit state and the key texts emptied (the list's text and the code).
-  virtual void ClearRegisterFields() { ClearEditState(); }
+  virtual void ClearRegisterFields();
   // The language typed (an empty one is 0) taken when it is no higher than
   // the last language: it is marked in the language panel and the code list
   // follows; a higher one is reported and typed again.
@@ -103,8 +103,9 @@ class RecordEditWindow : public MasterWindow {
   virtual QString RecordKey() const = 0;
   // The code the delete question names.
   virtual QString DeleteQuestionCode() const = 0;
-  // Back to the window's list (after a write, a delete, a release).
-  virtual void ReturnToList() = 0;
+  // Back to the window's list (after a write, a delete, a release): by
+  // default the code list, enabled on white, takes the focus.
+  virtual void ReturnToList();
   // A guard of "&OK" that refuses (and places the focus itself): true refuses.
   virtual bool RefuseWrite() { return false; }
   // "&AvBryt" before a record is chosen may lead back to an earlier key step

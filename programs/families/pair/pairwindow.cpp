@@ -292,14 +292,12 @@ void PairWindow::InitRegisterForm() {
 }
 
 void PairWindow::ClearRegisterFields() {
-  ClearEditState();
-  SuppressEventsHere suppressed;
+  RecordEditWindow::ClearRegisterFields();
   if (TxtRad2) {  // row 2 is no bound field: the second record fills it
+    SuppressEventsHere suppressed;
     DisableField(TxtRad2);
     TxtRad2->clear();
   }
-  ClearComboText(CboData);
-  TxtData->clear();
 }
 
 // ------------------------------------------------------------ language step

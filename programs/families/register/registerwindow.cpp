@@ -428,15 +428,6 @@ void RegisterWindow::InitRegisterForm() {
   }
 }
 
-void RegisterWindow::ClearRegisterFields() {
-  ClearEditState();
-  // The key texts are emptied under the suppression; the caller's
-  // suppression stands afterwards (the start-up keeps its own).
-  SuppressEventsHere suppressed;
-  ClearComboText(CboData);
-  TxtData->clear();
-}
-
 // ------------------------------------------------------------ language step
 
 void RegisterWindow::CheckLanguageKeys() {
@@ -483,11 +474,6 @@ void RegisterWindow::LoadCodeList(qint16& count) {
   count = FillCodeList(settings_.tableCode + LanguageText(), [this] { return ListItem(ListValue()); });
   LblIndex->setText(QString::number(count));
   ListCount = count;
-}
-
-void RegisterWindow::ReturnToList() {
-  EnableWhite(CboData);
-  CboData->setFocus(Qt::OtherFocusReason);
 }
 
 // ------------------------------------------------------------ choosing a code

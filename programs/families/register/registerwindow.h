@@ -29,7 +29,6 @@ class RegisterWindow : public RecordEditWindow {
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields() override;
   void CheckLanguageKeys();
   void CheckLanguageDigits();
   void LoadCodeList(qint16& count);
@@ -71,7 +70,6 @@ class RegisterWindow : public RecordEditWindow {
 
  protected:
   QString DeleteQuestionCode() const override;
-  void ReturnToList() override;
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
   void CompleteRecord() override;

@@ -245,13 +245,6 @@ void RunNumberWindow::InitRegisterForm() {
   ClearRegisterFields();
 }
 
-void RunNumberWindow::ClearRegisterFields() {
-  ClearEditState();  // the date, the edit buttons, TxtKnmr and TxtText
-  SuppressEventsHere suppressed;
-  ClearComboText(CboData);
-  TxtData->clear();
-}
-
 QStringList RunNumberWindow::OfferedPrefixes() {
   const InstalledModuleList& m = InstalledModules;
   QStringList codes;
@@ -337,11 +330,6 @@ void RunNumberWindow::LoadCodeList(qint16& count) {
     return CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + CurrentRegister.Text.str();
   });
   LblIndex->setText(QString::number(count));
-}
-
-void RunNumberWindow::ReturnToList() {
-  EnableWhite(CboData);
-  CboData->setFocus(Qt::OtherFocusReason);
 }
 
 bool RunNumberWindow::CancelToKeyStep() {

@@ -29,7 +29,6 @@ class RunNumberWindow : public RecordEditWindow {
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields() override;
   // The installed prefixes into CboPfix: the systems, then the first three
   // options; blank entries and prefixes whose keys would fall among another
   // register's are left out.
@@ -69,7 +68,6 @@ class RunNumberWindow : public RecordEditWindow {
 
  protected:
   QString DeleteQuestionCode() const override;
-  void ReturnToList() override;
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
   // A text code is a letter or a digit.
