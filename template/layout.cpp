@@ -59,6 +59,18 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left,
   return f;
 }
 
+QPlainTextEdit* MakeLineList(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* list = new QPlainTextEdit(parent);
+  list->setObjectName(QLatin1String(name));
+  list->setReadOnly(true);
+  list->setUndoRedoEnabled(false);
+  list->setLineWrapMode(QPlainTextEdit::NoWrap);
+  list->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, true));
+  Place(list, left, top, width, height);
+  SetBackColour(list, colour::White);
+  return list;
+}
+
 QPushButton* MakeFramedButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
                               std::uint32_t frameColour, const char* frameName, const QFont& font,
                               QPushButton* existing) {

@@ -4,6 +4,7 @@
 // and puts it at left, top, width, height in twips.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <cstdint>
@@ -31,6 +32,10 @@ QLabel* MakeBorderedBox(QWidget* parent, const QString& name, std::uint32_t back
 // A text box of `maxLength` characters, 300 twips high, disabled on light
 // grey until its step comes; small boxes use the small field font.
 QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small);
+
+// A read-only list of lines on white in the fixed-pitch list font (Courier
+// New 9.75 bold): no wrapping, no undo.
+QPlainTextEdit* MakeLineList(QWidget* parent, const char* name, int left, int top, int width, int height);
 
 // A button of 1185 x 375 twips on its coloured frame label (1275 x 465,
 // 45 twips round it), in the graphical style that shows its back colour.

@@ -1,10 +1,14 @@
 #include "template/recordedit.h"
 
 #include "platform/colours.h"
+#include "platform/qcp1252.h"
+#include "sub/language.h"
+#include "sub/messages.h"
 #include "sub/progload.h"
 #include "sub/question.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
+#include "sub/states.h"
 #include "template/fieldcheck.h"
 #include "template/layout.h"
 
@@ -71,6 +75,170 @@ void ConnectValueField(MasterWindow* window, QLineEdit* field, QString* previous
 void RecordEditWindow::ConnectValueField(QLineEdit* field, std::function<QString()> prompt,
                                          std::function<QString(QString)> format) {
   brq::ConnectValueField(this, field, &PreviousText, std::move(prompt), std::move(format));
+}
+
+// ---------------------------------------------------------------- the code step
+
+void RecordEditWindow::ConnectCodeStep(QComboBox* list, QLineEdit* field, const QString& codeWord,
+                                       Handler listGotFocus, Handler fieldChange) {
+  codeList_ = list;
+  codeField_ = field;
+  codeWord_ = codeWord;
+  OnGotFocus(list, std::move(listGotFocus));
+  OnChange(list, [this] { OpenListCode(codeList_->currentText()); });
+  OnKeyPress(list, [this](qint16& k) { CodeList_KeyPress(k); });
+  WhiteWhenLeft(list);
+
+  OnGotFocus(field, [this] { CodeField_GotFocus(); });
+  OnChange(field, std::move(fieldChange));
+  OnKeyPress(field, [this](qint16& k) { CodeField_KeyPress(k); });
+  WhiteWhenLeft(field);
+}
+
+void RecordEditWindow::ConnectLanguageStep(QLineEdit* language, Handler change) {
+  language_ = language;
+  OnGotFocus(language, [this] { Language_GotFocus(); });
+  OnChange(language, std::move(change));
+  OnKeyPress(language, [this](qint16& k) {
+    if (k != 13) return;
+    k = 0;
+    AcceptLanguageCode();
+  });
+  WhiteWhenLeft(language);
+}
+
+void RecordEditWindow::Language_GotFocus() {
+  Mf->setText(QStringLiteral("Ange SPRÅK-kod [0] - [") + QString::number(LastLanguage) +
+              QStringLiteral("] enligt SPRÅK-rutan!"));
+  AbortFlag = 0;
+  EnableButton(CmdExit, colour::LightYellow);
+  DisableField(codeList_);
+  DisableField(codeField_);
+  SetFieldText(language_, QString());
+  ClearRegisterFields();
+  ShowLanguages();
+  SetBackColour(language_, colour::Yellow);
+}
+
+void RecordEditWindow::AcceptLanguageCode() {
+  ForceSuppressEvents();
+  if (language_->text().isEmpty()) language_->setText(QStringLiteral("0"));
+  const ValidationResult r = TestNotAboveMaximum(language_->text(), QString::number(LastLanguage), QStringLiteral("N"));
+  if (r.result != 0) {
+    (void)Show(r.notice);
+    language_->clear();
+    SuppressEvents = 0;
+    language_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  HighlightLanguage(qint16(language_->text().toShort()));
+  SetBackColour(language_, colour::White);
+  EnableWhite(codeList_);
+  SuppressEvents = 0;
+  codeList_->setFocus(Qt::OtherFocusReason);
+}
+
+ValidationResult RecordEditWindow::TestCode(const QString& code) const { return TestDigits(code); }
+
+void RecordEditWindow::OpenListCode(const QString& text) {
+  // A code is opened once it is whole (a deleted text opens nothing).
+  const QString code = text.left(codeField_->maxLength());
+  if (code.size() < codeField_->maxLength()) return;
+  const ValidationResult r = TestCode(code);
+  if (r.result != 0) {
+    (void)Show(r.notice);
+    ClearComboText(codeList_);
+    return;
+  }
+  SetFieldText(codeField_, Cp1252Upper(code));
+  OpenCodeRecord();
+}
+
+void RecordEditWindow::CodeList_KeyPress(qint16& keyAscii) {
+  if (keyAscii != 13) {
+    // A code typed into the list is tested as one typed into the code field;
+    // a refused character does not reach the list's text.
+    if (keyAscii == 8 || keyAscii == 27) return;
+    const ValidationResult r = TestCode(KeyAsciiText(keyAscii));
+    if (r.result != 0) {
+      keyAscii = 0;
+      (void)Show(r.notice);
+    }
+    return;
+  }
+  keyAscii = 0;
+  if (codeList_->currentText().isEmpty()) {
+    codeField_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  OpenListCode(codeList_->currentText());
+}
+
+void RecordEditWindow::CodeField_GotFocus() {
+  HintEnterData(codeWord_);
+  if (cycle_.editTimeout) IdleTicks = 0;
+  SetBackColour(codeList_, colour::White);
+  SetBackColour(codeField_, colour::Yellow);
+}
+
+void RecordEditWindow::CodeField_KeyPress(qint16& keyAscii) {
+  if (keyAscii != 13) return;
+  keyAscii = 0;
+  if (codeField_->text().isEmpty()) {
+    codeList_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (codeField_->text().size() < codeField_->maxLength()) {
+    ReportFieldTooShort(codeField_->maxLength());
+    SetFieldText(codeField_, QString());
+    codeField_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  OpenCodeRecord();
+}
+
+qint16 RecordEditWindow::FillCodeList(const QString& prefix, const std::function<QString()>& item) {
+  codeList_->clear();
+  qint16 count = 0;
+  QString key = prefix + QLatin1Char(' ');
+  for (;;) {
+    qint16 result = 0;
+    ReadNextRecord(key, cycle_.channel, kReadGreater, result);
+    if (result > 0) break;
+    const QString found = CallFrame.Key;
+    if (!found.startsWith(prefix)) break;
+    UnpackRegisterRecord();
+    if (!found.trimmed().isEmpty()) {
+      codeList_->addItem(item());
+      ++count;
+    }
+    key = found;
+  }
+  ClearComboText(codeList_);
+  return count;
+}
+
+void RecordEditWindow::ClearRegisterFields() {
+  ClearEditState();
+  // The key texts are emptied under the suppression; the caller's
+  // suppression stands afterwards (the start-up keeps its own).
+  SuppressEventsHere suppressed;
+  if (codeList_) ClearComboText(codeList_);
+  if (codeField_) codeField_->clear();
+}
+
+void RecordEditWindow::ReturnToList() {
+  EnableWhite(codeList_);
+  codeList_->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordEditWindow::OfferCodeList(qint16 count) {
+  if (count > 0) {
+    SetBackColour(codeList_, colour::Yellow);
+    SetBackColour(codeField_, colour::White);
+  } else {
+    codeField_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 // ---------------------------------------------------------------- the cycle

@@ -14,6 +14,7 @@
 // - with an edit time-out, TidVisa releases an open record left idle for
 //   more than IdleLimit ticks, counting down in LblTiden.
 // "MEN&YN" closes every channel and returns to the module menu.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -22,6 +23,7 @@
 
 #include "platform/programtimer.h"
 #include "sub/records.h"
+#include "sub/validators.h"
 #include "template/masterwindow.h"
 
 namespace brq {
@@ -46,6 +48,10 @@ class RecordEditWindow : public MasterWindow {
  public:
   RecordEditWindow(const QString& designCaption, int widthTwips, int heightTwips, EditCycleSettings cycle);
 
+  // The load handler: the start-up steps. True when every step passed (the
+  // first failing step has left through CmdExit_Click).
+  virtual bool Load() = 0;
+
   // Closes every channel and returns to the module menu.
   void CmdExit_Click() override;
 
@@ -56,6 +62,15 @@ class RecordEditWindow : public MasterWindow {
   // "&OK" writes through it; a window that keeps one entry in more than one
   // record writes them all here.
   virtual void WriteCodeRecord(qint16 mode, qint16& result);
+
+  // Opens the record of the code in the code field (ConnectCodeStep below).
+  virtual void OpenCodeRecord() {}
+  // The edit state and the key texts emptied (the list's text and the code).
+  virtual void ClearRegisterFields();
+  // The language typed (an empty one is 0) taken when it is no higher than
+  // the last language: it is marked in the language panel and the code list
+  // follows; a higher one is reported and typed again.
+  void AcceptLanguageCode();
 
   // Click handlers of the edit buttons.
   void CmdKlar_Click();
@@ -88,8 +103,9 @@ class RecordEditWindow : public MasterWindow {
   virtual QString RecordKey() const = 0;
   // The code the delete question names.
   virtual QString DeleteQuestionCode() const = 0;
-  // Back to the window's list (after a write, a delete, a release).
-  virtual void ReturnToList() = 0;
+  // Back to the window's list (after a write, a delete, a release): by
+  // default the code list, enabled on white, takes the focus.
+  virtual void ReturnToList();
   // A guard of "&OK" that refuses (and places the focus itself): true refuses.
   virtual bool RefuseWrite() { return false; }
   // "&AvBryt" before a record is chosen may lead back to an earlier key step
@@ -136,6 +152,44 @@ class RecordEditWindow : public MasterWindow {
   void ConnectValueField(QLineEdit* field, std::function<QString()> prompt,
                          std::function<QString(QString)> format);
 
+  // --- The code step ---
+  // The key step most windows end in: an editable list of the codes and a
+  // code field beside it, the code field's length being the code's.
+  // ConnectCodeStep wires the two (in this order, before what follows them):
+  // - the list: GotFocus runs `listGotFocus`; a typed character TestCode
+  //   refuses is shown and does not reach the text (Backspace and Escape
+  //   pass); its edited text is opened (OpenListCode); Enter opens its text,
+  //   or moves to the code field when the text is empty;
+  // - the code field: GotFocus asks for `codeWord` on the status line (and
+  //   restarts the edit time-out's count), the list turns white and the field
+  //   yellow; its Change runs `fieldChange`; Enter moves back to the list
+  //   when the field is empty, reports a code too short, else opens the code
+  //   (OpenCodeRecord).
+  // Both turn white when left.
+  void ConnectCodeStep(QComboBox* list, QLineEdit* field, const QString& codeWord, Handler listGotFocus,
+                       Handler fieldChange);
+  // The language step before the code step, in a one-digit field: GotFocus
+  // asks for a language from the panel, turns the list and the code field
+  // off, empties the key fields (ClearRegisterFields) and shows the
+  // languages; Enter takes the language (AcceptLanguageCode); its Change
+  // runs `change`; it turns white when left.
+  void ConnectLanguageStep(QLineEdit* language, Handler change);
+  // The test a code typed into the code field or the list passes: digits
+  // unless the window says otherwise.
+  virtual ValidationResult TestCode(const QString& code) const;
+  // A code from the list's text (typed, or its item chosen): once it is
+  // whole it is tested as the code field tests it and opened upper-cased; a
+  // refused one is shown and the list's text emptied.
+  void OpenListCode(const QString& text);
+  // The list filled with an item (`item()` of the record in CurrentRegister)
+  // for every record whose key starts with `prefix`, its text emptied.
+  // Returns how many items it holds.
+  qint16 FillCodeList(const QString& prefix, const std::function<QString()>& item);
+  // The filled list offered: with codes in it the list is the field to
+  // choose in (yellow, the code field white); without, the focus goes on to
+  // the code field.
+  void OfferCodeList(qint16 count);
+
   // --- Steps of the cycle ---
   // The edit state cleared: type label, edit buttons off, value fields off
   // and emptied, date emptied, time-out stopped.
@@ -149,6 +203,10 @@ class RecordEditWindow : public MasterWindow {
 
  private:
   void CmdKlar_GotFocus();
+  void CodeList_KeyPress(qint16& keyAscii);
+  void CodeField_GotFocus();
+  void CodeField_KeyPress(qint16& keyAscii);
+  void Language_GotFocus();
 
   struct FieldBinding {
     QLineEdit* field;
@@ -157,6 +215,10 @@ class RecordEditWindow : public MasterWindow {
   };
   EditCycleSettings cycle_;
   std::vector<FieldBinding> bindings_;
+  QComboBox* codeList_ = nullptr;
+  QLineEdit* codeField_ = nullptr;
+  QString codeWord_;
+  QLineEdit* language_ = nullptr;
 };
 
 }  // namespace brq

@@ -13,28 +13,12 @@
 #include "platform/textio.h"
 #include "programs/families/basecurrency/basecurrencywindow.h"
 #include "template/programapp.h"
-
-namespace {
-
-class LoggingBoxes : public brq::ScriptedBoxes {
- public:
-  explicit LoggingBoxes(QString path) : path_(std::move(path)) {}
-  QString Answer(QWidget* box, const brq::BoxSeen& seen) override {
-    QFile f(path_);
-    if (f.open(QIODevice::Append)) f.write((seen.text + QLatin1Char('\n')).toUtf8());
-    return brq::ScriptedBoxes::Answer(box, seen);
-  }
-
- private:
-  QString path_;
-};
-
-}  // namespace
+#include "tests/support/loggingboxes.h"
 
 int main(int argc, char** argv) {
   brq::ProgramApplication app(argc, argv);
   const QString dir = qEnvironmentVariable("BRQ_DRIVE_DIR");
-  LoggingBoxes boxes(dir + QStringLiteral("/BOXES"));
+  brq::test::LoggingBoxes boxes(dir + QStringLiteral("/BOXES"));
   brq::SetBoxAnswerer(&boxes);
 
   QFile script(dir + QStringLiteral("/SCRIPT"));

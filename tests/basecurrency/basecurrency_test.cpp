@@ -17,6 +17,7 @@
 #include "template/fieldcheck.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
+#include "tests/support/layoutcheck.h"
 
 namespace brq::test {
 namespace {
@@ -405,33 +406,10 @@ TEST_F(BaseCurrencyTest, LayoutShowsEveryTextWholeAndNothingRunsIntoAnotherContr
   ASSERT_TRUE(Start());
   EXPECT_EQ(window->WidthTwips(), 7665);
   EXPECT_EQ(window->HeightTwips(), 6285);
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
-    const QSize text =
-        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
-    EXPECT_LE(text.width(), l->contentsRect().width());
-    EXPECT_LE(text.height(), l->contentsRect().height());
-  }
   const QStringList names = {"RubText", "Frame1",  "Label8",  "Label9",  "HlpText1", "Image1", "RamKurs",
                              "Label6",  "Label4",  "LblVkod", "Label2",  "TxtVkod",  "Label5", "TxtLand",
                              "Label7",  "RamKlar", "RamExit", "LblXfile", "Mb"};
-  QList<QWidget*> placed;
-  for (const QString& name : names) {
-    auto* w = window->findChild<QWidget*>(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    placed << w;
-  }
-  for (int i = 0; i < placed.size(); ++i)
-    for (int j = i + 1; j < placed.size(); ++j)
-      EXPECT_FALSE(placed.at(i)->geometry().intersects(placed.at(j)->geometry()))
-          << placed.at(i)->objectName().toStdString() << " runs into " << placed.at(j)->objectName().toStdString();
-  for (QWidget* w : placed) {
-    if (w->objectName() != QLatin1String("RubText")) {
-      EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
-    }
-  }
+  ExpectLayoutClear(window.get(), names, Unplaced::Fail, {QStringLiteral("RubText")});
   // Each button lies on its frame.
   for (const char* pair : {"CmdKurs RamKurs", "CmdKlar RamKlar", "CmdExit RamExit"}) {
     const QStringList p = QString::fromLatin1(pair).split(QLatin1Char(' '));

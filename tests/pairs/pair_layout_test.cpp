@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include "tests/pairs/pair_fixture.h"
+#include "tests/support/layoutcheck.h"
 
 namespace brq::test {
 namespace {
@@ -37,32 +38,12 @@ TEST_P(PairLayoutTest, EveryTextIsShownWholeAndEachCaptionStandsClearOverItsOwnF
   EXPECT_EQ(window->RubText->text(), window->Settings().title);
 
   // Every label shows its whole text.
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
-    const QSize text =
-        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
-    EXPECT_LE(text.width(), l->contentsRect().width());
-    EXPECT_LE(text.height(), l->contentsRect().height());
-  }
+  ExpectEveryLabelTextWhole(window.get());
 
   // Captions run into no other caption and no field; nothing leaves the window.
-  QList<QWidget*> placed;
-  for (const QString& name : c.captions + c.fields) {
-    QWidget* w = window->findChild<QWidget*>(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    placed << w;
-    EXPECT_TRUE(window->rect().contains(w->geometry())) << name.toStdString();
-  }
-  for (const QString& name : c.captions) {
-    QWidget* caption = window->findChild<QWidget*>(name);
-    for (QWidget* other : placed) {
-      if (other == caption) continue;
-      EXPECT_FALSE(caption->geometry().intersects(other->geometry()))
-          << name.toStdString() << " runs into " << other->objectName().toStdString();
-    }
-  }
+  const QList<QWidget*> placed = NamedControls(window.get(), c.captions + c.fields, Unplaced::Fail);
+  ExpectInsideWindow(window.get(), placed);
+  ExpectNoOverlap(placed, c.captions);
   for (const auto& [captionName, fieldName] : c.captionOverField) {
     SCOPED_TRACE(captionName);
     const QRect caption = window->findChild<QWidget*>(QLatin1String(captionName))->geometry();

@@ -6,6 +6,7 @@
 
 #include "platform/colours.h"
 #include "tests/register/register_fixture.h"
+#include "tests/support/layoutcheck.h"
 
 namespace brq::test {
 namespace {
@@ -187,31 +188,12 @@ TEST_P(RegisterProgramTest, EveryTextIsShownWholeAndEachCaptionStandsOverItsOwnF
   ASSERT_TRUE(Start(QString::fromLatin1(GetParam().program)));
   // Every label shows its whole text: captions, the table code and the
   // language names on their line, the notes and help texts in their lines.
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
-    const QSize text =
-        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
-    EXPECT_LE(text.width(), l->contentsRect().width());
-    EXPECT_LE(text.height(), l->contentsRect().height());
-  }
+  ExpectEveryLabelTextWhole(window.get());
   // The captions run into no other caption and no field.
   const QStringList captions = {"Label4", "Label1", "Label14", "Label2", "Label12", "Label11", "Label13"};
   const QStringList fields = {"TxtSkod", "CboData", "LblDatum", "LblIndex", "LblTyp",
                               "TxtData", "TxtSats", "TxtText", "TxtAkod"};
-  QList<QWidget*> placed;
-  for (const QString& name : captions + fields)
-    if (auto* w = window->findChild<QWidget*>(name); w && w->isVisible()) placed << w;
-  for (const QString& name : captions) {
-    QWidget* caption = window->findChild<QWidget*>(name);
-    if (!caption || !caption->isVisible()) continue;
-    for (QWidget* other : placed) {
-      if (other == caption) continue;
-      EXPECT_FALSE(caption->geometry().intersects(other->geometry()))
-          << name.toStdString() << " runs into " << other->objectName().toStdString();
-    }
-  }
+  ExpectNoOverlap(NamedControls(window.get(), captions + fields, Unplaced::Skip), captions);
   // Each value caption stands over its own field.
   const std::pair<const char*, QWidget*> valueRow[] = {
       {"Label2", window->TxtData}, {"Label12", window->TxtSats}, {"Label11", window->TxtText}, {"Label13", window->TxtAkod}};

@@ -12,6 +12,7 @@
 #include "sub/runtime.h"
 #include "tests/register/register_fixture.h"
 #include "tests/support/demofixture.h"
+#include "tests/support/layoutcheck.h"
 
 namespace brq::test {
 namespace {
@@ -362,30 +363,11 @@ TEST_F(RunNumberTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(window->width(), TwipsToPixels(7350));
   EXPECT_EQ(window->height(), TwipsToPixels(5520));
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
-    const QSize text =
-        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
-    EXPECT_LE(text.width(), l->contentsRect().width());
-    EXPECT_LE(text.height(), l->contentsRect().height());
-  }
   const QStringList names = {"Frame1",  "Label4",  "CboPfix", "Label1",  "CboData",  "LblDatum", "LblIndex",
                              "HlpText1", "HlpText2", "HlpText3", "Label2", "TxtData",  "Label3",   "TxtKnmr",
                              "Label11", "Label5",  "TxtText", "LblXfile", "CmdBort",  "CmdBryt",  "CmdKlar",
                              "CmdExit", "Mb"};
-  QList<QWidget*> placed;
-  for (const QString& name : names) {
-    auto* w = window->findChild<QWidget*>(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    placed << w;
-  }
-  for (int i = 0; i < placed.size(); ++i)
-    for (int j = i + 1; j < placed.size(); ++j)
-      EXPECT_FALSE(placed.at(i)->geometry().intersects(placed.at(j)->geometry()))
-          << placed.at(i)->objectName().toStdString() << " runs into " << placed.at(j)->objectName().toStdString();
-  for (QWidget* w : placed) EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
+  ExpectLayoutClear(window.get(), names, Unplaced::Fail);
 }
 
 TEST_F(RunNumberTest, TheRealProgramStartsOnTheDemoInstallation) {

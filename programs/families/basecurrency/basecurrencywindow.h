@@ -24,7 +24,7 @@ class BaseCurrencyWindow : public RecordEditWindow {
   BaseCurrencyWindow();
 
   // The start-up. True when every step passed.
-  bool Load();
+  bool Load() override;
   // Closes every channel and ends; the calling program is still running.
   void CmdExit_Click() override;
 

@@ -50,14 +50,7 @@ void LookupWindow::BuildWindow() {
   Place(rule, 405, 540, 15, 330 + 2475 - 540 - 30);
   SetBackColour(rule, colour::NoteGrey);
 
-  RichBox = new QPlainTextEdit(this);
-  RichBox->setObjectName(QStringLiteral("RichBox"));
-  RichBox->setReadOnly(true);
-  RichBox->setUndoRedoEnabled(false);
-  RichBox->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichBox->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, true));
-  Place(RichBox, 135, 630, 3135, 2085);
-  SetBackColour(RichBox, colour::White);
+  RichBox = MakeLineList(this, "RichBox", 135, 630, 3135, 2085);
   RichBox->raise();
 
   Label1 = MakeLabel(this, "Label1", s.note, 45, 2850, 2175, 420);

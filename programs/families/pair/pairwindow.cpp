@@ -89,15 +89,8 @@ void PairWindow::BuildWindow() {
   }
 
   // The entry list, with its rules.
-  RichBox = new QPlainTextEdit(this);
-  RichBox->setObjectName(QStringLiteral("RichBox"));
-  RichBox->setReadOnly(true);
-  RichBox->setUndoRedoEnabled(false);
-  RichBox->setLineWrapMode(QPlainTextEdit::NoWrap);
-  RichBox->setFont(SystemFont(QStringLiteral("Courier New"), 9.75, true));
+  RichBox = MakeLineList(this, "RichBox", s.richBox.x(), s.richBox.y(), s.richBox.width(), s.richBox.height());
   RichBox->setFocusPolicy(Qt::ClickFocus);
-  Place(RichBox, s.richBox.x(), s.richBox.y(), s.richBox.width(), s.richBox.height());
-  SetBackColour(RichBox, colour::White);
   const char* ruleNames[] = {"Frame5", "Frame2"};
   for (int i = 0; i < s.rules.size() && i < 2; ++i) MakeRule(this, ruleNames[i], s.rules.at(i), colour::DarkGrey)->raise();
   MakeRule(this, "Line1", s.line1, colour::NoteGrey);
@@ -197,28 +190,13 @@ void PairWindow::BuildWindow() {
 // ---------------------------------------------------------------- handlers
 
 void PairWindow::ConnectHandlers() {
-  OnGotFocus(TxtSkod, [this] { TxtSkod_GotFocus(); });
-  OnChange(TxtSkod, [this] {
+  ConnectLanguageStep(TxtSkod, [this] {
     if (DigitsFieldFull(TxtSkod)) AcceptLanguageCode();
   });
-  OnKeyPress(TxtSkod, [this](qint16& k) {
-    if (k != 13) return;
-    k = 0;
-    AcceptLanguageCode();
-  });
-  WhiteWhenLeft(TxtSkod);
 
-  OnGotFocus(CboData, [this] { CboData_GotFocus(); });
-  OnChange(CboData, [this] { OpenListCode(CboData->currentText()); });
-  OnKeyPress(CboData, [this](qint16& k) { CboData_KeyPress(k); });
-  WhiteWhenLeft(CboData);
-
-  OnGotFocus(TxtData, [this] { TxtData_GotFocus(); });
-  OnChange(TxtData, [this] {
+  ConnectCodeStep(CboData, TxtData, settings_.codeWord, [this] { CboData_GotFocus(); }, [this] {
     if (DigitsFieldFull(TxtData)) OpenCodeRecord();
   });
-  OnKeyPress(TxtData, [this](qint16& k) { TxtData_KeyPress(k); });
-  WhiteWhenLeft(TxtData);
 
   const auto enterToOk = [this](qint16& k) {
     if (k != 13) return;
@@ -314,48 +292,15 @@ void PairWindow::InitRegisterForm() {
 }
 
 void PairWindow::ClearRegisterFields() {
-  ClearEditState();
-  SuppressEventsHere suppressed;
+  RecordEditWindow::ClearRegisterFields();
   if (TxtRad2) {  // row 2 is no bound field: the second record fills it
+    SuppressEventsHere suppressed;
     DisableField(TxtRad2);
     TxtRad2->clear();
   }
-  ClearComboText(CboData);
-  TxtData->clear();
 }
 
 // ------------------------------------------------------------ language step
-
-void PairWindow::TxtSkod_GotFocus() {
-  Mf->setText(QStringLiteral("Ange SPRÅK-kod [0] - [") + QString::number(LastLanguage) +
-              QStringLiteral("] enligt SPRÅK-rutan!"));
-  AbortFlag = 0;
-  EnableButton(CmdExit, colour::LightYellow);
-  DisableField(CboData);
-  DisableField(TxtData);
-  SetFieldText(TxtSkod, QString());
-  ClearRegisterFields();
-  ShowLanguages();
-  SetBackColour(TxtSkod, colour::Yellow);
-}
-
-void PairWindow::AcceptLanguageCode() {
-  ForceSuppressEvents();
-  if (TxtSkod->text().isEmpty()) TxtSkod->setText(QStringLiteral("0"));
-  const ValidationResult r = TestNotAboveMaximum(TxtSkod->text(), QString::number(LastLanguage), QStringLiteral("N"));
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    TxtSkod->clear();
-    SuppressEvents = 0;
-    TxtSkod->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  HighlightLanguage(qint16(TxtSkod->text().toShort()));
-  SetBackColour(TxtSkod, colour::White);
-  EnableWhite(CboData);
-  SuppressEvents = 0;
-  CboData->setFocus(Qt::OtherFocusReason);
-}
 
 bool PairWindow::CancelToKeyStep() {
   if (!CboData->currentText().isEmpty()) return false;
@@ -381,12 +326,7 @@ void PairWindow::CboData_GotFocus() {
   ShowTermsList();
   qint16 count = 0;
   LoadCodeList(count);
-  if (ListCount > 0) {
-    SetBackColour(CboData, colour::Yellow);
-    SetBackColour(TxtData, colour::White);
-  } else {
-    TxtData->setFocus(Qt::OtherFocusReason);
-  }
+  OfferCodeList(ListCount);
 }
 
 QString PairWindow::ListLine(const QString& code, const QString& secondText, int& number) const {
@@ -439,24 +379,7 @@ void PairWindow::ShowTermsList() {
 }
 
 void PairWindow::LoadCodeList(qint16& count) {
-  CboData->clear();
-  count = 0;
-  const QString prefix = settings_.firstTable + TxtSkod->text();
-  QString key = prefix + QLatin1Char(' ');
-  for (;;) {
-    qint16 result = 0;
-    ReadNextRecord(key, kDataChannel, kReadGreater, result);
-    if (result > 0) break;
-    const QString found = CallFrame.Key;
-    if (found.left(prefix.size()) != prefix) break;
-    UnpackRegisterRecord();
-    if (!found.trimmed().isEmpty()) {
-      CboData->addItem(CodeListItem());
-      ++count;
-    }
-    key = found;
-  }
-  ClearComboText(CboData);
+  count = FillCodeList(settings_.firstTable + TxtSkod->text(), [this] { return CodeListItem(); });
   LblIndex->setText(QString::number(count));
   ListCount = count;
 }
@@ -473,57 +396,6 @@ void PairWindow::RichBox_GotFocus() {
     CboData->setFocus(Qt::OtherFocusReason);
   else if (CmdHelp->isEnabled())
     CmdHelp->setFocus(Qt::OtherFocusReason);
-}
-
-// ------------------------------------------------------------ choosing a code
-
-void PairWindow::OpenListCode(const QString& text) {
-  const QString code = text.left(TxtData->maxLength());
-  if (code.isEmpty()) return;
-  const ValidationResult r = TestDigits(code);
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    ClearComboText(CboData);
-    return;
-  }
-  SetFieldText(TxtData, code);
-  OpenCodeRecord();
-}
-
-void PairWindow::CboData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) {
-    // A code typed into the list is tested as one typed into the code field.
-    if (keyAscii == 8 || keyAscii == 27) return;
-    const ValidationResult r = TestDigits(KeyAsciiText(keyAscii));
-    if (r.result != 0) {
-      keyAscii = 0;
-      (void)Show(r.notice);
-    }
-    return;
-  }
-  keyAscii = 0;
-  if (CboData->currentText().isEmpty()) {
-    TxtData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  OpenListCode(CboData->currentText());
-}
-
-void PairWindow::TxtData_GotFocus() {
-  HintEnterData(settings_.codeWord);
-  IdleTicks = 0;
-  SetBackColour(CboData, colour::White);
-  SetBackColour(TxtData, colour::Yellow);
-}
-
-void PairWindow::TxtData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) return;
-  keyAscii = 0;
-  if (TxtData->text().isEmpty()) {
-    CboData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  OpenCodeRecord();
 }
 
 // ------------------------------------------------------------ opening

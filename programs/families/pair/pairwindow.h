@@ -30,17 +30,14 @@ class PairWindow : public RecordEditWindow {
   explicit PairWindow(const PairSettings& settings);
   const PairSettings& Settings() const { return settings_; }
 
-  // The load handler: the start-up steps. True when every step passed (the
-  // first failing step has left through CmdExit_Click).
-  bool Load();
+  bool Load() override;
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields();
-  void AcceptLanguageCode();
+  void ClearRegisterFields() override;
   void ShowTermsList();
   void LoadCodeList(qint16& count);
-  void OpenCodeRecord();
+  void OpenCodeRecord() override;
   // Writes the first record (mode = RecordMode), then the second
   // (SecondRecordMode), whatever became of the first.
   void WriteCodeRecord(qint16 mode, qint16& result) override;
@@ -102,12 +99,7 @@ class PairWindow : public RecordEditWindow {
   QString SecondText() const;
 
   // Handlers.
-  void TxtSkod_GotFocus();
   void CboData_GotFocus();
-  void CboData_KeyPress(qint16& keyAscii);
-  void OpenListCode(const QString& text);
-  void TxtData_GotFocus();
-  void TxtData_KeyPress(qint16& keyAscii);
   void CheckCreditDaysKeys();
   void TxtKlar_GotFocus();
   void TxtKlar_LostFocus();

@@ -284,32 +284,21 @@ void RegisterWindow::BuildWindow() {
 // ---------------------------------------------------------------- handlers
 
 void RegisterWindow::ConnectHandlers() {
-  const RegisterSettings& s = settings_;
   if (TxtSkod) {
-    OnGotFocus(TxtSkod, [this] { TxtSkod_GotFocus(); });
-    if (s.languageDigitsOnly)
-      OnChange(TxtSkod, [this] { CheckLanguageDigits(); });
-    else
-      OnChange(TxtSkod, [this] { CheckLanguageKeys(); });
-    OnKeyPress(TxtSkod, [this](qint16& k) {
-      if (k != 13) return;
-      k = 0;
-      AcceptLanguageCode();
+    ConnectLanguageStep(TxtSkod, [this] {
+      if (settings_.languageDigitsOnly)
+        CheckLanguageDigits();
+      else
+        CheckLanguageKeys();
     });
-    WhiteWhenLeft(TxtSkod);
   }
-  OnGotFocus(CboData, [this] { CboData_GotFocus(); });
-  OnChange(CboData, [this] { OpenListCode(CboData->currentText()); });
-  OnKeyPress(CboData, [this](qint16& k) { CboData_KeyPress(k); });
-  WhiteWhenLeft(CboData);
-
-  OnGotFocus(TxtData, [this] { TxtData_GotFocus(); });
-  if (s.unitCode)
-    OnChange(TxtData, [this] { CheckUnitCodeKeys(); });
-  else
-    OnChange(TxtData, [this] { CheckCodeKeys(); });
-  OnKeyPress(TxtData, [this](qint16& k) { TxtData_KeyPress(k); });
-  WhiteWhenLeft(TxtData);
+  ConnectCodeStep(CboData, TxtData, QString::fromUtf16(kRegisterCodeWord), [this] { CboData_GotFocus(); },
+                  [this] {
+                    if (settings_.unitCode)
+                      CheckUnitCodeKeys();
+                    else
+                      CheckCodeKeys();
+                  });
 
   if (TxtSats) {
     ConnectValueField(
@@ -439,29 +428,7 @@ void RegisterWindow::InitRegisterForm() {
   }
 }
 
-void RegisterWindow::ClearRegisterFields() {
-  ClearEditState();
-  // The key texts are emptied under the suppression; the caller's
-  // suppression stands afterwards (the start-up keeps its own).
-  SuppressEventsHere suppressed;
-  ClearComboText(CboData);
-  TxtData->clear();
-}
-
 // ------------------------------------------------------------ language step
-
-void RegisterWindow::TxtSkod_GotFocus() {
-  Mf->setText(QStringLiteral("Ange SPRÅK-kod [0] - [") + QString::number(LastLanguage) +
-              QStringLiteral("] enligt SPRÅK-rutan!"));
-  AbortFlag = 0;
-  EnableButton(CmdExit, colour::LightYellow);
-  DisableField(CboData);
-  DisableField(TxtData);
-  SetFieldText(TxtSkod, QString());
-  ClearRegisterFields();
-  ShowLanguages();
-  SetBackColour(TxtSkod, colour::Yellow);
-}
 
 void RegisterWindow::CheckLanguageKeys() {
   if (DigitsFieldFull(TxtSkod)) AcceptLanguageCode();
@@ -477,24 +444,6 @@ void RegisterWindow::CheckLanguageDigits() {
   (void)Show(r.notice);
   SetFieldText(TxtSkod, text.left(text.size() - 1));
   TxtSkod->setCursorPosition(int(TxtSkod->text().size()));
-}
-
-void RegisterWindow::AcceptLanguageCode() {
-  ForceSuppressEvents();
-  if (TxtSkod->text().isEmpty()) TxtSkod->setText(QStringLiteral("0"));
-  const ValidationResult r = TestNotAboveMaximum(TxtSkod->text(), QString::number(LastLanguage), QStringLiteral("N"));
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    TxtSkod->clear();
-    SuppressEvents = 0;
-    TxtSkod->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  HighlightLanguage(qint16(TxtSkod->text().toShort()));
-  SetBackColour(TxtSkod, colour::White);
-  EnableWhite(CboData);
-  SuppressEvents = 0;
-  CboData->setFocus(Qt::OtherFocusReason);
 }
 
 bool RegisterWindow::CancelToKeyStep() {
@@ -518,84 +467,16 @@ void RegisterWindow::CboData_GotFocus() {
   if (settings_.hasLanguage) EnableButton(CmdBryt, colour::LightRed);
   qint16 count = 0;
   LoadCodeList(count);
-  if (ListCount > 0) {
-    SetBackColour(CboData, colour::Yellow);
-    SetBackColour(TxtData, colour::White);
-  } else {
-    TxtData->setFocus(Qt::OtherFocusReason);
-  }
+  OfferCodeList(ListCount);
 }
 
 void RegisterWindow::LoadCodeList(qint16& count) {
-  CboData->clear();
-  count = 0;
-  const QString prefix = settings_.tableCode + LanguageText();
-  QString key = prefix + QLatin1Char(' ');
-  for (;;) {
-    qint16 result = 0;
-    ReadNextRecord(key, kDataChannel, kReadGreater, result);
-    if (result > 0) break;
-    const QString found = CallFrame.Key;
-    if (!found.startsWith(prefix)) break;
-    UnpackRegisterRecord();
-    if (!found.trimmed().isEmpty()) {
-      CboData->addItem(ListItem(ListValue()));
-      ++count;
-    }
-    key = found;
-  }
-  ClearComboText(CboData);
+  count = FillCodeList(settings_.tableCode + LanguageText(), [this] { return ListItem(ListValue()); });
   LblIndex->setText(QString::number(count));
   ListCount = count;
 }
 
-void RegisterWindow::ReturnToList() {
-  EnableWhite(CboData);
-  CboData->setFocus(Qt::OtherFocusReason);
-}
-
 // ------------------------------------------------------------ choosing a code
-
-void RegisterWindow::OpenListCode(const QString& text) {
-  // A code is opened once it is whole (a deleted text opens nothing).
-  const QString code = text.left(TxtData->maxLength());
-  if (code.size() < TxtData->maxLength()) return;
-  const ValidationResult r = TestCode(code);
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    ClearComboText(CboData);
-    return;
-  }
-  SetFieldText(TxtData, Cp1252Upper(code));
-  OpenCodeRecord();
-}
-
-void RegisterWindow::CboData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) {
-    // A code typed into the list is tested as one typed into the code field;
-    // a refused character does not reach the list's text.
-    if (keyAscii == 8 || keyAscii == 27) return;
-    const ValidationResult r = TestCode(KeyAsciiText(keyAscii));
-    if (r.result != 0) {
-      keyAscii = 0;
-      (void)Show(r.notice);
-    }
-    return;
-  }
-  keyAscii = 0;
-  if (CboData->currentText().isEmpty()) {
-    TxtData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  OpenListCode(CboData->currentText());
-}
-
-void RegisterWindow::TxtData_GotFocus() {
-  HintEnterData(QString::fromUtf16(kRegisterCodeWord));
-  if (settings_.editTimeout) IdleTicks = 0;
-  SetBackColour(CboData, colour::White);
-  SetBackColour(TxtData, colour::Yellow);
-}
 
 void RegisterWindow::CheckCodeKeys() {
   if (DigitsFieldFull(TxtData)) OpenCodeRecord();
@@ -609,23 +490,6 @@ void RegisterWindow::CheckUnitCodeKeys() {
     return;
   if (text.size() < TxtData->maxLength()) return;
   SetFieldText(TxtData, Cp1252Upper(text));
-  OpenCodeRecord();
-}
-
-void RegisterWindow::TxtData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) return;
-  keyAscii = 0;
-  if (TxtData->text().isEmpty()) {
-    CboData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  if (TxtData->text().size() < TxtData->maxLength()) {
-    // A unit is always two characters.
-    ReportFieldTooShort(TxtData->maxLength());
-    SetFieldText(TxtData, QString());
-    TxtData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
   OpenCodeRecord();
 }
 

@@ -25,20 +25,16 @@ class RegisterWindow : public RecordEditWindow {
   explicit RegisterWindow(const RegisterSettings& settings);
   const RegisterSettings& Settings() const { return settings_; }
 
-  // The load handler: the start-up steps. True when every step passed (the
-  // first failing step has left through CmdExit_Click).
-  bool Load();
+  bool Load() override;
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields();
   void CheckLanguageKeys();
   void CheckLanguageDigits();
-  void AcceptLanguageCode();
   void LoadCodeList(qint16& count);
   void CheckCodeKeys();
   void CheckUnitCodeKeys();
-  void OpenCodeRecord();
+  void OpenCodeRecord() override;
   void CheckOneDigitKeys();
   void CheckPercentRateKeys();
 
@@ -74,10 +70,11 @@ class RegisterWindow : public RecordEditWindow {
 
  protected:
   QString DeleteQuestionCode() const override;
-  void ReturnToList() override;
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
   void CompleteRecord() override;
+  // The test a code typed into the code field or the list passes.
+  ValidationResult TestCode(const QString& code) const override;
 
  private:
   void BuildWindow();
@@ -90,21 +87,12 @@ class RegisterWindow : public RecordEditWindow {
   QString ListValue() const;
   // The list item (and list text) of the record in CurrentRegister.
   QString ListItem(const QString& value) const;
-  // The test a code typed into the code field or the list passes.
-  ValidationResult TestCode(const QString& code) const;
   QString LanguageText() const;
   // The field of the language step, else the list.
   QWidget* FirstKeyField() const;
 
   // Handlers.
-  void TxtSkod_GotFocus();
   void CboData_GotFocus();
-  void CboData_KeyPress(qint16& keyAscii);
-  // A code from the list's text (typed, or its item chosen): tested as the
-  // code field tests it, then opened.
-  void OpenListCode(const QString& text);
-  void TxtData_GotFocus();
-  void TxtData_KeyPress(qint16& keyAscii);
   void TxtText_Change();
   void TxtAkod_GotFocus();
   void TxtAkod_LostFocus();

@@ -174,15 +174,8 @@ void RunNumberWindow::ConnectHandlers() {
   OnKeyPress(CboPfix, [this](qint16& k) { CboPfix_KeyPress(k); });
   WhiteWhenLeft(CboPfix);
 
-  OnGotFocus(CboData, [this] { CboData_GotFocus(); });
-  OnChange(CboData, [this] { CboData_Change(); });
-  OnKeyPress(CboData, [this](qint16& k) { CboData_KeyPress(k); });
-  WhiteWhenLeft(CboData);
-
-  OnGotFocus(TxtData, [this] { TxtData_GotFocus(); });
-  OnChange(TxtData, [this] { CheckTextCodeKeys(); });
-  OnKeyPress(TxtData, [this](qint16& k) { TxtData_KeyPress(k); });
-  WhiteWhenLeft(TxtData);
+  ConnectCodeStep(CboData, TxtData, QStringLiteral("KOD"), [this] { CboData_GotFocus(); },
+                  [this] { CheckTextCodeKeys(); });
 
   ConnectValueField(
       TxtKnmr,
@@ -250,13 +243,6 @@ void RunNumberWindow::InitRegisterForm() {
   DisableField(CboPfix);
   ListCount = 0;
   ClearRegisterFields();
-}
-
-void RunNumberWindow::ClearRegisterFields() {
-  ClearEditState();  // the date, the edit buttons, TxtKnmr and TxtText
-  SuppressEventsHere suppressed;
-  ClearComboText(CboData);
-  TxtData->clear();
 }
 
 QStringList RunNumberWindow::OfferedPrefixes() {
@@ -336,36 +322,14 @@ void RunNumberWindow::CboData_GotFocus() {
   qint16 count = 0;
   LoadCodeList(count);
   ListCount = count;
-  if (ListCount > 0)
-    SetBackColour(CboData, colour::Yellow);
-  else
-    TxtData->setFocus(Qt::OtherFocusReason);
+  OfferCodeList(ListCount);
 }
 
 void RunNumberWindow::LoadCodeList(qint16& count) {
-  CboData->clear();
-  count = 0;
-  QString key = ChosenPrefix + QLatin1Char(' ');
-  for (;;) {
-    qint16 result = 0;
-    ReadNextRecord(key, kDataChannel, kReadGreater, result);
-    if (result > 0) break;
-    const QString found = CallFrame.Key;
-    if (found.left(3) != ChosenPrefix) break;
-    UnpackRegisterRecord();
-    if (!found.trimmed().isEmpty()) {
-      CboData->addItem(CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + CurrentRegister.Text.str());
-      ++count;
-    }
-    key = found;
-  }
-  ClearComboText(CboData);
+  count = FillCodeList(ChosenPrefix, [] {
+    return CurrentRegister.Kod.str().right(1) + QLatin1Char(' ') + CurrentRegister.Text.str();
+  });
   LblIndex->setText(QString::number(count));
-}
-
-void RunNumberWindow::ReturnToList() {
-  EnableWhite(CboData);
-  CboData->setFocus(Qt::OtherFocusReason);
 }
 
 bool RunNumberWindow::CancelToKeyStep() {
@@ -382,54 +346,7 @@ bool RunNumberWindow::CancelToKeyStep() {
 
 // ------------------------------------------------------------ the text code
 
-void RunNumberWindow::TakeListCode() {
-  const QString code = CboData->currentText().left(1);
-  if (code.isEmpty()) return;
-  // Put in without the suppression: the code field's Change checks and opens
-  // it as it does a typed code.
-  TxtData->setText(code);
-}
-
-void RunNumberWindow::CboData_Change() {
-  const QString code = CboData->currentText().left(1);
-  if (code.isEmpty()) return;
-  const ValidationResult r = TestLettersDigits(code);
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    {
-      SuppressEventsHere suppressed;
-      ClearComboText(CboData);
-    }
-    return;
-  }
-  TakeListCode();
-}
-
-void RunNumberWindow::CboData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) {
-    // A character typed into the list is tested as one typed into the code
-    // field; a refused one does not reach the list's text.
-    if (keyAscii == 8 || keyAscii == 27) return;
-    const ValidationResult r = TestLettersDigits(KeyAsciiText(keyAscii));
-    if (r.result != 0) {
-      keyAscii = 0;
-      (void)Show(r.notice);
-    }
-    return;
-  }
-  keyAscii = 0;
-  if (CboData->currentText().isEmpty()) {
-    TxtData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
-  TakeListCode();
-}
-
-void RunNumberWindow::TxtData_GotFocus() {
-  HintEnterData(QStringLiteral("KOD"));
-  SetBackColour(CboData, colour::White);
-  SetBackColour(TxtData, colour::Yellow);
-}
+ValidationResult RunNumberWindow::TestCode(const QString& code) const { return TestLettersDigits(code); }
 
 void RunNumberWindow::CheckTextCodeKeys() {
   const QString text = TxtData->text();
@@ -442,16 +359,6 @@ void RunNumberWindow::CheckTextCodeKeys() {
   }
   if (text.size() != 1) return;
   SetFieldText(TxtData, Cp1252Upper(text));
-  OpenCodeRecord();
-}
-
-void RunNumberWindow::TxtData_KeyPress(qint16& keyAscii) {
-  if (keyAscii != 13) return;
-  keyAscii = 0;
-  if (TxtData->text().isEmpty()) {
-    CboData->setFocus(Qt::OtherFocusReason);
-    return;
-  }
   OpenCodeRecord();
 }
 

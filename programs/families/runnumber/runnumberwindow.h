@@ -25,20 +25,17 @@ class RunNumberWindow : public RecordEditWindow {
   explicit RunNumberWindow(const RunNumberSettings& settings);
   const RunNumberSettings& Settings() const { return settings_; }
 
-  // The load handler: the start-up steps. True when every step passed (the
-  // first failing step has left through CmdExit_Click).
-  bool Load();
+  bool Load() override;
 
   // Window procedures.
   void InitRegisterForm();
-  void ClearRegisterFields();
   // The installed prefixes into CboPfix: the systems, then the first three
   // options; blank entries and prefixes whose keys would fall among another
   // register's are left out.
   void LoadPrefixList();
   void LoadCodeList(qint16& count);
   void CheckTextCodeKeys();
-  void OpenCodeRecord();
+  void OpenCodeRecord() override;
   void CheckRunNumberKeys();
 
   // The prefixes of the installed-module list that the prefix box offers.
@@ -71,9 +68,10 @@ class RunNumberWindow : public RecordEditWindow {
 
  protected:
   QString DeleteQuestionCode() const override;
-  void ReturnToList() override;
   bool RefuseWrite() override;
   bool CancelToKeyStep() override;
+  // A text code is a letter or a digit.
+  ValidationResult TestCode(const QString& code) const override;
 
  private:
   void BuildWindow();
@@ -86,12 +84,6 @@ class RunNumberWindow : public RecordEditWindow {
   void CboPfix_Change();
   void CboPfix_KeyPress(qint16& keyAscii);
   void CboData_GotFocus();
-  void CboData_Change();
-  void CboData_KeyPress(qint16& keyAscii);
-  // The first character of the list's text into the code field, checked there.
-  void TakeListCode();
-  void TxtData_GotFocus();
-  void TxtData_KeyPress(qint16& keyAscii);
   void TxtText_Change();
 
   const RunNumberSettings settings_;
