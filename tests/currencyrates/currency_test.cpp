@@ -8,6 +8,7 @@
 
 #include "sub/progload.h"
 #include "tests/currencyrates/currency_fixture.h"
+#include "tests/support/layoutcheck.h"
 
 namespace brq::test {
 namespace {
@@ -292,15 +293,7 @@ TEST_F(CurrencyWindowTest, KurserOpensTheBankPageAndValutaStartsTheBaseCurrencyP
 
 TEST_F(CurrencyWindowTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl) {
   ASSERT_TRUE(Start());
-  for (QLabel* l : window->findChildren<QLabel*>()) {
-    if (!l->isVisible() || l->text().isEmpty()) continue;
-    SCOPED_TRACE(l->objectName().toStdString() + ": " + l->text().toStdString());
-    const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
-    const QSize text =
-        l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000), flags, l->text()).size();
-    EXPECT_LE(text.width(), l->contentsRect().width());
-    EXPECT_LE(text.height(), l->contentsRect().height());
-  }
+  ExpectEveryLabelTextWhole(window.get());
   // Every field shows as many characters as it holds.
   for (QLineEdit* f : window->findChildren<QLineEdit*>())
     EXPECT_LE(f->fontMetrics().horizontalAdvance(QString(f->maxLength(), QLatin1Char('W'))) + 8, f->width())
@@ -315,17 +308,10 @@ TEST_F(CurrencyWindowTest, EveryTextIsShownWholeAndNothingRunsIntoAnotherControl
                              "TxtKurs",  "TxtVkod",  "TxtSkod",  "TxtEkod",  "TxtLand",  "TxtLkod",  "TxtAkod",
                              "HlpText3", "HlpText4", "CmdNytt",  "CmdKurs",  "CmdProg",  "CmdBort",  "CmdKlar",
                              "CmdBryt",  "CmdExit",  "LblXfile", "Mb"};
-  QList<QWidget*> placed;
-  for (const QString& name : names) {
-    auto* w = window->findChild<QWidget*>(name);
-    ASSERT_NE(w, nullptr) << name.toStdString();
-    if (w->isVisible()) placed << w;
-  }
-  for (int i = 0; i < placed.size(); ++i)
-    for (int j = i + 1; j < placed.size(); ++j)
-      EXPECT_FALSE(placed.at(i)->geometry().intersects(placed.at(j)->geometry()))
-          << placed.at(i)->objectName().toStdString() << " runs into " << placed.at(j)->objectName().toStdString();
-  for (QWidget* w : placed) EXPECT_TRUE(window->rect().contains(w->geometry())) << w->objectName().toStdString();
+  QList<QWidget*> placed = NamedControls(window.get(), names, Unplaced::Fail);
+  placed.removeIf([](QWidget* w) { return !w->isVisible(); });
+  ExpectNoOverlap(placed);
+  ExpectInsideWindow(window.get(), placed);
 }
 
 TEST_F(CurrencyWindowTest, StoredCountriesWithoutARateOrWithAnUnknownLanguageAreListedAndWarnedAbout) {

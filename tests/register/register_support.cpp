@@ -81,17 +81,6 @@ void PressIntoFocus(int key) {
   if (QWidget* f = QApplication::focusWidget()) QTest::keyClick(f, Qt::Key(key));
 }
 
-void TapAt(QWidget* target) {
-  QWindow* window = target->window()->windowHandle();
-  const QPointF local = target->mapTo(target->window(), target->rect().center());
-  const QPointF global = target->mapToGlobal(target->rect().center());
-  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton,
-                                                      Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global,
-                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-  QApplication::processEvents();
-}
-
 QString RealPathOf(const QString& logical) { return RealPath(logical).value_or(QString()); }
 
 QString DataFilePath() { return RealPathOf(kDataFile); }

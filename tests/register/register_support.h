@@ -10,6 +10,7 @@
 
 #include "programs/families/register/registerwindow.h"
 #include "tests/support/demotree.h"
+#include "tests/support/tap.h"
 
 namespace brq::test {
 
@@ -31,10 +32,6 @@ QString FocusName();
 // Types text (or presses a key) into the control that has the focus.
 void TypeIntoFocus(const QString& text);
 void PressIntoFocus(int key);
-// A press and its release that arrive together on `target`, as a tap on a
-// touchpad sends them: both wait in the window's queue before the press is
-// handled; returns when both have been.
-void TapAt(QWidget* target);
 
 // The real path of BRQ-DATA.BTR in the demo tree.
 QString DataFilePath();

@@ -17,6 +17,7 @@
 #include "sub/notice.h"
 #include "sub/question.h"
 #include "template/fieldcheck.h"
+#include "tests/support/tap.h"
 #include "window/window_fixture.h"
 
 namespace brq::test {
@@ -756,19 +757,6 @@ TEST_F(MasterTest, EscapeOnAnOpenDropDownOnlyClosesIt) {
   // Without a drop-down Escape presses the cancel button.
   QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
   EXPECT_EQ(w->exitClicks, 1);
-}
-
-// A press and its release that arrive together, as a tap on a touchpad sends
-// them: both wait in the queue before the press is handled.
-void TapAt(QWidget* target) {
-  QWindow* window = target->window()->windowHandle();
-  const QPointF local = target->mapTo(target->window(), target->rect().center());
-  const QPointF global = target->mapToGlobal(target->rect().center());
-  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton,
-                                                      Qt::LeftButton, Qt::NoModifier));
-  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, local, local, global,
-                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-  QApplication::processEvents();
 }
 
 TEST_F(MasterTest, ATapOnAButtonWithoutTheFocusIsOneClickAfterItsGotFocus) {

@@ -273,13 +273,7 @@ bool PairWindow::Load() {
   plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
   plan.steps.push_back(ReadSignRecordStep());
   plan.steps.push_back(LoadLanguagesStep());
-  if (settings_.helpDisabledWhenOff) {
-    plan.steps.push_back({QStringLiteral("HelpTextFlag"), [this](qint16&) {
-                            if (HelpTextFlag == QLatin1String("N")) HlpText1->setEnabled(false);
-                          }});
-  } else {
-    plan.steps.push_back(HelpTextFlagStep(HlpText1));
-  }
+  plan.steps.push_back(settings_.helpDisabledWhenOff ? HelpTextGreyStep({HlpText1}) : HelpTextFlagStep(HlpText1));
   plan.steps.push_back(CheckRightsStep());
   return RunWindowStartup(this, plan, TxtSkod);
 }

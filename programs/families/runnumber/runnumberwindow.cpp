@@ -230,11 +230,7 @@ bool RunNumberWindow::Load() {
   plan.steps.push_back(OpenRegisterFilesStep(LblXfile));
   plan.steps.push_back(ReadSignRecordStep());
   plan.steps.push_back(CheckRightsStep());
-  plan.steps.push_back({QStringLiteral("HelpTextFlag"), [this](qint16&) {
-                          // Greyed, still there.
-                          if (HelpTextFlag == QLatin1String("N"))
-                            for (QLabel* help : HlpText) help->setEnabled(false);
-                        }});
+  plan.steps.push_back(HelpTextGreyStep(HlpText));
   plan.steps.push_back({QStringLiteral("PrefixList"), [this](qint16&) { LoadPrefixList(); }});
   return RunWindowStartup(this, plan, CboPfix);
 }
