@@ -61,6 +61,16 @@ bool DigitsFieldFull(QLineEdit* field) {
   return CheckFieldCharacters(field, TestDigits) == 0 && field->text().size() == field->maxLength();
 }
 
+bool FieldFullDroppingRefused(QLineEdit* field, ValidationResult (*test)(const QString&)) {
+  const QString text = field->text();
+  if (ShowResult(test(text)) != 0) {
+    SetFieldText(field, text.left(text.size() - 1));
+    field->setCursorPosition(int(field->text().size()));
+    return false;
+  }
+  return text.size() >= field->maxLength();
+}
+
 qint16 CheckYesNoField(QLineEdit* field) {
   const ValidationResult r = TestYesNo(field->text());
   if (field->text() != r.text) SetFieldText(field, r.text);

@@ -827,22 +827,8 @@ void CurrencyWindow::TxtKurs_LostFocus() {
   if (TxtKurs->isEnabled()) SetBackColour(TxtKurs, colour::White);
 }
 
-namespace {
-// A letters field while typing: a refused character is dropped (the rest
-// kept, the caret at the end); true when the text passed and fills the field.
-bool LettersFieldFull(QLineEdit* field) {
-  const QString text = field->text();
-  if (ShowResult(TestLetters(text)) != 0) {
-    SetFieldText(field, text.left(text.size() - 1));
-    field->setCursorPosition(int(field->text().size()));
-    return false;
-  }
-  return text.size() == field->maxLength();
-}
-}  // namespace
-
 void CurrencyWindow::CheckCurrencyCodeKeys() {
-  if (LettersFieldFull(TxtVkod)) MoveOn(TxtSkod);
+  if (FieldFullDroppingRefused(TxtVkod, TestLetters)) MoveOn(TxtSkod);
 }
 
 void CurrencyWindow::TxtVkod_LostFocus() {
@@ -887,7 +873,7 @@ void CurrencyWindow::TxtEkod_LostFocus() {
 }
 
 void CurrencyWindow::CheckCountryNameKeys() {
-  if (LettersFieldFull(TxtLand)) MoveOn(TxtLkod);
+  if (FieldFullDroppingRefused(TxtLand, TestLetters)) MoveOn(TxtLkod);
 }
 
 void CurrencyWindow::TxtLand_LostFocus() {

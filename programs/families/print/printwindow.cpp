@@ -321,20 +321,8 @@ void PrintWindow::ClearCodeRange() {
   IdleTicks = 0;
 }
 
-bool PrintWindow::CodeFieldFull(QLineEdit* field) {
-  const QString text = field->text();
-  const ValidationResult r = TestLettersDigits(text);
-  if (r.result != 0) {
-    Show(r.notice);
-    SetFieldText(field, text.left(text.size() - 1));
-    field->setCursorPosition(int(field->text().size()));
-    return false;
-  }
-  return text.size() >= field->maxLength();
-}
-
 void PrintWindow::ValidateFromCode() {
-  if (CodeFieldFull(TxtFom1)) EnableToCode();
+  if (FieldFullDroppingRefused(TxtFom1, TestLettersDigits)) EnableToCode();
 }
 
 void PrintWindow::EnableToCode() {
@@ -343,7 +331,7 @@ void PrintWindow::EnableToCode() {
 }
 
 void PrintWindow::ValidateToCode() {
-  if (CodeFieldFull(TxtTom1)) CheckPrinterAndEnableOk();
+  if (FieldFullDroppingRefused(TxtTom1, TestLettersDigits)) CheckPrinterAndEnableOk();
 }
 
 void PrintWindow::CheckPrinterAndEnableOk() {

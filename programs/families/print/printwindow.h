@@ -77,9 +77,6 @@ class PrintWindow : public MasterWindow {
  private:
   void BuildWindow();
   void ConnectHandlers();
-  // A code field after a change: refused characters reported and the last
-  // one taken away; true when the text is accepted and 4 characters long.
-  bool CodeFieldFull(QLineEdit* field);
   // The head block of a page: page head, interval line, column heads and
   // their spacers. Result 1: stop.
   void PrintHeadBlock(qint16& result);
