@@ -27,7 +27,9 @@ TEST(InstalledFontConfiguration, DrawsTheWindowsAsTheSystemsConfiguration) {
   if (!QFile::exists(installed)) GTEST_SKIP() << "this machine lacks a font folder FONTS.CONF names";
   const QByteArray saved = qgetenv("FONTCONFIG_FILE");
   const bool wasSet = qEnvironmentVariableIsSet("FONTCONFIG_FILE");
-  for (const QString& program : {QStringLiteral("BRQMENYN"), QStringLiteral("BRQS0200")}) {
+  // The menu (Arial Black, Calibri, MS Sans Serif), a register (Courier New, Arial) and the print window
+  // (Courier, which the toolkit leaves to the font configuration's aliases).
+  for (const QString& program : {QStringLiteral("BRQMENYN"), QStringLiteral("BRQS0200"), QStringLiteral("BRQU0100")}) {
     SCOPED_TRACE(program.toStdString());
     qunsetenv("FONTCONFIG_FILE");
     const QByteArray withInstalled = Shot(root, program, dir.filePath(program + QStringLiteral("-own.png")));

@@ -275,6 +275,18 @@ TEST_F(MenuTest, IdleClockReturnsToTheTopMenuOnTheSecondAfterTheLimitOnly) {
   EXPECT_EQ(Export(kLogFile).filter(QStringLiteral("BJÖR")).size(), 3);
 }
 
+TEST_F(MenuTest, CalendarShowsTheClocksDateAndTurnsToTheNextDayWithTheIdleClock) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(window->Kalender->Today(), seams->clock.Now().date());
+  EXPECT_EQ(window->Kalender->toolTip(),
+            QStringLiteral("Visat DATUM kan ÄNDRAS för WINDOWS visat DATUM och TID via JUSTERA-funktionen! "));
+  const QDateTime nextDay(seams->clock.Now().date().addDays(1), QTime(0, 0, 1));
+  seams->clock.Set(nextDay);
+  window->TidVisa->Tick();
+  EXPECT_EQ(window->Kalender->Today(), nextDay.date());
+  EXPECT_EQ(window->LblKlocka->text(), QStringLiteral("00:00:01"));
+}
+
 TEST_F(MenuTest, ButtonStartsItsOwnProgramWithTheMenusLinkRecordAndTheClockStandsStillMeanwhile) {
   ASSERT_TRUE(Start());
   // The clicked button's program, though another control had the focus (and

@@ -130,15 +130,10 @@ void MenuWindow::BuildWindow() {
   const QString calendarTip =
       QStringLiteral("Visat DATUM kan ÄNDRAS för WINDOWS visat DATUM och TID via JUSTERA-funktionen! ");
   calendarFrame->setToolTip(calendarTip);
-  Kalender = new QCalendarWidget(this);
+  Kalender = new TodayCalendar(this);
   Kalender->setObjectName(QStringLiteral("Kalender"));
-  Kalender->setNavigationBarVisible(false);
-  Kalender->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-  Kalender->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-  Kalender->setGridVisible(false);
   Kalender->setFont(SystemFont(QStringLiteral("MS Sans Serif"), 5.25, false));
-  Kalender->setFocusPolicy(Qt::NoFocus);
-  for (QWidget* w : Kalender->findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  Kalender->SetToday(TheClock().Now().date());
   Kalender->setToolTip(calendarTip);
   Place(Kalender, 9515, 595, 960, 1035);
 
@@ -485,7 +480,9 @@ void MenuWindow::TidVisa_Timer() {
   ++IdleTicks;
   if (IdleTicks > IdleLimit) ReturnToTopMenu();
   LblTime->setText(QString::number(IdleTicks));
-  LblKlocka->setText(TheClock().Now().toString(QStringLiteral("HH:mm:ss")));
+  const QDateTime now = TheClock().Now();
+  LblKlocka->setText(now.toString(QStringLiteral("HH:mm:ss")));
+  Kalender->SetToday(now.date());
 }
 
 // ------------------------------------------------------- program buttons

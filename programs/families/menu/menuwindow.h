@@ -6,7 +6,6 @@
 // record and ends the menu. "&ÅTER", a failed start-up and the idle clock
 // (the 1201st second without a user action) return to the top menu HUVMENYN;
 // "ST&ÄNG" stamps the sign-off, clears the user's system log and ends.
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +15,7 @@
 
 #include "platform/programtimer.h"
 #include "programs/families/menu/menuprograms.h"
+#include "programs/families/menu/todaycalendar.h"
 #include "template/masterwindow.h"
 
 namespace brq {
@@ -85,7 +85,7 @@ class MenuWindow : public MasterWindow {
   QLabel* LblArb = nullptr;
   QLabel* LblPgm = nullptr;
   QLabel* LblReg = nullptr;
-  QCalendarWidget* Kalender = nullptr;
+  TodayCalendar* Kalender = nullptr;  // a display of today's date only
   QPlainTextEdit* HlpText = nullptr;
   std::vector<QLabel*> Frames;             // FraNR1 ... FraNR8
   std::vector<QPushButton*> ProgramButtons;  // in MenuButtons() order
