@@ -1,6 +1,6 @@
 // A user at a program of the module, for the end-to-end test: installed in a
 // demo tree under the names of the programs it stands for (BRQMENYN.EXE,
-// BRQS0200.EXE, BRQV0700.EXE), it runs that program's real window and, once
+// BRQS0200.EXE, BRQV0700.EXE, ...), it runs that program's real window and, once
 // the start-up is done, clicks the controls its line of the script names, as
 // a user would.
 //   BRQ_DRIVE_DIR (real folder): SCRIPT, one line per program start:
@@ -17,9 +17,12 @@
 #include "platform/launch.h"
 #include "platform/testdoubles.h"
 #include "platform/textio.h"
+#include "programs/families/currency/currencywindow.h"
 #include "programs/families/fixedtable/fixedtablewindow.h"
 #include "programs/families/menu/menuwindow.h"
+#include "programs/families/pair/pairwindow.h"
 #include "programs/families/register/registerwindow.h"
+#include "programs/families/runnumber/runnumberwindow.h"
 #include "sub/linkarea.h"
 #include "template/programapp.h"
 #include "tests/support/loggingboxes.h"
@@ -56,11 +59,19 @@ int main(int argc, char** argv) {
     table->Load();
     window = std::move(table);
   } else {
-    const brq::RegisterSettings* settings = brq::FindRegisterProgram(program);
-    if (!settings) return 3;
-    auto reg = std::make_unique<brq::RegisterWindow>(*settings);
-    reg->Load();
-    window = std::move(reg);
+    std::unique_ptr<brq::RecordEditWindow> edit;
+    if (const brq::RegisterSettings* reg = brq::FindRegisterProgram(program))
+      edit = std::make_unique<brq::RegisterWindow>(*reg);
+    else if (const brq::PairSettings* pair = brq::FindPairProgram(program))
+      edit = std::make_unique<brq::PairWindow>(*pair);
+    else if (const brq::RunNumberSettings* runs = brq::FindRunNumberProgram(program))
+      edit = std::make_unique<brq::RunNumberWindow>(*runs);
+    else if (program == QLatin1String("BRQV0100"))
+      edit = std::make_unique<brq::CurrencyWindow>();
+    else
+      return 3;
+    edit->Load();
+    window = std::move(edit);
   }
   window->activateWindow();
   if (!QTest::qWaitForWindowActive(window.get())) return 4;

@@ -139,28 +139,17 @@ TEST(MenuHandOver, MenuRegisterAndMenuAgainKeepTheUsersSignAndTheClickedButtonsP
   EXPECT_FALSE(QFile::exists(chain.tree.path() + QStringLiteral("/C/WINVENK/SYSTEM/LINKAREA.DAT")));
 }
 
-// Every button of the menu for a fixed-table program starts that program,
-// whose "MEN&YN" returns to a fresh menu; on the way, BRQV0700's "&FSC"
-// starts BRQV0701 and its "&ÅTER" starts BRQV0700 again, each through the
-// link record. The user's sign goes through the whole chain.
-TEST(MenuHandOver, FixedTableProgramsStartFromTheirButtonsAndPefcAndFscHandOverBothWays) {
-  struct Step {
-    const char* program;
-    const char* click;
-  };
-  // One visit per menu button, as the user clicks through: the menu's
-  // button, then the program's own buttons.
-  const std::vector<std::vector<Step>> visits = {
-      {{"BRQMENYN", "CmdL01"}, {"BRQL0100", "CmdExit"}},
-      {{"BRQMENYN", "CmdV07"}, {"BRQV0700", "CmdProg"}, {"BRQV0701", "CmdExit"}, {"BRQV0700", "CmdExit"}},
-      {{"BRQMENYN", "CmdV10"}, {"BRQV1000", "CmdExit"}},
-      {{"BRQMENYN", "CmdV11"}, {"BRQV1100", "CmdExit"}},
-      {{"BRQMENYN", "CmdI01"}, {"BRQI0100", "CmdExit"}},
-      {{"BRQMENYN", "CmdI02"}, {"BRQI0200", "CmdExit"}},
-      {{"BRQMENYN", "CmdI03"}, {"BRQI0300", "CmdExit"}},
-      {{"BRQMENYN", "CmdS01"}, {"BRQS0100", "CmdExit"}},
-      {{"BRQMENYN", "CmdB01"}, {"BRQB0100", "CmdExit"}},
-  };
+struct Step {
+  const char* program;
+  const char* click;
+};
+
+// Runs the visits (each the menu's button, then the program's own buttons)
+// one after the other in real processes, then "&ÅTER" from the last menu,
+// and checks each start's link record: who handed over to whom, the user,
+// and, for a start from the menu, the chain program and exit code that lead
+// back to it. No box may be shown on the way.
+void ExpectChainOfVisits(const std::vector<std::vector<Step>>& visits) {
   QStringList programs{QStringLiteral("BRQMENYN")};
   QStringList script;
   QStringList started;  // every program of the chain, in the order of its start
@@ -181,7 +170,6 @@ TEST(MenuHandOver, FixedTableProgramsStartFromTheirButtonsAndPefcAndFscHandOverB
   EXPECT_EQ(ReadAll(chain.Drive() + QStringLiteral("/BOXES")), QByteArray());
   ASSERT_EQ(chain.LinkFiles().size(), started.size()) << error;
 
-  // Each start's link record: who handed over to whom, and the user.
   for (int n = 2; n <= started.size(); ++n) {
     const QString caller = started.at(n - 2);
     const QString target = started.at(n - 1);
@@ -191,7 +179,6 @@ TEST(MenuHandOver, FixedTableProgramsStartFromTheirButtonsAndPefcAndFscHandOverB
     EXPECT_EQ(link.at(0).mid(18, 16), caller + target);
     EXPECT_EQ(link.at(1).mid(4, 4), QStringLiteral("BJÖR"));
     EXPECT_EQ(link.at(1).mid(1, 3), QStringLiteral("BRQ"));
-    // The menu's start of a program: the chain leads back to the menu.
     if (caller == QLatin1String("BRQMENYN")) {
       EXPECT_EQ(link.at(3).left(8), target);
       EXPECT_EQ(link.at(2).mid(67, 1), QStringLiteral("H"));
@@ -200,6 +187,35 @@ TEST(MenuHandOver, FixedTableProgramsStartFromTheirButtonsAndPefcAndFscHandOverB
   const QStringList toTop = LinkLinesOf(chain.StartAs() + QStringLiteral("HUVMENYN.LINK"));
   ASSERT_GE(toTop.size(), 5);
   EXPECT_EQ(toTop.at(1).mid(4, 4), QStringLiteral("BJÖR"));
+}
+
+// Every button of the menu for a fixed-table program starts that program,
+// whose "MEN&YN" returns to a fresh menu; on the way, BRQV0700's "&FSC"
+// starts BRQV0701 and its "&ÅTER" starts BRQV0700 again, each through the
+// link record. The user's sign goes through the whole chain.
+TEST(MenuHandOver, FixedTableProgramsStartFromTheirButtonsAndPefcAndFscHandOverBothWays) {
+  ExpectChainOfVisits({
+      {{"BRQMENYN", "CmdL01"}, {"BRQL0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdV07"}, {"BRQV0700", "CmdProg"}, {"BRQV0701", "CmdExit"}, {"BRQV0700", "CmdExit"}},
+      {{"BRQMENYN", "CmdV10"}, {"BRQV1000", "CmdExit"}},
+      {{"BRQMENYN", "CmdV11"}, {"BRQV1100", "CmdExit"}},
+      {{"BRQMENYN", "CmdI01"}, {"BRQI0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdI02"}, {"BRQI0200", "CmdExit"}},
+      {{"BRQMENYN", "CmdI03"}, {"BRQI0300", "CmdExit"}},
+      {{"BRQMENYN", "CmdS01"}, {"BRQS0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdB01"}, {"BRQB0100", "CmdExit"}},
+  });
+}
+
+// The currency rates, payment terms, goods delivery requirements and
+// transaction texts start from their buttons and return to a fresh menu.
+TEST(MenuHandOver, CurrencyPairAndRunNumberProgramsStartFromTheirButtons) {
+  ExpectChainOfVisits({
+      {{"BRQMENYN", "CmdV01"}, {"BRQV0100", "CmdExit"}},
+      {{"BRQMENYN", "CmdV04"}, {"BRQV0400", "CmdExit"}},
+      {{"BRQMENYN", "CmdV08"}, {"BRQV0800", "CmdExit"}},
+      {{"BRQMENYN", "CmdT01"}, {"BRQT0100", "CmdExit"}},
+  });
 }
 
 }  // namespace
