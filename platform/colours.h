@@ -39,6 +39,8 @@ constexpr std::uint32_t NoteGrey = 0x808080;     // notes, captions of lesser we
 constexpr std::uint32_t DarkGrey = 0x404040;     // column heads, captions, value text
 constexpr std::uint32_t Purple = 0x800080;       // title bands
 constexpr std::uint32_t Blue = 0xC00000;         // notes that ask for attention, the calendar frame
+constexpr std::uint32_t DarkBlue = 0x400000;     // notes of the register windows
+constexpr std::uint32_t ButtonBlue = 0xEBEDCD;   // buttons that start another program or page
 }  // namespace colour
 
 }  // namespace brq

@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kWidth = 7665;
 constexpr int kHeight = 6285;
-constexpr std::uint32_t kKursBack = 0xEBEDCD;
-constexpr std::uint32_t kFrameGrey = 0xE0E0E0;
-constexpr std::uint32_t kNoteText = 0x808080;
-constexpr std::uint32_t kCodeBoxGrey = 0xC0C0C0;
 
 const QString kBaseKey = QStringLiteral("VK00");
 const QString kCurrencyTable = QStringLiteral("VK");
@@ -46,7 +42,7 @@ EditCycleSettings BaseCycle() {
 // The picture beside "&Kurser": a few currency signs on the button's colour.
 QPixmap CurrencyPicture() {
   QPixmap picture(158, 62);
-  picture.fill(VbColour(kKursBack));
+  picture.fill(VbColour(colour::ButtonBlue));
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(VbColour(colour::Navy), 3));
@@ -80,15 +76,15 @@ void BaseCurrencyWindow::BuildWindow() {
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
-  SetForeColour(BrqData, kCodeBoxGrey);
+  SetForeColour(BrqData, colour::WindowGrey);
   PlaceHelpButton(7380, 45);
 
   auto* frame = new QFrame(this);
   frame->setObjectName(QStringLiteral("Frame1"));
   frame->setFrameStyle(QFrame::Box | QFrame::Plain);
   Place(frame, 45, 450, kWidth - 90, 1095);
-  SetBackColour(frame, kFrameGrey);
-  SetForeColour(MakeLabel(frame, "Frame1Caption", QStringLiteral("Notera"), 90, 0), kNoteText);
+  SetBackColour(frame, colour::PanelGrey);
+  SetForeColour(MakeLabel(frame, "Frame1Caption", QStringLiteral("Notera"), 90, 0), colour::NoteGrey);
   const QString notes[] = {
       QStringLiteral("Registrering av GrundValutan avser den vilken alla andra ValutaKurser är angivna i relation "
                      "till och endast en GurndValuta kan registreras!"),
@@ -99,7 +95,7 @@ void BaseCurrencyWindow::BuildWindow() {
     QLabel* note = MakeLabel(frame, noteNames[i], notes[i], 90, 210 + i * 435, kWidth - 270, 420);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetForeColour(note, kNoteText);
+    SetForeColour(note, colour::NoteGrey);
   }
 
   QLabel* label8 = MakeLabel(this, "Label8",
@@ -135,7 +131,7 @@ void BaseCurrencyWindow::BuildWindow() {
     l->setObjectName(QLatin1String(name));
     l->setFrameStyle(QFrame::Plain | (width > height ? QFrame::HLine : QFrame::VLine));
     l->setLineWidth(1);
-    SetForeColour(l, kNoteText);
+    SetForeColour(l, colour::NoteGrey);
     Place(l, left, top, width, height);
   };
   line("Line1", 825, 3345, 390, 30);
@@ -143,7 +139,7 @@ void BaseCurrencyWindow::BuildWindow() {
 
   const QFont fieldFont = SystemFont(QStringLiteral("Courier New"), 12, true);
   MakeLabel(this, "Label4", QStringLiteral("Nr"), 45, 3990);
-  LblVkod = MakeBorderedBox(this, QStringLiteral("LblVkod"), kFrameGrey, 45, 4200, 450, 330, fieldFont);
+  LblVkod = MakeBorderedBox(this, QStringLiteral("LblVkod"), colour::PanelGrey, 45, 4200, 450, 330, fieldFont);
   LblVkod->setAlignment(Qt::AlignCenter);
   MakeLabel(this, "Label2", QStringLiteral("Landskod"), 585, 3990);
   TxtVkod = MakeField(this, "TxtVkod", 2, 585, 4215, 480, false);
@@ -151,7 +147,7 @@ void BaseCurrencyWindow::BuildWindow() {
   MakeLabel(this, "Label5", QStringLiteral("Land:"), 1620, 3990);
   TxtLand = MakeField(this, "TxtLand", 20, 1620, 4215, 3120, false);
   TxtLand->setFont(fieldFont);
-  SetForeColour(MakeLabel(this, "Label7", QStringLiteral("(EU=EUR)"), 4830, 4260), kNoteText);
+  SetForeColour(MakeLabel(this, "Label7", QStringLiteral("(EU=EUR)"), 4830, 4260), colour::NoteGrey);
   BindField(TxtVkod, &RegisterRecord::D3);
   BindField(TxtLand, &RegisterRecord::Text);
 
@@ -162,8 +158,8 @@ void BaseCurrencyWindow::BuildWindow() {
 
   LblXfile = MakeLabel(this, "LblXfile", QString(), 45, 5670, 3165, 240);
   LblXfile->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblXfile, kFrameGrey);
-  SetForeColour(LblXfile, kNoteText);
+  SetBackColour(LblXfile, colour::PanelGrey);
+  SetForeColour(LblXfile, colour::NoteGrey);
 
   Place(Mb, 45, 5985, kWidth - 90, 285);
   Place(Mf, 105, 6030, kWidth - 210, 210);
@@ -209,7 +205,7 @@ void BaseCurrencyWindow::ConnectHandlers() {
   connect(CmdKlar, &QPushButton::clicked, this, [this] { CmdKlar_Click(); });
   OnGotFocus(CmdExit, [this] {
     HintCloseButton();
-    EnableButton(CmdKurs, kKursBack);
+    EnableButton(CmdKurs, colour::ButtonBlue);
   });
   SetCancelButton(CmdExit);
 }
@@ -239,7 +235,7 @@ bool BaseCurrencyWindow::Load() {
       }
       EnableWhite(TxtVkod);
       EnableWhite(TxtLand);
-      EnableButton(CmdKurs, kKursBack);
+      EnableButton(CmdKurs, colour::ButtonBlue);
       EnableButton(CmdKlar, colour::LightGreen);
       SuppressEvents = 0;
       CmdKlar->setFocus(Qt::OtherFocusReason);
@@ -381,7 +377,7 @@ void BaseCurrencyWindow::CmdKlar_GotFocus() {
   if (RefuseWrite()) return;
   HintConfirmRecord(BaseRecordState == 1 ? QStringLiteral("NYSKAPA") : QStringLiteral("UPPDATERA"),
                     QStringLiteral("BRQ"));
-  EnableButton(CmdKurs, kKursBack);
+  EnableButton(CmdKurs, colour::ButtonBlue);
 }
 
 void BaseCurrencyWindow::CmdKlar_Click() {

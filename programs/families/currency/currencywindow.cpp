@@ -34,10 +34,6 @@ constexpr qint16 kCustomerChannel = 4;
 const QString kTableCode = QStringLiteral("VK");
 const QString kBaseKey = QStringLiteral("VK00");
 
-constexpr std::uint32_t kFrameGrey = 0xE0E0E0;
-constexpr std::uint32_t kNoteText = 0x808080;
-constexpr std::uint32_t kCodeBoxGrey = 0xC0C0C0;
-constexpr std::uint32_t kButtonBlue = 0xEBEDCD;
 constexpr std::uint32_t kDeleteRed = 0x8080FF;
 constexpr std::uint32_t kTenthRow = 0xF4F4F4;
 constexpr std::uint32_t kMarkedRow = 0xFEE0DE;
@@ -101,7 +97,7 @@ void CurrencyWindow::BuildWindow() {
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
-  SetForeColour(BrqData, kCodeBoxGrey);
+  SetForeColour(BrqData, colour::WindowGrey);
   PlaceHelpButton(9510, 45);
 
   // Notes.
@@ -109,9 +105,9 @@ void CurrencyWindow::BuildWindow() {
   Frame1->setObjectName(QStringLiteral("Frame1"));
   Frame1->setFrameStyle(QFrame::Box | QFrame::Plain);
   Place(Frame1, 45, 450, kWidth - 90, 1440);
-  SetBackColour(Frame1, kFrameGrey);
+  SetBackColour(Frame1, colour::PanelGrey);
   QLabel* frameCaption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
-  SetForeColour(frameCaption, kNoteText);
+  SetForeColour(frameCaption, colour::NoteGrey);
   const QString notes[3] = {
       QStringLiteral("Det är viktigt att installationen tilldelas en GrundValuta som därefter alla andra ValutaKurser "
                      "hänförs till för att få rätt beräkning av aktuella In och Utbetalningar."),
@@ -126,25 +122,25 @@ void CurrencyWindow::BuildWindow() {
     QLabel* note = MakeLabel(Frame1, noteNames[i], notes[i], 90, noteTops[i], kWidth - 270, noteHeights[i]);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetForeColour(note, kNoteText);
+    SetForeColour(note, colour::NoteGrey);
   }
 
   // The grid, and the language panel with the own country at its right.
   GridBox = new CurrencyGrid(this);
   Place(GridBox, 45, 1950, 7395, 3480);
   auto* panel = MakeLabel(this, "Label9", QString(), 7530, 1950, 2220, 2520);
-  SetBackColour(panel, kFrameGrey);
+  SetBackColour(panel, colour::PanelGrey);
   MakeLabel(this, "Label8", QStringLiteral("Kod Språk"), 7620, 1995);
   PlaceLanguagePanel(7620, 2220, 1725);
   MakeLabel(this, "Label10", QStringLiteral("Max språk:"), 7530, 4560);
-  LblSprak = MakeBorderedBox(this, QStringLiteral("LblSpråk"), kFrameGrey, 8820, 4530, 330, 270);
+  LblSprak = MakeBorderedBox(this, QStringLiteral("LblSpråk"), colour::PanelGrey, 8820, 4530, 330, 270);
   LblSprak->setAlignment(Qt::AlignCenter);
   MakeLabel(this, "Label12", QStringLiteral("Egen valuta:"), 7530, 4890);
-  LblGval = MakeBorderedBox(this, QStringLiteral("LblGval"), kFrameGrey, 8820, 4845, 450, 330, FieldFont());
+  LblGval = MakeBorderedBox(this, QStringLiteral("LblGval"), colour::PanelGrey, 8820, 4845, 450, 330, FieldFont());
   LblGval->setAlignment(Qt::AlignCenter);
   Caption(this, "Label13", QStringLiteral("Datum visar sen- aste utförda ändring!"), 7530, 5220, 2220, 390,
           Qt::AlignLeft | Qt::AlignTop);
-  LblDatum = MakeBorderedBox(this, QStringLiteral("LblDatum"), kFrameGrey, 7530, 5625, 1140, 270);
+  LblDatum = MakeBorderedBox(this, QStringLiteral("LblDatum"), colour::PanelGrey, 7530, 5625, 1140, 270);
   LblDatum->setAlignment(Qt::AlignCenter);
 
   // Under the grid: the help notes, the count of rows, the rounding examples.
@@ -153,7 +149,7 @@ void CurrencyWindow::BuildWindow() {
                                     "vändas för LEVERANTÖR och KUND-identiteter!"),
                      45, 5490, 6450, 420, Qt::AlignLeft | Qt::AlignTop);
   SetForeColour(HlpText1, colour::Navy);
-  LblIndex = MakeBorderedBox(this, QStringLiteral("LblIndex"), kCodeBoxGrey, 6960, 5490, 480, 240);
+  LblIndex = MakeBorderedBox(this, QStringLiteral("LblIndex"), colour::WindowGrey, 6960, 5490, 480, 240);
   LblIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   HlpText2 = MakeLabel(this, "HlpText2", QStringLiteral("Markera visad LandsKod för avsedd KursÄndring!"), 45, 5925,
                        6450, 240);
@@ -161,7 +157,7 @@ void CurrencyWindow::BuildWindow() {
   MakeLabel(this, "Label14", QStringLiteral("Värde  Avrundat"), 7530, 5955);
   for (int i = 0; i < 2; ++i) {
     const int top = 6195 + i * 270;
-    LblVarde[i] = MakeBorderedBox(this, QStringLiteral("LblVärde%1").arg(i + 1), kFrameGrey, 7530, top, 600, 240);
+    LblVarde[i] = MakeBorderedBox(this, QStringLiteral("LblVärde%1").arg(i + 1), colour::PanelGrey, 7530, top, 600, 240);
     LblRunda[i] = MakeBorderedBox(this, QStringLiteral("LblRunda%1").arg(i + 1), colour::White, 8220, top, 600, 240);
     LblVarde[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblRunda[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -229,8 +225,8 @@ void CurrencyWindow::BuildWindow() {
 
   LblXfile = MakeLabel(this, "LblXfile", QString(), 45, 8775, 3165, 240);
   LblXfile->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblXfile, kFrameGrey);
-  SetForeColour(LblXfile, kNoteText);
+  SetBackColour(LblXfile, colour::PanelGrey);
+  SetForeColour(LblXfile, colour::NoteGrey);
 
   // The status line, with the seconds left at its right end.
   const int lineWidth = kWidth - 90;
@@ -239,8 +235,8 @@ void CurrencyWindow::BuildWindow() {
   LblTiden->setFont(FieldFont());
   LblTiden->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LblTiden->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblTiden, kFrameGrey);
-  SetForeColour(LblTiden, kNoteText);
+  SetBackColour(LblTiden, colour::PanelGrey);
+  SetForeColour(LblTiden, colour::NoteGrey);
   Place(Mf, 105, 9360, lineWidth - 735, 210);
   Mb->lower();
   Mf->raise();
@@ -481,8 +477,8 @@ bool CurrencyWindow::Load() {
 }
 
 void CurrencyWindow::InitRegisterForm() {
-  EnableButton(CmdKurs, kButtonBlue);
-  EnableButton(CmdProg, kButtonBlue);
+  EnableButton(CmdKurs, colour::ButtonBlue);
+  EnableButton(CmdProg, colour::ButtonBlue);
   EnableButton(CmdNytt, colour::Yellow);
   DisableField(TxtData);
   DisableField(TxtSkod);
@@ -652,7 +648,7 @@ void CurrencyWindow::GridBox_GotFocus() {
   AbortFlag = 0;
   ClearRegisterFields();
   EnableButton(CmdNytt, colour::Yellow);
-  EnableButton(CmdProg, kButtonBlue);
+  EnableButton(CmdProg, colour::ButtonBlue);
   EnableButton(CmdExit, colour::LightYellow);
   EnableWhite(TxtData);
 }

@@ -29,9 +29,6 @@ constexpr int kButtonWidth = 1185;
 constexpr int kButtonHeight = 375;
 constexpr int kButtonPitch = 495;
 constexpr int kPercentRowHeight = 600;  // BRQL0100: the percent line under the rows
-constexpr std::uint32_t kNoteNavy = 0x400000;
-constexpr std::uint32_t kHelpNavy = 0x800000;
-constexpr std::uint32_t kFscBlue = 0xEBEDCD;
 
 int ShownRows(const FixedTableSettings& s) { return int(s.entries.size()) - (s.titleEntry ? 1 : 0); }
 int RowsBottom(const FixedTableSettings& s) { return kFirstRowTop + (ShownRows(s) - 1) * kRowPitch + kRowHeight; }
@@ -43,7 +40,7 @@ QLabel* HelpLabel(QWidget* parent, const char* name, const QString& text, int le
   QLabel* label = MakeLabel(parent, name, text, left, top, width, height);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  SetForeColour(label, kHelpNavy);
+  SetForeColour(label, colour::Navy);
   return label;
 }
 }  // namespace
@@ -69,11 +66,11 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
   Place(Frame1, 45, 480, width - 90, 690);
   SetBackColour(Frame1, colour::PanelGrey);
   QLabel* caption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
-  SetForeColour(caption, kNoteNavy);
+  SetForeColour(caption, colour::DarkBlue);
   QLabel* note = MakeLabel(Frame1, "Label0", s.note, 90, 195, width - 270, 450);
   note->setWordWrap(true);
   note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  SetForeColour(note, kNoteNavy);
+  SetForeColour(note, colour::DarkBlue);
 
   MakeLabel(this, "Label2", s.codeCaption, 45, kFirstRowTop - 270, s.codeWidthTwips + 1200, 240);
   MakeLabel(this, "Label11", kFixedTextCaption, 45 + s.codeWidthTwips + 1200, kFirstRowTop - 270, 1200, 240);
@@ -102,7 +99,7 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
   const int okTop = (s.partnerCaption.isEmpty() ? exitTop : progTop) - kButtonPitch;
   CmdKlar = MakeFramedButton(this, "CmdKlar", QStringLiteral("&OK"), buttonLeft, okTop, colour::Green, "RamKlar");
   if (!s.partnerCaption.isEmpty()) {
-    CmdProg = MakeFramedButton(this, "CmdProg", s.partnerCaption, buttonLeft, progTop, kHelpNavy, "RamProg");
+    CmdProg = MakeFramedButton(this, "CmdProg", s.partnerCaption, buttonLeft, progTop, colour::Navy, "RamProg");
     connect(CmdProg, &QPushButton::clicked, this, [this] { StartPartner(); });
     FixedPrompt(CmdProg, QStringLiteral("Tryck [FSC] för VÅRD av FSC-koderna!"));
   }
@@ -155,7 +152,7 @@ FixedTableWindow::FixedTableWindow(const FixedTableSettings& s)
     OnGotFocus(CmdExit, [] { HintReturnButton(QStringLiteral("PEFC")); });
   } else {
     UseMenuExitPrompt(QStringLiteral("BRQ"));
-    if (CmdProg) OnGotFocus(CmdExit, [this] { EnableButton(CmdProg, kFscBlue); });
+    if (CmdProg) OnGotFocus(CmdExit, [this] { EnableButton(CmdProg, colour::ButtonBlue); });
   }
   SetCancelButton(CmdExit);
 }
@@ -220,7 +217,7 @@ void FixedTableWindow::CmdKlar_GotFocus() {
     }
   }
   HintConfirmRecord(QStringLiteral("UPPDATERA"), QStringLiteral("BRQ"));
-  if (CmdProg) EnableButton(CmdProg, kFscBlue);
+  if (CmdProg) EnableButton(CmdProg, colour::ButtonBlue);
 }
 
 void FixedTableWindow::MoveToOk() {

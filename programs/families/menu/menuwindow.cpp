@@ -25,7 +25,6 @@ namespace brq {
 namespace {
 
 constexpr std::uint32_t kBannerYellow = 0x80FFFF;
-constexpr std::uint32_t kStartButton = 0xEBEDCD;
 constexpr std::uint32_t kCodeLabel = 0xFFC0C0;
 constexpr std::uint32_t kBannerRed = 0xFF;
 
@@ -425,7 +424,7 @@ void MenuWindow::DisableMenu() {
 void MenuWindow::EnableMenu() {
   TxtHelp->setEnabled(true);
   TxtMeny->setEnabled(true);
-  EnableButton(CmdProg, kStartButton);
+  EnableButton(CmdProg, colour::ButtonBlue);
   EnableButton(CmdHelp, colour::LightGreen);
   EnableButton(CmdExit, colour::LightRed);
   EnableButton(CmdAter, colour::LightYellow);

@@ -6,8 +6,6 @@ namespace brq {
 
 namespace {
 
-constexpr std::uint32_t kDarkBlue = 0x400000;
-
 QList<PairSettings> BuildPrograms() {
   return {
       {
@@ -26,11 +24,11 @@ QList<PairSettings> BuildPrograms() {
           .notes = {{"Label7",
                      QStringLiteral("Dessa registrerade BetalningsVillkor gäller endast för VENK-applikationens "
                                     "SystemPrefix GXW och dess UnderMeny FaktureringsProgram!"),
-                     QRect(90, 195, 8655, 450), kDarkBlue},
+                     QRect(90, 195, 8655, 450), colour::DarkBlue},
                     {"Label5",
                      QStringLiteral("Övriga BetalningsVillkor registreras via FZM-V05 för JWZ-systemet och GXW-V05 "
                                     "för NQY och OXJ- systemen! "),
-                     QRect(90, 675, 8655, 450), kDarkBlue}},
+                     QRect(90, 675, 8655, 450), colour::DarkBlue}},
           .labels = {{"Label13", QStringLiteral("B"), QRect(135, 1680, 0, 0), colour::DarkGrey},
                      {"Label10", QStringLiteral("Betalningsvillkor"), QRect(405, 1680, 0, 0), colour::DarkGrey},
                      {"Label12", QStringLiteral("(Kontrollera att KreditTden inte är inskriven dubbelt)"),
@@ -85,7 +83,7 @@ QList<PairSettings> BuildPrograms() {
           .notes = {{"Label0",
                      QStringLiteral("Alla registrerade GodsKrav gäller för VENK-applikationens samtliga ingående och "
                                     "installerade SystemPrefix oberoende FöretagsIdentitet."),
-                     QRect(90, 195, 6945, 495), kDarkBlue}},
+                     QRect(90, 195, 6945, 495), colour::DarkBlue}},
           .labels = {{"Label13", QStringLiteral("K"), QRect(135, 1260, 0, 0), colour::DarkGrey},
                      {"Label10", QStringLiteral("Godsleveranskrav"), QRect(405, 1260, 0, 0), colour::DarkGrey},
                      {"Label14", QStringLiteral("Antal"), QRect(6615, 1260, 0, 0), colour::DarkGrey},

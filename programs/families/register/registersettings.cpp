@@ -7,8 +7,6 @@ namespace brq {
 
 namespace {
 
-constexpr std::uint32_t kDarkBlue = 0x400000;
-
 // A code table without language: one design, its own words.
 RegisterSettings CodeTable(const QString& program, const QString& title, const QString& listWord,
                            const QString& textPromptTail, const QString& codeCaption, const QString& listCaption,
@@ -23,7 +21,7 @@ RegisterSettings CodeTable(const QString& program, const QString& title, const Q
       .listWord = listWord,
       .textPromptTail = textPromptTail,
       .notes = {note},
-      .noteColour = kDarkBlue,
+      .noteColour = colour::DarkBlue,
       .helpText = helpText,
       .helpColour = colour::Navy,
       .allowedCodes = allowedCodes,
@@ -263,7 +261,7 @@ QList<RegisterSettings> BuildPrograms() {
                                    "tillåtna EnhetsKoder där endast DecimalKoden behöver ändras."),
                     QStringLiteral("Alla registrerade EnhetsKoder gäller för VENK-applikationens samtliga ingående "
                                    "och installerade SystemPrefix oberoende FöretagsIdentitet.")},
-          .noteColour = kDarkBlue,
+          .noteColour = colour::DarkBlue,
           .helpText = QStringLiteral("Ta inte bort en EnhetsKod som har angivets i något av de system som ingår i "
                                      "VENK- applikationen!"),
           .helpColour = colour::Red,

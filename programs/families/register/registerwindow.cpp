@@ -25,12 +25,7 @@ namespace {
 constexpr int kModelWidth = 7575;
 constexpr int kModelHeight = 6285;
 
-constexpr std::uint32_t kFrameGrey = 0xE0E0E0;
-constexpr std::uint32_t kNoteText = 0x808080;
-constexpr std::uint32_t kCodeBoxGrey = 0xC0C0C0;
-constexpr std::uint32_t kTeal = 0x808000;
 constexpr std::uint32_t kBlue = 0xFF0000;
-constexpr std::uint32_t kTimeText = 0x808080;
 
 EditCycleSettings CycleOf(const RegisterSettings& s) {
   EditCycleSettings cycle;
@@ -73,7 +68,7 @@ void RegisterWindow::BuildWindow() {
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
-  SetForeColour(BrqData, kCodeBoxGrey);
+  SetForeColour(BrqData, colour::WindowGrey);
 
   PlaceHelpButton(7290 + dx, 45);
 
@@ -86,9 +81,9 @@ void RegisterWindow::BuildWindow() {
   const bool listRow = s.listRowTop > 0;
   const int frameHeight = 735 + (listRow ? 0 : dy) + s.notesExtraTwips;
   Place(Frame1, 45, 450, right - 90, frameHeight);
-  SetBackColour(Frame1, kFrameGrey);
+  SetBackColour(Frame1, colour::PanelGrey);
   auto* frameCaption = MakeLabel(Frame1, "Frame1Caption", QStringLiteral("Notera"), 90, 0);
-  SetForeColour(frameCaption, kNoteText);
+  SetForeColour(frameCaption, colour::NoteGrey);
   const int noteTop = 195;
   const int noteHeight = (frameHeight - noteTop - 45) / int(qMax<qsizetype>(1, s.notes.size()));
   for (int i = 0; i < s.notes.size(); ++i) {
@@ -113,14 +108,14 @@ void RegisterWindow::BuildWindow() {
     LblDatum = MakeLabel(this, "LblDatum", QString(), 3780 + dx, 1260 + top, 1140, 240);
   LblDatum->setAlignment(Qt::AlignCenter);
   LblDatum->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblDatum, kFrameGrey);
+  SetBackColour(LblDatum, colour::PanelGrey);
   if (listRow)
     LblIndex = MakeLabel(this, "LblIndex", QString(), right - 375, s.listRowTop, 330, 240);
   else
     LblIndex = MakeLabel(this, "LblIndex", QString(), 4950 + dx, 1260 + top, 330, 240);
   LblIndex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LblIndex->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblIndex, kCodeBoxGrey);
+  SetBackColour(LblIndex, colour::WindowGrey);
   if (listRow) {
     // The caption at the list's left, in as many lines as it takes.
     Label1 = MakeLabel(this, "Label1", s.listCaption, 45, s.listRowTop - 30, s.listLeft - 90, 420);
@@ -168,7 +163,7 @@ void RegisterWindow::BuildWindow() {
 
   if (s.hasLanguage) {
     auto* box = MakeLabel(this, "Label9", QString(), 5355 + dx, 1260 + top, 2175, 2670);
-    SetBackColour(box, kFrameGrey);
+    SetBackColour(box, colour::PanelGrey);
     MakeLabel(this, "Label8", QStringLiteral("Kod Språk"), 5445 + dx, 1350 + top);
     PlaceLanguagePanel(5445 + dx, 1575 + top, 1725);
   }
@@ -196,7 +191,7 @@ void RegisterWindow::BuildWindow() {
     Label7 = MakeLabel(this, "Label7", s.allowedCodes, p.x(), p.y(), p.width(), p.height());
     Label7->setWordWrap(true);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetForeColour(Label7, kNoteText);
+    SetForeColour(Label7, colour::NoteGrey);
   }
 
   // The value row.
@@ -240,13 +235,13 @@ void RegisterWindow::BuildWindow() {
   if (TxtDkod) BindField(TxtDkod, &RegisterRecord::D1, 1);  // six blanks and the decimals
   LblXfile = MakeLabel(this, "LblXfile", QString(), 45, 5715 + y, 3165, 240);
   LblXfile->setFrameStyle(QFrame::Box | QFrame::Plain);
-  SetBackColour(LblXfile, kFrameGrey);
-  SetForeColour(LblXfile, kNoteText);
+  SetBackColour(LblXfile, colour::PanelGrey);
+  SetForeColour(LblXfile, colour::NoteGrey);
 
   // The buttons, each on its coloured frame.
   PlaceEditButtons(6300 + dx, 4050 + y);
   CmdKlar->setFont(SystemFont(QStringLiteral("Calibri"), 9.75, true));
-  MakeBox(this, "RamMeny", kTeal, 6255 + dx, 5490 + y, 1275, 465);
+  MakeBox(this, "RamMeny", colour::Teal, 6255 + dx, 5490 + y, 1275, 465);
   CmdExit->setText(QStringLiteral("MEN&YN"));
   Place(CmdExit, 6300 + dx, 5535 + y, 1185, 375);
   CmdExit->raise();
@@ -260,8 +255,8 @@ void RegisterWindow::BuildWindow() {
     LblTiden->setFont(FieldFont());
     LblTiden->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LblTiden->setFrameStyle(QFrame::Box | QFrame::Plain);
-    SetBackColour(LblTiden, kFrameGrey);
-    SetForeColour(LblTiden, kTimeText);
+    SetBackColour(LblTiden, colour::PanelGrey);
+    SetForeColour(LblTiden, colour::NoteGrey);
     textWidth -= 615;
   }
   Place(Mf, 105, 6030 + y, textWidth, 210);

@@ -19,8 +19,6 @@ namespace brq {
 
 namespace {
 
-constexpr std::uint32_t kDarkBlue = 0x400000;
-constexpr std::uint32_t kCodeBoxGrey = 0xC0C0C0;
 constexpr int kOfferedOptions = 3;  // options offered from the second list
 
 EditCycleSettings RunNumberCycle() {
@@ -79,7 +77,7 @@ void RunNumberWindow::BuildWindow() {
   BrqData->setAlignment(Qt::AlignCenter);
   BrqData->setFrameStyle(QFrame::Box | QFrame::Plain);
   SetBackColour(BrqData, colour::Red);
-  SetForeColour(BrqData, kCodeBoxGrey);
+  SetForeColour(BrqData, colour::WindowGrey);
 
   PlaceHelpButton(7065, 45);
 
@@ -98,7 +96,7 @@ void RunNumberWindow::BuildWindow() {
     QLabel* note = MakeLabel(Frame1, noteNames[i], s.notes.at(i), 90, noteTop + i * noteHeight, 7080, noteHeight);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetForeColour(note, kDarkBlue);
+    SetForeColour(note, colour::DarkBlue);
   }
 
   // The prefix, the code list, the date and the count.
