@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "platform/painthold.h"
 #include "sub/language.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
@@ -51,29 +52,6 @@ StartupStep HelpTextGreyStep(QList<QLabel*> helpLabels) {
           }};
 }
 
-StartupPaintHold::StartupPaintHold(QWidget* window) : window_(window) {
-  if (!window_ || !window_->updatesEnabled()) return;
-  window_->setUpdatesEnabled(false);
-  QCoreApplication::instance()->installEventFilter(this);
-  held_ = true;
-}
-
-StartupPaintHold::~StartupPaintHold() { Release(); }
-
-void StartupPaintHold::Release() {
-  if (!held_) return;
-  held_ = false;
-  QCoreApplication::instance()->removeEventFilter(this);
-  if (window_) window_->setUpdatesEnabled(true);
-}
-
-bool StartupPaintHold::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isWindow())
-    Release();
-  return false;
-}
-
 bool RunWindowStartup(MasterWindow* window, StartupPlan plan, QWidget* firstField) {
   plan.finish = [window, firstField] {
     EnableWhite(firstField);
@@ -81,7 +59,7 @@ bool RunWindowStartup(MasterWindow* window, StartupPlan plan, QWidget* firstFiel
     firstField->setFocus(Qt::OtherFocusReason);
     window->StartupFinished();
   };
-  StartupPaintHold hold(window);
+  PaintHold hold(window);
   const bool started = RunStartup(plan);
   hold.Release();
   if (started) SaveScreenshotWhenAsked(window);

@@ -6,8 +6,6 @@
 // When all have passed, the first field is enabled, painted white and
 // focused, the suppression ends, and a screenshot is saved when asked for.
 #include <QLabel>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -30,23 +28,6 @@ StartupStep HelpTextFlagStep(QLabel* helpLabel); // the help label hidden when H
 // The help labels shown greyed (disabled, still there) when HelpTextFlag is
 // "N"; null entries are skipped.
 StartupStep HelpTextGreyStep(QList<QLabel*> helpLabels);
-
-// Holds the painting of a main window while it starts: a start-up changes
-// most of the window step by step, and each step that lets events run would
-// draw it again. The window is drawn once, when the hold ends (at its end of
-// scope), or as soon as another window (a box of the start-up) is shown, so
-// that a box never stands over a window not yet drawn.
-class StartupPaintHold : public QObject {
- public:
-  explicit StartupPaintHold(QWidget* window);
-  ~StartupPaintHold() override;
-  void Release();
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  QPointer<QWidget> window_;
-  bool held_ = false;
-};
 
 // Runs `plan` (its finish is set here) for `window` with `firstField` as the
 // field the user starts in. True when every step passed.

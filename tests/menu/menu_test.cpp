@@ -7,6 +7,7 @@
 
 #include "platform/colours.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/paintcount.h"
 
 namespace brq::test {
 namespace {
@@ -293,10 +294,18 @@ TEST_F(MenuTest, ButtonStartsItsOwnProgramWithTheMenusLinkRecordAndTheClockStand
   // its leaving moved the focus to the first button).
   QTest::mouseClick(window->TxtHelp, Qt::LeftButton);
   EXPECT_EQ(FocusName(), QStringLiteral("TxtHelp"));
+  // The menu ends once the program is started: it is not drawn again in its
+  // leaving colours on the way (only the button draws itself released).
+  QTest::mousePress(Button("S02"), Qt::LeftButton);
+  QApplication::processEvents();
+  PaintCount paints(window.get(), Button("S02"));
+  int paintsBeforeTheStart = -1;
   seams->launcher.onStart = [&] {
+    paintsBeforeTheStart = paints.Count();
     for (int i = 0; i < 1300; ++i) window->TidVisa->Tick();
   };
-  EXPECT_THROW(QTest::mouseClick(Button("S02"), Qt::LeftButton), ProgramEnded);
+  EXPECT_THROW(QTest::mouseRelease(Button("S02"), Qt::LeftButton), ProgramEnded);
+  EXPECT_EQ(paintsBeforeTheStart, 0);
   ASSERT_EQ(seams->launcher.starts.size(), 1u);
   EXPECT_TRUE(LastStart().endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQS0200.EXE"))) << LastStart().toStdString();
   EXPECT_FALSE(ChannelTable[1].IsOpen);
@@ -321,8 +330,13 @@ TEST_F(MenuTest, ProgramNotInstalledIsReportedAndTheMenuComesBackForTheNextButto
   QFile::remove(RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQV0400.EXE")));
   ASSERT_TRUE(Start());
   seams->boxes.Then(QStringLiteral("CmdExit"));
+  PaintCount paints(window.get());
   QTest::mouseClick(Button("V04"), Qt::LeftButton);
   ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  // The menu that stays is drawn again.
+  EXPECT_TRUE(window->updatesEnabled());
+  QApplication::processEvents();
+  EXPECT_GT(paints.Count(), 0);
   EXPECT_EQ(seams->boxes.seen.at(0).kind, KindError);
   EXPECT_EQ(seams->boxes.seen.at(0).text,
             QStringLiteral("Program 'P:\\VENKPRG\\BRQ\\BRQV0400.EXE' finns EJ på DISK-enheten!"));

@@ -6,6 +6,7 @@
 
 #include "platform/colours.h"
 #include "platform/fonts.h"
+#include "platform/painthold.h"
 #include "platform/qcp1252.h"
 #include "platform/seams.h"
 #include "platform/textio.h"
@@ -353,7 +354,7 @@ void MenuWindow::ProgramButton_GotFocus(const MenuButton& b, QPushButton* button
 bool MenuWindow::Load() {
   // The window is drawn once, when its start-up is done (or a message of
   // the start-up is shown over it).
-  StartupPaintHold hold(this);
+  PaintHold hold(this);
   StartRuntime(QStringLiteral("2022-10-16"));
   StartIdleClock();
   qint16 result = 0;
@@ -464,6 +465,7 @@ void MenuWindow::BeginLeaving() {
 }
 
 void MenuWindow::ReturnToTopMenu() {
+  PaintHold hold(this);
   BeginLeaving();
   TargetProgram = FixText(QStringLiteral("HUVMENYN"), 8);
   TargetSystem = QStringLiteral("HUV");
@@ -487,6 +489,9 @@ void MenuWindow::TidVisa_Timer() {
 // ------------------------------------------------------- program buttons
 
 void MenuWindow::StartMenuProgram(QString& code) {
+  // The menu ends as soon as the program is started: it is not drawn again
+  // in its leaving colours first (a message of a failed start draws it).
+  PaintHold hold(this);
   BeginLeaving();
   LaunchProgram(LinkPrefix, kSystem, code, QStringLiteral("00"), StartResult);
   if (StartResult <= 0) TerminateProgram();

@@ -1,22 +1,22 @@
-// The start-up's paint hold: the window is drawn once, when its start-up is
-// done, and never stands undrawn under a box of the start-up.
+// The paint hold: the window is drawn once, when its start-up (or its
+// hand-over) is done, and never stands undrawn under a box.
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
 #include "runtime/runtime_fixture.h"
-#include "template/standardstartup.h"
+#include "platform/painthold.h"
 
 namespace brq::test {
 namespace {
 
-using StartupPaintHoldTest = RuntimeFixture;
+using PaintHoldTest = RuntimeFixture;
 
-TEST_F(StartupPaintHoldTest, HoldsUntilItEndsOrAnotherWindowIsShown) {
+TEST_F(PaintHoldTest, HoldsUntilItEndsOrAnotherWindowIsShown) {
   TestWindow window;
   window.show();
   {
-    StartupPaintHold hold(&window);
+    PaintHold hold(&window);
     EXPECT_FALSE(window.updatesEnabled());
     QWidget child(&window);
     child.show();  // a control of the window is no box
@@ -24,7 +24,7 @@ TEST_F(StartupPaintHoldTest, HoldsUntilItEndsOrAnotherWindowIsShown) {
   }
   EXPECT_TRUE(window.updatesEnabled());
 
-  StartupPaintHold hold(&window);
+  PaintHold hold(&window);
   QWidget box;  // a box of the start-up, shown over the window
   box.show();
   EXPECT_TRUE(window.updatesEnabled());
@@ -33,10 +33,10 @@ TEST_F(StartupPaintHoldTest, HoldsUntilItEndsOrAnotherWindowIsShown) {
   EXPECT_FALSE(window.updatesEnabled());
 }
 
-TEST_F(StartupPaintHoldTest, LeavesAWindowAloneThatHeldItsOwnPainting) {
+TEST_F(PaintHoldTest, LeavesAWindowAloneThatHeldItsOwnPainting) {
   TestWindow window;
   window.setUpdatesEnabled(false);
-  { StartupPaintHold hold(&window); }
+  { PaintHold hold(&window); }
   EXPECT_FALSE(window.updatesEnabled());
 }
 

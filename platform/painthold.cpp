@@ -1,0 +1,32 @@
+#include "platform/painthold.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace brq {
+
+PaintHold::PaintHold(QWidget* window) : window_(window) {
+  // A window that already holds its own painting keeps it as it is.
+  if (!window_ || !window_->updatesEnabled()) return;
+  window_->setUpdatesEnabled(false);
+  QCoreApplication::instance()->installEventFilter(this);
+  held_ = true;
+}
+
+PaintHold::~PaintHold() { Release(); }
+
+void PaintHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  QCoreApplication::instance()->removeEventFilter(this);
+  if (window_) window_->setUpdatesEnabled(true);
+}
+
+bool PaintHold::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow())
+    Release();
+  return false;
+}
+
+}  // namespace brq
