@@ -59,6 +59,16 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left,
   return f;
 }
 
+QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QLatin1String(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setCompleter(nullptr);
+  box->setFont(font);
+  return box;
+}
+
 QPlainTextEdit* MakeLineList(QWidget* parent, const char* name, int left, int top, int width, int height) {
   auto* list = new QPlainTextEdit(parent);
   list->setObjectName(QLatin1String(name));

@@ -2,6 +2,7 @@
 // Placing a window's controls by the design's twips (1440 to the inch): each
 // helper makes the control under its design name, with the design's font,
 // and puts it at left, top, width, height in twips.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,11 @@ QLabel* MakeBorderedBox(QWidget* parent, const QString& name, std::uint32_t back
 // A text box of `maxLength` characters, 300 twips high, disabled on light
 // grey until its step comes; small boxes use the small field font.
 QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small);
+
+// A list box the user can also type into (a code list, the printer box):
+// what is typed stays as typed, nothing completes it from the items, and a
+// typed text is never added to the items.
+QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font);
 
 // A read-only list of lines on white in the fixed-pitch list font (Courier
 // New 9.75 bold): no wrapping, no undo.

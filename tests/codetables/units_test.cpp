@@ -131,6 +131,24 @@ TEST_F(UnitTest, TwoBlanksOrTwoMiddleDotsOpenTheEntryForNoUnitWithItsFixedTextAn
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(UnitTest, TheStartOfAUnitTypedIntoTheListStaysAsTypedAndOpensNothing) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0900")));
+  ASSERT_TRUE(ListItems().contains(QStringLiteral("M3 KUBIKMETER     ")));
+  // "m" is the start of M3: the list shows "m", not M3's line, and Enter on
+  // it opens nothing.
+  TypeIntoFocus(QStringLiteral("m"));
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("m"));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_EQ(window->CboData->currentText(), QStringLiteral("m"));
+  // The second character makes the new unit MX.
+  TypeIntoFocus(QStringLiteral("x"));
+  ASSERT_EQ(window->RecordMode, 1);
+  EXPECT_EQ(window->TxtData->text(), QStringLiteral("MX"));
+  Click(window->CmdBryt);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("EKM3")), 0);
+}
+
 TEST_F(UnitTest, UnitCodeFieldAndListTakeOnlyTwoBlanksLettersOrDigits) {
   ASSERT_TRUE(Start(QStringLiteral("BRQV0900")));
   // A character no unit holds, typed into the list: the code field's refusal.

@@ -112,11 +112,7 @@ void PairWindow::BuildWindow() {
   // The key fields, the date and the count.
   TxtSkod = MakeField(this, "TxtSkod", 1, s.txtSkod.x(), s.txtSkod.y(), s.txtSkod.width(), true);
   TxtSkod->setAlignment(Qt::AlignCenter);
-  CboData = new QComboBox(this);
-  CboData->setObjectName(QStringLiteral("CboData"));
-  CboData->setEditable(true);
-  CboData->setInsertPolicy(QComboBox::NoInsert);
-  CboData->setFont(FieldFont());
+  CboData = MakeTypedList(this, "CboData", FieldFont());
   Place(CboData, s.cboData.x(), s.cboData.y(), s.cboData.width(), s.cboData.height());
   CboData->setEnabled(false);
   SetBackColour(CboData, colour::LightGrey);

@@ -102,11 +102,7 @@ void PrintWindow::BuildWindow() {
                                      "FöretagsIdentiteter."),
                       7290, 945, 2310, 645, colour::Navy);
 
-  CboPrnt = new QComboBox(this);
-  CboPrnt->setObjectName(QStringLiteral("CboPrnt"));
-  CboPrnt->setEditable(true);
-  CboPrnt->setInsertPolicy(QComboBox::NoInsert);
-  CboPrnt->setFont(SystemFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+  CboPrnt = MakeTypedList(this, "CboPrnt", SystemFont(QStringLiteral("MS Sans Serif"), 9.75, true));
   Place(CboPrnt, 45, 1935, 6600, 360);
   HlpText3 = MakeNote(this, "HlpText3",
                       QStringLiteral("Välj skrivare med hänsyn till pappersformat stående A4 blankett."), 45, 2340,

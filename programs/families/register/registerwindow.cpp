@@ -134,11 +134,7 @@ void RegisterWindow::BuildWindow() {
     SetForeColour(LblTyp, colour::White);
   }
 
-  CboData = new QComboBox(this);
-  CboData->setObjectName(QStringLiteral("CboData"));
-  CboData->setEditable(true);
-  CboData->setInsertPolicy(QComboBox::NoInsert);
-  CboData->setFont(FieldFont());
+  CboData = MakeTypedList(this, "CboData", FieldFont());
   if (listRow)
     Place(CboData, s.listLeft, s.listRowTop, s.listWidth, 360);
   else

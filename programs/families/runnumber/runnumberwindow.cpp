@@ -31,13 +31,7 @@ EditCycleSettings RunNumberCycle() {
 }
 
 QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, int width) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(QLatin1String(name));
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
-  // The text is the program's or the user's own: nothing completes it.
-  box->setCompleter(nullptr);
-  box->setFont(FieldFont());
+  QComboBox* box = MakeTypedList(parent, name, FieldFont());
   Place(box, left, top, width, 360);
   DisableField(box);
   return box;
