@@ -1,7 +1,10 @@
-// The interval codes reached by other ways than typing at their end: a
-// character typed inside the code, a paste.
+// The interval codes reached by other ways than typing at their end (a
+// character typed inside the code, a paste) and the printer list under the
+// mouse wheel.
 #include <QApplication>
 #include <QClipboard>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <functional>
 
 #include "tests/print/print_fixture.h"
@@ -64,5 +67,44 @@ TEST_F(PrintInputTest, ARefusedCharacterTypedInsideOrPastedIsTakenAwayAndTheCode
   EXPECT_EQ(FocusName(), QStringLiteral("TxtTom1"));
 }
 
+// A turn of the mouse wheel over the list, as the window system delivers it.
+void Wheel(QWidget* list, int delta) {
+  const QPoint at = list->rect().center();
+  QWheelEvent wheel(QPointF(at), QPointF(list->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::sendEvent(list, &wheel);
+  QApplication::processEvents();
+}
+
+// The printer shown is the printer the listing goes to: the wheel over the
+// list while another control has the focus changes nothing; in the list
+// itself it moves the choice, which Enter then activates.
+TEST_F(PrintInputTest, TheWheelChangesThePrinterOnlyInTheFocusedListAndThePrintGoesToThePrinterShown) {
+  ASSERT_TRUE(Start());
+  EnterInterval(QString(), QString());
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar")) << BoxLog();
+  ASSERT_EQ(printers.current, QStringLiteral("PDF"));
+  ASSERT_TRUE(window->CboPrnt->isEnabled());
+  for (int delta : {120, -120, 120}) Wheel(window->CboPrnt, delta);
+  EXPECT_EQ(window->CboPrnt->currentText(), QStringLiteral("PDF"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_TRUE(window->CmdKlar->isEnabled());
+
+  // In the focused list the wheel moves the choice; OK waits for Enter.
+  window->CboPrnt->setFocus();
+  for (int delta : {-120, 120}) Wheel(window->CboPrnt, delta);
+  EXPECT_EQ(window->CboPrnt->currentText(), QStringLiteral("Kontor HP"));
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(printers.current, QStringLiteral("Kontor HP"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar")) << BoxLog();
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  ASSERT_FALSE(printers.jobs.empty()) << BoxLog();
+  EXPECT_EQ(printers.jobs.back().printer, QStringLiteral("Kontor HP"));
+}
+
 }  // namespace
 }  // namespace brq::test
+
