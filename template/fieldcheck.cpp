@@ -64,8 +64,18 @@ bool DigitsFieldFull(QLineEdit* field) {
 bool FieldFullDroppingRefused(QLineEdit* field, ValidationResult (*test)(const QString&)) {
   const QString text = field->text();
   if (ShowResult(test(text)) != 0) {
-    SetFieldText(field, text.left(text.size() - 1));
-    field->setCursorPosition(int(field->text().size()));
+    // The refused characters go wherever they came in (typed inside the
+    // text, pasted with others); the rest stays, the cursor after it.
+    QString kept;
+    int cursor = field->cursorPosition();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (test(QString(text.at(i))).result == 0)
+        kept += text.at(i);
+      else if (i < field->cursorPosition())
+        --cursor;
+    }
+    SetFieldText(field, kept);
+    field->setCursorPosition(cursor);
     return false;
   }
   return text.size() >= field->maxLength();

@@ -1,5 +1,8 @@
 #include "template/layout.h"
 
+#include <QApplication>
+#include <QEvent>
+
 #include "platform/colours.h"
 #include "platform/fonts.h"
 
@@ -59,6 +62,25 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left,
   return f;
 }
 
+namespace {
+
+// The wheel turns a list's choice only while the list has the focus: over
+// a list the user is not in, it would change what the list shows behind the
+// check its choice passed.
+class WheelOnlyWhenFocused : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    auto* list = static_cast<QWidget*>(watched);
+    if (list->hasFocus() || list->isAncestorOf(QApplication::focusWidget())) return false;
+    event->ignore();
+    return true;
+  }
+};
+
+}  // namespace
+
 QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font) {
   auto* box = new QComboBox(parent);
   box->setObjectName(QLatin1String(name));
@@ -66,6 +88,7 @@ QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font) {
   box->setInsertPolicy(QComboBox::NoInsert);
   box->setCompleter(nullptr);
   box->setFont(font);
+  box->installEventFilter(new WheelOnlyWhenFocused(box));
   return box;
 }
 

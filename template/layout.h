@@ -35,8 +35,9 @@ QLabel* MakeBorderedBox(QWidget* parent, const QString& name, std::uint32_t back
 QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left, int top, int width, bool small);
 
 // A list box the user can also type into (a code list, the printer box):
-// what is typed stays as typed, nothing completes it from the items, and a
-// typed text is never added to the items.
+// what is typed stays as typed, nothing completes it from the items, a
+// typed text is never added to the items, and the mouse wheel turns the
+// choice only while the list has the focus.
 QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font);
 
 // A read-only list of lines on white in the fixed-pitch list font (Courier

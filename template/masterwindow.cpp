@@ -47,6 +47,11 @@ class Cp1252Guard : public QValidator {
   Cp1252Guard(MasterWindow* owner, const QValidator* inner, QObject* parent)
       : QValidator(parent), owner_(owner), inner_(inner) {}
   State validate(QString& input, int& pos) const override {
+    // A field shows a line break, a tab or another control character as a
+    // blank (a paste of several lines, a drop, an input method): it holds the
+    // blank it shows, never the control character.
+    for (QChar& c : input)
+      if (c.unicode() < 0x20) c = QLatin1Char(' ');
     const QString refused = FirstCharacterNotCp1252(input);
     if (!refused.isEmpty()) {
       if (owner_) owner_->RefuseCharacterLater(refused);
