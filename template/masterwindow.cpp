@@ -38,15 +38,30 @@ QString FirstCharacterNotCp1252(const QString& text) {
   return {};
 }
 
+// The first line break in `text`, -1 when there is none.
+qsizetype FirstLineBreak(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r')) return i;
+  return -1;
+}
+
 // The guard of a text field: an edit that would bring in a character a record
 // cannot hold is refused whole (the field keeps its text) and the character
 // message follows. Every way text enters a field passes here: typing,
 // Ctrl+V and Shift+Insert, the context menu, a drop, an input method.
+// A field is one line: of a text of several lines only the first comes in
+// (what follows its first line break up to the caret, where the insertion
+// ends, stays out), and the text after the caret is kept.
 class Cp1252Guard : public QValidator {
  public:
   Cp1252Guard(MasterWindow* owner, const QValidator* inner, QObject* parent)
       : QValidator(parent), owner_(owner), inner_(inner) {}
   State validate(QString& input, int& pos) const override {
+    for (qsizetype cut = FirstLineBreak(input); cut >= 0; cut = FirstLineBreak(input)) {
+      const qsizetype end = qMax<qsizetype>(pos, cut + 1);
+      input.remove(cut, end - cut);
+      if (pos >= end) pos -= int(end - cut);
+    }
     const QString refused = FirstCharacterNotCp1252(input);
     if (!refused.isEmpty()) {
       if (owner_) owner_->RefuseCharacterLater(refused);
