@@ -36,7 +36,8 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left,
 
 // A list box the user can also type into (a code list, the printer box):
 // what is typed stays as typed, nothing completes it from the items, and a
-// typed text is never added to the items.
+// typed text is never added to the items; an item chosen stands selected,
+// so that what is typed next takes its place.
 QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font);
 
 // A read-only list of lines on white in the fixed-pitch list font (Courier

@@ -1,9 +1,12 @@
 // Text and choices that reach the register window other than by typing:
 // pasted, dropped, chosen with the keys or the mouse in the code list.
 // What the record then holds is read from the record file.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QWheelEvent>
+#include <functional>
 
 #include "tests/register/register_fixture.h"
 
@@ -76,6 +79,69 @@ TEST_F(RegisterInputTest, OfTextOfSeveralLinesOnlyTheFirstLineComesInAndTheRecor
             RegisterRecordText(QStringLiteral("PE27"), QString(), QStringLiteral("EK"), QString(),
                                QStringLiteral("BJÖR"), kToday));
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
+TEST_F(RegisterInputTest, ACodeTypedAfterAnItemIsChosenInTheListTakesTheItemsPlace) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  ASSERT_EQ(window->CboData->count(), 4);
+
+  // The item "1 HELPAKET" chosen by each way a list offers, then "5" typed:
+  // the new code 5 opens, not the chosen item's 1.
+  struct Route {
+    const char* name;
+    std::function<void()> choose;
+  };
+  QComboBox* list = window->CboData;
+  QWidget* master = window.get();
+  const QList<Route> routes = {
+      {"Down",
+       [] {
+         PressIntoFocus(Qt::Key_Down);  // the first item
+         PressIntoFocus(Qt::Key_Down);
+       }},
+      {"the drop-down",
+       [list, master] {
+         QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+         QAbstractItemView* view = list->view();
+         ASSERT_TRUE(view->isVisible());
+         const QRect item = view->visualRect(view->model()->index(1, 0));
+         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+         ASSERT_TRUE(Activate(master));
+         QApplication::processEvents();  // the closed drop-down's activation events
+       }},
+      {"the wheel",
+       [list] {
+         const QPoint at = list->rect().center();
+         for (int i = 0; i < 2; ++i) {
+           QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+           QApplication::sendEvent(list, &wheel);
+         }
+       }},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+    r.choose();
+    ASSERT_EQ(list->currentText(), QStringLiteral("1 HELPAKET            "));
+    EXPECT_TRUE(list->isEnabled());  // chosen, not yet taken
+    TypeIntoFocus(QStringLiteral("5"));
+    EXPECT_EQ(window->RecordMode, 1);
+    EXPECT_EQ(window->TxtData->text(), QStringLiteral("5"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT01")), 0);
+    Click(window->CmdBryt);
+  }
+  // Chosen and taken with Enter, the item opens.
+  PressIntoFocus(Qt::Key_Down);
+  PressIntoFocus(Qt::Key_Down);
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->TxtData->text(), QStringLiteral("1"));
+  Click(window->CmdBryt);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
 }  // namespace
