@@ -96,6 +96,9 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 // - Escape while a drop-down is open belongs to the drop-down: it is no
 //   shortcut of the window (the list would close and the cancel button be
 //   pressed by the same key).
+// - Text is dropped only onto the control that has the focus: one dropped
+//   onto another field would change it without its focus handlers and its
+//   checks on leaving, and a key field would open a record by itself.
 class WindowInputFilter : public QObject {
  public:
   explicit WindowInputFilter(MasterWindow* owner) : QObject(owner), owner_(owner) { qApp->installEventFilter(this); }
@@ -109,6 +112,13 @@ class WindowInputFilter : public QObject {
         return KeepInOrder(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
       case QEvent::KeyPress:
         return watched->isWidgetType() && AltWouldType(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != owner_) return false;
+        if (HasFocus(static_cast<QWidget*>(watched))) return false;
+        event->ignore();
+        return true;
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->matches(QKeySequence::Cancel) || !QApplication::activePopupWidget()) return false;
@@ -147,6 +157,16 @@ class WindowInputFilter : public QObject {
     passing_ = event;
     QCoreApplication::sendEvent(target, event);
     passing_ = outer;
+  }
+
+  // The window's focus control (kept while a box or popup has the
+  // activation); the text part of a list has it while its list has it.
+  bool HasFocus(QWidget* w) const {
+    QWidget* focus = owner_->focusWidget();
+    if (!focus) return false;
+    if (focus == w) return true;
+    QWidget* parent = w->parentWidget();
+    return parent && qobject_cast<QComboBox*>(parent) && parent == focus;
   }
 
   bool AltWouldType(QWidget* w, QKeyEvent* event) const {

@@ -144,5 +144,36 @@ TEST_F(RegisterInputTest, ACodeTypedAfterAnItemIsChosenInTheListTakesTheItemsPla
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+TEST_F(RegisterInputTest, ACodeDroppedOntoAKeyFieldWithoutTheFocusOpensNothing) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0900")));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  ASSERT_TRUE(window->TxtData->isEnabled());
+
+  // The list has the focus: a unit dropped onto the code field beside it.
+  DropText(window->TxtData, QStringLiteral("st"));
+  EXPECT_EQ(window->TxtData->text(), QString());
+  EXPECT_TRUE(window->CboData->isEnabled());
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("EKST")), 0);
+
+  // The code field has the focus: a unit dropped onto the list.
+  PressIntoFocus(Qt::Key_Tab);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtData"));
+  DropText(window->CboData->lineEdit(), QStringLiteral("m3"));
+  EXPECT_EQ(window->CboData->currentText(), QString());
+  EXPECT_TRUE(window->CboData->isEnabled());
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtData"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("EKM3")), 0);
+
+  // Dropped onto the field that has the focus, a code comes in as typed.
+  DropText(window->TxtData, QStringLiteral("st"));
+  ASSERT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->TxtData->text(), QStringLiteral("ST"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("EKST")), 84);
+  Click(window->CmdBryt);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("EKST")), 0);
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
 }  // namespace
 }  // namespace brq::test
