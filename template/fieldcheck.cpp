@@ -64,7 +64,12 @@ bool DigitsFieldFull(QLineEdit* field) {
 bool FieldFullDroppingRefused(QLineEdit* field, ValidationResult (*test)(const QString&)) {
   const QString text = field->text();
   if (ShowResult(test(text)) != 0) {
-    SetFieldText(field, text.left(text.size() - 1));
+    // The refused characters go wherever they stand (typed inside the text,
+    // or pasted among others); the rest is kept.
+    QString kept;
+    for (const QChar c : text)
+      if (test(QString(c)).result == 0) kept += c;
+    SetFieldText(field, kept);
     field->setCursorPosition(int(field->text().size()));
     return false;
   }

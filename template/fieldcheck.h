@@ -48,8 +48,9 @@ qint16 CheckFieldCharacters(QLineEdit* field, ValidationResult (*test)(const QSt
 // accepted and fills the field (a refusal is handled as above).
 bool DigitsFieldFull(QLineEdit* field);
 // A character test after every change of a field that keeps what was typed
-// before: a refused character is shown and dropped (the rest kept, the caret
-// at the end). True when the text is accepted and fills the field.
+// before: a refused character is shown and dropped wherever it stands (the
+// rest kept, the caret at the end). True when the text is accepted and fills
+// the field.
 bool FieldFullDroppingRefused(QLineEdit* field, ValidationResult (*test)(const QString&));
 
 // TestYesNo on the field: the field takes the upper-cased "J"/"N" and the
