@@ -89,6 +89,12 @@ QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font) {
   box->setCompleter(nullptr);
   box->setFont(font);
   box->installEventFilter(new WheelOnlyWhenFocused(box));
+  // An item chosen (Up/Down, the wheel, the drop-down) stands selected in the
+  // text: a character typed next replaces it, as in a list box the user can
+  // type into, instead of being added after the item's text.
+  QObject::connect(box, &QComboBox::activated, box, [box] {
+    if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
+  });
   return box;
 }
 

@@ -36,7 +36,8 @@ QLineEdit* MakeField(QWidget* parent, const char* name, int maxLength, int left,
 
 // A list box the user can also type into (a code list, the printer box):
 // what is typed stays as typed, nothing completes it from the items, a
-// typed text is never added to the items, and the mouse wheel turns the
+// typed text is never added to the items, an item chosen stands selected
+// (what is typed next takes its place), and the mouse wheel turns the
 // choice only while the list has the focus.
 QComboBox* MakeTypedList(QWidget* parent, const char* name, const QFont& font);
 

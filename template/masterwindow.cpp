@@ -38,18 +38,33 @@ QString FirstCharacterNotCp1252(const QString& text) {
   return {};
 }
 
+// The first line break in `text`, -1 when there is none.
+qsizetype FirstLineBreak(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r')) return i;
+  return -1;
+}
+
 // The guard of a text field: an edit that would bring in a character a record
 // cannot hold is refused whole (the field keeps its text) and the character
 // message follows. Every way text enters a field passes here: typing,
 // Ctrl+V and Shift+Insert, the context menu, a drop, an input method.
+// A field is one line: of a text of several lines only the first comes in
+// (what follows its first line break up to the caret, where the insertion
+// ends, stays out), and the text after the caret is kept; a tab or another
+// control character becomes the blank the field shows for it.
 class Cp1252Guard : public QValidator {
  public:
   Cp1252Guard(MasterWindow* owner, const QValidator* inner, QObject* parent)
       : QValidator(parent), owner_(owner), inner_(inner) {}
   State validate(QString& input, int& pos) const override {
-    // A field shows a line break, a tab or another control character as a
-    // blank (a paste of several lines, a drop, an input method): it holds the
-    // blank it shows, never the control character.
+    for (qsizetype cut = FirstLineBreak(input); cut >= 0; cut = FirstLineBreak(input)) {
+      const qsizetype end = qMax<qsizetype>(pos, cut + 1);
+      input.remove(cut, end - cut);
+      if (pos >= end) pos -= int(end - cut);
+    }
+    // A tab or another control character left shows as a blank: the field
+    // holds the blank it shows, never the control character.
     for (QChar& c : input)
       if (c.unicode() < 0x20) c = QLatin1Char(' ');
     const QString refused = FirstCharacterNotCp1252(input);
@@ -86,6 +101,9 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 // - Escape while a drop-down is open belongs to the drop-down: it is no
 //   shortcut of the window (the list would close and the cancel button be
 //   pressed by the same key).
+// - Text is dropped only onto the control that has the focus: one dropped
+//   onto another field would change it without its focus handlers and its
+//   checks on leaving, and a key field would open a record by itself.
 class WindowInputFilter : public QObject {
  public:
   explicit WindowInputFilter(MasterWindow* owner) : QObject(owner), owner_(owner) { qApp->installEventFilter(this); }
@@ -99,6 +117,13 @@ class WindowInputFilter : public QObject {
         return KeepInOrder(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
       case QEvent::KeyPress:
         return watched->isWidgetType() && AltWouldType(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != owner_) return false;
+        if (HasFocus(static_cast<QWidget*>(watched))) return false;
+        event->ignore();
+        return true;
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->matches(QKeySequence::Cancel) || !QApplication::activePopupWidget()) return false;
@@ -137,6 +162,16 @@ class WindowInputFilter : public QObject {
     passing_ = event;
     QCoreApplication::sendEvent(target, event);
     passing_ = outer;
+  }
+
+  // The window's focus control (kept while a box or popup has the
+  // activation); the text part of a list has it while its list has it.
+  bool HasFocus(QWidget* w) const {
+    QWidget* focus = owner_->focusWidget();
+    if (!focus) return false;
+    if (focus == w) return true;
+    QWidget* parent = w->parentWidget();
+    return parent && qobject_cast<QComboBox*>(parent) && parent == focus;
   }
 
   bool AltWouldType(QWidget* w, QKeyEvent* event) const {

@@ -1,6 +1,8 @@
 // The transaction texts and run numbers of the installed systems, as a user
 // works them on a demo installation: the prefix chosen from the installed
 // ones, codes written, rewritten, deleted and released.
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -345,6 +347,23 @@ TEST_F(RunNumberTest, PrefixBoxTakesOnlyItsListAndTheCodeFieldsRefuseWhatTheyCan
   EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
   Click(window->CmdKlar);
   EXPECT_EQ(Record(QStringLiteral("RZQ0")).mid(11, 3), QStringLiteral("425"));
+}
+
+TEST_F(RunNumberTest, ARunNumberPastedWithALetterAmongItsDigitsKeepsOnlyTheDigits) {
+  ASSERT_TRUE(Start());
+  ChoosePrefix(QStringLiteral("RZQ"));
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtKnmr"));
+  QApplication::clipboard()->setText(QStringLiteral("4x2"));
+  QTest::keyClick(window->TxtKnmr, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen.at(0).text.contains(QStringLiteral("Endast NUMERISK tillåts!"))) << BoxLog();
+  EXPECT_EQ(window->TxtKnmr->text(), QStringLiteral("42"));
+  TypeIntoFocus(QStringLiteral("5"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(Record(QStringLiteral("RZQ0")).mid(11, 3), QStringLiteral("425"));
+  EXPECT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
 }
 
 TEST_F(RunNumberTest, HelpNotesAreGreyedForAUserWhoTurnedHelpOff) {

@@ -376,15 +376,7 @@ void RunNumberWindow::OpenCodeRecord() {
 }
 
 void RunNumberWindow::CheckRunNumberKeys() {
-  const QString text = TxtKnmr->text();
-  const ValidationResult r = TestDigits(text);
-  if (r.result != 0) {
-    (void)Show(r.notice);
-    SetFieldText(TxtKnmr, text.left(text.size() - 1));
-    TxtKnmr->setCursorPosition(int(TxtKnmr->text().size()));
-    return;
-  }
-  if (text.size() == TxtKnmr->maxLength()) MoveToOk();
+  if (FieldFullDroppingRefused(TxtKnmr, TestDigits)) MoveToOk();
 }
 
 // ------------------------------------------------------------ the text, "&OK"
