@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QShortcut>
 #include <QValidator>
 #include <QWindow>
@@ -101,6 +102,8 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 // - Escape while a drop-down is open belongs to the drop-down: it is no
 //   shortcut of the window (the list would close and the cancel button be
 //   pressed by the same key).
+// - Enter on a focused button presses it (a Windows button takes Enter as it
+//   takes Space; Qt's buttons outside a dialog take only Space).
 // - Text is dropped only onto the control that has the focus: one dropped
 //   onto another field would change it without its focus handlers and its
 //   checks on leaving, and a key field would open a record by itself.
@@ -115,8 +118,12 @@ class WindowInputFilter : public QObject {
       case QEvent::MouseButtonDblClick:
         if (event == passing_ || !watched->isWindowType() || watched != owner_->windowHandle()) return false;
         return KeepInOrder(static_cast<QWindow*>(watched), static_cast<QMouseEvent*>(event));
-      case QEvent::KeyPress:
-        return watched->isWidgetType() && AltWouldType(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+      case QEvent::KeyPress: {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        return AltWouldType(w, key) || EnterPressesButton(w, key);
+      }
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
@@ -178,6 +185,17 @@ class WindowInputFilter : public QObject {
     if (!(event->modifiers() & Qt::AltModifier) || w->window() != owner_) return false;
     const QString t = event->text();
     return !t.isEmpty() && t.at(0).isPrint();
+  }
+
+  // Enter on a button that has the focus presses it, as Space does; a key
+  // held down presses it once.
+  bool EnterPressesButton(QWidget* w, QKeyEvent* event) const {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (!button || button->window() != owner_ || !button->isEnabled() || !owner_->IsFormEnabled()) return false;
+    if (!event->isAutoRepeat()) button->click();
+    return true;
   }
 
   MasterWindow* owner_;

@@ -325,6 +325,15 @@ TEST_F(MenuTest, ButtonStartsItsOwnProgramWithTheMenusLinkRecordAndTheClockStand
   EXPECT_EQ(Export(kLogFile).filter(QStringLiteral("BJÖR")).size(), 3);
 }
 
+TEST_F(MenuTest, EnterOnAFocusedProgramButtonStartsItsProgram) {
+  ASSERT_TRUE(Start());
+  Button("S03")->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdS03"));
+  EXPECT_THROW(QTest::keyClick(Button("S03"), Qt::Key_Return), ProgramEnded);
+  ASSERT_EQ(seams->launcher.starts.size(), 1u);
+  EXPECT_TRUE(LastStart().endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQS0300.EXE"))) << LastStart().toStdString();
+}
+
 TEST_F(MenuTest, ProgramNotInstalledIsReportedAndTheMenuComesBackForTheNextButton) {
   // A program the installation lacks.
   QFile::remove(RealPathOf(QStringLiteral("P:\\VENKPRG\\BRQ\\BRQV0400.EXE")));

@@ -29,6 +29,26 @@ void DropText(QLineEdit* field, const QString& text) {
   QApplication::processEvents();
 }
 
+TEST_F(RegisterInputTest, EnterOnTheFocusedOkPressesItOnceHoweverLongTheKeyIsHeld) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("5"));
+  TypeIntoFocus(QStringLiteral("träpall"));
+  PressIntoFocus(Qt::Key_Return);
+  TypeIntoFocus(QStringLiteral("2"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  // The repeats of a key held down press nothing.
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(window->CmdKlar, &repeat);
+  EXPECT_FALSE(ExportedRecords().contains(QStringLiteral("PT05")));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT05")),
+            RegisterRecordText(QStringLiteral("PT05"), QString(), QStringLiteral("TRÄPALL"), QStringLiteral("2"),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
 TEST_F(RegisterInputTest, OfTextOfSeveralLinesOnlyTheFirstLineComesInAndTheRecordStaysWhole) {
   ASSERT_TRUE(Start(QStringLiteral("BRQS0300")));
   TypeIntoFocus(QStringLiteral("2"));  // a language without codes yet
