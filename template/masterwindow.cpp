@@ -54,11 +54,18 @@ qsizetype FirstLineBreak(const QString& text) {
 // (what follows its first line break up to the caret, where the insertion
 // ends, stays out), and the text after the caret is kept; a tab or another
 // control character becomes the blank the field shows for it.
+// A text the program writes into the field (a record's field as it is
+// stored, a text it kept) is no edit: it stays as it is, byte for byte, so
+// that "&OK" writes back what the record held.
 class Cp1252Guard : public QValidator {
  public:
-  Cp1252Guard(MasterWindow* owner, const QValidator* inner, QObject* parent)
-      : QValidator(parent), owner_(owner), inner_(inner) {}
+  Cp1252Guard(MasterWindow* owner, const QValidator* inner, QLineEdit* field)
+      : QValidator(field), owner_(owner), inner_(inner), field_(field) {}
   State validate(QString& input, int& pos) const override {
+    // setText leaves the field unmodified while its text is validated; an
+    // edit of the user's (typed, pasted, dropped, an input method) has
+    // modified it by then.
+    if (field_ && !field_->isModified()) return inner_ ? inner_->validate(input, pos) : Acceptable;
     for (qsizetype cut = FirstLineBreak(input); cut >= 0; cut = FirstLineBreak(input)) {
       const qsizetype end = qMax<qsizetype>(pos, cut + 1);
       input.remove(cut, end - cut);
@@ -82,6 +89,7 @@ class Cp1252Guard : public QValidator {
  private:
   QPointer<MasterWindow> owner_;
   QPointer<const QValidator> inner_;
+  QPointer<QLineEdit> field_;
 };
 
 void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
