@@ -39,9 +39,9 @@ QString FirstCharacterNotCp1252(const QString& text) {
   return {};
 }
 
-// The first line break in `text`, -1 when there is none.
-qsizetype FirstLineBreak(const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i)
+// The first line break in `text` from `from` up to `to`, -1 when there is none.
+qsizetype FirstLineBreak(const QString& text, qsizetype from, qsizetype to) {
+  for (qsizetype i = from; i < to; ++i)
     if (text.at(i) == QLatin1Char('\n') || text.at(i) == QLatin1Char('\r')) return i;
   return -1;
 }
@@ -54,20 +54,40 @@ qsizetype FirstLineBreak(const QString& text) {
 // (what follows its first line break up to the caret, where the insertion
 // ends, stays out), and the text after the caret is kept; a tab or another
 // control character becomes the blank the field shows for it.
+// A text the program writes into the field (a record's field as it is
+// stored, a text it kept) is no edit: it stays as it is, byte for byte, so
+// that "&OK" writes back what the record held; and an edit changes only what
+// it brings in (a control byte the field held already stays as it was).
 class Cp1252Guard : public QValidator {
  public:
-  Cp1252Guard(MasterWindow* owner, const QValidator* inner, QObject* parent)
-      : QValidator(parent), owner_(owner), inner_(inner) {}
+  Cp1252Guard(MasterWindow* owner, const QValidator* inner, QLineEdit* field)
+      : QValidator(field), owner_(owner), inner_(inner), field_(field), before_(field->text()) {
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
+  }
   State validate(QString& input, int& pos) const override {
-    for (qsizetype cut = FirstLineBreak(input); cut >= 0; cut = FirstLineBreak(input)) {
-      const qsizetype end = qMax<qsizetype>(pos, cut + 1);
+    // setText leaves the field unmodified while its text is validated; an
+    // edit of the user's (typed, pasted, dropped, an input method) has
+    // modified it by then.
+    if (field_ && !field_->isModified()) return inner_ ? inner_->validate(input, pos) : Acceptable;
+    // What the edit brought in: the text between what it left standing in
+    // front and behind.
+    const qsizetype shorter = qMin(before_.size(), input.size());
+    qsizetype from = 0;
+    while (from < shorter && before_.at(from) == input.at(from)) ++from;
+    qsizetype behind = 0;
+    while (behind < shorter - from && before_.at(before_.size() - 1 - behind) == input.at(input.size() - 1 - behind))
+      ++behind;
+    qsizetype to = input.size() - behind;
+    for (qsizetype cut = FirstLineBreak(input, from, to); cut >= 0; cut = FirstLineBreak(input, from, to)) {
+      const qsizetype end = qMax<qsizetype>(qMin<qsizetype>(pos, to), cut + 1);
       input.remove(cut, end - cut);
+      to -= end - cut;
       if (pos >= end) pos -= int(end - cut);
     }
     // A tab or another control character left shows as a blank: the field
     // holds the blank it shows, never the control character.
-    for (QChar& c : input)
-      if (c.unicode() < 0x20) c = QLatin1Char(' ');
+    for (qsizetype i = from; i < to; ++i)
+      if (input.at(i).unicode() < 0x20) input[i] = QLatin1Char(' ');
     const QString refused = FirstCharacterNotCp1252(input);
     if (!refused.isEmpty()) {
       if (owner_) owner_->RefuseCharacterLater(refused);
@@ -82,6 +102,8 @@ class Cp1252Guard : public QValidator {
  private:
   QPointer<MasterWindow> owner_;
   QPointer<const QValidator> inner_;
+  QPointer<QLineEdit> field_;
+  QString before_;  // the field's text before the edit
 };
 
 void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
