@@ -105,6 +105,56 @@ TEST_F(PrintInputTest, TheWheelChangesThePrinterOnlyInTheFocusedListAndThePrintG
   EXPECT_EQ(printers.jobs.back().printer, QStringLiteral("Kontor HP"));
 }
 
+// "&OK" pressed by its mnemonic while the interval's end is being typed: the
+// field is left first, as a click on the button leaves it, so that its code
+// is completed and checked before anything is printed.
+TEST_F(PrintInputTest, OkByItsMnemonicLeavesTheIntervalFieldFirst) {
+  ASSERT_TRUE(ImportRecords({Rec("AA01", "", "", "", "FÖRE", "", "", "BJÖR", "20220101"),
+                             Rec("AB01", "", "", "", "tall", "", "", "BJÖR", "20220101"),
+                             Rec("AC01", "", "", "", "efter", "", "", "BJÖR", "20220101")}));
+  const struct {
+    const char* what;
+    QString to;
+    QString shown;  // the end of the interval once left
+    bool printed;
+  } cases[] = {
+      {"an end before the start", QStringLiteral("aa"), QString(), false},
+      {"an end that takes the group", QStringLiteral("ab"), QStringLiteral("ABöö"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Start());
+    printers.jobs.clear();
+    EnterInterval(QStringLiteral("AB"), QStringLiteral("AB"));
+    ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+    QTest::mouseClick(window->TxtTom1, Qt::LeftButton);
+    ASSERT_EQ(FocusName(), QStringLiteral("TxtTom1"));
+    TypeIntoFocus(c.to);
+    seams->boxes.seen.clear();
+    seams->boxes.Then(QStringLiteral("CmdExit"));
+    QTest::keyClick(window->TxtTom1, Qt::Key_O, Qt::AltModifier);
+    window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
+    EXPECT_EQ(window->TxtTom1->text(), c.shown);
+    EXPECT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+    const QMap<QString, QString> file = ExportedRecords();
+    if (c.printed) {
+      ASSERT_EQ(printers.jobs.size(), 1u);
+      EXPECT_TRUE(LastJob()->PageLines(1).join(QLatin1Char('\n')).contains(QStringLiteral("AB01")));
+      EXPECT_EQ(file.value(QStringLiteral("AB01")).mid(16, 4), QStringLiteral("TALL"));
+      EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+    } else {
+      EXPECT_TRUE(printers.jobs.empty());
+      EXPECT_EQ(file.value(QStringLiteral("AB01")).mid(16, 4), QStringLiteral("tall"));
+      EXPECT_EQ(FocusName(), QStringLiteral("TxtTom1"));
+      EXPECT_FALSE(window->CmdKlar->isEnabled());
+    }
+    EXPECT_EQ(file.value(QStringLiteral("AC01")).mid(16, 5), QStringLiteral("efter"));
+    EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AB01")), 0);
+    EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+    Stop();
+  }
+}
+
 }  // namespace
 }  // namespace brq::test
 
