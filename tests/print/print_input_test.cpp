@@ -3,7 +3,9 @@
 // mouse wheel.
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QCloseEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <functional>
 
@@ -153,6 +155,50 @@ TEST_F(PrintInputTest, OkByItsMnemonicLeavesTheIntervalFieldFirst) {
     EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
     Stop();
   }
+}
+
+// The window closed from its title bar while a print runs: the close asks,
+// and Nej lets the print go on to its end; no record is left locked. (Ja ends
+// the process at once, which a test in this process cannot follow.)
+TEST_F(PrintInputTest, ACloseFromOutsideDuringAPrintAsksAndOnNejThePrintGoesOn) {
+  QStringList records;
+  for (int i = 0; i < 200; ++i)
+    records << Rec(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), "", "", "", "stock", "1", "01", "BJÖR",
+                   "20220101");
+  ASSERT_TRUE(ImportRecords(records));
+  ASSERT_TRUE(Start());
+  bool closed = false;
+  bool accepted = true;
+  printers.failWhen = [&](PrintCall call, int page, const QString& text) {
+    if (call == PrintCall::Text && page == 2 && text == QLatin1String("C080") && !closed) {
+      closed = true;
+      QTimer::singleShot(0, window.get(), [&] {
+        QCloseEvent close;
+        QApplication::sendEvent(window.get(), &close);
+        accepted = close.isAccepted();
+      });
+    }
+    return false;
+  };
+  EnterInterval(QStringLiteral("C"), QStringLiteral("C"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  seams->boxes.seen.clear();
+  seams->boxes.Then(QStringLiteral("Nej")).Then(QStringLiteral("CmdExit"));
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(accepted);
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Avslutas"));
+  EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("Önskad UTSKRIFT"))) << BoxLog();
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  const QMap<QString, QString> file = ExportedRecords();
+  for (int i = 0; i < 200; ++i) {
+    const QString key = QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(file.value(key).mid(16, 5), QStringLiteral("STOCK")) << key.toStdString();
+  }
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C080")), 0);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C199")), 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
 }
 
 }  // namespace
