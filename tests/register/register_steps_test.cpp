@@ -4,6 +4,7 @@
 // holds, and whether a lock is left behind, is read from the file.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <functional>
 
 #include "tests/register/register_fixture.h"
@@ -131,6 +132,29 @@ TEST_F(RegisterStepsTest, TabAndTheMnemonicsOfAnOpenRecordReachNoKeyStepAndNoExi
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT01")), 84);
   EXPECT_EQ(ExportedRecords(), before);
   (void)opened;
+}
+
+TEST_F(RegisterStepsTest, AMnemonicWhileTheListsDropDownIsOpenPressesNothing) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  ASSERT_TRUE(window->CmdExit->isEnabled());
+  QComboBox* list = window->CboData;
+  QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  // "MEN&YN" by its mnemonic, sent where the keys go while the list is open.
+  QTest::keyClick(popup, Qt::Key_Y, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(window->CmdExit->isDown());
+  EXPECT_TRUE(seams->launcher.starts.empty());
+  if (QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(Activate(window.get()));
+  QApplication::processEvents();
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_EQ(list->currentText(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
 }
 
 }  // namespace
