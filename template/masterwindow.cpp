@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QValidator>
 #include <QWindow>
 #include <deque>
@@ -129,6 +130,10 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 // - Text is dropped only onto the control that has the focus: one dropped
 //   onto another field would change it without its focus handlers and its
 //   checks on leaving, and a key field would open a record by itself.
+// - A button pressed by its mnemonic (Alt+letter) takes the focus first, as
+//   a click on it does: the field the user was in is left with its checks,
+//   and a check that keeps the focus (or takes the button away) stops the
+//   press.
 class WindowInputFilter : public QObject {
  public:
   explicit WindowInputFilter(MasterWindow* owner) : QObject(owner), owner_(owner) { qApp->installEventFilter(this); }
@@ -153,6 +158,9 @@ class WindowInputFilter : public QObject {
         if (HasFocus(static_cast<QWidget*>(watched))) return false;
         event->ignore();
         return true;
+      case QEvent::Shortcut:
+        return watched->isWidgetType() && MnemonicRefused(static_cast<QWidget*>(watched),
+                                                          static_cast<QShortcutEvent*>(event));
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->matches(QKeySequence::Cancel) || !QApplication::activePopupWidget()) return false;
@@ -218,6 +226,17 @@ class WindowInputFilter : public QObject {
     if (!button || button->window() != owner_ || !button->isEnabled() || !owner_->IsFormEnabled()) return false;
     if (!event->isAutoRepeat()) button->click();
     return true;
+  }
+
+  // The button of a mnemonic takes the focus before it is pressed; true when
+  // the field left kept the focus or the button is no longer there to press.
+  bool MnemonicRefused(QWidget* w, QShortcutEvent* event) const {
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (!button || button->window() != owner_ || event->isAmbiguous()) return false;
+    if (button->focusPolicy() == Qt::NoFocus || button->hasFocus()) return false;
+    QPointer<QPushButton> b(button);
+    button->setFocus(Qt::ShortcutFocusReason);
+    return !b || !b->isEnabled() || !b->isVisible() || owner_->focusWidget() != b;
   }
 
   MasterWindow* owner_;

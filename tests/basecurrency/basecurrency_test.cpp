@@ -339,12 +339,13 @@ TEST_F(BaseCurrencyTest, TheMnemonicOfOkLeavesTheNameFieldFirst) {
   Focus(window->TxtLand);
   EXPECT_TRUE(window->CmdKlar->isEnabled());
   TypeIntoFocus(QStringLiteral("sverige"));
-  // The mnemonic presses "&OK" and leaves the focus where it is; the click
-  // follows on a timer, which is the click below.
+  // The mnemonic moves the focus to "&OK", so the name is left with its
+  // checks, and presses it; the click follows on a timer, which is the click
+  // below.
   QTest::keyClick(window->TxtLand, Qt::Key_O, Qt::AltModifier);
   EXPECT_TRUE(window->CmdKlar->isDown());
-  EXPECT_EQ(FocusName(), QStringLiteral("TxtLand"));
-  EXPECT_EQ(window->TxtLand->text(), QStringLiteral("sverige"));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(window->TxtLand->text(), FixText(QStringLiteral("SVERIGE"), 20));
   EXPECT_THROW(window->CmdKlar->click(), ProgramEnded) << BoxLog();
   EXPECT_EQ(BaseRecord(), Record(QStringLiteral("VK00"), {}, {}, QStringLiteral("SE"), QStringLiteral("SVERIGE"),
                                  QStringLiteral("BJÖR"), kToday));

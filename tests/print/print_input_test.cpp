@@ -3,7 +3,9 @@
 // mouse wheel.
 #include <QApplication>
 #include <QClipboard>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QCloseEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <functional>
 
@@ -103,6 +105,100 @@ TEST_F(PrintInputTest, TheWheelChangesThePrinterOnlyInTheFocusedListAndThePrintG
   QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
   ASSERT_FALSE(printers.jobs.empty()) << BoxLog();
   EXPECT_EQ(printers.jobs.back().printer, QStringLiteral("Kontor HP"));
+}
+
+// "&OK" pressed by its mnemonic while the interval's end is being typed: the
+// field is left first, as a click on the button leaves it, so that its code
+// is completed and checked before anything is printed.
+TEST_F(PrintInputTest, OkByItsMnemonicLeavesTheIntervalFieldFirst) {
+  ASSERT_TRUE(ImportRecords({Rec("AA01", "", "", "", "FÖRE", "", "", "BJÖR", "20220101"),
+                             Rec("AB01", "", "", "", "tall", "", "", "BJÖR", "20220101"),
+                             Rec("AC01", "", "", "", "efter", "", "", "BJÖR", "20220101")}));
+  const struct {
+    const char* what;
+    QString to;
+    QString shown;  // the end of the interval once left
+    bool printed;
+  } cases[] = {
+      {"an end before the start", QStringLiteral("aa"), QString(), false},
+      {"an end that takes the group", QStringLiteral("ab"), QStringLiteral("ABöö"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Start());
+    printers.jobs.clear();
+    EnterInterval(QStringLiteral("AB"), QStringLiteral("AB"));
+    ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+    QTest::mouseClick(window->TxtTom1, Qt::LeftButton);
+    ASSERT_EQ(FocusName(), QStringLiteral("TxtTom1"));
+    TypeIntoFocus(c.to);
+    seams->boxes.seen.clear();
+    seams->boxes.Then(QStringLiteral("CmdExit"));
+    QTest::keyClick(window->TxtTom1, Qt::Key_O, Qt::AltModifier);
+    window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
+    EXPECT_EQ(window->TxtTom1->text(), c.shown);
+    EXPECT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+    const QMap<QString, QString> file = ExportedRecords();
+    if (c.printed) {
+      ASSERT_EQ(printers.jobs.size(), 1u);
+      EXPECT_TRUE(LastJob()->PageLines(1).join(QLatin1Char('\n')).contains(QStringLiteral("AB01")));
+      EXPECT_EQ(file.value(QStringLiteral("AB01")).mid(16, 4), QStringLiteral("TALL"));
+      EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+    } else {
+      EXPECT_TRUE(printers.jobs.empty());
+      EXPECT_EQ(file.value(QStringLiteral("AB01")).mid(16, 4), QStringLiteral("tall"));
+      EXPECT_EQ(FocusName(), QStringLiteral("TxtTom1"));
+      EXPECT_FALSE(window->CmdKlar->isEnabled());
+    }
+    EXPECT_EQ(file.value(QStringLiteral("AC01")).mid(16, 5), QStringLiteral("efter"));
+    EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AB01")), 0);
+    EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+    Stop();
+  }
+}
+
+// The window closed from its title bar while a print runs: the close asks,
+// and Nej lets the print go on to its end; no record is left locked. (Ja ends
+// the process at once, which a test in this process cannot follow.)
+TEST_F(PrintInputTest, ACloseFromOutsideDuringAPrintAsksAndOnNejThePrintGoesOn) {
+  QStringList records;
+  for (int i = 0; i < 200; ++i)
+    records << Rec(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), "", "", "", "stock", "1", "01", "BJÖR",
+                   "20220101");
+  ASSERT_TRUE(ImportRecords(records));
+  ASSERT_TRUE(Start());
+  bool closed = false;
+  bool accepted = true;
+  printers.failWhen = [&](PrintCall call, int page, const QString& text) {
+    if (call == PrintCall::Text && page == 2 && text == QLatin1String("C080") && !closed) {
+      closed = true;
+      QTimer::singleShot(0, window.get(), [&] {
+        QCloseEvent close;
+        QApplication::sendEvent(window.get(), &close);
+        accepted = close.isAccepted();
+      });
+    }
+    return false;
+  };
+  EnterInterval(QStringLiteral("C"), QStringLiteral("C"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  seams->boxes.seen.clear();
+  seams->boxes.Then(QStringLiteral("Nej")).Then(QStringLiteral("CmdExit"));
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(accepted);
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Avslutas"));
+  EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("Önskad UTSKRIFT"))) << BoxLog();
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  const QMap<QString, QString> file = ExportedRecords();
+  for (int i = 0; i < 200; ++i) {
+    const QString key = QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(file.value(key).mid(16, 5), QStringLiteral("STOCK")) << key.toStdString();
+  }
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C080")), 0);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C199")), 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
 }
 
 }  // namespace

@@ -855,5 +855,68 @@ TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
   EXPECT_EQ(okClicks, 0);
 }
 
+// A button's mnemonic moves the focus to it before it is pressed, as a click
+// does: the field is left with its LostFocus; a LostFocus that keeps the focus
+// stops the press. A button hidden in a hidden frame takes no mnemonic, and two
+// buttons with one letter only take the focus in turn.
+TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfItsOwn) {
+  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
+  ok->setObjectName(QStringLiteral("CmdKlar"));
+  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1185), TwipsToPixels(375));
+  auto* frame = new QWidget(w.get());
+  frame->setGeometry(TwipsToPixels(3000), TwipsToPixels(700), TwipsToPixels(1500), TwipsToPixels(500));
+  auto* hidden = new QPushButton(QStringLiteral("&Dold"), frame);
+  hidden->setObjectName(QStringLiteral("CmdDold"));
+  auto* twinA = new QPushButton(QStringLiteral("&Tvilling"), w.get());
+  auto* twinB = new QPushButton(QStringLiteral("&Trilling"), w.get());
+  twinA->setObjectName(QStringLiteral("CmdTva"));
+  twinB->setObjectName(QStringLiteral("CmdTre"));
+  twinA->setGeometry(TwipsToPixels(3000), TwipsToPixels(1300), TwipsToPixels(1185), TwipsToPixels(375));
+  twinB->setGeometry(TwipsToPixels(3000), TwipsToPixels(1800), TwipsToPixels(1185), TwipsToPixels(375));
+  for (QWidget* b : {static_cast<QWidget*>(ok), static_cast<QWidget*>(hidden), static_cast<QWidget*>(twinA),
+                     static_cast<QWidget*>(twinB)})
+    b->show();
+  frame->hide();
+  QStringList clicks;
+  for (QPushButton* b : {ok, hidden, twinA, twinB})
+    QObject::connect(b, &QPushButton::clicked, w.get(), [&clicks, b] { clicks << b->objectName(); });
+  bool keepFocus = true;
+  w->OnLostFocus(w->TxtB, [this, &keepFocus] {
+    if (keepFocus) w->TxtB->setFocus();
+  });
+  StartActive();
+
+  // Alt+O from TxtA: TxtA is left, "&OK" has the focus and is pressed.
+  QTest::keyClick(w->TxtA, Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(ok->hasFocus());
+  EXPECT_TRUE(ok->isDown());
+  EXPECT_EQ(w->log, QStringList{"Lost TxtA"});
+  ok->click();  // the mnemonic's click, which follows on a timer
+  EXPECT_EQ(clicks, QStringList{"CmdKlar"});
+
+  // From a field whose LostFocus keeps the focus: nothing is pressed.
+  clicks.clear();
+  w->TxtB->setFocus();
+  w->log.clear();
+  QTest::keyClick(w->TxtB, Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(w->TxtB->hasFocus());
+  EXPECT_FALSE(ok->isDown());
+  keepFocus = false;
+
+  // The button in the hidden frame, and the two of one letter.
+  w->TxtA->setFocus();
+  w->TxtA->setText(QStringLiteral("ab"));
+  QTest::keyClick(w->TxtA, Qt::Key_D, Qt::AltModifier);
+  EXPECT_TRUE(w->TxtA->hasFocus());
+  EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
+  EXPECT_FALSE(hidden->isDown());
+  QTest::keyClick(w->TxtA, Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(twinA->hasFocus() || twinB->hasFocus());
+  EXPECT_FALSE(twinA->isDown() || twinB->isDown());
+  QApplication::processEvents();
+  EXPECT_TRUE(clicks.isEmpty()) << clicks.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
+}
+
 }  // namespace
 }  // namespace brq::test

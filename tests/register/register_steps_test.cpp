@@ -1,0 +1,161 @@
+// The order of the window's steps as the mouse and the keyboard can break it:
+// a button pressed in the middle of an edit, the time-out firing, the window
+// closed from its title bar, Tab and the mnemonics. What the record file then
+// holds, and whether a lock is left behind, is read from the file.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <functional>
+
+#include "tests/register/register_fixture.h"
+
+namespace brq::test {
+namespace {
+
+using RegisterStepsTest = RegisterFixture;
+
+// A close request from outside (the title bar's close button, Alt+F4).
+bool CloseFromOutside(QWidget* window) {
+  QCloseEvent close;
+  QApplication::sendEvent(window, &close);
+  return close.isAccepted();
+}
+
+TEST_F(RegisterStepsTest, AnEditLeftByAvBrytOrTheTimeOutWritesNothingAndLeavesNoLock) {
+  const struct {
+    const char* how;
+    std::function<void(RegisterWindow*)> leave;
+  } routes[] = {
+      {"AvBryt clicked", [](RegisterWindow* w) { QTest::mouseClick(w->CmdBryt, Qt::LeftButton); }},
+      {"AvBryt by Alt+A",
+       [](RegisterWindow* w) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+         w->CmdBryt->click();  // the mnemonic's click, which follows on a timer
+       }},
+      {"the time-out",
+       [](RegisterWindow* w) {
+         for (int i = 0; i < 242 && w->TidVisa->isActive(); ++i) w->TidVisa_Timer();
+       }},
+  };
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
+  const QMap<QString, QString> before = ExportedRecords();
+  TypeIntoFocus(QStringLiteral("0"));
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.how);
+    ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+    TypeIntoFocus(QStringLiteral("1"));
+    ASSERT_EQ(window->RecordMode, 2);
+    ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
+    TypeIntoFocus(QStringLiteral("9"));
+    PressIntoFocus(Qt::Key_Return);
+    ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+    TypeIntoFocus(QStringLiteral("halv"));
+    ASSERT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK01")), 84);
+    r.leave(window.get());
+    EXPECT_EQ(ExportedRecords(), before);
+    EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK01")), 0);
+    EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+    EXPECT_FALSE(window->TxtText->isEnabled());
+    EXPECT_FALSE(window->TxtSats->isEnabled());
+    EXPECT_FALSE(window->CmdKlar->isEnabled());
+    EXPECT_TRUE(window->CmdExit->isEnabled());
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
+TEST_F(RegisterStepsTest, ACloseFromOutsideInTheMiddleOfAnEditAsksAndOnNejLeavesTheRecordOpenAndLocked) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
+  const QMap<QString, QString> before = ExportedRecords();
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("1"));
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtText"));
+  TypeIntoFocus(QStringLiteral("halv"));
+
+  seams->boxes.Then(QStringLiteral("Nej"));
+  EXPECT_FALSE(CloseFromOutside(window.get()));
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen[0].title, QStringLiteral("Avslutas"));
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+  EXPECT_EQ(window->TxtText->text(), QStringLiteral("halv"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK01")), 84);
+  EXPECT_TRUE(window->TidVisa->isActive());
+  EXPECT_EQ(ExportedRecords(), before);
+
+  // Ja: the program leaves for the menu; the half-entered text is not written
+  // and the record's lock goes with the closed file.
+  ASSERT_TRUE(InstallMenu());
+  seams->boxes.Then(QStringLiteral("Ja"));
+  EXPECT_THROW(CloseFromOutside(window.get()), ProgramEnded);
+  EXPECT_EQ(ExportedRecords(), before);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("RK01")), 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
+TEST_F(RegisterStepsTest, AHalfEnteredNewRecordClosedFromOutsideIsNotWritten) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0300")));
+  ASSERT_TRUE(InstallMenu());
+  const QMap<QString, QString> before = ExportedRecords();
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("7"));
+  ASSERT_EQ(window->RecordMode, 1);
+  TypeIntoFocus(QStringLiteral("5"));
+  PressIntoFocus(Qt::Key_Return);
+  TypeIntoFocus(QStringLiteral("ny"));
+  seams->boxes.Then(QStringLiteral("Ja"));
+  EXPECT_THROW(CloseFromOutside(window.get()), ProgramEnded);
+  EXPECT_EQ(ExportedRecords(), before);
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
+TEST_F(RegisterStepsTest, TabAndTheMnemonicsOfAnOpenRecordReachNoKeyStepAndNoExit) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  const QMap<QString, QString> before = ExportedRecords();
+  TypeIntoFocus(QStringLiteral("0"));
+  TypeIntoFocus(QStringLiteral("1"));
+  ASSERT_EQ(window->RecordMode, 2);
+  const QString opened = FocusName();
+  const QStringList closed = {QStringLiteral("TxtSkod"), QStringLiteral("CboData"), QStringLiteral("TxtData"),
+                              QStringLiteral("CmdExit")};
+  for (int key : {int(Qt::Key_Tab), int(Qt::Key_Backtab)}) {
+    for (int i = 0; i < 12; ++i) {
+      PressIntoFocus(key);
+      EXPECT_FALSE(closed.contains(FocusName())) << FocusName().toStdString();
+    }
+  }
+  // The exit's mnemonic and Escape: the exit is off while the record is open.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_TRUE(seams->launcher.starts.empty());
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT01")), 84);
+  EXPECT_EQ(ExportedRecords(), before);
+  (void)opened;
+}
+
+TEST_F(RegisterStepsTest, AMnemonicWhileTheListsDropDownIsOpenPressesNothing) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
+  ASSERT_TRUE(window->CmdExit->isEnabled());
+  QComboBox* list = window->CboData;
+  QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  // "MEN&YN" by its mnemonic, sent where the keys go while the list is open.
+  QTest::keyClick(popup, Qt::Key_Y, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(window->CmdExit->isDown());
+  EXPECT_TRUE(seams->launcher.starts.empty());
+  if (QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(Activate(window.get()));
+  QApplication::processEvents();
+  EXPECT_EQ(window->RecordMode, 0);
+  EXPECT_EQ(list->currentText(), QString());
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
+}  // namespace
+}  // namespace brq::test
