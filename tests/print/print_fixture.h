@@ -88,4 +88,16 @@ inline QString Rec(const QString& kod, const QString& d1, const QString& d2, con
          FixText(k2, 2) + FixText(sign, 4) + FixText(datum, 8);
 }
 
+// The key of the i-th of the stock records ("C000", "C001", ...).
+inline QString StockKey(int i) { return QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+// `count` records C000... of the text "stock" in lower case, which a print
+// rewrites upper-cased: enough for several pages.
+inline QStringList StockRecords(int count) {
+  QStringList records;
+  for (int i = 0; i < count; ++i)
+    records << Rec(StockKey(i), "", "", "", "stock", "1", "01", "BJÖR", "20220101");
+  return records;
+}
+
 }  // namespace brq::test

@@ -161,11 +161,7 @@ TEST_F(PrintInputTest, OkByItsMnemonicLeavesTheIntervalFieldFirst) {
 // and Nej lets the print go on to its end; no record is left locked. (Ja ends
 // the process at once, which a test in this process cannot follow.)
 TEST_F(PrintInputTest, ACloseFromOutsideDuringAPrintAsksAndOnNejThePrintGoesOn) {
-  QStringList records;
-  for (int i = 0; i < 200; ++i)
-    records << Rec(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), "", "", "", "stock", "1", "01", "BJÖR",
-                   "20220101");
-  ASSERT_TRUE(ImportRecords(records));
+  ASSERT_TRUE(ImportRecords(StockRecords(200)));
   ASSERT_TRUE(Start());
   bool closed = false;
   bool accepted = true;
@@ -193,7 +189,7 @@ TEST_F(PrintInputTest, ACloseFromOutsideDuringAPrintAsksAndOnNejThePrintGoesOn) 
   EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
   const QMap<QString, QString> file = ExportedRecords();
   for (int i = 0; i < 200; ++i) {
-    const QString key = QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString key = StockKey(i);
     EXPECT_EQ(file.value(key).mid(16, 5), QStringLiteral("STOCK")) << key.toStdString();
   }
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C080")), 0);

@@ -384,11 +384,7 @@ TEST_F(PrintTest, GroupSpacersAndPageBreaksFollowThePositionOnThePage) {
 }
 
 TEST_F(PrintTest, CancelOnPageThreeSendsThreePagesAndLeavesTheRestOfTheRegisterAsItWas) {
-  QStringList records;
-  for (int i = 0; i < 200; ++i)
-    records << Rec(QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')), "", "", "", "stock", "1", "01", "BJÖR",
-                   "20220101");
-  ASSERT_TRUE(ImportRecords(records));
+  ASSERT_TRUE(ImportRecords(StockRecords(200)));
   ASSERT_TRUE(Start());
   bool asked = false;
   printers.failWhen = [&](PrintCall call, int page, const QString& text) {
@@ -418,7 +414,7 @@ TEST_F(PrintTest, CancelOnPageThreeSendsThreePagesAndLeavesTheRestOfTheRegisterA
   // Rewritten up to the last record printed, nothing after it; no lock left.
   const QMap<QString, QString> file = ExportedRecords();
   for (int i = 0; i < 200; ++i) {
-    const QString key = QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QString key = StockKey(i);
     EXPECT_EQ(file.value(key).mid(16, 5), i <= 130 ? QStringLiteral("STOCK") : QStringLiteral("stock")) << key.toStdString();
   }
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C130")), 0);
