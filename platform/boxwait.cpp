@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 
 namespace brq {
 namespace {
@@ -14,6 +15,36 @@ struct OpenBox {
   OpenBox(const OpenBox&) = delete;
   OpenBox& operator=(const OpenBox&) = delete;
 };
+
+// A box's buttons answer fresh keys only: the repeats of an Enter or Escape
+// held down since before the box opened (the one that pressed the window's
+// button, or that answered the box before) reach the box and would answer a
+// question the user has not read.
+class FreshKeysOnly : public QObject {
+ public:
+  explicit FreshKeysOnly(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
+  ~FreshKeysOnly() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != box_) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) return false;
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+      case Qt::Key_Space:
+        key->accept();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QWidget* box_;
+};
 }  // namespace
 
 bool BoxIsOpen() { return openBoxes > 0; }
@@ -21,6 +52,7 @@ bool BoxIsOpen() { return openBoxes > 0; }
 void BoxWait(QWidget* box, const BoxSeen& seen, const std::function<bool()>& open,
              const std::function<QAbstractButton*(const QString&)>& find) {
   const OpenBox waiting;
+  const FreshKeysOnly freshKeys(box);
   QCoreApplication::processEvents();  // the shown box takes the activation before it is answered
   while (open()) {
     if (BoxAnswerer* answerer = TheBoxAnswerer()) {

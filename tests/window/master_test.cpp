@@ -175,6 +175,55 @@ TEST_F(MasterTest, AFieldGetsItsFocusHandlersFromTheUserNotFromABoxOverIt) {
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
+// A box's button is pressed by a fresh key only: the repeats of an Enter or
+// Escape held down (the one that pressed the window's button that opened the
+// box, or that answered the box before) answer no box the user has not read.
+TEST_F(MasterTest, RepeatsOfAHeldKeyAnswerNoBox) {
+  StartActive();
+  int answer = -1;
+  const struct {
+    const char* what;
+    std::function<void()> show;
+    const char* button;  // pressed afterwards
+    std::function<int()> answer;
+  } boxes[] = {
+      {"message box", [] { ShowMessage(QStringLiteral("Meddelande"), KindInformation); }, "CmdExit",
+       [] { return int(DialogAnswer); }},
+      {"question box, default Ja", [] { ShowQuestion(QStringLiteral("Fråga?"), 0, 1); }, "CmdNej",
+       [] { return int(DialogAnswer); }},
+      {"question box with ST&ÄNG", [] { ShowQuestion(QStringLiteral("Fråga?"), 1, 3); }, "CmdNej",
+       [] { return int(DialogAnswer); }},
+      {"standard box, default Ja",
+       [&] { answer = StandardBox("Fråga?", "Titel", StdButtons::YesNo, StdIcon::Question, 1); }, "Nej",
+       [&] { return answer; }},
+  };
+  const int expected[] = {0, 7, 7, AnswerNo};
+  int i = 0;
+  for (const auto& b : boxes) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      SCOPED_TRACE(testing::Message() << b.what << " key " << key);
+      DialogAnswer = 99;
+      seams->boxes
+          .Then(QString(),
+                [&](QWidget* box) {
+                  QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+                  for (int n = 0; n < 3; ++n) {
+                    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+                    QApplication::sendEvent(focus, &repeat);
+                  }
+                })
+          .Then(QLatin1String(b.button));
+      b.show();
+      EXPECT_TRUE(seams->boxes.script.empty()) << "a repeat answered the box";
+      seams->boxes.script.clear();
+      EXPECT_EQ(b.answer(), expected[i]);
+    }
+    ++i;
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+  EXPECT_TRUE(w->TxtA->hasFocus());
+}
+
 TEST_F(MasterTest, AClosedBoxGivesTheActivationBackToTheWindowUnderIt) {
   StartActive();
   bool messageActiveAgain = false;
