@@ -185,13 +185,21 @@ void MsForm::Run() {
   seen.buttons << CmdExit->objectName();
   BoxWait(this, seen, [this] { return CmdExit->isEnabled(); },
           [this](const QString& which) { return FindBoxButton(this, which); });
+  GiveTheWindowBack();
 }
 
+// Ends the wait; the window under the box is given back when the wait has
+// ended, so that input arriving meanwhile (a double click on the button) is
+// refused as it is while the box is open, not handled before the box's
+// caller goes on.
 void MsForm::CloseMessageBox() {
   CmdExit->setEnabled(false);
   CmdBryt->setEnabled(false);
   SetBackColour(CmdExit, colour::Grey);
   SetBackColour(CmdBryt, colour::Grey);
+}
+
+void MsForm::GiveTheWindowBack() {
   if (mainWindowDisabledHere_) {
     if (MainWindow* w = Master()) w->SetFormEnabled(true);
     mainWindowDisabledHere_ = false;

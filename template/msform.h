@@ -30,6 +30,8 @@ class MsForm : public SystemBox {
   QPushButton* CmdExit = nullptr;
 
  private:
+  void GiveTheWindowBack();
+
   bool mainWindowDisabledHere_ = false;
   bool suppressEventsTakenHere_ = false;
   BoxActivation activation_;  // the window active before the box

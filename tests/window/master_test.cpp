@@ -17,6 +17,8 @@
 #include "sub/notice.h"
 #include "sub/question.h"
 #include "template/fieldcheck.h"
+#include "template/msform.h"
+#include "template/qtform.h"
 #include "tests/support/tap.h"
 #include "window/window_fixture.h"
 
@@ -222,6 +224,41 @@ TEST_F(MasterTest, RepeatsOfAHeldKeyAnswerNoBox) {
   }
   EXPECT_EQ(seams->boxes.unexpected, 0);
   EXPECT_TRUE(w->TxtA->hasFocus());
+}
+
+// Input that arrives right behind the click that closes a box (a double click
+// on its button, a key typed at once) reaches the window only after the box's
+// caller has gone on: its wait lets events through until it ends, and the
+// window stays refused until then.
+TEST_F(MasterTest, InputBehindABoxsClosingClickWaitsForTheBoxsCaller) {
+  StartActive();
+  const struct {
+    const char* what;
+    std::function<void()> show;
+    std::function<QAbstractButton*(QWidget*)> button;
+  } boxes[] = {
+      {"message box", [] { ShowMessage(QStringLiteral("Meddelande"), KindInformation); },
+       [](QWidget* b) { return static_cast<MsForm*>(b)->CmdExit; }},
+      {"question box", [] { ShowQuestion(QStringLiteral("Fråga?"), 0, 2); },
+       [](QWidget* b) { return static_cast<QtForm*>(b)->CmdNej; }},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.what);
+    w->TxtA->clear();
+    w->log.clear();
+    seams->boxes.Then(QString(), [&](QWidget* box) {
+      QMetaObject::invokeMethod(b.button(box), "click", Qt::QueuedConnection);
+      QCoreApplication::postEvent(w->TxtA, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    });
+    b.show();
+    EXPECT_EQ(w->TxtA->text(), QString()) << "typed while the box's caller waited";
+    EXPECT_EQ(w->log, QStringList{});
+    EXPECT_TRUE(w->IsFormEnabled());
+    EXPECT_EQ(SuppressEvents, 0);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(w->TxtA->hasFocus());
+  EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
 TEST_F(MasterTest, AClosedBoxGivesTheActivationBackToTheWindowUnderIt) {
