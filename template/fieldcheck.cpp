@@ -97,7 +97,13 @@ qint16 CheckIntervalOrder(const QString& from, const QString& to) {
 qint16 CheckNumberField(QLineEdit* field, qint16& intDigits, qint16 decDigits, SignMode& signMode) {
   QString text = field->text();
   const NumberCheckResult r = CheckNumberFormat(text, intDigits, decDigits, signMode);
-  if (text != field->text()) SetFieldText(field, text);
+  if (text != field->text()) {
+    // The point takes the comma's place: the caret stays where the user
+    // left it, so that what is typed next goes where it is typed.
+    const int cursor = field->cursorPosition();
+    SetFieldText(field, text);
+    field->setCursorPosition(cursor);
+  }
   (void)Show(r.notice);
   return r.result;
 }

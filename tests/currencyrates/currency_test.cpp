@@ -117,6 +117,21 @@ TEST_F(CurrencyWindowTest, GridListsEveryCountryAndFollowsANewCountryAndAChanged
   EXPECT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
 }
 
+// A decimal comma typed between the digits of a rate: the point takes its
+// place and the caret stays after it, so that the next digit goes there.
+TEST_F(CurrencyWindowTest, ACommaTypedInsideTheRateBecomesThePointWhereItStands) {
+  ASSERT_TRUE(Start()) << BoxLog();
+  ClickCell(GridRowOf(QStringLiteral("GB")), 1);
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtKurs"));
+  TypeIntoFocus(QStringLiteral("15"));
+  PressIntoFocus(Qt::Key_Left);
+  TypeIntoFocus(QStringLiteral(",0"));
+  EXPECT_EQ(window->TxtKurs->text(), QStringLiteral("1.05"));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtKurs->text(), QStringLiteral(" 1.0500"));
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
 TEST_F(CurrencyWindowTest, ARateOfZeroOrABlankCurrencyIsNotWritten) {
   ASSERT_TRUE(Start());
   OpenByCode(QStringLiteral("IS"));

@@ -136,6 +136,28 @@ TEST_F(FixedTableWindowTest, PercentFieldWithoutARecordSendsTheUserThereAndTakes
   EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
 }
 
+// A decimal comma typed between digits already there becomes the point
+// where it stands: the caret stays after it, so that the next digit goes
+// where the user types it (1, 5, Left, comma, 0 is 1.05, not 1.50).
+TEST_F(FixedTableWindowTest, ACommaTypedInsideTheRateBecomesThePointWhereItStands) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQL0100")));
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
+  TypeIntoFocus(QStringLiteral("15"));
+  PressIntoFocus(Qt::Key_Left);
+  TypeIntoFocus(QStringLiteral(","));
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral("1.5"));
+  EXPECT_EQ(window->TxtSats->cursorPosition(), 2);
+  TypeIntoFocus(QStringLiteral("0"));
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral("1.05"));
+  PressIntoFocus(Qt::Key_Return);
+  EXPECT_EQ(window->TxtSats->text(), QStringLiteral(" 1.05"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  Click(window->CmdKlar);
+  EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(4, 7), QStringLiteral("   1.05")) << BoxLog();
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
 TEST_F(FixedTableWindowTest, PercentFieldShowsTheStoredRateAndOkWritesItBackUnchanged) {
   ASSERT_TRUE(StorePercent(QStringLiteral("   8.50")));
   ASSERT_TRUE(Start(QStringLiteral("BRQL0100")));
