@@ -306,10 +306,8 @@ void RecordEditWindow::CmdKlar_GotFocus() {
 }
 
 void RecordEditWindow::CmdKlar_Click() {
-  // A click by its mnemonic leaves the focus where it was: the field is left
-  // first, so that its own checks, padding and upper case apply, and the
-  // guard of "&OK" is asked again.
-  if (!CmdKlar->hasFocus()) CmdKlar->setFocus(Qt::OtherFocusReason);
+  // The field was left before the press reached here (a mnemonic takes the
+  // focus first, as a click does); the guard of "&OK" is asked again.
   if (!CmdKlar->isEnabled() || RecordMode == 0) return;
   if (RefuseWrite()) return;
 

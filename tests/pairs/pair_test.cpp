@@ -2,6 +2,7 @@
 // (BRQV0800) as a user works them: entries kept in two records, the list of
 // a language's entries, the second record the list creates, "&AvBryt", the
 // delete question and the edit time-out, and the locks each leaves behind.
+#include <QApplication>
 #include <QImage>
 
 #include "tests/pairs/pair_fixture.h"
@@ -191,9 +192,10 @@ TEST_F(PairWindowTest, TermConfirmedFromTheDaysNeverPutsItsFirstHalfIntoTheSecon
   ASSERT_EQ(window->RecordMode, 2);
   ASSERT_EQ(window->SecondRecordMode, 1);
   EXPECT_EQ(window->TxtKlar->text(), QStringLiteral("DAGAR NETTO") + Blanks(9));
-  // New days, confirmed at once as the button's mnemonic Alt+O does it.
+  // New days, confirmed at once by the button's mnemonic Alt+O.
   TypeIntoFocus(QStringLiteral("21"));
-  window->CmdKlar->click();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+  window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
   const QMap<QString, QString> records = ExportedRecords();
   EXPECT_EQ(records.value(QStringLiteral("BV09")),
             PairRecord(QStringLiteral("BV09"), QStringLiteral(" 21"), QStringLiteral("DAGAR NETTO")));

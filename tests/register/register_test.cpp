@@ -388,10 +388,11 @@ TEST_F(RegisterWindowTest, MenuButtonIsOffWhileARecordIsOpenAndOkByItsMnemonicLe
   PressIntoFocus(Qt::Key_Escape);  // the cancel button is off: nothing happens
   EXPECT_EQ(window->RecordMode, 2);
   EXPECT_TRUE(seams->launcher.starts.empty());
-  // Typed in lower case and confirmed without leaving the field, as the
-  // button's mnemonic Alt+O does it.
+  // Typed in lower case and confirmed by the button's mnemonic Alt+O from
+  // within the field: the field is left first.
   TypeIntoFocus(QStringLiteral("fritt kaj"));
-  window->CmdKlar->click();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+  window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
   EXPECT_EQ(ExportedRecords().value(QStringLiteral("LV01")),
             RegisterRecordText(QStringLiteral("LV01"), QString(), QStringLiteral("FRITT KAJ"), QString(),
                                QStringLiteral("BJÖR"), kToday));

@@ -382,10 +382,7 @@ void BaseCurrencyWindow::CmdKlar_GotFocus() {
 
 void BaseCurrencyWindow::CmdKlar_Click() {
   if (writing_) return;
-  // By its mnemonic the focus is elsewhere: the field is left first, so that
-  // its padding and upper case apply, and the guard is asked again.
-  if (!CmdKlar->hasFocus()) CmdKlar->setFocus(Qt::OtherFocusReason);
-  if (!CmdKlar->isEnabled() || RefuseWrite()) return;
+  if (!CmdKlar->isEnabled() || RefuseWrite()) return;  // the guard asked again
   writing_ = true;
   EnterBusyMode();
   DisableButton(CmdKurs);

@@ -247,8 +247,8 @@ void FixedTableWindow::CmdKlar_Click() {
   done_ = true;
   QString percent;
   if (TxtSats) {
-    // Pressed by its mnemonic, "&OK" may come while the field still holds
-    // the rate as typed: it is written as the field shows it once left.
+    // Written as the field shows it once left (formatting a formatted rate
+    // changes nothing).
     qint16 intDigits = 2;
     SignMode signMode = 0;
     FormatNumberInField(TxtSats, intDigits, 2, signMode);
