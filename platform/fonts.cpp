@@ -1,8 +1,10 @@
 #include "platform/fonts.h"
 
+#include <QFile>
 #include <QStringList>
-#include <string>
-#include <unistd.h>
+
+#include "platform/runerror.h"
+#include "platform/textio.h"
 
 #ifdef BRQ_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -26,24 +28,31 @@ void SubstituteWindowsFonts() {
 
 }  // namespace
 
+std::optional<QByteArray> InstalledFontConfiguration(const char* argv0) {
+  if (!argv0) return std::nullopt;
+  const QByteArray program(argv0);
+  const qsizetype slash = program.lastIndexOf('/');
+  if (slash < 0) return std::nullopt;
+  // A missing or refused file is no error of the program's: the pending
+  // error stays as it was.
+  const RuntimeError pending = PendingError();
+  auto text = ReadSharedTextFile(QFile::decodeName(program.left(slash + 1) + "FONTS.CONF"));
+  PendingError() = pending;
+  return text;
+}
+
 void LoadFontConfiguration(const char* argv0) {
 #ifdef BRQ_HAVE_FONTCONFIG
   static bool done = false;
   if (done) return;
   done = true;
-  std::string own;
-  if (argv0 && !qEnvironmentVariableIsSet("FONTCONFIG_FILE")) {
-    const std::string path(argv0);
-    const auto slash = path.rfind('/');
-    if (slash != std::string::npos) {
-      own = path.substr(0, slash + 1) + "FONTS.CONF";
-      if (::access(own.c_str(), R_OK) != 0) own.clear();
-    }
-  }
+  std::optional<QByteArray> own;
+  if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE")) own = InstalledFontConfiguration(argv0);
   FcConfig* config = FcConfigCreate();
   if (!config) return;
-  const auto* file = own.empty() ? nullptr : reinterpret_cast<const FcChar8*>(own.c_str());
-  if (!FcConfigParseAndLoad(config, file, FcTrue) || !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
+  const bool loaded = own ? FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(own->constData()), FcTrue)
+                          : FcConfigParseAndLoad(config, nullptr, FcTrue);
+  if (!loaded || !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
     FcConfigDestroy(config);
     return;
   }

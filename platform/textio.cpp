@@ -279,6 +279,8 @@ bool WritePerUserFile(const QString& realPath, const QByteArray& bytes) {
 
 std::optional<QByteArray> ReadPerUserFile(const QString& realPath) { return ReadWhole(realPath, true); }
 
+std::optional<QByteArray> ReadSharedTextFile(const QString& realPath) { return ReadWhole(realPath, false); }
+
 bool IsTrustedUserFile(const QString& realPath) {
   struct stat st {};
   if (::lstat(QFile::encodeName(realPath).constData(), &st) != 0) return false;

@@ -43,6 +43,12 @@ void TextAbandon(int number);
 // Deletes the file of a logical path. True when it is gone (or was never there).
 bool TextDelete(const QString& logical);
 
+// A shared text file by its real path, read whole as the numbered routines
+// read one: opened without blocking, only a regular file and at most
+// kMaxTextFileBytes. Nothing when it is missing or anything else (a named
+// pipe, a device, a larger file); the pending error then says why.
+std::optional<QByteArray> ReadSharedTextFile(const QString& realPath);
+
 // Per-user files used outside the numbered routines (the clipboard file).
 bool WritePerUserFile(const QString& realPath, const QByteArray& bytes);
 std::optional<QByteArray> ReadPerUserFile(const QString& realPath);

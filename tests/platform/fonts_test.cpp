@@ -2,10 +2,17 @@
 // metrics, and keep the design's size and weight.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontInfo>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/fonts.h"
+#include "platform/runerror.h"
+#include "platform/textio.h"
 
 namespace brq::test {
 namespace {
@@ -30,6 +37,53 @@ TEST(FontsTest, WindowsFontsResolveToTheirMetricCompatibleSubstitutes) {
   }
   EXPECT_TRUE(QFontInfo(FieldFont()).fixedPitch());
   EXPECT_FALSE(QFontInfo(LabelFont()).fixedPitch());
+}
+
+// The installed configuration beside the program is read as the system's
+// shared text files are: only a regular file of at most the bound, never
+// waiting on a named pipe or reading a device without end; whatever it finds,
+// the pending error stays as it was.
+TEST(FontsTest, TheInstalledConfigurationIsReadOnlyFromARegularFileWithinTheBound) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray program = QFile::encodeName(dir.filePath(QStringLiteral("BRQS0200.EXE")));
+  const QByteArray conf = QFile::encodeName(dir.filePath(QStringLiteral("FONTS.CONF")));
+  const QByteArray elsewhere = QFile::encodeName(dir.filePath(QStringLiteral("fonts.xml")));
+  const auto put = [](const QByteArray& path, qint64 size) {
+    QFile f(QFile::decodeName(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(QByteArray(size, 'x')), size);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    qint64 read;  // bytes read, -1: nothing
+  } cases[] = {
+      {"none", [] {}, -1},
+      {"a regular file", [&] { put(conf, 300); }, 300},
+      {"exactly the bound", [&] { put(conf, kMaxTextFileBytes); }, kMaxTextFileBytes},
+      {"one byte over the bound", [&] { put(conf, kMaxTextFileBytes + 1); }, -1},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(conf.constData(), 0644), 0); }, -1},
+      {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", conf.constData()), 0); }, -1},
+      {"a link to a regular file", [&] { put(elsewhere, 40); ASSERT_EQ(::symlink(elsewhere.constData(), conf.constData()), 0); }, 40},
+      {"a folder", [&] { ASSERT_EQ(::mkdir(conf.constData(), 0755), 0); }, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(conf.constData());
+    ::rmdir(conf.constData());
+    ::unlink(elsewhere.constData());
+    c.make();
+    RaiseError(ErrInputPastEnd);
+    const std::optional<QByteArray> text = InstalledFontConfiguration(program.constData());
+    EXPECT_EQ(text ? text->size() : -1, c.read);
+    EXPECT_EQ(PendingError().Number, ErrInputPastEnd);
+  }
+  // A program started by a bare name has no folder to look in.
+  ::rmdir(conf.constData());
+  put(conf, 300);
+  EXPECT_FALSE(InstalledFontConfiguration("BRQS0200.EXE"));
+  EXPECT_FALSE(InstalledFontConfiguration(nullptr));
 }
 
 }  // namespace
