@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontInfo>
+#include <QImage>
 #include <QPixmap>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -82,6 +85,22 @@ class BenchHook : public QObject {
   bool painting_ = false;
 };
 
+// The faces the window's texts are drawn with: one line "<family asked
+// for><TAB><family drawn with>" for each font of the window and its controls
+// (hidden ones too), sorted.
+QString FacesOf(QWidget* window) {
+  QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  widgets.prepend(window);
+  QStringList lines;
+  for (const QWidget* w : widgets) {
+    const QFont& font = w->font();
+    const QString line = font.family() + QLatin1Char('\t') + QFontInfo(font).family();
+    if (!lines.contains(line)) lines.append(line);
+  }
+  lines.sort();
+  return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 void SaveScreenshotWhenAsked(QWidget* window) {
@@ -94,7 +113,9 @@ void SaveScreenshotWhenAsked(QWidget* window) {
   const QString path = qEnvironmentVariable("BRQ_SCREENSHOT");
   if (path.isEmpty()) return;
   QCoreApplication::processEvents();
-  const bool saved = window->grab().save(path, "PNG");
+  QImage image = window->grab().toImage();
+  image.setText(QStringLiteral("Faces"), FacesOf(window));
+  const bool saved = image.save(path, "PNG");
   if (!saved) std::fprintf(stderr, "screenshot: %s could not be written\n", qPrintable(path));
   EndProgram(saved ? 0 : 1);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The screenshot hook of tools/screenshot: when the environment names a PNG
 // file in BRQ_SCREENSHOT, a main window that has finished its start-up saves
-// itself there and the program ends.
+// itself there and the program ends. The PNG's text "Faces" lists the faces
+// the window's fonts are drawn with, a line "<family asked for><TAB><family
+// drawn with>" each.
 //
 // The same call holds the benchmark hook of bench/handover: with BRQ_BENCH
 // naming a file, the window's first full paint after start-up is stamped
