@@ -1,5 +1,7 @@
 #include "platform/colours.h"
 
+#include "platform/buttonstyle.h"
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +22,7 @@ std::uint32_t ToVb(const QColor& c) {
 
 void SetBackColour(QWidget* w, std::uint32_t bbggrr) {
   if (!w) return;
+  UseFlatButtonLook(w);
   QPalette p = w->palette();
   const QColor c = VbColour(bbggrr);
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

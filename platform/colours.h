@@ -8,7 +8,8 @@ class QWidget;
 namespace brq {
 
 QColor VbColour(std::uint32_t bbggrr);
-// Back colour of a widget (window, label, button, field).
+// Back colour of a widget (window, label, button, field). A push button is
+// drawn flat in it (buttonstyle.h).
 void SetBackColour(QWidget* w, std::uint32_t bbggrr);
 void SetForeColour(QWidget* w, std::uint32_t bbggrr);
 std::uint32_t BackColourOf(const QWidget* w);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/boxwait.h"
+#include "platform/buttonstyle.h"
 #include "platform/colours.h"
 #include "platform/fonts.h"
 #include "platform/qcp1252.h"
@@ -484,6 +485,9 @@ void MasterWindow::ConnectHelpButton(QPushButton* button) {
 
 void MasterWindow::StartupFinished() {
   startupFinished_ = true;
+  // Every button flat, also one that was given no colour of its own (it
+  // shows the window's).
+  for (QPushButton* b : findChildren<QPushButton*>()) UseFlatButtonLook(b);
   if (!isActiveWindow()) {
     // The window's first activation gives the focused field its GotFocus,
     // also when it had the focus already before a box of the start.
