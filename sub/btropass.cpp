@@ -254,7 +254,7 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
     const int plain = operation % 200;
     if (plain != 19 && plain != 20 && plain != 21) c.LockHeld = lockFlag;
   }
-  YieldToUi();
+  YieldToUiPaced();
 }
 
 void CloseChannel(qint16 channel) {
