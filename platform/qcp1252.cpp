@@ -4,23 +4,31 @@
 
 namespace brq {
 
+// Both directions fill a buffer of the final size in one pass (a record
+// buffer of 1024 characters goes through them on every record call).
 QString FromCp1252(QByteArrayView bytes) {
-  QString out;
-  out.reserve(bytes.size());
-  for (char b : bytes) out += QChar(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(b))));
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* d = out.data();
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    *d++ = QChar(static_cast<char16_t>(b < 0x80 || b >= 0xA0 ? b : Cp1252ToUnicode(b)));
+  }
   return out;
 }
 
 QByteArray ToCp1252(const QString& text, bool* ok) {
-  QByteArray out;
-  out.reserve(text.size());
+  QByteArray out(text.size(), Qt::Uninitialized);
+  char* d = out.data();
   bool all = true;
-  for (QChar c : text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
     unsigned char b;
-    if (UnicodeToCp1252(c.unicode(), b)) {
-      out += static_cast<char>(b);
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      *d++ = static_cast<char>(u);
+    } else if (UnicodeToCp1252(u, b)) {
+      *d++ = static_cast<char>(b);
     } else {
-      out += '?';
+      *d++ = '?';
       all = false;
     }
   }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -22,6 +23,10 @@ namespace {
 class SystemClock : public Clock {
  public:
   QDateTime Now() override { return QDateTime::currentDateTime(); }
+  qint64 SteadyMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
   void Sleep(int ms) override {
     if (ms <= 0) return;
     QEventLoop loop;

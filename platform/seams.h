@@ -12,11 +12,15 @@ class QWidget;
 
 namespace brq {
 
-// Time of day and the real wait of `Pause`.
+// Time of day, a steady count of milliseconds and the real wait of `Pause`.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual QDateTime Now() = 0;
+  // Milliseconds from an arbitrary start, never set back: what paced work
+  // (events let through during long record work, a list shown in batches)
+  // measures its intervals with. Cheap enough to read on every record call.
+  virtual qint64 SteadyMs() = 0;
   // Waits `ms` milliseconds while the event loop runs.
   virtual void Sleep(int ms) = 0;
 };

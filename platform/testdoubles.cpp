@@ -12,9 +12,21 @@ FakeClock::FakeClock(QDateTime now) : now_(std::move(now)) {}
 
 QDateTime FakeClock::Now() { return now_; }
 
+qint64 FakeClock::SteadyMs() {
+  steadyMs_ += steadyStepMs;
+  if (onSteady) onSteady(steadyMs_);
+  return steadyMs_;
+}
+
+void FakeClock::Advance(int ms) {
+  now_ = now_.addMSecs(ms);
+  steadyMs_ += ms;
+}
+
 void FakeClock::Sleep(int ms) {
   if (ms > 0) {
     now_ = now_.addMSecs(ms);
+    steadyMs_ += ms;
     sleptMs += ms;
   }
   sleeps.push_back(ms);

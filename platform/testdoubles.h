@@ -17,16 +17,27 @@ namespace brq {
 
 // A clock that stands still until a test moves it; Sleep moves it by the
 // time asked for and lets queued events run once, without waiting.
+// Its steady count moves with Sleep and Advance, and by `steadyStepMs` at
+// every reading: by default a reading finds more time gone by than any paced
+// work waits for, so every pass of paced work happens (as when each call let
+// events through); a test of the pacing sets a small step, the time one
+// record call takes, and `onSteady` to act at a moment of its walk.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
   QDateTime Now() override;
+  qint64 SteadyMs() override;
   void Sleep(int ms) override;
   void Set(const QDateTime& now) { now_ = now; }
+  // Moves the time of day and the steady count on by `ms`.
+  void Advance(int ms);
+  int steadyStepMs = 1000;
+  std::function<void(qint64)> onSteady;  // runs at each reading with the new count, when set
   qint64 sleptMs = 0;              // total time "slept"
   std::vector<int> sleeps;         // every Sleep in order
  private:
   QDateTime now_;
+  qint64 steadyMs_ = 0;
 };
 
 // Records starts instead of starting; `fail` makes every start fail.

@@ -238,7 +238,11 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
     CallFrame.Status = -3;
     return;
   }
-  QByteArray data = ToCp1252(RecordBuffer.leftJustified(kRecordBufferSize, QLatin1Char(' '), true));
+  // The engine reads and writes the file's record length of the buffer and
+  // no more: only that part goes to it and comes back converted.
+  const qsizetype used = w.DataLength;
+  QString buffer = RecordBuffer.leftJustified(kRecordBufferSize, QLatin1Char(' '), true);
+  QByteArray data = ToCp1252(buffer.first(used));
   QByteArray key = ToCp1252(w.PaddedKey.leftJustified(w.KeyLength, QLatin1Char(' '), true));
   auto block = w.PositionBlock;
   std::uint32_t length = static_cast<std::uint32_t>(w.DataLength);
@@ -247,14 +251,15 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
   w.EngineStatus = status;
   CallFrame.Status = status;
   if (status == 0) {
-    RecordBuffer = FromCp1252(data);
+    buffer.replace(0, used, FromCp1252(data));
+    RecordBuffer = buffer;
     w.PaddedKey = FromCp1252(key);
     w.PositionBlock = block;
     c.PositionBlock = block;
     const int plain = operation % 200;
     if (plain != 19 && plain != 20 && plain != 21) c.LockHeld = lockFlag;
   }
-  YieldToUi();
+  YieldToUiPaced();
 }
 
 void CloseChannel(qint16 channel) {

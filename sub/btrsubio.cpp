@@ -12,13 +12,14 @@ QString FunctionWord;
 
 namespace {
 
-// The yield comes before the call frame is filled: an event it lets through
+// The pass of events (paced: see YieldToUiPaced) comes before the call frame
+// is filled: an event it lets through
 // may make a record call of its own, and this request must not go out with
 // that call's key or channel. While another request is under way the call is
 // refused (the dispatcher's report) without touching the call frame: false,
 // result 1.
 bool PrepareCallFrame(const QString& key, qint16 channel, qint16 messageFlag, qint16& result) {
-  YieldToUi();
+  YieldToUiPaced();
   if (RecordCallInProgress != 0) {
     QString refusedKey = key;
     qint16 status = 0;

@@ -350,7 +350,7 @@ void ExecuteRecordOperation(QString& key, qint16& status, qint16 channel, qint16
   QString ownKey = key;
   qint16 ownStatus = status;
   ExecuteRecordOperationOnce(ownKey, ownStatus, channel, messageFlag, frame.LockPrompt);
-  YieldToUi();
+  YieldToUiPaced();
   CallFrame.FileName = frame.FileName;
   CallFrame.Key = frame.Key;
   CallFrame.Channel = frame.Channel;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/colours.h"
+#include "platform/seams.h"
 #include "platform/runerror.h"
 #include "platform/textio.h"
 #include "sub/autoload.h"
@@ -215,7 +216,16 @@ void ReadLinkArea(qint16& result) {
     ApplyLinkContext();
   }
   SetMasterEnabled(true);
-  Pause(10);
+  // The pause after the link file: events let through, no wait. Nothing on
+  // this system waits on it (the link file is complete and flushed before the
+  // next program is started) and a wait cannot order two processes. Only the
+  // hand-over benchmark asks for the old 10 ms wait, to measure a start with
+  // it beside one without (BRQ_BENCH_LINK_PAUSE, read only under BRQ_BENCH).
+  YieldToUi();
+  if (qEnvironmentVariableIsSet("BRQ_BENCH")) {
+    if (const int ms = qEnvironmentVariableIntValue("BRQ_BENCH_LINK_PAUSE"); ms > 0) TheClock().Sleep(ms);
+  }
+  YieldToUi();
 }
 
 void WriteLinkArea(qint16& result) {

@@ -155,11 +155,28 @@ void Pause(int n) {
   QCoreApplication::processEvents();
 }
 
-void YieldToUi() {
+namespace {
+qint64 lastEventPassMs = 0;
+bool eventPassMade = false;
+
+void EventPass(qint64 now) {
+  lastEventPassMs = now;
+  eventPassMade = true;
   try {
     QCoreApplication::processEvents();
   } catch (const std::exception&) {
   }
+}
+}  // namespace
+
+void YieldToUi() { EventPass(TheClock().SteadyMs()); }
+
+void YieldToUiPaced() {
+  const qint64 now = TheClock().SteadyMs();
+  // A count below the last pass's is another clock (a test's clock installed
+  // or removed): the pass is made and the interval starts from it.
+  if (eventPassMade && now >= lastEventPassMs && now - lastEventPassMs < kEventPassMs) return;
+  EventPass(now);
 }
 
 void ShowHint() {

@@ -49,7 +49,16 @@ bool TickMayRun();
 
 // n below 10: n seconds; else n milliseconds. Events run meanwhile.
 void Pause(int n);
+// One pass of the event queue: what is pending runs (clicks, paints, timers).
 void YieldToUi();
+// The pass of long record work (every record call makes one): a full
+// `YieldToUi` once `kEventPassMs` have gone by on the clock since the last
+// pass, else nothing. A walk of thousands of records then pays for a few
+// dozen passes a second, not one per call, and the window still sees a click
+// on "&AvBryt" (which sets the abort flag the next record call checks) and
+// draws its busy notice within that interval and one record call.
+inline constexpr int kEventPassMs = 15;
+void YieldToUiPaced();
 
 inline const QString& WaitNotice() {
   static const QString text = QStringLiteral("Bara VÄNTA eller TRYCK eventuell AVBRYT-knapp!");

@@ -6,8 +6,8 @@
 //          BLOB, WITHOUT ROWID), same settings
 //   fsync  (writes) a bare write of one page and fdatasync on a plain file:
 //          what any durable write pays at the least
-// plus Stat at two file sizes, and a record lock and its release against a
-// bare pair of OFD lock calls.
+// plus Stat at two file sizes, and a locked read with its release against a
+// raw read with a bare pair of OFD lock calls.
 //
 //   engine_bench [DIR]    files go into a new folder under DIR (default: the
 //                         current directory; use a real disk, not tmpfs)
@@ -409,23 +409,24 @@ int main(int argc, char** argv) {
                           [&](long i) { kv.Insert(2 * i + 1); }, [&](long i) { fsync.Write(i); }}),
          1.1);
 
-  // A lock and its release: a locked read and Unlock, less a plain read of
-  // the same record, against a bare OFD lock and unlock.
+  // A lock and its release, timed as one unit: the engine's locked read and
+  // Unlock of a record against a raw read of it and a bare OFD lock and unlock
+  // (the least the same work costs), per slice. The engine's plain read and
+  // the bare pair alone are shown beside them.
   {
-    const auto ns = Measure(40, 5000, {[&](long i) { eng.LockRelease(key(i)); }, [&](long i) { eng.GetEqual(key(i)); },
-                                       [&](long i) { ofd.Pair(key(i)); }});
-    std::vector<double> cost, ratio;
-    for (std::size_t s = 0; s < ns[0].size(); ++s) {
-      cost.push_back(ns[0][s] - ns[1][s]);
-      ratio.push_back(cost.back() / ns[2][s]);
-    }
-    std::printf("\n%-24s %8s %8s   %-17s   %4s\n", "us per call (median)", "lock", "ofd pair", "lock/ofd pair",
-                "aim");
-    std::printf("%-24s", "lock + release");
-    Cell(cost);
-    Cell(ns[2]);
+    const auto ns = Measure(40, 5000, {[&](long i) { eng.LockRelease(key(i)); },
+                                       [&](long i) {
+                                         raw.GetEqual(key(i));
+                                         ofd.Pair(key(i));
+                                       },
+                                       [&](long i) { eng.GetEqual(key(i)); }, [&](long i) { ofd.Pair(key(i)); }});
+    const auto ratio = Ratios(ns[0], ns[1]);
+    std::printf("\n%-24s %8s %8s %8s %8s   %-17s   %4s\n", "us per call (median)", "engine", "raw+ofd", "read",
+                "ofd pair", "engine/raw+ofd", "aim");
+    std::printf("%-24s", "locked read + unlock");
+    for (const auto& side : ns) Cell(side);
     Quartiles(ratio);
-    std::printf("   %4.1f%s\n", 2.0, Quantile(ratio, 0.5) <= 2.0 ? "" : "  OVER");
+    std::printf("   %4.1f%s\n", 1.5, Quantile(ratio, 0.5) <= 1.5 ? "" : "  OVER");
   }
 
   // Stat costs the same at any size.

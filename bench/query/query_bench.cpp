@@ -1,9 +1,14 @@
-// BRQF0100 on a register of 30 000 records: the start-up with the whole
-// listing, and one deletion with the list built again, each against a plain
-// walk of the same records through the engine (get greater from four blanks
-// to the end), in alternating rounds of the same run.
+// BRQF0100 on a register of 30 000 records against a plain walk of the same
+// records through the engine (get greater from four blanks to the end, one
+// handle of its own), in the same run, the sides in an order that rotates
+// from round to round: the record layer's own walk (ReadNextRecord), the
+// query's listing, each once with the events let through at their interval
+// (as shipped) and once with a pass on every record call (the rate before),
+// and the whole start-up with its listing and a deletion with the list built
+// again. Per line: the median time, and the quartiles of the per-round ratios
+// to the plain walk of the same round.
 //
-//   build/bench/query/query_bench [DIR] [RECORDS]
+//   build/bench/query/query_bench [DIR] [RECORDS] [ROUNDS]
 //
 // DIR (default: the current directory) gets a temporary demo installation;
 // use a real disk. Window events run offscreen; the boxes are answered by the
@@ -15,8 +20,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,9 +77,44 @@ int PlainWalk() {
   return n;
 }
 
-double Median(std::vector<double> v) {
+// The test clock (a fixed date for the stamps, sleeps that do not wait) with
+// a real steady count, so that events are let through at their interval as in
+// production; `everyCall` makes every reading find the interval gone by, so
+// that every record call makes its pass, as before the pacing.
+class BenchClock : public FakeClock {
+ public:
+  qint64 SteadyMs() override {
+    if (everyCall) return FakeClock::SteadyMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool everyCall = false;
+};
+
+// The record layer's own walk: ReadNextRecord from four blanks to the end on
+// the listing's channel.
+int LayerWalk() {
+  AbortFlag = 0;
+  QString key = QStringLiteral("    ");
+  int n = 0;
+  for (;;) {
+    qint16 result = 0;
+    ReadNextRecord(key, 1, 1, result);
+    if (result != 0) break;
+    key = CallFrame.Key;
+    ++n;
+  }
+  return n;
+}
+
+double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double Quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  const double at = q * double(v.size() - 1);
+  const auto lo = size_t(at);
+  const size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
 }
 
 }  // namespace
@@ -82,6 +124,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+  if (count < 1 || rounds < 1) {
+    std::fprintf(stderr, "usage: query_bench [DIR] [RECORDS] [ROUNDS]\n");
+    return 2;
+  }
   QTemporaryDir tree(dir + QStringLiteral("/brq-query-bench-XXXXXX"));
   QString error;
   if (!tree.isValid() || !test::MakeDemoTree(tree.path(), error)) {
@@ -95,27 +142,74 @@ int main(int argc, char** argv) {
     return 1;
   }
   TestSeams seams;
-  seams.clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
+  BenchClock clock;
+  clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
+  SetClock(&clock);
 
-  std::vector<double> walks, lists, deletes;
+  enum Line { kWalk, kLayer, kLayerEvery, kList, kListEvery, kLoad, kDelete, kLines };
+  const char* names[kLines] = {"plain engine walk",
+                               "record layer walk",
+                               "record layer walk, pass every call",
+                               "listing",
+                               "listing, pass every call",
+                               "start-up and listing",
+                               "delete and list again"};
+  std::vector<double> ms[kLines];
   int lines = 0;
-  const int rounds = 5;
-  for (int round = 0; round < rounds; ++round) {
-    QElapsedTimer t;
-    t.start();
-    const int walked = PlainWalk();
-    walks.push_back(double(t.nsecsElapsed()) / 1e6);
-    if (walked != count) {
-      std::fprintf(stderr, "query_bench: the walk found %d records\n", walked);
-      return 1;
-    }
+  bool failed = false;
+  auto check = [&](bool ok, const char* what) {
+    if (!ok && !failed) std::fprintf(stderr, "query_bench: %s\n", what);
+    failed = failed || !ok;
+  };
 
+  for (int round = 0; round < rounds && !failed; ++round) {
     test::PrepareProgramStart(QStringLiteral("BRQF0100"), QStringLiteral("BJÖR"));
     auto window = std::make_unique<QueryWindow>();
-    t.restart();
-    if (!window->Load()) return 1;
-    lists.push_back(double(t.nsecsElapsed()) / 1e6);
+    QElapsedTimer t;
+    t.start();
+    check(window->Load(), "the start-up failed");
+    ms[kLoad].push_back(Ms(t));
     lines = window->ListModel->rowCount();
+
+    // The rotating sides, each on the same machine within the round.
+    const std::function<void()> sides[] = {
+        [&] {
+          t.restart();
+          const int walked = PlainWalk();
+          ms[kWalk].push_back(Ms(t));
+          check(walked == count, "the plain walk missed records");
+        },
+        [&] {
+          t.restart();
+          const int walked = LayerWalk();
+          ms[kLayer].push_back(Ms(t));
+          check(walked == count, "the record layer walk missed records");
+        },
+        [&] {
+          clock.everyCall = true;
+          t.restart();
+          const int walked = LayerWalk();
+          ms[kLayerEvery].push_back(Ms(t));
+          clock.everyCall = false;
+          check(walked == count, "the record layer walk missed records");
+        },
+        [&] {
+          t.restart();
+          window->FillRegisterList();
+          ms[kList].push_back(Ms(t));
+          check(window->ListModel->rowCount() == lines, "the listing differs");
+        },
+        [&] {
+          clock.everyCall = true;
+          t.restart();
+          window->FillRegisterList();
+          ms[kListEvery].push_back(Ms(t));
+          clock.everyCall = false;
+          check(window->ListModel->rowCount() == lines, "the listing differs");
+        },
+    };
+    const int n = int(std::size(sides));
+    for (int k = 0; k < n; ++k) sides[(k + round) % n]();
 
     // One record from the middle of the list, deleted after Ja.
     const int row = lines / 2 + (window->ListModel->IsRecordLine(lines / 2) ? 0 : 1);
@@ -127,23 +221,26 @@ int main(int argc, char** argv) {
     seams.boxes.Then(QStringLiteral("CmdJa"));
     t.restart();
     window->DeleteSelectedRecord();
-    deletes.push_back(double(t.nsecsElapsed()) / 1e6);
-    if (window->ListModel->rowCount() != lines - 1 && window->ListModel->rowCount() != lines - 2) {
-      std::fprintf(stderr, "query_bench: the deletion left %d lines of %d\n", window->ListModel->rowCount(), lines);
-      return 1;
-    }
+    ms[kDelete].push_back(Ms(t));
+    check(window->ListModel->rowCount() == lines - 1 || window->ListModel->rowCount() == lines - 2,
+          "the deletion left the wrong lines");
     window.reset();
     CloseAllChannels();
     test::ImportRecords({record});  // the same register for the next round
   }
+  SetClock(&seams.clock);
+  if (failed) return 1;
 
-  const double walk = Median(walks);
-  const double list = Median(lists);
-  const double del = Median(deletes);
-  std::printf("%d records, %d lines, %d rounds (medians)\n", count, lines, rounds);
-  std::printf("%-34s %10s %8s\n", "ms", "time", "x walk");
-  std::printf("%-34s %10.1f %8.2f\n", "plain engine walk", walk, 1.0);
-  std::printf("%-34s %10.1f %8.2f\n", "start-up and listing", list, list / walk);
-  std::printf("%-34s %10.1f %8.2f\n", "delete and list again", del, del / walk);
+  std::printf("%d records, %d lines, %d rounds; ratios to the plain walk of the same round\n", count, lines, rounds);
+  std::printf("%-38s %9s   %6s %6s %6s  %s\n", "ms (median)", "time", "q1", "med", "q3", "aim");
+  for (int l = 0; l < kLines; ++l) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < ms[l].size(); ++r) ratios.push_back(ms[l][r] / ms[kWalk][r]);
+    const double aim = l == kLayer ? 1.3 : l == kList ? 2.0 : 0;
+    std::printf("%-38s %9.1f   %6.2f %6.2f %6.2f", names[l], Quantile(ms[l], 0.5), Quantile(ratios, 0.25),
+                Quantile(ratios, 0.5), Quantile(ratios, 0.75));
+    if (aim > 0) std::printf("  %.1f%s", aim, Quantile(ratios, 0.5) <= aim ? "" : "  OVER");
+    std::printf("\n");
+  }
   return 0;
 }

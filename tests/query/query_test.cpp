@@ -295,5 +295,46 @@ TEST_F(QueryTest, UserWithoutRightsIsSentBackToTheMenu) {
   EXPECT_TRUE(seams->launcher.starts.at(0).program.endsWith(QStringLiteral("/BRQMENYN.EXE")));
 }
 
+// The list is handed to the view in batches that grow with it, by count and
+// by time: a listing of 30 000 lines is published a bounded number of times
+// whether a line takes a microsecond or ten milliseconds to read.
+TEST(QueryListBatches, ABatchIsDueByCountOrByTimeAndGrowsWithTheList) {
+  using M = RegisterListModel;
+  const struct {
+    int shown, pending;
+    qint64 ms;
+    bool due;
+  } cases[] = {
+      {0, 63, 1000, false},     // by time: fewer than 64 lines wait
+      {0, 64, 1000, true},      // by time: 64 lines once a quarter second has gone by
+      {0, 64, 249, false},      // not yet by time, too few by count
+      {0, 255, 0, false},       // by count: 256 lines at the least
+      {0, 256, 0, true},
+      {4000, 999, 0, false},    // by count: a quarter of what is shown
+      {4000, 1000, 0, true},
+      {4000, 249, 1000, false}, // by time: a sixteenth of what is shown
+      {4000, 250, 250, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(M::BatchDue(c.shown, c.pending, c.ms), c.due) << c.shown << " " << c.pending << " " << c.ms;
+
+  for (const double usPerLine : {1.0, 30.0, 100.0, 1000.0, 10000.0}) {
+    int shown = 0, pending = 0, batches = 0;
+    double now = 0, last = 0;
+    for (int line = 0; line < 30000; ++line) {
+      now += usPerLine;
+      ++pending;
+      if (M::BatchDue(shown, pending, qint64((now - last) / 1000))) {
+        shown += pending;
+        pending = 0;
+        last = now;
+        ++batches;
+      }
+    }
+    EXPECT_LE(batches, 72) << usPerLine << " us a line";
+    EXPECT_GE(batches, 15) << usPerLine << " us a line";
+  }
+}
+
 }  // namespace
 }  // namespace brq::test

@@ -94,6 +94,22 @@ TEST_F(LinkAreaTest, WritingStampsTheClocksDateAndTime) {
   EXPECT_EQ(Read(kLink), Lines(expected));
 }
 
+// Its last step lets events through and does not wait: nothing on the clock.
+TEST_F(LinkAreaTest, TheLastStepLetsEventsThroughWithoutWaiting) {
+  StartRuntime(QStringLiteral("2022-10-16"));
+  Write(kLink, Lines(GoodLines()));
+  bool ran = false;
+  QMetaObject::invokeMethod(window.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+  seams->clock.sleeps.clear();
+  const qint64 slept = seams->clock.sleptMs;
+  qint16 result = 0;
+  ReadLinkArea(result);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(ran) << "a queued event runs during the read";
+  EXPECT_TRUE(seams->clock.sleeps.empty());
+  EXPECT_EQ(seams->clock.sleptMs, slept);
+}
+
 TEST_F(LinkAreaTest, NumbersAreReadWithPointOrCommaAndWrittenWithComma) {
   QStringList lines = GoodLines();
   lines[3] = QStringLiteral("TESTPROG/ 1 2/0/1.5/0/0,25/7/ / /");

@@ -7,6 +7,7 @@
 
 #include "platform/colours.h"
 #include "platform/fonts.h"
+#include "platform/seams.h"
 #include "sub/progload.h"
 #include "sub/question.h"
 #include "sub/records.h"
@@ -347,14 +348,13 @@ void QueryWindow::FillRegisterList() {
 
 void QueryWindow::ShowProgress(bool now) {
   const int pending = ListModel->PendingLines();
-  if (!now && pending < qMax(64, ListModel->rowCount() / 8) && progressShown_.isValid() &&
-      progressShown_.elapsed() < 250)
-    return;
+  const qint64 at = TheClock().SteadyMs();
+  if (!now && !RegisterListModel::BatchDue(ListModel->rowCount(), pending, at - progressShownMs_)) return;
   ListModel->Publish();
   // The count of lines added so far, also when the last record read added
   // none (an empty register keeps what the label showed).
   if (pending > 0 || ListLineCount > 0) LblIndex->setText(QString::number(ListLineCount));
-  progressShown_.start();
+  progressShownMs_ = at;
 }
 
 // ---------------------------------------------------------------- deleting

@@ -10,7 +10,6 @@
 // read; the record layer lets window events through at every record call, so
 // a long register lists without the window freezing, under the wait notice
 // and with the growing line count in LblIndex.
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 
@@ -78,7 +77,7 @@ class QueryWindow : public MasterWindow {
   // every time when `now`, else once enough lines or time have gathered (a
   // window redrawn for every record would spend more time drawing than reading).
   void ShowProgress(bool now);
-  QElapsedTimer progressShown_;
+  qint64 progressShownMs_ = 0;  // the clock's steady count when the list was last published
 };
 
 // The program's main: the window started and run.

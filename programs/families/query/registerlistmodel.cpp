@@ -40,6 +40,11 @@ void RegisterListModel::Publish() {
   endInsertRows();
 }
 
+bool RegisterListModel::BatchDue(int shown, int pending, qint64 msSince) {
+  if (pending >= kCountBatch && pending >= shown / 4) return true;
+  return msSince >= kBatchMs && pending >= kTimeBatch && pending >= shown / 16;
+}
+
 void RegisterListModel::RemoveAll() {
   beginResetModel();
   lines_.clear();
