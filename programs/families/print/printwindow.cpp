@@ -401,23 +401,30 @@ bool PrintWindow::NextIntervalRecord(IntervalWalk& walk, qint16& result) {
     }
     haveRecord = false;
     walk.key = CallFrame.Key;
+    UnpackRegisterRecord();
+    RegisterRecord read = CurrentRegister;
+    NormalizeRegisterRecord();
+    // A record the normaliser leaves as it is is printed as read: only a
+    // rewrite needs the record under a lock.
+    if (CurrentRegister == read) return true;
     ReadRecord(walk.key, kRegisterChannel, 1, 0, result);
     if (result != 0) {
       // Deleted by another program since it was listed: passed over.
       if (result == 1 && CallFrame.Status == 4 && AbortFlag == 0) continue;
       return false;
     }
+    // The record as it is under the lock decides the rewrite.
     UnpackRegisterRecord();
-    const RegisterRecord read = CurrentRegister;
+    read = CurrentRegister;
     NormalizeRegisterRecord();
     if (CurrentRegister == read) {
       ReleaseRecordLock();
-    } else {
-      PackRegisterRecord();
-      WriteRecord(walk.key, kRegisterChannel, 2, 1, result);
-      if (result != 0) return false;
-      UnpackRegisterRecord();
+      return true;
     }
+    PackRegisterRecord();
+    WriteRecord(walk.key, kRegisterChannel, 2, 1, result);
+    if (result != 0) return false;
+    UnpackRegisterRecord();
     return true;
   }
 }

@@ -3,8 +3,9 @@
 // of codes on a printer picked from the installed ones. FROM and TO are typed
 // (Enter alone gives the lowest and highest code), the printer preset from
 // SKRIVARE.DAT is activated, and "&OK" runs the print: each record of the
-// interval is read, re-read under a lock, normalised, written back when the
-// normaliser changed it, and printed as one line of the listing, with a head
+// interval is read and normalised (one the normaliser changes is re-read
+// under a lock, normalised again and written back) and printed as one line
+// of the listing, with a head
 // block on every page and a small spacer between code groups. "&AvBryt"
 // cancels a running print after a question. The window closes itself after
 // 240 idle seconds.
