@@ -202,6 +202,63 @@ TEST_F(PrintTest, StartUpEndsWithoutPrintersOrRightsAndOtherwiseShowsThePreset) 
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
 }
 
+// Paints of a label, each with the text it showed.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) texts << label_->text();
+    return false;
+  }
+  QStringList texts;
+
+ private:
+  QLabel* label_;
+};
+
+TEST_F(PrintTest, StartUpDrawsTheWindowAtOnceWithThePrinterCountThatTheClocksTickTakesAway) {
+  Prepare();
+  PaintedTexts painted(window->LblLine);
+  const qint64 sleptBefore = seams->clock.sleptMs;
+  ASSERT_TRUE(window->Load()) << BoxLog();
+  // The start-up did not wait a second for the count: the window is up and
+  // drawn with the count of the two installed printers in the line label.
+  EXPECT_LT(seams->clock.sleptMs - sleptBefore, 1000);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(painted.texts.contains(QStringLiteral("2"))) << painted.texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(window->LblLine->text(), QStringLiteral("2"));
+  ASSERT_TRUE(Activate(window.get()));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtFom1"));
+  EXPECT_EQ(window->LblLine->text(), QStringLiteral("2"));
+  // One second later the clock's tick takes it away, once.
+  ProgramTimer* count = window->Print().CountTimer();
+  ASSERT_NE(count, nullptr);
+  ASSERT_TRUE(count->isActive());
+  EXPECT_EQ(count->interval(), 1000);
+  count->Tick();
+  EXPECT_EQ(window->LblLine->text(), QString());
+  EXPECT_FALSE(count->isActive());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.texts.last(), QString());
+}
+
+TEST_F(PrintTest, PrinterCountTickLeavesTheLineCountOfAPrintStartedWithinTheSecond) {
+  ASSERT_TRUE(ImportRecords({Rec("AA01", "1", "", "", "FÖRE", "1", "01", "BJÖR", "20220101")}));
+  ASSERT_TRUE(Start());
+  ProgramTimer* count = window->Print().CountTimer();
+  ASSERT_TRUE(count->isActive());
+  // The summary box of the print: the count tick comes while it is open.
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) {
+    count->Tick();
+    EXPECT_EQ(window->LblLine->text(), QStringLiteral("1"));
+  });
+  EnterInterval(QStringLiteral("AA"), QStringLiteral("AA"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar")) << BoxLog();
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  ASSERT_NE(LastJob(), nullptr);
+  EXPECT_FALSE(count->isActive());
+}
+
 // ------------------------------------------------------------ the window
 
 TEST_F(PrintTest, IntervalEntryFillsTheCodesAndRefusesWhatItCannotTake) {
