@@ -371,6 +371,39 @@ TEST_F(PrintTest, IntervalOfOneGroupPrintsItsRecordsLetterForLetter) {
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AB01")), 0);
 }
 
+// A record another program holds locked: one the print leaves as it is is
+// printed as it stands without waiting; one the print must rewrite waits for
+// the lock (the lock box; ST&ÄNG tries again) and is rewritten as it is once
+// locked.
+TEST_F(PrintTest, RecordLockedByAnotherProgramWaitsOnlyWhenThePrintRewritesIt) {
+  const QString file = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR");
+  ASSERT_TRUE(ImportRecords({Rec("AB01", "", "", "", "KLAR", "1", "01", "BJÖR", "20220101"),
+                             Rec("AB02", "", "", "", "liten", "1", "01", "BJÖR", "20220101")}));
+  ASSERT_TRUE(Start());
+  const OtherHandleLock ready(file, QStringLiteral("AB01"));
+  ASSERT_EQ(ready.status, 0);
+  auto toRewrite = std::make_unique<OtherHandleLock>(file, QStringLiteral("AB02"));
+  ASSERT_EQ(toRewrite->status, 0);
+  seams->boxes.Then(QStringLiteral("CmdExit")).Then(QStringLiteral("CmdExit"), [&](QWidget*) { toRewrite.reset(); });
+  PrintInterval(QStringLiteral("AB"), QStringLiteral("AB"));
+
+  ASSERT_EQ(seams->boxes.seen.size(), 3u) << BoxLog();
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(seams->boxes.seen[i].text,
+              QStringLiteral("Nyckel 'AB02' är LÅST av ANNAT program!\r\n\r\nDatabas D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR"));
+  EXPECT_EQ(LastBoxText(), QStringLiteral("Önskad UTSKRIFT av 'BARQVST-REGISTRET' är UTFÖRD med 1 sida!\r\n\r\n"
+                                          "Skrivare: PDF"));
+  ASSERT_NE(LastJob(), nullptr);
+  const QStringList lines = LastJob()->PageLines(1);
+  EXPECT_EQ(lines.mid(lines.size() - 2),
+            (QStringList{QStringLiteral("         AB01                        KLAR                     1 01      20220101   BJÖR      1"),
+                         QStringLiteral("         AB02                        LITEN                    1 01      20220101   BJÖR      2")}));
+  const QMap<QString, QString> records = ExportedRecords();
+  EXPECT_EQ(records.value(QStringLiteral("AB01")), Rec("AB01", "", "", "", "KLAR", "1", "01", "BJÖR", "20220101"));
+  EXPECT_EQ(records.value(QStringLiteral("AB02")), Rec("AB02", "", "", "", "LITEN", "1", "01", "BJÖR", "20220101"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AB02")), 0);
+}
+
 TEST_F(PrintTest, NormaliserUpperCasesTextAndKeepsTheCountryCodeOfCurrencyRecords) {
   ASSERT_TRUE(ImportRecords({Rec("NA01", "", "", "", "gran och tall", "x", "ab", "1234", "19991231"),
                              Rec("NA02", "", "", "", "Åsa ärlig örn", "5", "42", "ÖSTE", "20220202"),
