@@ -149,9 +149,9 @@ QStringList RecordingPrintDevice::PageLines(int page) const {
 namespace {
 
 // One face of the print (size and weight) as the painter draws it: the font,
-// its glyphs and their advances. Every character of a line is one glyph of
+// its glyphs and their advances. Every character of an item is one glyph of
 // Liberation Mono at the advance the text layout gives it (no kerning, no
-// hinting), so a line is drawn as a run of glyphs placed from its start,
+// hinting), so an item is drawn as a run of glyphs placed from its start,
 // without a text layout or a font look-up per item.
 struct PrintFace {
   QFont font;
@@ -171,9 +171,8 @@ struct PrintFace {
   }
 
   // The glyphs of `text` but its blanks and their places from the start of
-  // the text; false
-  // when a character has no glyph of its own in this face (the text layout
-  // then draws the text with its fallback fonts).
+  // the text; false when a character has no glyph of its own in this face
+  // (the text layout then draws the text with its fallback fonts).
   bool Place(const QString& text, QList<quint32>& glyphs, QList<QPointF>& positions) {
     if (!raw.isValid()) return false;
     glyphs.resize(0);
