@@ -1,13 +1,17 @@
 #include "platform/printdevice.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <malloc.h>
 #include <map>
 
 #include "platform/fonts.h"
@@ -144,10 +148,87 @@ QStringList RecordingPrintDevice::PageLines(int page) const {
 
 namespace {
 
+// One face of the print (size and weight) as the painter draws it: the font,
+// its glyphs and their advances. Every character of an item is one glyph of
+// Liberation Mono at the advance the text layout gives it (no kerning, no
+// hinting), so an item is drawn as a run of glyphs placed from its start,
+// without a text layout or a font look-up per item.
+struct PrintFace {
+  QFont font;
+  QRawFont raw;
+  // Glyph and advance of the characters U+0000-U+00FF (glyph 0: not looked up
+  // yet or missing); the others are looked up as they come.
+  std::array<quint32, 256> latinGlyph{};
+  std::array<qreal, 256> latinAdvance{};
+
+  explicit PrintFace(double points, bool bold) {
+    font = SystemFont(QStringLiteral("Courier New"), points, bold);
+    // One unit of the painter is one twip: the font's em in twips.
+    font.setPixelSize(int(std::lround(points * 20.0)));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    raw = QRawFont::fromFont(font);
+  }
+
+  // The glyphs of `text` but its blanks and their places from the start of
+  // the text; false when a character has no glyph of its own in this face
+  // (the text layout then draws the text with its fallback fonts).
+  bool Place(const QString& text, QList<quint32>& glyphs, QList<QPointF>& positions) {
+    if (!raw.isValid()) return false;
+    glyphs.resize(0);
+    positions.resize(0);
+    qreal x = 0;
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      quint32 glyph = 0;
+      qreal advance = 0;
+      if (u < 256 && latinGlyph[u] != 0) {
+        glyph = latinGlyph[u];
+        advance = latinAdvance[u];
+      } else {
+        if (c.isSurrogate()) return false;
+        const QList<quint32> found = raw.glyphIndexesForString(QString(c));
+        if (found.size() != 1 || found.front() == 0) return false;
+        glyph = found.front();
+        advance = raw.advancesForGlyphIndexes(found, QRawFont::SeparateAdvances).front().x();
+        if (u < 256) {
+          latinGlyph[u] = glyph;
+          latinAdvance[u] = advance;
+        }
+      }
+      // A blank leaves its place empty: the page is the same without its
+      // glyph, and a page of the register is a third blanks.
+      if (u != u' ') {
+        glyphs.push_back(glyph);
+        positions.push_back(QPointF(x, 0));
+      }
+      x += advance;
+    }
+    return true;
+  }
+};
+
+// Qt's PDF engine (also the one behind a print queue) compresses every page
+// it ends through two buffers of 10 MB that it allocates and frees again.
+// With the allocator's own thresholds each page got them as fresh memory
+// mappings and gave them back, and every page of memory touched was a page
+// fault: two thirds of a page's time. Allocations up to 32 MB now come from
+// the heap, and up to 128 MB of free heap is kept, so the pages reuse the
+// same memory. Once per process, before the first job.
+void KeepPageBuffersInTheHeap() {
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    return true;
+  }();
+  (void)done;
+}
+
 class QPrinterPrintDevice : public PrintDevice {
  public:
   QPrinterPrintDevice(const QString& pdfFile, const QString& queueName, const QString& documentName)
       : printer_(QPrinter::HighResolution) {
+    KeepPageBuffersInTheHeap();
     if (!pdfFile.isEmpty()) {
       printer_.setOutputFormat(QPrinter::PdfFormat);
       printer_.setOutputFileName(pdfFile);
@@ -166,13 +247,18 @@ class QPrinterPrintDevice : public PrintDevice {
  protected:
   bool Emit(const PrintedItem& item) override {
     if (!Open()) return false;
-    QFont font = SystemFont(QStringLiteral("Courier New"), item.size, item.bold);
-    // One unit of the painter is one twip: the font's em in twips.
-    font.setPixelSize(int(std::lround(item.size * 20.0)));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(false);
-    painter_.setFont(font);
-    painter_.drawText(QPointF(item.x, item.y + page::Ascent(item.size)), item.text);
+    PrintFace& face = Face(item.size, item.bold);
+    const QPointF origin(item.x, item.y + page::Ascent(item.size));
+    if (face.Place(item.text, glyphs_, positions_)) {
+      if (glyphs_.isEmpty()) return true;
+      run_.setRawFont(face.raw);
+      run_.setGlyphIndexes(glyphs_);
+      run_.setPositions(positions_);
+      painter_.drawGlyphRun(origin, run_);
+    } else {
+      painter_.setFont(face.font);
+      painter_.drawText(origin, item.text);
+    }
     return true;
   }
   bool EmitNewPage() override {
@@ -207,9 +293,21 @@ class QPrinterPrintDevice : public PrintDevice {
     painter_.scale(scale, scale);
   }
 
+  PrintFace& Face(double points, bool bold) {
+    const int key = int(std::lround(points * 100.0)) * 2 + (bold ? 1 : 0);
+    auto it = faces_.find(key);
+    if (it == faces_.end()) it = faces_.emplace(key, std::make_unique<PrintFace>(points, bold)).first;
+    return *it->second;
+  }
+
   QPrinter printer_;
   QPainter painter_;
   bool opened_ = false;
+  std::map<int, std::unique_ptr<PrintFace>> faces_;
+  // Kept from item to item: their room is used again.
+  QList<quint32> glyphs_;
+  QList<QPointF> positions_;
+  QGlyphRun run_;
 };
 
 }  // namespace

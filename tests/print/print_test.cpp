@@ -202,6 +202,63 @@ TEST_F(PrintTest, StartUpEndsWithoutPrintersOrRightsAndOtherwiseShowsThePreset) 
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
 }
 
+// Paints of a label, each with the text it showed.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) texts << label_->text();
+    return false;
+  }
+  QStringList texts;
+
+ private:
+  QLabel* label_;
+};
+
+TEST_F(PrintTest, StartUpDrawsTheWindowAtOnceWithThePrinterCountThatTheClocksTickTakesAway) {
+  Prepare();
+  PaintedTexts painted(window->LblLine);
+  const qint64 sleptBefore = seams->clock.sleptMs;
+  ASSERT_TRUE(window->Load()) << BoxLog();
+  // The start-up did not wait a second for the count: the window is up and
+  // drawn with the count of the two installed printers in the line label.
+  EXPECT_LT(seams->clock.sleptMs - sleptBefore, 1000);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(painted.texts.contains(QStringLiteral("2"))) << painted.texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(window->LblLine->text(), QStringLiteral("2"));
+  ASSERT_TRUE(Activate(window.get()));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtFom1"));
+  EXPECT_EQ(window->LblLine->text(), QStringLiteral("2"));
+  // One second later the clock's tick takes it away, once.
+  ProgramTimer* count = window->Print().CountTimer();
+  ASSERT_NE(count, nullptr);
+  ASSERT_TRUE(count->isActive());
+  EXPECT_EQ(count->interval(), 1000);
+  count->Tick();
+  EXPECT_EQ(window->LblLine->text(), QString());
+  EXPECT_FALSE(count->isActive());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(painted.texts.last(), QString());
+}
+
+TEST_F(PrintTest, PrinterCountTickLeavesTheLineCountOfAPrintStartedWithinTheSecond) {
+  ASSERT_TRUE(ImportRecords({Rec("AA01", "1", "", "", "FÖRE", "1", "01", "BJÖR", "20220101")}));
+  ASSERT_TRUE(Start());
+  ProgramTimer* count = window->Print().CountTimer();
+  ASSERT_TRUE(count->isActive());
+  // The summary box of the print: the count tick comes while it is open.
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) {
+    count->Tick();
+    EXPECT_EQ(window->LblLine->text(), QStringLiteral("1"));
+  });
+  EnterInterval(QStringLiteral("AA"), QStringLiteral("AA"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar")) << BoxLog();
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  ASSERT_NE(LastJob(), nullptr);
+  EXPECT_FALSE(count->isActive());
+}
+
 // ------------------------------------------------------------ the window
 
 TEST_F(PrintTest, IntervalEntryFillsTheCodesAndRefusesWhatItCannotTake) {
@@ -312,6 +369,39 @@ TEST_F(PrintTest, IntervalOfOneGroupPrintsItsRecordsLetterForLetter) {
   EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
   EXPECT_EQ(BusyMode, 0);
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AB01")), 0);
+}
+
+// A record another program holds locked: one the print leaves as it is is
+// printed as it stands without waiting; one the print must rewrite waits for
+// the lock (the lock box; ST&ÄNG tries again) and is rewritten as it is once
+// locked.
+TEST_F(PrintTest, RecordLockedByAnotherProgramWaitsOnlyWhenThePrintRewritesIt) {
+  const QString file = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR");
+  ASSERT_TRUE(ImportRecords({Rec("AB01", "", "", "", "KLAR", "1", "01", "BJÖR", "20220101"),
+                             Rec("AB02", "", "", "", "liten", "1", "01", "BJÖR", "20220101")}));
+  ASSERT_TRUE(Start());
+  const OtherHandleLock ready(file, QStringLiteral("AB01"));
+  ASSERT_EQ(ready.status, 0);
+  auto toRewrite = std::make_unique<OtherHandleLock>(file, QStringLiteral("AB02"));
+  ASSERT_EQ(toRewrite->status, 0);
+  seams->boxes.Then(QStringLiteral("CmdExit")).Then(QStringLiteral("CmdExit"), [&](QWidget*) { toRewrite.reset(); });
+  PrintInterval(QStringLiteral("AB"), QStringLiteral("AB"));
+
+  ASSERT_EQ(seams->boxes.seen.size(), 3u) << BoxLog();
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(seams->boxes.seen[i].text,
+              QStringLiteral("Nyckel 'AB02' är LÅST av ANNAT program!\r\n\r\nDatabas D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR"));
+  EXPECT_EQ(LastBoxText(), QStringLiteral("Önskad UTSKRIFT av 'BARQVST-REGISTRET' är UTFÖRD med 1 sida!\r\n\r\n"
+                                          "Skrivare: PDF"));
+  ASSERT_NE(LastJob(), nullptr);
+  const QStringList lines = LastJob()->PageLines(1);
+  EXPECT_EQ(lines.mid(lines.size() - 2),
+            (QStringList{QStringLiteral("         AB01                        KLAR                     1 01      20220101   BJÖR      1"),
+                         QStringLiteral("         AB02                        LITEN                    1 01      20220101   BJÖR      2")}));
+  const QMap<QString, QString> records = ExportedRecords();
+  EXPECT_EQ(records.value(QStringLiteral("AB01")), Rec("AB01", "", "", "", "KLAR", "1", "01", "BJÖR", "20220101"));
+  EXPECT_EQ(records.value(QStringLiteral("AB02")), Rec("AB02", "", "", "", "LITEN", "1", "01", "BJÖR", "20220101"));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AB02")), 0);
 }
 
 TEST_F(PrintTest, NormaliserUpperCasesTextAndKeepsTheCountryCodeOfCurrencyRecords) {

@@ -146,4 +146,24 @@ int LockStatusFromOtherHandle(const QString& logicalFile, const QString& key) {
   return status;
 }
 
+OtherHandleLock::OtherHandleLock(const QString& logicalFile, const QString& key) {
+  unsigned char keyBuffer[255] = {};
+  const QByteArray path = ToCp1252(logicalFile);
+  std::memcpy(keyBuffer, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof keyBuffer)));
+  uint32_t length = 0;
+  if (BTRCALL(BtrOp::Open, block_, data_, &length, keyBuffer, 255, 0) != BtrStatus::Success) return;
+  open_ = true;
+  std::memset(keyBuffer, ' ', sizeof keyBuffer);
+  const QByteArray k = ToCp1252(key);
+  std::memcpy(keyBuffer, k.constData(), size_t(k.size()));
+  length = sizeof data_;
+  status = BTRCALL(BtrOp::GetEqual + BtrOp::SingleLockNoWait, block_, data_, &length, keyBuffer, uint8_t(k.size()), 0);
+}
+
+OtherHandleLock::~OtherHandleLock() {
+  unsigned char keyBuffer[255] = {};
+  uint32_t length = 0;
+  if (open_) BTRCALL(BtrOp::Close, block_, data_, &length, keyBuffer, 0, 0);
+}
+
 }  // namespace brq::test

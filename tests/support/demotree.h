@@ -32,4 +32,20 @@ bool ImportRecords(const QString& realPath, const QStringList& records);
 // else the engine's status (84 while another handle holds the record).
 int LockStatusFromOtherHandle(const QString& logicalFile, const QString& key);
 
+// A handle of its own on a record file (logical path) holding the lock of one
+// record while it lives, as another program would.
+class OtherHandleLock {
+ public:
+  OtherHandleLock(const QString& logicalFile, const QString& key);
+  ~OtherHandleLock();
+  OtherHandleLock(const OtherHandleLock&) = delete;
+  OtherHandleLock& operator=(const OtherHandleLock&) = delete;
+  int status = -1;  // of the locked read: 0 the lock is held
+
+ private:
+  unsigned char block_[128] = {};
+  unsigned char data_[4096] = {};
+  bool open_ = false;
+};
+
 }  // namespace brq::test

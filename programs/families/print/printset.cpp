@@ -82,6 +82,20 @@ QString ComparablePrinterName(const QString& name) {
 
 PrintSet::~PrintSet() = default;
 
+void PrintSet::SetControls(const PrintControls& controls) {
+  c_ = controls;
+  if (!c_.LblLine) return;
+  countTimer_ = new ProgramTimer(
+      c_.LblLine,
+      [this] {
+        // Stopped: the label shows something else by now.
+        if (!countTimer_->isActive()) return;
+        countTimer_->stop();
+        c_.LblLine->clear();
+      },
+      1000);
+}
+
 void PrintSet::EndOpenJob() {
   if (device_ && PageCount > 0) device_->EndDocument();
   device_.reset();
@@ -90,7 +104,10 @@ void PrintSet::EndOpenJob() {
 QString PrintSet::PrinterText() const { return c_.CboPrnt ? Cp1252Upper(c_.CboPrnt->currentText()) : QString(); }
 
 void PrintSet::ShowCount(QLabel* label, qint32 n) {
-  if (label) label->setText(QString::number(n));
+  if (!label) return;
+  // The line label now counts lines: the printer count's tick must not clear it.
+  if (label == c_.LblLine && countTimer_) countTimer_->stop();
+  label->setText(QString::number(n));
 }
 
 // ------------------------------------------------------------ printer choices
@@ -161,8 +178,9 @@ void PrintSet::FillPrinterList(qint16& result) {
   c_.CboPrnt->clear();
   c_.CboPrnt->addItems(*printers);
   ShowCount(c_.LblLine, PrinterCount);
-  Pause(1);
-  if (c_.LblLine) c_.LblLine->clear();
+  // The count stays for a second while the start-up goes on and the window is
+  // drawn; the timer's tick takes it away.
+  if (countTimer_) countTimer_->start();
   YieldToUi();
 }
 
@@ -501,6 +519,7 @@ void PrintSet::AskCancelPrint(qint16& result) {
 }
 
 void PrintSet::ResetPrintState() {
+  if (countTimer_) countTimer_->stop();
   if (c_.LblPage) c_.LblPage->clear();
   if (c_.LblLine) c_.LblLine->clear();
   AbortFlag = 0;

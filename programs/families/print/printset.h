@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/printdevice.h"
+#include "platform/programtimer.h"
 
 namespace brq {
 
@@ -38,7 +39,7 @@ class PrintSet {
  public:
   PrintSet() = default;
   ~PrintSet();
-  void SetControls(const PrintControls& controls) { c_ = controls; }
+  void SetControls(const PrintControls& controls);
 
   // ------------------------------------------------ printer choices
   std::array<QString, 16> PrinterChoices;  // 1..15 (0 unused)
@@ -86,6 +87,9 @@ class PrintSet {
   void EndOpenJob();
   // The list text in upper case, as the messages name the printer.
   QString PrinterText() const;
+  // Takes the printer count of the start-up away from the line label one
+  // second after it was shown (one tick); the start-up does not wait for it.
+  ProgramTimer* CountTimer() const { return countTimer_; }
 
  private:
   void ShowCount(QLabel* label, qint32 n);
@@ -93,6 +97,7 @@ class PrintSet {
   bool PrintHeadLines(const QString& title);
 
   PrintControls c_;
+  ProgramTimer* countTimer_ = nullptr;  // owned by the line label
   std::unique_ptr<PrintDevice> device_;
   QString documentName_;  // the title of the job
 };

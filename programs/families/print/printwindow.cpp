@@ -50,8 +50,6 @@ QString Dotted(const QString& code) {
   return s;
 }
 
-bool Above(const QString& key, const QString& limit) { return ToCp1252(key) > ToCp1252(limit); }
-
 }  // namespace
 
 PrintWindow::PrintWindow() : MasterWindow(QStringLiteral("BRQU0100"), 9690, 5295) {
@@ -384,45 +382,64 @@ void PrintWindow::ReleaseRecordLock() {
   CallFrame = saved;
 }
 
+PrintWindow::IntervalWalk PrintWindow::BeginIntervalWalk(const QString& from, const QString& to) {
+  return {from, ToCp1252(to), true};
+}
+
+bool PrintWindow::NextIntervalRecord(IntervalWalk& walk, qint16& result) {
+  bool haveRecord = false;
+  if (walk.first) {
+    walk.first = false;
+    ReadRecord(walk.key, kRegisterChannel, 0, 0, result);
+    haveRecord = result == 0;
+  }
+  for (;;) {
+    if (!haveRecord) {
+      ReadNextRecord(walk.key, kRegisterChannel, 1, result);
+      if (result > 0) return false;
+      if (ToCp1252(CallFrame.Key) > walk.to) return false;
+    }
+    haveRecord = false;
+    walk.key = CallFrame.Key;
+    UnpackRegisterRecord();
+    RegisterRecord read = CurrentRegister;
+    NormalizeRegisterRecord();
+    // A record the normaliser leaves as it is is printed as read: only a
+    // rewrite needs the record under a lock.
+    if (CurrentRegister == read) return true;
+    ReadRecord(walk.key, kRegisterChannel, 1, 0, result);
+    if (result != 0) {
+      // Deleted by another program since it was listed: passed over.
+      if (result == 1 && CallFrame.Status == 4 && AbortFlag == 0) continue;
+      return false;
+    }
+    // The record as it is under the lock decides the rewrite.
+    UnpackRegisterRecord();
+    read = CurrentRegister;
+    NormalizeRegisterRecord();
+    if (CurrentRegister == read) {
+      ReleaseRecordLock();
+      return true;
+    }
+    PackRegisterRecord();
+    WriteRecord(walk.key, kRegisterChannel, 2, 1, result);
+    if (result != 0) return false;
+    UnpackRegisterRecord();
+    return true;
+  }
+}
+
 void PrintWindow::PrintRegisterRange(qint32& count) {
   LblAntal->clear();
   LblVisas->clear();
   countOverflowShown_ = false;
-  const QString from = TxtFom1->text();
-  const QString to = TxtTom1->text();
-  QString key = from;
+  IntervalWalk walk = BeginIntervalWalk(TxtFom1->text(), TxtTom1->text());
   qint16 result = 0;
-  ReadRecord(from, kRegisterChannel, 0, 0, result);
-  bool haveRecord = result == 0;
-  for (;;) {
-    if (!haveRecord) {
-      ReadNextRecord(key, kRegisterChannel, 1, result);
-      if (result > 0) break;
-      if (Above(CallFrame.Key, to)) break;
-    }
-    haveRecord = false;
-    foundKey_ = CallFrame.Key;
-    key = foundKey_;
+  while (NextIntervalRecord(walk, result)) {
+    foundKey_ = walk.key;
     LblVisas->setText(foundKey_);
-    ReadRecord(foundKey_, kRegisterChannel, 1, 0, result);
-    if (result != 0) {
-      // Deleted by another program since it was listed: passed over.
-      if (result == 1 && CallFrame.Status == 4 && AbortFlag == 0) continue;
-      break;
-    }
-    UnpackRegisterRecord();
-    const RegisterRecord read = CurrentRegister;
-    NormalizeRegisterRecord();
     ++count;
     LblAntal->setText(QString::number(count));
-    if (CurrentRegister == read) {
-      ReleaseRecordLock();
-    } else {
-      PackRegisterRecord();
-      WriteRecord(foundKey_, kRegisterChannel, 2, 1, result);
-      if (result != 0) break;
-      UnpackRegisterRecord();
-    }
     PrintRegisterLine(result);
     if (result != 0) break;
   }

@@ -3,8 +3,9 @@
 // of codes on a printer picked from the installed ones. FROM and TO are typed
 // (Enter alone gives the lowest and highest code), the printer preset from
 // SKRIVARE.DAT is activated, and "&OK" runs the print: each record of the
-// interval is read, re-read under a lock, normalised, written back when the
-// normaliser changed it, and printed as one line of the listing, with a head
+// interval is read and normalised (one the normaliser changes is re-read
+// under a lock, normalised again and written back) and printed as one line
+// of the listing, with a head
 // block on every page and a small spacer between code groups. "&AvBryt"
 // cancels a running print after a question. The window closes itself after
 // 240 idle seconds.
@@ -50,6 +51,23 @@ class PrintWindow : public MasterWindow {
   void PrintRegisterRange(qint32& count);
   void PrintRegisterLine(qint16& result);
 
+  // The records of an interval as the print reads them, one call a record.
+  struct IntervalWalk {
+    QString key;     // the key of the last record given, FROM before the first
+    QByteArray to;   // TO in Windows-1252, as the keys are ordered
+    bool first = true;
+  };
+  static IntervalWalk BeginIntervalWalk(const QString& from, const QString& to);
+  // The interval's next record: true with the record in CurrentRegister,
+  // normalised (and rewritten when the normaliser changed it), and its key in
+  // walk.key; false at the end of the interval or when a record call failed
+  // (result 1). A record lock taken for the rewrite may still be held: see
+  // ReleaseRecordLock.
+  bool NextIntervalRecord(IntervalWalk& walk, qint16& result);
+  // Gives back the lock of a record read with a lock and not rewritten,
+  // without touching the cancel state.
+  void ReleaseRecordLock();
+
   qint32 RecordCount = 0;
   PrintSet& Print() { return print_; }
 
@@ -80,9 +98,6 @@ class PrintWindow : public MasterWindow {
   // The head block of a page: page head, interval line, column heads and
   // their spacers. Result 1: stop.
   void PrintHeadBlock(qint16& result);
-  // Gives back the lock of a record read with a lock and not rewritten,
-  // without touching the cancel state.
-  void ReleaseRecordLock();
 
   PrintSet print_;
   QString foundKey_;              // key of the record in process
