@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "engine/btrcall.h"
+#include "engine/callshape.h"
+#include "engine/server.h"
 #include "engine/storage.h"
 #include "platform/base/pathmap.h"
 
@@ -24,6 +26,11 @@ namespace brq {
 namespace {
 
 using namespace BtrStatus;
+using callshape::BlockState;
+using callshape::IsRead;
+using callshape::NeedsKeyZero;
+using callshape::ReadBlock;
+using callshape::WriteBlock;
 
 // The statements of a handle, prepared on first use and kept until Close.
 enum Stmt {
@@ -74,19 +81,6 @@ constexpr const char* kSql[kStmtCount] = {
     "ROLLBACK",
 };
 
-// What the position block holds. The rest of the 128 bytes is zero.
-struct BlockState {
-  std::uint32_t magic;       // "BRQE"
-  std::uint32_t handleId;
-  std::uint32_t generation;  // of the process's handle table; Reset moves it on
-  std::int32_t pid;          // a block is only good in the process that opened it
-  std::int64_t current;      // record id last read, inserted or updated; 0 none
-  std::int64_t currentVer;   // its version when it was read
-  std::int64_t physical;     // where Step Next goes on from (record id)
-};
-static_assert(sizeof(BlockState) <= kPositionBlockSize);
-constexpr std::uint32_t kBlockMagic = 0x45515242;  // "BRQE"
-
 struct Handle {
   std::uint32_t id = 0;
   sqlite3* db = nullptr;
@@ -134,6 +128,7 @@ void AtForkChild() {
   e.handles.clear();
   ++e.generation;
   e.pid = ::getpid();
+  server::ForgetAfterFork();
   e.mutex.unlock();
 }
 
@@ -255,18 +250,8 @@ void CloseHandle(Handle& h) {
   sqlite3_close_v2(h.db);
 }
 
-BlockState ReadBlock(std::span<const std::uint8_t, kPositionBlockSize> block) {
-  BlockState s;
-  std::memcpy(&s, block.data(), sizeof s);
-  return s;
-}
-
-void WriteBlock(std::span<std::uint8_t, kPositionBlockSize> block, const BlockState& s) {
-  std::memcpy(block.data(), &s, sizeof s);
-}
-
 Handle* FindHandle(Engine& e, const BlockState& s) {
-  if (s.magic != kBlockMagic || s.generation != e.generation || s.pid != e.pid) return nullptr;
+  if (s.magic != callshape::kLocalMagic || s.generation != e.generation || s.pid != e.pid) return nullptr;
   auto it = e.handles.find(s.handleId);
   return it == e.handles.end() ? nullptr : it->second.get();
 }
@@ -293,69 +278,9 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
   h->writes = storage::MapWriteCount(h->lockFd, h->lockType == F_WRLCK);
   h->readOnly = readOnly;
   h->id = e.nextId++;
-  BlockState s{};
-  s.magic = kBlockMagic;
-  s.handleId = h->id;
-  s.generation = e.generation;
-  s.pid = e.pid;
-  std::fill(block.begin(), block.end(), std::uint8_t{0});
-  WriteBlock(block, s);
+  callshape::NewBlock(block, callshape::kLocalMagic, h->id, e.generation, e.pid);
   e.handles.emplace(h->id, std::move(h));
   return Success;
-}
-
-// The file path of an Open: up to the first NUL or the key length, trailing
-// blanks dropped.
-std::string_view OpenPathOf(std::span<const std::uint8_t> key) {
-  std::string_view text(reinterpret_cast<const char*>(key.data()), key.size());
-  text = text.substr(0, text.find('\0'));
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-void PutLe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutLe32(std::uint8_t* p, std::uint64_t v) {
-  v = std::min<std::uint64_t>(v, 0xFFFFFFFFu);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-bool IsRead(std::uint16_t op) {
-  switch (op) {
-    case BtrOp::GetEqual:
-    case BtrOp::GetGreater:
-    case BtrOp::GetGreaterOrEqual:
-    case BtrOp::GetLessThan:
-    case BtrOp::GetLessOrEqual:
-    case BtrOp::GetFirst:
-    case BtrOp::GetLast:
-    case BtrOp::StepNext: return true;
-    default: return false;
-  }
-}
-
-bool IsKnown(std::uint16_t op) {
-  switch (op) {
-    case BtrOp::Open:
-    case BtrOp::Close:
-    case BtrOp::Insert:
-    case BtrOp::Update:
-    case BtrOp::Delete:
-    case BtrOp::Stat:
-    case BtrOp::BeginTransaction:
-    case BtrOp::EndTransaction:
-    case BtrOp::AbortTransaction:
-    case BtrOp::Unlock:
-    case BtrOp::Reset: return true;
-    default: return IsRead(op);
-  }
-}
-
-// Every operation that works along key 0 wants key number 0.
-bool NeedsKeyZero(std::uint16_t op) {
-  return op == BtrOp::Insert || op == BtrOp::Update || op == BtrOp::Delete || (IsRead(op) && op != BtrOp::StepNext);
 }
 
 struct Call {
@@ -585,18 +510,8 @@ int Call::Stat() {
     records = sqlite3_column_int64(*q, 0);
     keys = records - (h.meta.duplicates ? sqlite3_column_int64(*q, 1) : 0);
   }
-  std::uint8_t* p = data.data();
-  std::memset(p, 0, kStatLength);
-  // The file.
-  PutLe16(p + 0, h.meta.recordLength);
-  PutLe16(p + 2, kPageSize);
-  PutLe16(p + 4, 1);  // one key
-  PutLe32(p + 6, static_cast<std::uint64_t>(records));
-  // Key 0: position 1, length, flags (1 = duplicates).
-  PutLe16(p + 16, 1);
-  PutLe16(p + 18, h.meta.keyLength);
-  PutLe16(p + 20, h.meta.duplicates ? 1 : 0);
-  PutLe32(p + 22, static_cast<std::uint64_t>(keys));
+  callshape::WriteStat(data.data(), h.meta.recordLength, h.meta.keyLength, h.meta.duplicates,
+                       static_cast<std::uint64_t>(records), static_cast<std::uint64_t>(keys));
   dataLength = kStatLength;
   return Success;
 }
@@ -640,29 +555,27 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
              std::span<std::uint8_t> data, std::uint32_t& dataLength, std::span<std::uint8_t> key,
              std::int8_t keyNumber) {
   bool lock = false;
-  std::uint16_t op = operation;
-  if (op >= BtrOp::SingleLockNoWait && op < BtrOp::SingleLockNoWait + 100) {
-    op = static_cast<std::uint16_t>(op - BtrOp::SingleLockNoWait);
-    if (!IsRead(op)) return InvalidOperation;
-    lock = true;
-  }
-  if (!IsKnown(op)) return InvalidOperation;
+  std::uint16_t op = 0;
+  if (!callshape::Decode(operation, op, lock)) return InvalidOperation;
 
   if (op == BtrOp::Reset) {
     for (auto& [id, h] : e.handles) CloseHandle(*h);
     e.handles.clear();
     ++e.generation;
+    server::Reset();
     return Success;
   }
   if (op == BtrOp::Open) {
-    const std::string_view logical = OpenPathOf(key);
+    const std::string_view logical = callshape::OpenPathOf(key);
     if (logical.empty()) return InvalidFileName;
+    if (server::InUse()) return server::Open(logical, keyNumber == -2, block);
     const auto real = MapLogicalPath(logical);
     if (!real || real->back() == '/') return InvalidFileName;
     return OpenLocked(e, *real, keyNumber == -2, block);
   }
 
   const BlockState state = ReadBlock(block);
+  if (state.magic == callshape::kServerMagic) return server::Call(op, lock, block, data, dataLength, key, keyNumber);
   Handle* h = FindHandle(e, state);
   if (!h) return FileNotOpen;
   if (NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
@@ -707,6 +620,7 @@ std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t,
                             bool readOnly) {
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
+  if (server::InUse()) return static_cast<std::int16_t>(server::OpenByName(realPath, readOnly, positionBlock));
   return static_cast<std::int16_t>(OpenLocked(e, realPath, readOnly, positionBlock));
 }
 
@@ -714,6 +628,7 @@ void SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   e.busyTimeoutMs = static_cast<int>(timeout.count());
+  server::SetBusyTimeout(e.busyTimeoutMs);
 }
 
 }  // namespace brq

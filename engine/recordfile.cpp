@@ -15,6 +15,8 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/serverfile.h"
+#include "engine/server.h"
 #include "engine/storage.h"
 
 namespace brq {
@@ -150,6 +152,7 @@ std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
 
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                       std::string& error) {
+  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error);
   if (recordLength < 1 || recordLength > kMaxRecordLength) {
     error = "the record length must be 1 to " + std::to_string(kMaxRecordLength);
     return false;
@@ -187,6 +190,7 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
 }
 
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
+  if (server::InUse()) return server::ReadFileInfo(path, info, error);
   Db db;
   if (!db.Open(path, error)) return false;
   Query count(db.get(), db.meta().counted ? storage::kCountsQuery : storage::kCountingQuery);
@@ -204,6 +208,7 @@ bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::stri
 
 bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
                    std::string& error) {
+  if (server::InUse()) return server::ForEach(path, visit, error);
   Db db;
   if (!db.Open(path, error)) return false;
   Query all(db.get(), "SELECT data FROM rec ORDER BY k, id");
@@ -224,6 +229,7 @@ bool ForEachRecord(const std::string& path, const std::function<void(std::string
 }
 
 bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error) {
+  if (server::InUse()) return server::Verify(path, problems, error);
   Db db;
   if (!db.Open(path, error)) return false;
   Query check(db.get(), "PRAGMA integrity_check");
@@ -291,6 +297,10 @@ bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problem
 }
 
 bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error) {
+  if (server::InUse()) {
+    error = "backup: local record files only (copy a server file with brqadmin copy)";
+    return false;
+  }
   Db src;
   if (!src.Open(path, error)) return false;
   if (Exists(copy)) {
@@ -335,6 +345,7 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
 }
 
 bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {
+  if (server::InUse()) return server::ListLocks(path, locks, error);
   Db db;
   if (!db.Open(path, error)) return false;
   const std::string lck = storage::LockSidecarPath(path);
