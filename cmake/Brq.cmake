@@ -8,8 +8,12 @@ function(brq_add_gtest name)
   # (tests/support/recordserver.h).
   cmake_parse_arguments(ARG "QT;RECORD_SERVER" "" "SOURCES;LIBS" ${ARGN})
   set(_server_props)
+  set(_timeout 120)
   if(ARG_RECORD_SERVER)
+    # Runs of many processes on one server (200 killed lock holders, 20 000
+    # contended updates) take longer on a loaded machine.
     set(_server_props FIXTURES_REQUIRED record_server)
+    set(_timeout 300)
   endif()
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   if(ARG_QT)
@@ -24,7 +28,7 @@ function(brq_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120 ${_server_props})
+               TIMEOUT ${_timeout} ${_server_props})
 endfunction()
 
 # Adds every source file of a folder (or of the patterns given after it), so

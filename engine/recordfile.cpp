@@ -207,11 +207,11 @@ bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::stri
 }
 
 bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
-                   std::string& error) {
-  if (server::InUse()) return server::ForEach(path, visit, error);
+                   std::string& error, RecordOrder order) {
+  if (server::InUse()) return server::ForEach(path, visit, error, order);
   Db db;
   if (!db.Open(path, error)) return false;
-  Query all(db.get(), "SELECT data FROM rec ORDER BY k, id");
+  Query all(db.get(), order == RecordOrder::Key ? "SELECT data FROM rec ORDER BY k, id" : "SELECT data FROM rec ORDER BY id");
   if (!all.ok()) {
     error = path + ": " + db.Error();
     return false;
@@ -403,6 +403,96 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
     locks.push_back(std::move(held));
   }
   ::close(fd);
+  return ok;
+}
+
+bool RemoveRecordFile(const std::string& path, std::string& error) {
+  if (server::InUse()) return server::Remove(path, error);
+  for (const std::string& p : {path + "-wal", path + "-shm", storage::LockSidecarPath(path), path}) {
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT) {
+      error = p + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Makes one home the one in force for as long as it lives.
+class HomeScope {
+ public:
+  HomeScope(bool onServer, const std::string& server) : saved_(RecordServer()) {
+    SetRecordServer(onServer ? server : std::string());
+  }
+  ~HomeScope() { SetRecordServer(saved_); }
+  HomeScope(const HomeScope&) = delete;
+  HomeScope& operator=(const HomeScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+bool FillCopy(const std::string& path, const std::vector<std::string>& records, std::string& error) {
+  PositionBlock block{};
+  int st = EngineOpenPath(path, block);
+  if (st != BtrStatus::Success) {
+    error = path + ": cannot open, status " + std::to_string(st);
+    return false;
+  }
+  std::uint32_t len = 0;
+  std::vector<std::uint8_t> key(kMaxKeyLength);
+  st = EngineCall(BtrOp::BeginTransaction, block, {}, len, {}, 0);
+  for (std::size_t i = 0; st == BtrStatus::Success && i < records.size(); ++i) {
+    std::vector<std::uint8_t> record(records[i].begin(), records[i].end());
+    len = static_cast<std::uint32_t>(record.size());
+    st = EngineCall(BtrOp::Insert, block, record, len, key, 0);
+  }
+  if (st == BtrStatus::Success) st = EngineCall(BtrOp::EndTransaction, block, {}, len, {}, 0);
+  if (st != BtrStatus::Success) {
+    EngineCall(BtrOp::AbortTransaction, block, {}, len, {}, 0);
+    error = path + ": cannot write the records, status " + std::to_string(st);
+  }
+  EngineCall(BtrOp::Close, block, {}, len, {}, 0);
+  return st == BtrStatus::Success;
+}
+
+}  // namespace
+
+bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error) {
+  copied = 0;
+  const std::string server = RecordServer();
+  if ((from.onServer || to.onServer) && server.empty()) {
+    error = "no record server is set (BRQ_RECORD_SERVER)";
+    return false;
+  }
+  RecordFileInfo info;
+  std::vector<std::string> inserted, byKey;
+  {
+    HomeScope home(from.onServer, server);
+    auto collect = [](std::vector<std::string>& into) {
+      return [&into](std::string_view r) { into.emplace_back(r); };
+    };
+    if (!ReadRecordFileInfo(from.path, info, error) ||
+        !ForEachRecord(from.path, collect(inserted), error, RecordOrder::Insertion) ||
+        !ForEachRecord(from.path, collect(byKey), error)) {
+      return false;
+    }
+  }
+  HomeScope home(to.onServer, server);
+  if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
+  std::vector<std::string> written;
+  bool ok = FillCopy(to.path, inserted, error) &&
+            ForEachRecord(to.path, [&](std::string_view r) { written.emplace_back(r); }, error);
+  if (ok && written != byKey) {
+    error = to.path + ": the copy does not hold the same records";
+    ok = false;
+  }
+  if (!ok) {
+    std::string ignored;
+    RemoveRecordFile(to.path, ignored);
+  }
+  if (ok) copied = written.size();
   return ok;
 }
 

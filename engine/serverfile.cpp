@@ -202,13 +202,14 @@ bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& er
 }
 
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
-             std::string& error) {
+             std::string& error, RecordOrder order) {
   Conn c;
   if (!c.Open(error)) return false;
   std::string name;
   Described d;
   if (!Describe(c.get(), path, name, d, error)) return false;
-  const std::string sql = "SELECT data FROM " + RecordTable(d.id) + " ORDER BY k, id";
+  const std::string sql =
+      "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
   Res r(PQexecParams(c.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
   if (!r.Ok()) {
     error = Message(c.get(), name);
@@ -216,6 +217,29 @@ bool ForEach(const std::string& path, const std::function<void(std::string_view 
   }
   for (int i = 0; i < r.Rows(); ++i) visit(r.Bytes(i, 0));
   return true;
+}
+
+bool Remove(const std::string& path, std::string& error) {
+  Conn c;
+  if (!c.Open(error)) return false;
+  PGconn* pg = c.get();
+  const auto name = FileName(path);
+  if (!name) {
+    error = path + ": not a record file name";
+    return false;
+  }
+  if (!Exec(pg, "BEGIN", error)) return false;
+  Res del(Query(pg, "DELETE FROM brq_file WHERE name = $1 RETURNING id", {*name}));
+  if (!del.Ok() || del.Rows() != 1) {
+    error = del.Ok() ? *name + ": no such file" : Message(pg, *name);
+    Exec(pg, "ROLLBACK", error);
+    return false;
+  }
+  if (!Exec(pg, "DROP TABLE " + RecordTable(static_cast<int>(del.Int(0, 0))), error)) {
+    Exec(pg, "ROLLBACK", error);
+    return false;
+  }
+  return Exec(pg, "COMMIT", error);
 }
 
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error) {

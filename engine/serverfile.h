@@ -14,7 +14,9 @@ namespace brq::server {
 bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                 std::string& error);
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
-bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit, std::string& error);
+bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit, std::string& error,
+             RecordOrder order);
+bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 

@@ -114,6 +114,54 @@ TEST_P(EngineLocks, AKilledHolderFreesItsLockAtOnce) {
   EXPECT_EQ(a_.Op(kLockedGetEqual, "CCCC"), 0);
 }
 
+// Two workstations: whenever the holder is killed, the other program gets
+// the lock at its very next try. 200 holders, eight at a time on eight
+// records.
+TEST_P(EngineLocks, AKilledHolderFreesItsLockAtTheNextTryEveryTime) {
+  constexpr int kAtOnce = 8;
+  std::vector<std::string> keys;
+  for (int i = 0; i < kAtOnce; ++i) {
+    keys.push_back("K00" + std::to_string(i));
+    ASSERT_EQ(a_.Write(BtrOp::Insert, keys.back() + " record"), 0);
+  }
+  for (int round = 0; round < 200 / kAtOnce; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<Child>> holders;
+    for (int i = 0; i < kAtOnce; ++i) holders.push_back(std::make_unique<Child>());
+    for (int i = 0; i < kAtOnce; ++i) holders[i]->Send("open " + path_);
+    for (int i = 0; i < kAtOnce; ++i) ASSERT_EQ(holders[i]->ReadLine(), "0");
+    for (int i = 0; i < kAtOnce; ++i) holders[i]->Send("op 205 " + keys[i]);
+    for (int i = 0; i < kAtOnce; ++i) ASSERT_EQ(holders[i]->ReadLine(), "0");
+    for (int i = 0; i < kAtOnce; ++i) {
+      ASSERT_EQ(a_.Op(kLockedGetEqual, keys[i]), BtrStatus::RecordLocked);
+      holders[i]->Kill();
+      ASSERT_EQ(a_.Op(kLockedGetEqual, keys[i]), 0);
+      ASSERT_EQ(a_.Plain(BtrOp::Unlock), 0);
+    }
+  }
+}
+
+// 20 000 locked read + update rounds from four programs on one record, all
+// at once: none is lost.
+TEST_P(EngineLocks, ContendedLockedUpdatesFromFourProgramsLoseNone) {
+  ASSERT_EQ(a_.Write(BtrOp::Insert, "CNTR 00000000"), 0);
+  constexpr int kPrograms = 4, kTimes = 5000;
+  std::vector<std::unique_ptr<Child>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(std::make_unique<Child>(std::vector<std::string>{"counter", path_, std::to_string(kTimes)}));
+  }
+  for (auto& p : programs) {
+    // Each reports every 1000 rounds, so a program that hangs is told from
+    // one that is slow.
+    std::string line;
+    while ((line = p->ReadLine()).rfind("at ", 0) == 0) {
+    }
+    EXPECT_EQ(line, "counted " + std::to_string(kTimes));
+  }
+  ASSERT_EQ(a_.Op(BtrOp::GetEqual, "CNTR"), 0);
+  EXPECT_EQ(a_.Record().substr(0, 13), "CNTR 00020000");
+}
+
 TEST_P(EngineLocks, AProgramStartedByTheHolderDoesNotInheritTheLock) {
   Child holder;
   ASSERT_EQ(holder.Status("open " + path_), 0);

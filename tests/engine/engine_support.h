@@ -57,8 +57,8 @@ class DriveTree {
     std::filesystem::create_directories(root_ + "/D/DAT/BRQ");
     ::setenv("VENK_DRIVES", root_.c_str(), 1);
     if (home_ == Home::Server) {
-      database_ = RecordServer::Get().CreateDatabase();
-      const std::string setting = RecordServer::Get().Setting(database_);
+      database_ = PrivateRecordServer::Get().CreateDatabase();
+      const std::string setting = PrivateRecordServer::Get().Setting(database_);
       SetRecordServer(setting);
       ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
     }
@@ -70,7 +70,7 @@ class DriveTree {
     if (home_ == Home::Server) {
       SetRecordServer("");
       ::unsetenv("BRQ_RECORD_SERVER");
-      RecordServer::Get().DropDatabase(database_);
+      PrivateRecordServer::Get().DropDatabase(database_);
     }
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

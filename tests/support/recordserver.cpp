@@ -51,9 +51,9 @@ std::string FolderSetting(const std::string& folder, const std::string& database
 
 }  // namespace
 
-RecordServer& RecordServer::Get() {
-  static RecordServer* server = [] {
-    auto* s = new RecordServer;
+PrivateRecordServer& PrivateRecordServer::Get() {
+  static PrivateRecordServer* server = [] {
+    auto* s = new PrivateRecordServer;
 #ifdef BRQ_TEST_RECORD_SERVER_DIR
     // The ctest run's server, when it is up.
     if (Answers(FolderSetting(BRQ_TEST_RECORD_SERVER_DIR, "postgres"))) {
@@ -86,12 +86,14 @@ RecordServer& RecordServer::Get() {
       std::fprintf(stderr, "record server: tools/record-server start %s failed\n", s->folder_.c_str());
       std::abort();
     }
+    // At a normal end the server is stopped before the program ends.
+    std::atexit([] { delete &Get(); });
     return s;
   }();
   return *server;
 }
 
-RecordServer::~RecordServer() {
+PrivateRecordServer::~PrivateRecordServer() {
   if (guard_ >= 0) {
     ::close(guard_);  // the guard stops the server and removes its folder
     int status = 0;
@@ -99,9 +101,9 @@ RecordServer::~RecordServer() {
   }
 }
 
-std::string RecordServer::Setting(const std::string& database) const { return FolderSetting(folder_, database); }
+std::string PrivateRecordServer::Setting(const std::string& database) const { return FolderSetting(folder_, database); }
 
-std::string RecordServer::Exec(const std::string& database, const std::string& sql) {
+std::string PrivateRecordServer::Exec(const std::string& database, const std::string& sql) {
   PGconn* pg = PQconnectdb(Setting(database).c_str());
   std::string error;
   if (PQstatus(pg) != CONNECTION_OK) {
@@ -115,14 +117,14 @@ std::string RecordServer::Exec(const std::string& database, const std::string& s
   return error;
 }
 
-std::string RecordServer::CreateDatabase() {
+std::string PrivateRecordServer::CreateDatabase() {
   const std::string name = "brqt_" + std::to_string(::getpid()) + "_" + std::to_string(++databases_);
   const std::string error = Exec("postgres", "CREATE DATABASE " + name + " TEMPLATE template0");
   if (!error.empty()) throw std::runtime_error("record server: " + error);
   return name;
 }
 
-void RecordServer::DropDatabase(const std::string& name) {
+void PrivateRecordServer::DropDatabase(const std::string& name) {
   Exec("postgres", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 

@@ -10,11 +10,11 @@
 
 namespace brq::test {
 
-class RecordServer {
+class PrivateRecordServer {
  public:
   // The server of this test process, started on first use. Fails the
   // process (with the reason) when none can be started.
-  static RecordServer& Get();
+  static PrivateRecordServer& Get();
 
   // The setting (BRQ_RECORD_SERVER) that reaches database `database`.
   std::string Setting(const std::string& database) const;
@@ -25,12 +25,12 @@ class RecordServer {
   // Runs SQL as the server's superuser in `database`; "" or the error.
   std::string Exec(const std::string& database, const std::string& sql);
 
-  ~RecordServer();
-  RecordServer(const RecordServer&) = delete;
-  RecordServer& operator=(const RecordServer&) = delete;
+  ~PrivateRecordServer();
+  PrivateRecordServer(const PrivateRecordServer&) = delete;
+  PrivateRecordServer& operator=(const PrivateRecordServer&) = delete;
 
  private:
-  RecordServer() = default;
+  PrivateRecordServer() = default;
   std::string folder_;
   int guard_ = -1;       // our end of the pipe to the guard process (own server only)
   int guardPid_ = -1;
