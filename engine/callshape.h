@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -93,6 +94,35 @@ inline bool NeedsKeyZero(std::uint16_t op) {
   return op == BtrOp::Insert || op == BtrOp::Update || op == BtrOp::Delete || (IsRead(op) && op != BtrOp::StepNext);
 }
 
+// The eight seeks of the reads, in this order on both homes.
+enum Seek : int {
+  kSeekEqual,
+  kSeekGreater,
+  kSeekGreaterOrEqual,
+  kSeekLessThan,
+  kSeekLessOrEqual,
+  kSeekFirst,
+  kSeekLast,
+  kSeekNext,  // Step Next: by record id
+  kSeekCount
+};
+
+inline Seek SeekOf(std::uint16_t read) {
+  switch (read) {
+    case BtrOp::GetEqual: return kSeekEqual;
+    case BtrOp::GetGreater: return kSeekGreater;
+    case BtrOp::GetGreaterOrEqual: return kSeekGreaterOrEqual;
+    case BtrOp::GetLessThan: return kSeekLessThan;
+    case BtrOp::GetLessOrEqual: return kSeekLessOrEqual;
+    case BtrOp::GetFirst: return kSeekFirst;
+    case BtrOp::GetLast: return kSeekLast;
+    default: return kSeekNext;
+  }
+}
+
+// Whether the seek binds the key (Step Next binds the record id instead).
+inline bool SeeksByKey(Seek s) { return s != kSeekFirst && s != kSeekLast && s != kSeekNext; }
+
 // Splits a read + 200 into the read and the lock; false for an operation
 // that is not known (or a lock on anything but a read).
 inline bool Decode(std::uint16_t operation, std::uint16_t& op, bool& lock) {
@@ -105,6 +135,131 @@ inline bool Decode(std::uint16_t operation, std::uint16_t& op, bool& lock) {
   }
   return IsKnown(op);
 }
+
+// The record locks a handle holds, the same on both homes: the lock of its
+// last locked read and those of the records written in its open
+// transaction (see engine.h for when each goes). Each change answers the
+// records whose lock is no longer needed; the home then drops them.
+class LockBook {
+ public:
+  bool Holds(std::int64_t rec) const {
+    return single_ == rec || std::find(written_.begin(), written_.end(), rec) != written_.end();
+  }
+  std::int64_t single() const { return single_; }
+  std::vector<std::int64_t> All() const {
+    std::vector<std::int64_t> all = written_;
+    if (single_ != 0) all.push_back(single_);
+    return all;
+  }
+  // A locked read took `rec` (0: Unlock).
+  std::vector<std::int64_t> SetSingle(std::int64_t rec, bool inTransaction) {
+    const std::int64_t previous = single_;
+    single_ = rec;
+    singleInTransaction_ = rec != 0 && inTransaction;
+    return Unused({previous});
+  }
+  // After a write of `rec`, done or failed: outside a transaction its lock
+  // goes; inside one it stays until the transaction ends.
+  std::vector<std::int64_t> AfterWrite(std::int64_t rec, bool written, bool inTransaction) {
+    if (written && inTransaction && std::find(written_.begin(), written_.end(), rec) == written_.end()) {
+      written_.push_back(rec);
+    }
+    if (written && single_ == rec) single_ = 0;
+    return Unused({rec});
+  }
+  // The end of a transaction, however it ended: the locks taken inside it
+  // go; one held from before Begin stays.
+  std::vector<std::int64_t> EndTransaction() {
+    std::vector<std::int64_t> candidates;
+    candidates.swap(written_);
+    if (singleInTransaction_) {
+      candidates.push_back(single_);
+      single_ = 0;
+    }
+    singleInTransaction_ = false;
+    return Unused(candidates);
+  }
+  // The locks went without the handle (a lost connection).
+  void Forget() {
+    single_ = 0;
+    singleInTransaction_ = false;
+    written_.clear();
+  }
+
+ private:
+  std::vector<std::int64_t> Unused(const std::vector<std::int64_t>& candidates) const {
+    std::vector<std::int64_t> out;
+    for (std::int64_t rec : candidates) {
+      if (rec != 0 && !Holds(rec) && std::find(out.begin(), out.end(), rec) == out.end()) out.push_back(rec);
+    }
+    return out;
+  }
+
+  std::int64_t single_ = 0;
+  bool singleInTransaction_ = false;
+  std::vector<std::int64_t> written_;
+};
+
+// One call on one handle: what both homes do alike. `Handle` has
+// RecordLength(), KeyLength(), readOnly, inTransaction, Holds() and `locks`;
+// its home has TryLock(Handle&, rec) and DropLocks(Handle&, recs).
+template <class Handle>
+struct CallOn {
+  Handle& h;
+  BlockState state;
+  std::span<std::uint8_t, kPositionBlockSize> block;
+  std::span<std::uint8_t> data;
+  std::uint32_t& dataLength;
+  std::span<std::uint8_t> key;
+
+  std::size_t RecLen() const { return h.RecordLength(); }
+  std::size_t KeyLen() const { return h.KeyLength(); }
+
+  void Commit(std::int64_t current, std::int64_t ver, std::int64_t physical) {
+    state.current = current;
+    state.currentVer = ver;
+    state.physical = physical;
+    WriteBlock(block, state);
+  }
+  int WriteChecks() const {
+    if (h.readOnly) return BtrStatus::AccessDenied;
+    if (dataLength != RecLen() || dataLength > data.size()) return BtrStatus::DataBufferTooShort;
+    if (key.size() < KeyLen()) return BtrStatus::KeyBufferTooShort;
+    return BtrStatus::Success;
+  }
+  // Whether a read fits the buffers it was given.
+  int ReadChecks(std::uint16_t read) const {
+    if (read != BtrOp::StepNext && key.size() < KeyLen()) return BtrStatus::KeyBufferTooShort;
+    if (dataLength > data.size() || dataLength < RecLen()) return BtrStatus::DataBufferTooShort;
+    return BtrStatus::Success;
+  }
+  // Before a write of `rec`: the handle must hold its lock or be able to take it.
+  int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? BtrStatus::Success : TryLock(h, rec); }
+  // Update and Delete act on the current record, locked for the write; a
+  // refusal answers its status. `record`: the data buffer holds a record.
+  int CurrentForWrite(std::int64_t& rec, bool record) {
+    if (h.readOnly) return BtrStatus::AccessDenied;
+    if (state.current == 0) return BtrStatus::NoCurrentRecord;
+    if (record) {
+      if (int st = WriteChecks(); st != BtrStatus::Success) return st;
+    }
+    rec = state.current;
+    return AcquireForWrite(rec);
+  }
+  // After an Update (`kept`) or Delete of `rec` that answered `status`: its
+  // lock as the write leaves it (engine.h), and the block on success.
+  int Wrote(std::int64_t rec, int status, bool kept) {
+    DropLocks(h, h.locks.AfterWrite(rec, status == BtrStatus::Success, h.inTransaction));
+    if (status != BtrStatus::Success) return status;
+    if (kept) {
+      std::memcpy(key.data(), data.data(), KeyLen());
+      Commit(rec, state.currentVer + 1, rec);
+    } else {
+      Commit(0, 0, rec);
+    }
+    return BtrStatus::Success;
+  }
+};
 
 // The 32 Stat bytes (see engine.h).
 inline void WriteStat(std::uint8_t* p, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,

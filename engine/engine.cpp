@@ -33,16 +33,9 @@ using callshape::ReadBlock;
 using callshape::WriteBlock;
 
 // The statements of a handle, prepared on first use and kept until Close.
+// The first eight are the seeks (callshape::Seek).
 enum Stmt {
-  kGetEqual,
-  kGetGreater,
-  kGetGreaterOrEqual,
-  kGetLessThan,
-  kGetLessOrEqual,
-  kGetFirst,
-  kGetLast,
-  kStepNext,
-  kById,
+  kById = callshape::kSeekCount,
   kInsert,
   kInsertUncounted,
   kUpdateData,
@@ -91,14 +84,12 @@ struct Handle {
   storage::FileMeta meta;
   bool readOnly = false;
   bool inTransaction = false;
-  std::int64_t singleLock = 0;            // the record of the last locked read, 0 none
-  bool singleLockInTransaction = false;   // ... taken inside the open transaction
+  callshape::LockBook locks;
   int transactionLost = 0;                // SQLite rolled the open transaction back on a failed write
-  std::vector<std::int64_t> txnLocks;     // records written inside the open transaction
 
-  bool Holds(std::int64_t rec) const {
-    return singleLock == rec || std::find(txnLocks.begin(), txnLocks.end(), rec) != txnLocks.end();
-  }
+  bool Holds(std::int64_t rec) const { return locks.Holds(rec); }
+  std::uint16_t RecordLength() const { return meta.recordLength; }
+  std::uint16_t KeyLength() const { return meta.keyLength; }
 };
 
 struct Engine {
@@ -161,7 +152,7 @@ class Use {
   sqlite3_stmt* st_;
 };
 
-sqlite3_stmt* Statement(Handle& h, Stmt s) {
+sqlite3_stmt* Statement(Handle& h, int s) {
   if (!h.stmts[s]) {
     if (sqlite3_prepare_v3(h.db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &h.stmts[s], nullptr) != SQLITE_OK) {
       h.stmts[s] = nullptr;
@@ -210,28 +201,16 @@ void DropLock(Handle& h, std::int64_t rec) {
   if (h.lockFd >= 0) SetByteLock(h.lockFd, rec, F_UNLCK);
 }
 
-// Drops the byte lock of `rec` unless the handle still needs it.
-void ReleaseIfUnused(Handle& h, std::int64_t rec) {
-  if (rec != 0 && !h.Holds(rec)) DropLock(h, rec);
+void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
+  for (std::int64_t rec : recs) DropLock(h, rec);
 }
 
-void SetSingleLock(Handle& h, std::int64_t rec) {
-  const std::int64_t previous = h.singleLock;
-  h.singleLock = rec;
-  h.singleLockInTransaction = rec != 0 && h.inTransaction;
-  ReleaseIfUnused(h, previous);
-}
+void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
 
-// The end of a transaction, however it ended: the locks taken inside it go
-// (the records it wrote and a single-record lock taken in it); a lock held
-// from before Begin stays.
 void EndTransactionLocks(Handle& h) {
   h.inTransaction = false;
   h.transactionLost = 0;
-  if (h.singleLockInTransaction) SetSingleLock(h, 0);
-  std::vector<std::int64_t> held;
-  held.swap(h.txnLocks);
-  for (std::int64_t rec : held) ReleaseIfUnused(h, rec);
+  DropLocks(h, h.locks.EndTransaction());
 }
 
 void CloseHandle(Handle& h) {
@@ -283,17 +262,7 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
   return Success;
 }
 
-struct Call {
-  Handle& h;
-  BlockState state;
-  std::span<std::uint8_t, kPositionBlockSize> block;
-  std::span<std::uint8_t> data;
-  std::uint32_t& dataLength;
-  std::span<std::uint8_t> key;
-
-  std::size_t RecLen() const { return h.meta.recordLength; }
-  std::size_t KeyLen() const { return h.meta.keyLength; }
-
+struct Call : callshape::CallOn<Handle> {
   int Read(std::uint16_t op, bool lock);
   void CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool lock, bool newlyLocked);
   int Insert();
@@ -302,49 +271,15 @@ struct Call {
   int Unlock();
   int Stat();
   int Transaction(std::uint16_t op);
-
-  // Before a write of `rec`: the handle must hold its lock or be able to take it.
-  int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? Success : TryLock(h, rec); }
-  // After a write of `rec` (or a failed one): outside a transaction the lock
-  // goes; inside one it stays until the end of the transaction.
-  void FinishWrite(std::int64_t rec, bool written) {
-    if (written && h.inTransaction) {
-      if (std::find(h.txnLocks.begin(), h.txnLocks.end(), rec) == h.txnLocks.end()) h.txnLocks.push_back(rec);
-    }
-    if (written && h.singleLock == rec) h.singleLock = 0;
-    ReleaseIfUnused(h, rec);
-  }
-  int WriteChecks() const {
-    if (h.readOnly) return AccessDenied;
-    if (dataLength != RecLen() || dataLength > data.size()) return DataBufferTooShort;
-    if (key.size() < KeyLen()) return KeyBufferTooShort;
-    return Success;
-  }
-  void Commit(std::int64_t current, std::int64_t ver, std::int64_t physical) {
-    state.current = current;
-    state.currentVer = ver;
-    state.physical = physical;
-    WriteBlock(block, state);
-  }
 };
 
 int Call::Read(std::uint16_t op, bool lock) {
+  if (int st = ReadChecks(op); st != Success) return st;
   const bool stepping = op == BtrOp::StepNext;
-  if (!stepping && key.size() < KeyLen()) return KeyBufferTooShort;
-  if (dataLength > data.size() || dataLength < RecLen()) return DataBufferTooShort;
 
-  Stmt which = kStepNext;
-  switch (op) {
-    case BtrOp::GetEqual: which = kGetEqual; break;
-    case BtrOp::GetGreater: which = kGetGreater; break;
-    case BtrOp::GetGreaterOrEqual: which = kGetGreaterOrEqual; break;
-    case BtrOp::GetLessThan: which = kGetLessThan; break;
-    case BtrOp::GetLessOrEqual: which = kGetLessOrEqual; break;
-    case BtrOp::GetFirst: which = kGetFirst; break;
-    case BtrOp::GetLast: which = kGetLast; break;
-    default: break;
-  }
-  const bool bindKey = which != kGetFirst && which != kGetLast && which != kStepNext;
+  const callshape::Seek seek = callshape::SeekOf(op);
+  const int which = seek;
+  const bool bindKey = callshape::SeeksByKey(seek);
 
   // A locked read takes the lock after it found the record, and then makes
   // sure the record is still the one it found (a writer may have finished in
@@ -412,7 +347,7 @@ void Call::CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool l
   std::memcpy(data.data(), bytes, RecLen());
   dataLength = static_cast<std::uint32_t>(RecLen());
   if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
-  if (newlyLocked || (lock && h.singleLock != rec)) SetSingleLock(h, rec);
+  if (newlyLocked || (lock && h.locks.single() != rec)) SetSingleLock(h, rec);
   Commit(rec, ver, rec);
 }
 
@@ -431,11 +366,8 @@ int Call::Insert() {
 }
 
 int Call::Update() {
-  if (h.readOnly) return AccessDenied;
-  if (state.current == 0) return NoCurrentRecord;
-  if (int st = WriteChecks(); st != Success) return st;
-  const std::int64_t rec = state.current;
-  if (int st = AcquireForWrite(rec); st != Success) return st;
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, true); st != Success) return st;
   // First as an update that keeps the key (it writes the record's page
   // only); when that finds nothing, the key changed or the record did.
   int status = Conflict;
@@ -462,18 +394,12 @@ int Call::Update() {
       }
     }
   }
-  FinishWrite(rec, status == Success);
-  if (status != Success) return status;
-  std::memcpy(key.data(), data.data(), KeyLen());
-  Commit(rec, state.currentVer + 1, rec);
-  return Success;
+  return Wrote(rec, status, true);
 }
 
 int Call::Delete() {
-  if (h.readOnly) return AccessDenied;
-  if (state.current == 0) return NoCurrentRecord;
-  const std::int64_t rec = state.current;
-  if (int st = AcquireForWrite(rec); st != Success) return st;
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, false); st != Success) return st;
   int status = Success;
   {
     CountedWrite counted(h, !h.inTransaction);
@@ -488,10 +414,7 @@ int Call::Delete() {
       else if (sqlite3_changes(h.db) == 0) status = Conflict;
     }
   }
-  FinishWrite(rec, status == Success);
-  if (status != Success) return status;
-  Commit(0, 0, rec);
-  return Success;
+  return Wrote(rec, status, false);
 }
 
 int Call::Unlock() {
@@ -580,7 +503,7 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
   if (!h) return FileNotOpen;
   if (NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
 
-  Call call{*h, state, block, data, dataLength, key};
+  Call call{{*h, state, block, data, dataLength, key}};
   switch (op) {
     case BtrOp::Close: {
       CloseHandle(*h);

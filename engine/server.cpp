@@ -74,17 +74,11 @@ std::string CurrentSetting() {
   return s.value;
 }
 
+// The first eight are the seeks (callshape::Seek), then the same eight again
+// each taking the lock of what it finds.
 enum Stmt {
-  kGetEqual,
-  kGetGreater,
-  kGetGreaterOrEqual,
-  kGetLessThan,
-  kGetLessOrEqual,
-  kGetFirst,
-  kGetLast,
-  kStepNext,
-  kLockedBase,  // the eight seeks again, each taking the lock of what it finds
-  kById = kLockedBase + 8,
+  kLockedBase = callshape::kSeekCount,
+  kById = kLockedBase + callshape::kSeekCount,
   kInsert,
   kUpdate,
   kVersion,
@@ -106,13 +100,13 @@ std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
   const std::string down = dup ? "k DESC, id DESC" : "k DESC";
   const std::string head = "SELECT id, data, ver FROM " + t;
   switch (which) {
-    case kGetEqual: return head + " WHERE k = " + p + " ORDER BY id LIMIT 1";
-    case kGetGreater: return head + " WHERE k > " + p + " ORDER BY " + up + " LIMIT 1";
-    case kGetGreaterOrEqual: return head + " WHERE k >= " + p + " ORDER BY " + up + " LIMIT 1";
-    case kGetLessThan: return head + " WHERE k < " + p + " ORDER BY " + down + " LIMIT 1";
-    case kGetLessOrEqual: return head + " WHERE k <= " + p + " ORDER BY " + down + " LIMIT 1";
-    case kGetFirst: return head + " ORDER BY " + up + " LIMIT 1";
-    case kGetLast: return head + " ORDER BY " + down + " LIMIT 1";
+    case callshape::kSeekEqual: return head + " WHERE k = " + p + " ORDER BY id LIMIT 1";
+    case callshape::kSeekGreater: return head + " WHERE k > " + p + " ORDER BY " + up + " LIMIT 1";
+    case callshape::kSeekGreaterOrEqual: return head + " WHERE k >= " + p + " ORDER BY " + up + " LIMIT 1";
+    case callshape::kSeekLessThan: return head + " WHERE k < " + p + " ORDER BY " + down + " LIMIT 1";
+    case callshape::kSeekLessOrEqual: return head + " WHERE k <= " + p + " ORDER BY " + down + " LIMIT 1";
+    case callshape::kSeekFirst: return head + " ORDER BY " + up + " LIMIT 1";
+    case callshape::kSeekLast: return head + " ORDER BY " + down + " LIMIT 1";
     default: return head + " WHERE id > " + p + " ORDER BY id LIMIT 1";
   }
 }
@@ -154,13 +148,11 @@ struct Handle {
   bool lost = false;                     // the connection went; the next call connects again
   bool inTransaction = false;
   int transactionLost = 0;               // the server ended the open transaction with this status
-  std::int64_t singleLock = 0;
-  bool singleLockInTransaction = false;
-  std::vector<std::int64_t> txnLocks;    // records written inside the open transaction
+  callshape::LockBook locks;
 
-  bool Holds(std::int64_t rec) const {
-    return singleLock == rec || std::find(txnLocks.begin(), txnLocks.end(), rec) != txnLocks.end();
-  }
+  bool Holds(std::int64_t rec) const { return locks.Holds(rec); }
+  std::uint16_t RecordLength() const { return recordLength; }
+  std::uint16_t KeyLength() const { return keyLength; }
 };
 
 struct Table {
@@ -255,8 +247,7 @@ int Failed(Handle& h, const PGresult* r) {
   const int status = StatusOf(h.pg, r);
   if (PQstatus(h.pg) == CONNECTION_BAD) {
     h.lost = true;
-    h.singleLock = 0;
-    h.txnLocks.clear();
+    h.locks.Forget();
     if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
   } else if (h.inTransaction && h.transactionLost == 0 && PQtransactionStatus(h.pg) == PQTRANS_INERROR) {
     h.transactionLost = status;
@@ -327,32 +318,12 @@ int TryLock(Handle& h, std::int64_t rec) {
   return WaitForEndedHolder(h.pg, h.fileId, rec) ? Success : RecordLocked;
 }
 
-void ReleaseIfUnused(Handle& h, std::int64_t rec) {
-  if (rec != 0 && !h.Holds(rec)) DropLocks(h, {rec});
-}
-
-void SetSingleLock(Handle& h, std::int64_t rec) {
-  const std::int64_t previous = h.singleLock;
-  h.singleLock = rec;
-  h.singleLockInTransaction = rec != 0 && h.inTransaction;
-  ReleaseIfUnused(h, previous);
-}
+void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
 
 void EndTransactionLocks(Handle& h) {
   h.inTransaction = false;
   h.transactionLost = 0;
-  std::vector<std::int64_t> drop;
-  if (h.singleLockInTransaction && h.singleLock != 0) {
-    drop.push_back(h.singleLock);
-    h.singleLock = 0;
-  }
-  h.singleLockInTransaction = false;
-  std::vector<std::int64_t> held;
-  held.swap(h.txnLocks);
-  for (auto rec : held) {
-    if (!h.Holds(rec) && std::find(drop.begin(), drop.end(), rec) == drop.end()) drop.push_back(rec);
-  }
-  DropLocks(h, drop);
+  DropLocks(h, h.locks.EndTransaction());
 }
 
 void CloseHandle(Handle& h) {
@@ -372,43 +343,13 @@ Handle* FindHandle(Table& t, const BlockState& s) {
   return it == t.handles.end() ? nullptr : it->second.get();
 }
 
-struct Work {
-  Handle& h;
-  BlockState state;
-  std::span<std::uint8_t, kPositionBlockSize> block;
-  std::span<std::uint8_t> data;
-  std::uint32_t& dataLength;
-  std::span<std::uint8_t> key;
-
-  std::size_t RecLen() const { return h.recordLength; }
-  std::size_t KeyLen() const { return h.keyLength; }
-
-  void CommitBlock(std::int64_t current, std::int64_t ver, std::int64_t physical) {
-    state.current = current;
-    state.currentVer = ver;
-    state.physical = physical;
-    WriteBlock(block, state);
-  }
-  int WriteChecks() const {
-    if (h.readOnly) return AccessDenied;
-    if (dataLength != RecLen() || dataLength > data.size()) return DataBufferTooShort;
-    if (key.size() < KeyLen()) return KeyBufferTooShort;
-    return Success;
-  }
-  int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? Success : TryLock(h, rec); }
-  void FinishWrite(std::int64_t rec, bool written) {
-    if (written && h.inTransaction && std::find(h.txnLocks.begin(), h.txnLocks.end(), rec) == h.txnLocks.end()) {
-      h.txnLocks.push_back(rec);
-    }
-    if (written && h.singleLock == rec) h.singleLock = 0;
-    ReleaseIfUnused(h, rec);
-  }
+struct Work : callshape::CallOn<Handle> {
   void CopyOut(std::string_view bytes, std::int64_t rec, std::int64_t ver, bool lock) {
     std::memcpy(data.data(), bytes.data(), RecLen());
     dataLength = static_cast<std::uint32_t>(RecLen());
     if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes.data(), KeyLen());
-    if (lock && h.singleLock != rec) SetSingleLock(h, rec);
-    CommitBlock(rec, ver, rec);
+    if (lock && h.locks.single() != rec) SetSingleLock(h, rec);
+    Commit(rec, ver, rec);
   }
 
   int Read(std::uint16_t op, bool lock);
@@ -419,25 +360,11 @@ struct Work {
   int Transaction(std::uint16_t op);
 };
 
-int SeekOf(std::uint16_t op) {
-  switch (op) {
-    case BtrOp::GetEqual: return kGetEqual;
-    case BtrOp::GetGreater: return kGetGreater;
-    case BtrOp::GetGreaterOrEqual: return kGetGreaterOrEqual;
-    case BtrOp::GetLessThan: return kGetLessThan;
-    case BtrOp::GetLessOrEqual: return kGetLessOrEqual;
-    case BtrOp::GetFirst: return kGetFirst;
-    case BtrOp::GetLast: return kGetLast;
-    default: return kStepNext;
-  }
-}
-
 int Work::Read(std::uint16_t op, bool lock) {
+  if (int st = ReadChecks(op); st != Success) return st;
   const bool stepping = op == BtrOp::StepNext;
-  if (!stepping && key.size() < KeyLen()) return KeyBufferTooShort;
-  if (dataLength > data.size() || dataLength < RecLen()) return DataBufferTooShort;
-  const int seek = SeekOf(op);
-  const bool keyed = seek != kGetFirst && seek != kGetLast;
+  const callshape::Seek seek = callshape::SeekOf(op);
+  const bool keyed = seek != callshape::kSeekFirst && seek != callshape::kSeekLast;
   const Param where = stepping ? Param::Int(state.physical) : Param::Bytes(key.data(), KeyLen());
   const int notFound = op == BtrOp::GetEqual ? KeyNotFound : EndOfFile;
 
@@ -454,13 +381,11 @@ int Work::Read(std::uint16_t op, bool lock) {
   // The seek takes the lock of the record it finds. A lock newly taken may
   // follow a writer that finished after the seek's snapshot: the record is
   // read again as it stands once locked, and sought again when it changed.
-  std::vector<std::int64_t> held = h.txnLocks;
-  if (h.singleLock != 0) held.push_back(h.singleLock);
-  const Param heldIds = Param::Text(IntArray(held));
+  const Param heldIds = Param::Text(IntArray(h.locks.All()));
   const Param file = Param::Int(h.fileId);
   for (int attempt = 0; attempt < 16; ++attempt) {
     Result r;
-    const Stmt locked = static_cast<Stmt>(kLockedBase + seek);
+    const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
     const int st = keyed ? Run(h, locked, {heldIds, file, where}, r) : Run(h, locked, {heldIds, file}, r);
     if (st != Success) return st;
     if (r.Rows() == 0) return notFound;
@@ -500,16 +425,13 @@ int Work::Insert() {
   if (r.Rows() == 0) return DuplicateKey;
   const std::int64_t rec = r.Int(0, 0);
   std::memcpy(key.data(), data.data(), KeyLen());
-  CommitBlock(rec, 1, rec);
+  Commit(rec, 1, rec);
   return Success;
 }
 
 int Work::Update() {
-  if (h.readOnly) return AccessDenied;
-  if (state.current == 0) return NoCurrentRecord;
-  if (int st = WriteChecks(); st != Success) return st;
-  const std::int64_t rec = state.current;
-  if (int st = AcquireForWrite(rec); st != Success) return st;
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, true); st != Success) return st;
   Result r;
   int status = Run(h, kUpdate,
                    {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), Param::Int(rec),
@@ -521,25 +443,16 @@ int Work::Update() {
     status = Run(h, kVersion, {Param::Int(rec)}, v);
     if (status == Success) status = v.Rows() == 1 && v.Int(0, 0) == state.currentVer ? DuplicateKey : Conflict;
   }
-  FinishWrite(rec, status == Success);
-  if (status != Success) return status;
-  std::memcpy(key.data(), data.data(), KeyLen());
-  CommitBlock(rec, state.currentVer + 1, rec);
-  return Success;
+  return Wrote(rec, status, true);
 }
 
 int Work::Delete() {
-  if (h.readOnly) return AccessDenied;
-  if (state.current == 0) return NoCurrentRecord;
-  const std::int64_t rec = state.current;
-  if (int st = AcquireForWrite(rec); st != Success) return st;
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, false); st != Success) return st;
   Result r;
   int status = Run(h, kDelete, {Param::Int(rec), Param::Int(state.currentVer)}, r);
   if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
-  FinishWrite(rec, status == Success);
-  if (status != Success) return status;
-  CommitBlock(0, 0, rec);
-  return Success;
+  return Wrote(rec, status, false);
 }
 
 int Work::Stat() {
@@ -581,7 +494,7 @@ int Work::Transaction(std::uint16_t op) {
   }
   if (!h.lost && PQtransactionStatus(h.pg) != PQTRANS_IDLE) Command(h, "ROLLBACK");
   EndTransactionLocks(h);
-  if (op == BtrOp::AbortTransaction || status != Success) CommitBlock(0, 0, state.physical);
+  if (op == BtrOp::AbortTransaction || status != Success) Commit(0, 0, state.physical);
   return status;
 }
 
@@ -751,7 +664,7 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
   }
   if (callshape::NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
   if (int st = Revive(*h); st != Success) return st;
-  Work call{*h, state, block, data, dataLength, key};
+  Work call{{*h, state, block, data, dataLength, key}};
   switch (op) {
     case BtrOp::Insert:
     case BtrOp::Update:

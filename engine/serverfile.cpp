@@ -97,6 +97,16 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
   return true;
 }
 
+// A connection and the catalog row of one file.
+struct FileOnServer {
+  Conn conn;
+  std::string name;
+  Described d;
+  bool Open(const std::string& path, std::string& error) {
+    return conn.Open(error) && Describe(conn.get(), path, name, d, error);
+  }
+};
+
 bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
   Res r(PQexec(pg, sql.c_str()));
   if (r.Ok()) return true;
@@ -192,27 +202,24 @@ bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16
 }
 
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
-  Conn c;
-  if (!c.Open(error)) return false;
-  std::string name;
-  Described d;
-  if (!Describe(c.get(), path, name, d, error)) return false;
-  info = d.info;
+  FileOnServer f;
+  if (!f.Open(path, error)) return false;
+  info = f.d.info;
   return true;
 }
 
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
              std::string& error, RecordOrder order) {
-  Conn c;
-  if (!c.Open(error)) return false;
-  std::string name;
-  Described d;
-  if (!Describe(c.get(), path, name, d, error)) return false;
+  FileOnServer f;
+  if (!f.Open(path, error)) return false;
+  PGconn* pg = f.conn.get();
+  const std::string& name = f.name;
+  const Described& d = f.d;
   const std::string sql =
       "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
-  Res r(PQexecParams(c.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+  Res r(PQexecParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
   if (!r.Ok()) {
-    error = Message(c.get(), name);
+    error = Message(pg, name);
     return false;
   }
   for (int i = 0; i < r.Rows(); ++i) visit(r.Bytes(i, 0));
@@ -243,12 +250,11 @@ bool Remove(const std::string& path, std::string& error) {
 }
 
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error) {
-  Conn c;
-  if (!c.Open(error)) return false;
-  PGconn* pg = c.get();
-  std::string name;
-  Described d;
-  if (!Describe(pg, path, name, d, error)) return false;
+  FileOnServer f;
+  if (!f.Open(path, error)) return false;
+  PGconn* pg = f.conn.get();
+  const std::string& name = f.name;
+  const Described& d = f.d;
   const std::string t = RecordTable(d.id);
   Res index(Query(pg, "SELECT indisunique::int FROM pg_index WHERE indexrelid = to_regclass($1)", {t + "_k"}));
   if (!index.Ok() || index.Rows() != 1) {
@@ -291,12 +297,11 @@ bool Verify(const std::string& path, std::vector<std::string>& problems, std::st
 }
 
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {
-  Conn c;
-  if (!c.Open(error)) return false;
-  PGconn* pg = c.get();
-  std::string name;
-  Described d;
-  if (!Describe(pg, path, name, d, error)) return false;
+  FileOnServer f;
+  if (!f.Open(path, error)) return false;
+  PGconn* pg = f.conn.get();
+  const std::string& name = f.name;
+  const Described& d = f.d;
   const std::string sql =
       "SELECT l.objid::bigint, coalesce(a.application_name, ''), r.k, (r.id IS NOT NULL)::int"
       " FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid LEFT JOIN " +
