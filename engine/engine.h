@@ -26,8 +26,9 @@
 // On the server, Open answers 12 also when the database holds no catalog,
 // and 20 (as when the record manager is not started) when the server cannot
 // be reached or refuses the connection, its role or its database (libpq's
-// message goes to standard error); the local causes of 30 and 94 do not
-// arise, and 11 only for a path that does not map. A connection lost during a
+// message goes to standard error); 94 when the role may not read the
+// catalog, 11 only for a path that does not map, and the local causes of 30
+// (a file that is not ours) do not arise. A connection lost during a
 // call answers 20: the session's locks went with it, and an open
 // transaction is undone (its writes and End answer 20, Abort 0); the handle
 // connects again on its next call. No call waits past bounded time-outs

@@ -15,7 +15,7 @@
 //   engine_child counter PATH N  N times: a locked read of the record CNTR
 //                                (again while another holds it) and an update
 //                                of it with its number plus one; answers
-//                                "at I" after every 1000th round, then
+//                                "at I" after every 100th round, then
 //                                "counted N", or "failed STATUS" at the first
 //                                read or update that fails otherwise
 #include <dirent.h>
@@ -142,7 +142,7 @@ int Counter(const std::string& path, long times) {
       std::printf("failed %d\n", st);
       return 1;
     }
-    if ((i + 1) % 1000 == 0 && i + 1 < times) {
+    if ((i + 1) % 100 == 0 && i + 1 < times) {
       std::printf("at %ld\n", i + 1);
       std::fflush(stdout);
     }

@@ -141,27 +141,6 @@ TEST_P(EngineLocks, AKilledHolderFreesItsLockAtTheNextTryEveryTime) {
   }
 }
 
-// 20 000 locked read + update rounds from four programs on one record, all
-// at once: none is lost.
-TEST_P(EngineLocks, ContendedLockedUpdatesFromFourProgramsLoseNone) {
-  ASSERT_EQ(a_.Write(BtrOp::Insert, "CNTR 00000000"), 0);
-  constexpr int kPrograms = 4, kTimes = 5000;
-  std::vector<std::unique_ptr<Child>> programs;
-  for (int i = 0; i < kPrograms; ++i) {
-    programs.push_back(std::make_unique<Child>(std::vector<std::string>{"counter", path_, std::to_string(kTimes)}));
-  }
-  for (auto& p : programs) {
-    // Each reports every 1000 rounds, so a program that hangs is told from
-    // one that is slow.
-    std::string line;
-    while ((line = p->ReadLine()).rfind("at ", 0) == 0) {
-    }
-    EXPECT_EQ(line, "counted " + std::to_string(kTimes));
-  }
-  ASSERT_EQ(a_.Op(BtrOp::GetEqual, "CNTR"), 0);
-  EXPECT_EQ(a_.Record().substr(0, 13), "CNTR 00020000");
-}
-
 TEST_P(EngineLocks, AProgramStartedByTheHolderDoesNotInheritTheLock) {
   Child holder;
   ASSERT_EQ(holder.Status("open " + path_), 0);

@@ -1,6 +1,8 @@
 // What only the record server has: a server that cannot be reached or
 // refuses the connection, a database without files, and a connection the
 // server ends while a program edits a record or holds a transaction open.
+#include <memory>
+
 #include "engine_support.h"
 
 namespace brq::test {
@@ -180,6 +182,33 @@ TEST(EngineServer, TheProgramsRoleNeedsOnlyRightsOnTheRecords) {
   EXPECT_TRUE(Verifies(path));
   EXPECT_EQ(PrivateRecordServer::Get().Exec(tree.database(), "DROP OWNED BY " + role), "");
   EXPECT_EQ(PrivateRecordServer::Get().Exec("postgres", "DROP ROLE " + role), "");
+}
+
+// Four workstations: 20 000 locked read + update rounds from four programs
+// on one record, all at once: none is lost. (On the local disk every update
+// waits for its flush; the contention there is shown by
+// EngineLocks.ALockedReadGetsTheRecordAsTheLastWriterLeftIt.)
+TEST(EngineServer, ContendedLockedUpdatesFromFourProgramsLoseNone) {
+  DriveTree tree(Home::Server);
+  const std::string path = tree.Create("COUNT.BTR", 20, 4);
+  Channel a;
+  ASSERT_EQ(a.Open(DriveTree::Logical("COUNT.BTR")), 0);
+  ASSERT_EQ(a.Write(BtrOp::Insert, "CNTR 00000000"), 0);
+  constexpr int kPrograms = 4, kTimes = 5000;
+  std::vector<std::unique_ptr<Child>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(std::make_unique<Child>(std::vector<std::string>{"counter", path, std::to_string(kTimes)}));
+  }
+  for (auto& p : programs) {
+    // Each reports every 100 rounds, so a program that hangs is told from
+    // one that is slow.
+    std::string line;
+    while ((line = p->ReadLine()).rfind("at ", 0) == 0) {
+    }
+    EXPECT_EQ(line, "counted " + std::to_string(kTimes));
+  }
+  ASSERT_EQ(a.Op(BtrOp::GetEqual, "CNTR"), 0);
+  EXPECT_EQ(a.Record().substr(0, 13), "CNTR 00020000");
 }
 
 // The file's name on the server does not depend on the drive root: two
