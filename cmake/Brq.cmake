@@ -4,7 +4,17 @@ include(GoogleTest)
 # One GoogleTest executable; every test case becomes its own ctest entry.
 # QT: the executable gets a main() that owns a QApplication (offscreen).
 function(brq_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  # RECORD_SERVER: the tests use the private record server of the run
+  # (tests/support/recordserver.h).
+  cmake_parse_arguments(ARG "QT;RECORD_SERVER" "" "SOURCES;LIBS" ${ARGN})
+  set(_server_props)
+  set(_timeout 120)
+  if(ARG_RECORD_SERVER)
+    # Runs of many processes on one server (200 killed lock holders, 20 000
+    # contended updates) take longer on a loaded machine.
+    set(_server_props FIXTURES_REQUIRED record_server)
+    set(_timeout 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE brq_qt_test_main Qt6::Test ${ARG_LIBS})
@@ -18,7 +28,7 @@ function(brq_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+               TIMEOUT ${_timeout} ${_server_props})
 endfunction()
 
 # Adds every source file of a folder (or of the patterns given after it), so

@@ -1,7 +1,9 @@
 // brqadmin: the record engine's admin tool. Creates record files, imports
 // and exports their records, shows their description, verifies, backs up and
-// lists held record locks. FILE is a real path. Records travel one record
-// per line, LF line ends (CR LF read as well), as Windows-1252 bytes, or with
+// lists held record locks, and copies files between the local disk and the
+// record server. FILE is a real path, or with a record server set
+// (BRQ_RECORD_SERVER) the file's logical path on the server. Records travel
+// one record per line, LF line ends (CR LF read as well), as Windows-1252 bytes, or with
 // --utf8 as UTF-8 text converted on the way.
 #include <algorithm>
 #include <cstdio>
@@ -24,9 +26,14 @@ constexpr const char* kUsage =
     "       brqadmin verify FILE\n"
     "       brqadmin backup FILE COPY\n"
     "       brqadmin locks FILE\n"
+    "       brqadmin copy SOURCE TARGET\n"
     "records: one record per line (LF or CR LF), Windows-1252 bytes; a short line is filled\n"
     "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
-    "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n";
+    "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n"
+    "FILE: a local record file; with BRQ_RECORD_SERVER set, a file on that record server, named by\n"
+    "      its logical path (D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR) or as /D/BRQDAT/BRQ/BRQ-DATA.BTR.\n"
+    "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
+    "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -235,9 +242,27 @@ int Locks(const std::string& path) {
   for (const auto& l : locks) {
     const std::string key = l.exists ? "'" + Printable(brq::Cp1252ToUtf8(l.key)) + "'"
                                      : "(record " + std::to_string(l.recordId) + " is gone)";
-    const std::string pid = l.pid > 0 ? std::to_string(l.pid) : "?";
+    // A holder on another machine: the program and where it runs.
+    const std::string pid = l.pid > 0 ? std::to_string(l.pid) : !l.client.empty() ? l.client : "?";
     std::printf("%s\t%s\t%s\n", path.c_str(), key.c_str(), pid.c_str());
   }
+  return 0;
+}
+
+// "server:NAME" names a file on the record server; anything else a local file.
+brq::RecordFileRef Ref(std::string_view name) {
+  constexpr std::string_view kServer = "server:";
+  if (name.starts_with(kServer)) return {std::string(name.substr(kServer.size())), true};
+  return {std::string(name), false};
+}
+
+int Copy(std::string_view from, std::string_view to) {
+  const brq::RecordFileRef source = Ref(from), target = Ref(to);
+  if (source.path.empty() || target.path.empty()) return Usage();
+  std::string error;
+  std::size_t copied = 0;
+  if (!brq::CopyRecordFile(source, target, copied, error)) return Fail(error + "; nothing copied");
+  std::printf("%s copied\n", Counted(copied, "record", "records").c_str());
   return 0;
 }
 
@@ -259,6 +284,10 @@ int main(int argc, char** argv) {
   const std::string file(rest[0]);
   if (file.empty() || file.rfind("--", 0) == 0) return Usage();
   if (cmd == "create") return Create(rest);
+  if (cmd == "copy") {
+    // The local side of a copy is a real path whatever the setting says.
+    return rest.size() == 2 ? Copy(rest[0], rest[1]) : Usage();
+  }
   if (cmd == "backup") return rest.size() == 2 && !rest[1].empty() ? Backup(file, std::string(rest[1])) : Usage();
   if (rest.size() != 1) return Usage();
   if (cmd == "import") return Import(file, utf8);

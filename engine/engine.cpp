@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "engine/btrcall.h"
+#include "engine/callshape.h"
+#include "engine/server.h"
 #include "engine/storage.h"
 #include "platform/base/pathmap.h"
 
@@ -24,18 +26,16 @@ namespace brq {
 namespace {
 
 using namespace BtrStatus;
+using callshape::BlockState;
+using callshape::IsRead;
+using callshape::NeedsKeyZero;
+using callshape::ReadBlock;
+using callshape::WriteBlock;
 
 // The statements of a handle, prepared on first use and kept until Close.
+// The first eight are the seeks (callshape::Seek).
 enum Stmt {
-  kGetEqual,
-  kGetGreater,
-  kGetGreaterOrEqual,
-  kGetLessThan,
-  kGetLessOrEqual,
-  kGetFirst,
-  kGetLast,
-  kStepNext,
-  kById,
+  kById = callshape::kSeekCount,
   kInsert,
   kInsertUncounted,
   kUpdateData,
@@ -74,19 +74,6 @@ constexpr const char* kSql[kStmtCount] = {
     "ROLLBACK",
 };
 
-// What the position block holds. The rest of the 128 bytes is zero.
-struct BlockState {
-  std::uint32_t magic;       // "BRQE"
-  std::uint32_t handleId;
-  std::uint32_t generation;  // of the process's handle table; Reset moves it on
-  std::int32_t pid;          // a block is only good in the process that opened it
-  std::int64_t current;      // record id last read, inserted or updated; 0 none
-  std::int64_t currentVer;   // its version when it was read
-  std::int64_t physical;     // where Step Next goes on from (record id)
-};
-static_assert(sizeof(BlockState) <= kPositionBlockSize);
-constexpr std::uint32_t kBlockMagic = 0x45515242;  // "BRQE"
-
 struct Handle {
   std::uint32_t id = 0;
   sqlite3* db = nullptr;
@@ -97,14 +84,12 @@ struct Handle {
   storage::FileMeta meta;
   bool readOnly = false;
   bool inTransaction = false;
-  std::int64_t singleLock = 0;            // the record of the last locked read, 0 none
-  bool singleLockInTransaction = false;   // ... taken inside the open transaction
+  callshape::LockBook locks;
   int transactionLost = 0;                // SQLite rolled the open transaction back on a failed write
-  std::vector<std::int64_t> txnLocks;     // records written inside the open transaction
 
-  bool Holds(std::int64_t rec) const {
-    return singleLock == rec || std::find(txnLocks.begin(), txnLocks.end(), rec) != txnLocks.end();
-  }
+  bool Holds(std::int64_t rec) const { return locks.Holds(rec); }
+  std::uint16_t RecordLength() const { return meta.recordLength; }
+  std::uint16_t KeyLength() const { return meta.keyLength; }
 };
 
 struct Engine {
@@ -134,6 +119,7 @@ void AtForkChild() {
   e.handles.clear();
   ++e.generation;
   e.pid = ::getpid();
+  server::ForgetAfterFork();
   e.mutex.unlock();
 }
 
@@ -166,7 +152,7 @@ class Use {
   sqlite3_stmt* st_;
 };
 
-sqlite3_stmt* Statement(Handle& h, Stmt s) {
+sqlite3_stmt* Statement(Handle& h, int s) {
   if (!h.stmts[s]) {
     if (sqlite3_prepare_v3(h.db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &h.stmts[s], nullptr) != SQLITE_OK) {
       h.stmts[s] = nullptr;
@@ -215,28 +201,16 @@ void DropLock(Handle& h, std::int64_t rec) {
   if (h.lockFd >= 0) SetByteLock(h.lockFd, rec, F_UNLCK);
 }
 
-// Drops the byte lock of `rec` unless the handle still needs it.
-void ReleaseIfUnused(Handle& h, std::int64_t rec) {
-  if (rec != 0 && !h.Holds(rec)) DropLock(h, rec);
+void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
+  for (std::int64_t rec : recs) DropLock(h, rec);
 }
 
-void SetSingleLock(Handle& h, std::int64_t rec) {
-  const std::int64_t previous = h.singleLock;
-  h.singleLock = rec;
-  h.singleLockInTransaction = rec != 0 && h.inTransaction;
-  ReleaseIfUnused(h, previous);
-}
+void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
 
-// The end of a transaction, however it ended: the locks taken inside it go
-// (the records it wrote and a single-record lock taken in it); a lock held
-// from before Begin stays.
 void EndTransactionLocks(Handle& h) {
   h.inTransaction = false;
   h.transactionLost = 0;
-  if (h.singleLockInTransaction) SetSingleLock(h, 0);
-  std::vector<std::int64_t> held;
-  held.swap(h.txnLocks);
-  for (std::int64_t rec : held) ReleaseIfUnused(h, rec);
+  DropLocks(h, h.locks.EndTransaction());
 }
 
 void CloseHandle(Handle& h) {
@@ -255,18 +229,8 @@ void CloseHandle(Handle& h) {
   sqlite3_close_v2(h.db);
 }
 
-BlockState ReadBlock(std::span<const std::uint8_t, kPositionBlockSize> block) {
-  BlockState s;
-  std::memcpy(&s, block.data(), sizeof s);
-  return s;
-}
-
-void WriteBlock(std::span<std::uint8_t, kPositionBlockSize> block, const BlockState& s) {
-  std::memcpy(block.data(), &s, sizeof s);
-}
-
 Handle* FindHandle(Engine& e, const BlockState& s) {
-  if (s.magic != kBlockMagic || s.generation != e.generation || s.pid != e.pid) return nullptr;
+  if (s.magic != callshape::kLocalMagic || s.generation != e.generation || s.pid != e.pid) return nullptr;
   auto it = e.handles.find(s.handleId);
   return it == e.handles.end() ? nullptr : it->second.get();
 }
@@ -293,82 +257,12 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
   h->writes = storage::MapWriteCount(h->lockFd, h->lockType == F_WRLCK);
   h->readOnly = readOnly;
   h->id = e.nextId++;
-  BlockState s{};
-  s.magic = kBlockMagic;
-  s.handleId = h->id;
-  s.generation = e.generation;
-  s.pid = e.pid;
-  std::fill(block.begin(), block.end(), std::uint8_t{0});
-  WriteBlock(block, s);
+  callshape::NewBlock(block, callshape::kLocalMagic, h->id, e.generation, e.pid);
   e.handles.emplace(h->id, std::move(h));
   return Success;
 }
 
-// The file path of an Open: up to the first NUL or the key length, trailing
-// blanks dropped.
-std::string_view OpenPathOf(std::span<const std::uint8_t> key) {
-  std::string_view text(reinterpret_cast<const char*>(key.data()), key.size());
-  text = text.substr(0, text.find('\0'));
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-void PutLe16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutLe32(std::uint8_t* p, std::uint64_t v) {
-  v = std::min<std::uint64_t>(v, 0xFFFFFFFFu);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-bool IsRead(std::uint16_t op) {
-  switch (op) {
-    case BtrOp::GetEqual:
-    case BtrOp::GetGreater:
-    case BtrOp::GetGreaterOrEqual:
-    case BtrOp::GetLessThan:
-    case BtrOp::GetLessOrEqual:
-    case BtrOp::GetFirst:
-    case BtrOp::GetLast:
-    case BtrOp::StepNext: return true;
-    default: return false;
-  }
-}
-
-bool IsKnown(std::uint16_t op) {
-  switch (op) {
-    case BtrOp::Open:
-    case BtrOp::Close:
-    case BtrOp::Insert:
-    case BtrOp::Update:
-    case BtrOp::Delete:
-    case BtrOp::Stat:
-    case BtrOp::BeginTransaction:
-    case BtrOp::EndTransaction:
-    case BtrOp::AbortTransaction:
-    case BtrOp::Unlock:
-    case BtrOp::Reset: return true;
-    default: return IsRead(op);
-  }
-}
-
-// Every operation that works along key 0 wants key number 0.
-bool NeedsKeyZero(std::uint16_t op) {
-  return op == BtrOp::Insert || op == BtrOp::Update || op == BtrOp::Delete || (IsRead(op) && op != BtrOp::StepNext);
-}
-
-struct Call {
-  Handle& h;
-  BlockState state;
-  std::span<std::uint8_t, kPositionBlockSize> block;
-  std::span<std::uint8_t> data;
-  std::uint32_t& dataLength;
-  std::span<std::uint8_t> key;
-
-  std::size_t RecLen() const { return h.meta.recordLength; }
-  std::size_t KeyLen() const { return h.meta.keyLength; }
-
+struct Call : callshape::CallOn<Handle> {
   int Read(std::uint16_t op, bool lock);
   void CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool lock, bool newlyLocked);
   int Insert();
@@ -377,49 +271,15 @@ struct Call {
   int Unlock();
   int Stat();
   int Transaction(std::uint16_t op);
-
-  // Before a write of `rec`: the handle must hold its lock or be able to take it.
-  int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? Success : TryLock(h, rec); }
-  // After a write of `rec` (or a failed one): outside a transaction the lock
-  // goes; inside one it stays until the end of the transaction.
-  void FinishWrite(std::int64_t rec, bool written) {
-    if (written && h.inTransaction) {
-      if (std::find(h.txnLocks.begin(), h.txnLocks.end(), rec) == h.txnLocks.end()) h.txnLocks.push_back(rec);
-    }
-    if (written && h.singleLock == rec) h.singleLock = 0;
-    ReleaseIfUnused(h, rec);
-  }
-  int WriteChecks() const {
-    if (h.readOnly) return AccessDenied;
-    if (dataLength != RecLen() || dataLength > data.size()) return DataBufferTooShort;
-    if (key.size() < KeyLen()) return KeyBufferTooShort;
-    return Success;
-  }
-  void Commit(std::int64_t current, std::int64_t ver, std::int64_t physical) {
-    state.current = current;
-    state.currentVer = ver;
-    state.physical = physical;
-    WriteBlock(block, state);
-  }
 };
 
 int Call::Read(std::uint16_t op, bool lock) {
+  if (int st = ReadChecks(op); st != Success) return st;
   const bool stepping = op == BtrOp::StepNext;
-  if (!stepping && key.size() < KeyLen()) return KeyBufferTooShort;
-  if (dataLength > data.size() || dataLength < RecLen()) return DataBufferTooShort;
 
-  Stmt which = kStepNext;
-  switch (op) {
-    case BtrOp::GetEqual: which = kGetEqual; break;
-    case BtrOp::GetGreater: which = kGetGreater; break;
-    case BtrOp::GetGreaterOrEqual: which = kGetGreaterOrEqual; break;
-    case BtrOp::GetLessThan: which = kGetLessThan; break;
-    case BtrOp::GetLessOrEqual: which = kGetLessOrEqual; break;
-    case BtrOp::GetFirst: which = kGetFirst; break;
-    case BtrOp::GetLast: which = kGetLast; break;
-    default: break;
-  }
-  const bool bindKey = which != kGetFirst && which != kGetLast && which != kStepNext;
+  const callshape::Seek seek = callshape::SeekOf(op);
+  const int which = seek;
+  const bool bindKey = callshape::SeeksByKey(seek);
 
   // A locked read takes the lock after it found the record, and then makes
   // sure the record is still the one it found (a writer may have finished in
@@ -487,7 +347,7 @@ void Call::CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool l
   std::memcpy(data.data(), bytes, RecLen());
   dataLength = static_cast<std::uint32_t>(RecLen());
   if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
-  if (newlyLocked || (lock && h.singleLock != rec)) SetSingleLock(h, rec);
+  if (newlyLocked || (lock && h.locks.single() != rec)) SetSingleLock(h, rec);
   Commit(rec, ver, rec);
 }
 
@@ -506,11 +366,8 @@ int Call::Insert() {
 }
 
 int Call::Update() {
-  if (h.readOnly) return AccessDenied;
-  if (state.current == 0) return NoCurrentRecord;
-  if (int st = WriteChecks(); st != Success) return st;
-  const std::int64_t rec = state.current;
-  if (int st = AcquireForWrite(rec); st != Success) return st;
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, true); st != Success) return st;
   // First as an update that keeps the key (it writes the record's page
   // only); when that finds nothing, the key changed or the record did.
   int status = Conflict;
@@ -537,18 +394,12 @@ int Call::Update() {
       }
     }
   }
-  FinishWrite(rec, status == Success);
-  if (status != Success) return status;
-  std::memcpy(key.data(), data.data(), KeyLen());
-  Commit(rec, state.currentVer + 1, rec);
-  return Success;
+  return Wrote(rec, status, true);
 }
 
 int Call::Delete() {
-  if (h.readOnly) return AccessDenied;
-  if (state.current == 0) return NoCurrentRecord;
-  const std::int64_t rec = state.current;
-  if (int st = AcquireForWrite(rec); st != Success) return st;
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, false); st != Success) return st;
   int status = Success;
   {
     CountedWrite counted(h, !h.inTransaction);
@@ -563,10 +414,7 @@ int Call::Delete() {
       else if (sqlite3_changes(h.db) == 0) status = Conflict;
     }
   }
-  FinishWrite(rec, status == Success);
-  if (status != Success) return status;
-  Commit(0, 0, rec);
-  return Success;
+  return Wrote(rec, status, false);
 }
 
 int Call::Unlock() {
@@ -585,18 +433,8 @@ int Call::Stat() {
     records = sqlite3_column_int64(*q, 0);
     keys = records - (h.meta.duplicates ? sqlite3_column_int64(*q, 1) : 0);
   }
-  std::uint8_t* p = data.data();
-  std::memset(p, 0, kStatLength);
-  // The file.
-  PutLe16(p + 0, h.meta.recordLength);
-  PutLe16(p + 2, kPageSize);
-  PutLe16(p + 4, 1);  // one key
-  PutLe32(p + 6, static_cast<std::uint64_t>(records));
-  // Key 0: position 1, length, flags (1 = duplicates).
-  PutLe16(p + 16, 1);
-  PutLe16(p + 18, h.meta.keyLength);
-  PutLe16(p + 20, h.meta.duplicates ? 1 : 0);
-  PutLe32(p + 22, static_cast<std::uint64_t>(keys));
+  callshape::WriteStat(data.data(), h.meta.recordLength, h.meta.keyLength, h.meta.duplicates,
+                       static_cast<std::uint64_t>(records), static_cast<std::uint64_t>(keys));
   dataLength = kStatLength;
   return Success;
 }
@@ -640,34 +478,32 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
              std::span<std::uint8_t> data, std::uint32_t& dataLength, std::span<std::uint8_t> key,
              std::int8_t keyNumber) {
   bool lock = false;
-  std::uint16_t op = operation;
-  if (op >= BtrOp::SingleLockNoWait && op < BtrOp::SingleLockNoWait + 100) {
-    op = static_cast<std::uint16_t>(op - BtrOp::SingleLockNoWait);
-    if (!IsRead(op)) return InvalidOperation;
-    lock = true;
-  }
-  if (!IsKnown(op)) return InvalidOperation;
+  std::uint16_t op = 0;
+  if (!callshape::Decode(operation, op, lock)) return InvalidOperation;
 
   if (op == BtrOp::Reset) {
     for (auto& [id, h] : e.handles) CloseHandle(*h);
     e.handles.clear();
     ++e.generation;
+    server::Reset();
     return Success;
   }
   if (op == BtrOp::Open) {
-    const std::string_view logical = OpenPathOf(key);
+    const std::string_view logical = callshape::OpenPathOf(key);
     if (logical.empty()) return InvalidFileName;
+    if (server::InUse()) return server::Open(logical, keyNumber == -2, block);
     const auto real = MapLogicalPath(logical);
     if (!real || real->back() == '/') return InvalidFileName;
     return OpenLocked(e, *real, keyNumber == -2, block);
   }
 
   const BlockState state = ReadBlock(block);
+  if (state.magic == callshape::kServerMagic) return server::Call(op, lock, block, data, dataLength, key, keyNumber);
   Handle* h = FindHandle(e, state);
   if (!h) return FileNotOpen;
   if (NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
 
-  Call call{*h, state, block, data, dataLength, key};
+  Call call{{*h, state, block, data, dataLength, key}};
   switch (op) {
     case BtrOp::Close: {
       CloseHandle(*h);
@@ -707,6 +543,7 @@ std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t,
                             bool readOnly) {
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
+  if (server::InUse()) return static_cast<std::int16_t>(server::OpenByName(realPath, readOnly, positionBlock));
   return static_cast<std::int16_t>(OpenLocked(e, realPath, readOnly, positionBlock));
 }
 
@@ -714,6 +551,7 @@ void SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   e.busyTimeoutMs = static_cast<int>(timeout.count());
+  server::SetBusyTimeout(e.busyTimeoutMs);
 }
 
 }  // namespace brq

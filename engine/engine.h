@@ -10,6 +10,32 @@
 // writes in progress and done (engine/storage.h), which spares most locked
 // reads a second read. Everything runs inside the calling process.
 //
+// The second home: a PostgreSQL server shared by several workstations. The
+// installation names it in the environment variable BRQ_RECORD_SERVER, a
+// libpq connection string ("host=srv dbname=brq user=brq sslmode=verify-full")
+// or "service=NAME" from the libpq service file; passwords only through
+// libpq's own means (password file, service file, peer or certificate). It
+// is read when the program first calls the engine; unset or empty, every
+// file is a local SQLite file as above. With it, every Open finds its file in
+// the server's catalog under the logical path normalised as the mapping
+// does, from the drive letter on ("/D/DAT/BRQ/BRQ-DATA.BTR", whatever the
+// drive root), and each handle is a connection of its own. Everything this
+// header says holds on both homes, word for word, except where a paragraph
+// says "On the server".
+//
+// On the server, Open answers 12 also when the database holds no catalog,
+// and 20 (as when the record manager is not started) when the server cannot
+// be reached or refuses the connection, its role or its database (libpq's
+// message goes to standard error); 94 when the role may not read the
+// catalog, 11 only for a path that does not map, and the local causes of 30
+// (a file that is not ours) do not arise. A connection lost during a
+// call answers 20: the session's locks went with it, and an open
+// transaction is undone (its writes and End answer 20, Abort 0); the handle
+// connects again on its next call. No call waits past bounded time-outs
+// (connecting 10 s, a statement 30 s, TCP keepalives and a 30 s user
+// time-out), so a server gone away gives 20, never a hang. Files are made on
+// the server by the admin tool, never by Open.
+//
 // Open (0): the key buffer holds the file's logical path in Windows-1252,
 // for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
 // the key length, whichever comes first, with trailing blanks dropped; blanks
@@ -47,6 +73,13 @@
 //     failed; a lock taken before Begin stays),
 //   - Close (1) of the handle, Reset (28), or the end of the process, however
 //     it ends (the kernel drops the locks).
+// On the server the locks are the handle's session-level advisory locks
+// (file id, record id), answered at once like the local ones, and the server
+// drops them when the session ends: at Close and Reset before the call
+// returns; when a holder's process ends, as soon as the server sees its
+// connection close. A holder of the same machine whose process has ended
+// counts as gone at the next try (the engine waits for the server, at most
+// 2 s); one of another machine once its connection is seen closed.
 // A plain read neither waits for a lock nor takes or releases one. A write of
 // a record takes its lock for the time of the write, so a write meets 84
 // while another handle holds the record.
@@ -68,6 +101,14 @@
 // full disk), every later write in it and End answer that status and Abort
 // answers 0. Close and Reset abort an open transaction; so does the end of
 // the process.
+// On the server, Begin takes the file's catalog row, so another handle's
+// Begin, Insert, Delete, or Update that changes a key of a file with
+// duplicates, meets 85 after the busy timeout while the transaction is open;
+// an Update that keeps its key goes on beside it (other handles still cannot
+// lock or write the records it wrote). A write inside a transaction that
+// fails with 4, 5, 8, 22, 46, 80 or 84 leaves the transaction open with what
+// came before; any other failure (85, 20, 2) has undone the whole
+// transaction on the server, as described above for SQLite.
 //
 // Reset (28) needs no valid position block: it aborts every transaction of
 // the process, drops all its locks and closes all its handles (their
@@ -127,6 +168,7 @@ enum : std::int16_t {
   FileNotFound = 12,
   DiskFull = 18,
   KeyBufferTooShort = 21,
+  ServerGone = 20,       // the record server cannot be reached, or the connection was lost
   DataBufferTooShort = 22,  // also a write whose length is not the record length
   NotARecordFile = 30,
   TransactionActive = 37,
@@ -160,5 +202,13 @@ std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t,
 // How long a write waits for another writer of the same file before it gives
 // 85. Applies to files opened afterwards; 2 s unless changed.
 void SetEngineBusyTimeout(std::chrono::milliseconds timeout);
+
+// The record server in force: BRQ_RECORD_SERVER as read at the first call,
+// or what SetRecordServer gave; "" for the local files.
+std::string RecordServer();
+// For the admin tool and the tests: the home of the files opened (and made,
+// listed, verified: recordfile.h) from now on; "" for the local files.
+// Handles already open stay where they are.
+void SetRecordServer(const std::string& setting);
 
 }  // namespace brq

@@ -15,6 +15,8 @@
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/serverfile.h"
+#include "engine/server.h"
 #include "engine/storage.h"
 
 namespace brq {
@@ -150,6 +152,7 @@ std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
 
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                       std::string& error) {
+  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error);
   if (recordLength < 1 || recordLength > kMaxRecordLength) {
     error = "the record length must be 1 to " + std::to_string(kMaxRecordLength);
     return false;
@@ -187,6 +190,7 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
 }
 
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
+  if (server::InUse()) return server::ReadFileInfo(path, info, error);
   Db db;
   if (!db.Open(path, error)) return false;
   Query count(db.get(), db.meta().counted ? storage::kCountsQuery : storage::kCountingQuery);
@@ -203,10 +207,11 @@ bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::stri
 }
 
 bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
-                   std::string& error) {
+                   std::string& error, RecordOrder order) {
+  if (server::InUse()) return server::ForEach(path, visit, error, order);
   Db db;
   if (!db.Open(path, error)) return false;
-  Query all(db.get(), "SELECT data FROM rec ORDER BY k, id");
+  Query all(db.get(), order == RecordOrder::Key ? "SELECT data FROM rec ORDER BY k, id" : "SELECT data FROM rec ORDER BY id");
   if (!all.ok()) {
     error = path + ": " + db.Error();
     return false;
@@ -224,6 +229,7 @@ bool ForEachRecord(const std::string& path, const std::function<void(std::string
 }
 
 bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error) {
+  if (server::InUse()) return server::Verify(path, problems, error);
   Db db;
   if (!db.Open(path, error)) return false;
   Query check(db.get(), "PRAGMA integrity_check");
@@ -291,6 +297,10 @@ bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problem
 }
 
 bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error) {
+  if (server::InUse()) {
+    error = "backup: local record files only (copy a server file with brqadmin copy)";
+    return false;
+  }
   Db src;
   if (!src.Open(path, error)) return false;
   if (Exists(copy)) {
@@ -335,6 +345,7 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
 }
 
 bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {
+  if (server::InUse()) return server::ListLocks(path, locks, error);
   Db db;
   if (!db.Open(path, error)) return false;
   const std::string lck = storage::LockSidecarPath(path);
@@ -392,6 +403,96 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
     locks.push_back(std::move(held));
   }
   ::close(fd);
+  return ok;
+}
+
+bool RemoveRecordFile(const std::string& path, std::string& error) {
+  if (server::InUse()) return server::Remove(path, error);
+  for (const std::string& p : {path + "-wal", path + "-shm", storage::LockSidecarPath(path), path}) {
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT) {
+      error = p + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Makes one home the one in force for as long as it lives.
+class HomeScope {
+ public:
+  HomeScope(bool onServer, const std::string& server) : saved_(RecordServer()) {
+    SetRecordServer(onServer ? server : std::string());
+  }
+  ~HomeScope() { SetRecordServer(saved_); }
+  HomeScope(const HomeScope&) = delete;
+  HomeScope& operator=(const HomeScope&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+bool FillCopy(const std::string& path, const std::vector<std::string>& records, std::string& error) {
+  PositionBlock block{};
+  int st = EngineOpenPath(path, block);
+  if (st != BtrStatus::Success) {
+    error = path + ": cannot open, status " + std::to_string(st);
+    return false;
+  }
+  std::uint32_t len = 0;
+  std::vector<std::uint8_t> key(kMaxKeyLength);
+  st = EngineCall(BtrOp::BeginTransaction, block, {}, len, {}, 0);
+  for (std::size_t i = 0; st == BtrStatus::Success && i < records.size(); ++i) {
+    std::vector<std::uint8_t> record(records[i].begin(), records[i].end());
+    len = static_cast<std::uint32_t>(record.size());
+    st = EngineCall(BtrOp::Insert, block, record, len, key, 0);
+  }
+  if (st == BtrStatus::Success) st = EngineCall(BtrOp::EndTransaction, block, {}, len, {}, 0);
+  if (st != BtrStatus::Success) {
+    EngineCall(BtrOp::AbortTransaction, block, {}, len, {}, 0);
+    error = path + ": cannot write the records, status " + std::to_string(st);
+  }
+  EngineCall(BtrOp::Close, block, {}, len, {}, 0);
+  return st == BtrStatus::Success;
+}
+
+}  // namespace
+
+bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error) {
+  copied = 0;
+  const std::string server = RecordServer();
+  if ((from.onServer || to.onServer) && server.empty()) {
+    error = "no record server is set (BRQ_RECORD_SERVER)";
+    return false;
+  }
+  RecordFileInfo info;
+  std::vector<std::string> inserted, byKey;
+  {
+    HomeScope home(from.onServer, server);
+    auto collect = [](std::vector<std::string>& into) {
+      return [&into](std::string_view r) { into.emplace_back(r); };
+    };
+    if (!ReadRecordFileInfo(from.path, info, error) ||
+        !ForEachRecord(from.path, collect(inserted), error, RecordOrder::Insertion) ||
+        !ForEachRecord(from.path, collect(byKey), error)) {
+      return false;
+    }
+  }
+  HomeScope home(to.onServer, server);
+  if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
+  std::vector<std::string> written;
+  bool ok = FillCopy(to.path, inserted, error) &&
+            ForEachRecord(to.path, [&](std::string_view r) { written.emplace_back(r); }, error);
+  if (ok && written != byKey) {
+    error = to.path + ": the copy does not hold the same records";
+    ok = false;
+  }
+  if (!ok) {
+    std::string ignored;
+    RemoveRecordFile(to.path, ignored);
+  }
+  if (ok) copied = written.size();
   return ok;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file work on record files: creating, describing, checking, copying,
 // listing, and the locks held on them. Used by the admin tool brqadmin; the
-// programs themselves only ever go through BTRCALL. Paths are real paths.
+// programs themselves only ever go through BTRCALL. Paths are real paths; when
+// the installation's record server is in force (engine.h) they name files on
+// the server: a logical path ("D:\BRQDAT\BRQ\BRQ-DATA.BTR") or its normalised
+// form ("/D/BRQDAT/BRQ/BRQ-DATA.BTR").
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,21 +27,37 @@ struct RecordFileInfo {
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                       std::string& error);
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
-// Every record in key order (duplicates in the order they were inserted).
+// Every record in key order (duplicates in the order they were inserted),
+// or in the order they were inserted (the order of Step Next).
+enum class RecordOrder { Key, Insertion };
 bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
-                   std::string& error);
+                   std::string& error, RecordOrder order = RecordOrder::Key);
 // SQLite's own integrity check plus the file's rules: every record has the
 // record length and its key is the record's head; collects every problem.
 bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error);
 // A consistent copy taken through SQLite while others may go on writing.
-// The copy must not exist yet.
+// The copy must not exist yet. Local files only.
 bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error);
+
+// A record file and its home: a local file (real path) or a file on the
+// record server in force (engine.h).
+struct RecordFileRef {
+  std::string path;
+  bool onServer = false;
+};
+// A new file `to` (it must not exist) with the description and the records
+// of `from`, in the order they were inserted, checked record for record
+// afterwards; all or nothing: on any failure `to` is removed again.
+bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error);
+// Removes a record file (on the server: its records and its catalog row).
+bool RemoveRecordFile(const std::string& path, std::string& error);
 
 struct HeldLock {
   std::int64_t recordId = 0;
   std::string key;     // Windows-1252; empty when the record is gone
   bool exists = false;
-  int pid = 0;         // the holding process; 0 when it cannot be seen (another user's)
+  int pid = 0;         // the holding process; 0 when it cannot be seen (another user's or machine's)
+  std::string client;  // on the server: the holding program, its process and machine
 };
 bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 

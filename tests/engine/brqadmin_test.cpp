@@ -26,7 +26,7 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-class Admin : public ::testing::Test {
+class Admin : public OnBothHomes {
  protected:
   AdminRun Call(std::vector<std::string> args, const std::string& input = "") {
     const std::string in = tree_.root() + "/stdin", out = tree_.root() + "/stdout", err = tree_.root() + "/stderr";
@@ -56,8 +56,9 @@ class Admin : public ::testing::Test {
   DriveTree tree_;
   const std::string file_ = tree_.Real("BRQ-DATA.BTR");
 };
+BRQ_ON_BOTH_HOMES(Admin);
 
-TEST_F(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
+TEST_P(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"create"},
@@ -82,7 +83,7 @@ TEST_F(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
-TEST_F(Admin, CreateImportExportStatVerify) {
+TEST_P(Admin, CreateImportExportStatVerify) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "12", "--key-length", "4"}).exit, 0);
   EXPECT_EQ(Call({"create", file_, "--record-length", "12", "--key-length", "4"}).exit, 1) << "never over a file";
   // Short lines are filled with blanks; CR LF is taken as a line end; the
@@ -103,7 +104,7 @@ TEST_F(Admin, CreateImportExportStatVerify) {
   EXPECT_EQ(r.out, "ok\n");
 }
 
-TEST_F(Admin, AFailedImportImportsNothing) {
+TEST_P(Admin, AFailedImportImportsNothing) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "8", "--key-length", "2"}).exit, 0);
   ASSERT_EQ(Call({"import", file_}, "AA one\n").exit, 0);
   const struct {
@@ -121,7 +122,7 @@ TEST_F(Admin, AFailedImportImportsNothing) {
   }
 }
 
-TEST_F(Admin, DuplicatesFileTakesEqualKeys) {
+TEST_P(Admin, DuplicatesFileTakesEqualKeys) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2", "--duplicates"}).exit, 0);
   ASSERT_EQ(Call({"import", file_}, "BB 1\nAA 1\nBB 2\n").exit, 0);
   EXPECT_EQ(Call({"export", file_}).out, "AA 1  \nBB 1  \nBB 2  \n");
@@ -171,7 +172,7 @@ TEST_F(Admin, BackupIsAWorkingCopy) {
   EXPECT_EQ(Call({"backup", file_, copy}).exit, 1) << "never over a file";
 }
 
-TEST_F(Admin, LocksShowsTheLockedRecords) {
+TEST_P(Admin, LocksShowsTheLockedRecords) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
   ASSERT_EQ(Call({"import", file_}, "AA 1\n\xC4\xD6 2\n").exit, 0);
   EXPECT_EQ(Call({"locks", file_}).out, "no locks\n");
@@ -191,7 +192,7 @@ TEST_F(Admin, LocksShowsTheLockedRecords) {
   EXPECT_EQ(Call({"locks", file_}).out, "no locks\n");
 }
 
-TEST_F(Admin, ImportAndExportConvertUtf8WhenAsked) {
+TEST_P(Admin, ImportAndExportConvertUtf8WhenAsked) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "8", "--key-length", "2"}).exit, 0);
   AdminRun r = Call({"import", "--utf8", file_}, "ÅÄ 1 €\r\nÖB 2 é\n");
   ASSERT_EQ(r.exit, 0) << r.err;
@@ -221,6 +222,87 @@ TEST_F(Admin, ImportAndExportConvertUtf8WhenAsked) {
   EXPECT_EQ(r.exit, 2);
   EXPECT_NE(r.err.find("one record per line"), std::string::npos) << "the usage states the format";
   EXPECT_NE(r.err.find("Windows-1252"), std::string::npos);
+}
+
+// Copies between the local disk and the record server: the same records,
+// in the same order for Step Next, and never over a file; a copy that cannot
+// be finished leaves nothing.
+class AdminCopy : public Admin {};
+
+TEST_F(AdminCopy, CopiesALocalFileToTheServerAndBack) {
+  DriveTree tree(Home::Server);
+  const std::string setting = ::brq::RecordServer();
+  const std::string local = tree.root() + "/D/DAT/BRQ/LOCAL.BTR", back = tree.root() + "/D/DAT/BRQ/BACK.BTR";
+  auto stepOrder = [](const std::string& logical) {
+    Channel ch;
+    EXPECT_EQ(ch.Open(logical), 0);
+    std::vector<std::string> seen;
+    while (ch.Op(BtrOp::StepNext) == 0) seen.push_back(ch.Record());
+    return seen;
+  };
+  SetRecordServer("");
+  std::string error;
+  ASSERT_TRUE(CreateRecordFile(local, 10, 2, true, error)) << error;
+  {
+    Channel ch;
+    ASSERT_EQ(ch.Open(DriveTree::Logical("LOCAL.BTR")), 0);
+    for (const char* r : {"BB 1", "AA 1", "BB 2", "\xC4\xD6 3"}) ASSERT_EQ(ch.Write(BtrOp::Insert, r), 0);
+  }
+  const auto localRecords = AllRecords(local);
+  const auto localSteps = stepOrder(DriveTree::Logical("LOCAL.BTR"));
+  SetRecordServer(setting);
+
+  AdminRun r = Call({"copy", local, "server:" + DriveTree::Logical("COPY.BTR")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "4 records copied\n");
+  EXPECT_EQ(AllRecords(tree.Real("COPY.BTR")), localRecords);
+  EXPECT_EQ(stepOrder(DriveTree::Logical("COPY.BTR")), localSteps);
+  EXPECT_EQ(Call({"stat", DriveTree::Logical("COPY.BTR")}).out,
+            "record-length 10\nkey-length 2\nduplicates yes\npage-size 4096\nrecords 4\n");
+  EXPECT_TRUE(Verifies(tree.Real("COPY.BTR")));
+  // Never over a file, on either side.
+  r = Call({"copy", local, "server:" + tree.Real("COPY.BTR")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("already exists; nothing copied"), std::string::npos) << r.err;
+  EXPECT_EQ(Call({"copy", "server:" + tree.Real("COPY.BTR"), local}).exit, 1);
+
+  r = Call({"copy", "server:" + tree.Real("COPY.BTR"), back});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  SetRecordServer("");
+  EXPECT_EQ(AllRecords(back), localRecords);
+  EXPECT_EQ(stepOrder(DriveTree::Logical("BACK.BTR")), localSteps);
+  EXPECT_TRUE(Verifies(back));
+  SetRecordServer(setting);
+}
+
+TEST_F(AdminCopy, ACopyThatCannotBeFinishedLeavesNothing) {
+  DriveTree tree(Home::Server);
+  const std::string setting = ::brq::RecordServer();
+  ASSERT_EQ(Call({"create", tree.Real("SRC.BTR"), "--record-length", "6", "--key-length", "2"}).exit, 0);
+  ASSERT_EQ(Call({"import", tree.Real("SRC.BTR")}, "AA 1\nBB 2\n").exit, 0);
+  // A local target whose folder is not there, a server target whose name
+  // does not map, a source that is missing.
+  const std::vector<std::vector<std::string>> cases = {
+      {"copy", "server:" + tree.Real("SRC.BTR"), tree.root() + "/NO/SUCH/FOLDER/T.BTR"},
+      {"copy", "server:" + tree.Real("SRC.BTR"), "server:D:\\DAT\\..\\T.BTR"},
+      {"copy", "server:" + tree.Real("MISSING.BTR"), "server:" + tree.Real("T.BTR")},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[2]);
+    const AdminRun r = Call(args);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("nothing copied"), std::string::npos) << r.err;
+  }
+  RecordFileInfo info;
+  std::string error;
+  EXPECT_FALSE(ReadRecordFileInfo(tree.Real("T.BTR"), info, error));
+  EXPECT_FALSE(std::filesystem::exists(tree.root() + "/NO"));
+  // Without a server set, a server side is refused.
+  ::unsetenv("BRQ_RECORD_SERVER");
+  const AdminRun r = Call({"copy", "server:" + tree.Real("SRC.BTR"), tree.root() + "/T.BTR"});
+  ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("no record server is set"), std::string::npos) << r.err;
 }
 
 }  // namespace

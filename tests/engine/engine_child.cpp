@@ -15,6 +15,7 @@
 //   engine_child counter PATH N  N times: a locked read of the record CNTR
 //                                (again while another holds it) and an update
 //                                of it with its number plus one; answers
+//                                "at I" after every 100th round, then
 //                                "counted N", or "failed STATUS" at the first
 //                                read or update that fails otherwise
 #include <dirent.h>
@@ -129,6 +130,7 @@ int Counter(const std::string& path, long times) {
   for (long i = 0; i < times; ++i) {
     int st;
     while ((st = c.Op(brq::BtrOp::GetEqual + brq::BtrOp::SingleLockNoWait, "CNTR")) == 84) {
+      ::usleep(100);  // as a program would pause before it tries again; leaves the holder the processor
     }
     if (st == 0) {
       const long n = std::stol(std::string(c.data.begin() + 5, c.data.begin() + 13));
@@ -139,6 +141,10 @@ int Counter(const std::string& path, long times) {
     if (st != 0) {
       std::printf("failed %d\n", st);
       return 1;
+    }
+    if ((i + 1) % 100 == 0 && i + 1 < times) {
+      std::printf("at %ld\n", i + 1);
+      std::fflush(stdout);
     }
   }
   std::printf("counted %ld\n", times);

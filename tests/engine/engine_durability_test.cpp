@@ -5,7 +5,10 @@
 namespace brq::test {
 namespace {
 
-TEST(EngineDurability, WritesReportedDoneSurviveRepeatedSigkill) {
+class EngineDurability : public OnBothHomes {};
+BRQ_ON_BOTH_HOMES(EngineDurability);
+
+TEST_P(EngineDurability, WritesReportedDoneSurviveRepeatedSigkill) {
   DriveTree tree;
   const std::string path = tree.Create("DUR.BTR", 20, 8);
   {
@@ -45,7 +48,7 @@ TEST(EngineDurability, WritesReportedDoneSurviveRepeatedSigkill) {
   EXPECT_EQ(ch.Write(BtrOp::Update, "COUNTER 99999999"), 0);
 }
 
-TEST(EngineDurability, AProcessKilledInsideATransactionLeavesNothingOfIt) {
+TEST_P(EngineDurability, AProcessKilledInsideATransactionLeavesNothingOfIt) {
   DriveTree tree;
   const std::string path = tree.Create("TXN.BTR", 20, 4);
   {

@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint16_t kLock = BtrOp::SingleLockNoWait;
 constexpr std::uint16_t kLockedGetEqual = BtrOp::GetEqual + kLock;
 
-class EngineLocks : public ::testing::Test {
+class EngineLocks : public OnBothHomes {
  protected:
   void SetUp() override {
     path_ = tree_.Create("LOCK.BTR", 20, 4);
@@ -25,8 +25,9 @@ class EngineLocks : public ::testing::Test {
   std::string path_;
   Channel a_, b_;
 };
+BRQ_ON_BOTH_HOMES(EngineLocks);
 
-TEST_F(EngineLocks, ALockedRecordRefusesOtherHandlesLockedReadsAndWrites) {
+TEST_P(EngineLocks, ALockedRecordRefusesOtherHandlesLockedReadsAndWrites) {
   ASSERT_EQ(a_.Op(kLockedGetEqual, "AAAA"), 0);
   EXPECT_EQ(a_.Op(kLockedGetEqual, "AAAA"), 0) << "the holder may read it locked again";
   EXPECT_EQ(b_.Op(kLockedGetEqual, "AAAA"), BtrStatus::RecordLocked);
@@ -40,7 +41,7 @@ TEST_F(EngineLocks, ALockedRecordRefusesOtherHandlesLockedReadsAndWrites) {
   EXPECT_EQ(AllRecords(path_)[0], "AAAA first          ");
 }
 
-TEST_F(EngineLocks, TheLockMovesWithASuccessfulLockedReadOnly) {
+TEST_P(EngineLocks, TheLockMovesWithASuccessfulLockedReadOnly) {
   ASSERT_EQ(a_.Op(kLockedGetEqual, "AAAA"), 0);
   ASSERT_EQ(b_.Op(kLockedGetEqual, "CCCC"), 0);
   // A refused locked read keeps the lock a handle had.
@@ -54,7 +55,7 @@ TEST_F(EngineLocks, TheLockMovesWithASuccessfulLockedReadOnly) {
   EXPECT_EQ(HeldLocks(path_), (std::vector<std::int64_t>{1, 2}));
 }
 
-TEST_F(EngineLocks, ReleasedByUpdateDeleteUnlockCloseAndReset) {
+TEST_P(EngineLocks, ReleasedByUpdateDeleteUnlockCloseAndReset) {
   const struct {
     const char* name;
     std::function<void()> release;
@@ -84,7 +85,7 @@ TEST_F(EngineLocks, ReleasedByUpdateDeleteUnlockCloseAndReset) {
   }
 }
 
-TEST_F(EngineLocks, BetweenProcesses) {
+TEST_P(EngineLocks, BetweenProcesses) {
   Child other;
   ASSERT_EQ(other.Status("open " + path_), 0);
   ASSERT_EQ(other.Status("op 205 BBBB"), 0);
@@ -104,7 +105,7 @@ TEST_F(EngineLocks, BetweenProcesses) {
   EXPECT_EQ(a_.Op(kLockedGetEqual, "BBBB"), 0);
 }
 
-TEST_F(EngineLocks, AKilledHolderFreesItsLockAtOnce) {
+TEST_P(EngineLocks, AKilledHolderFreesItsLockAtOnce) {
   Child holder;
   ASSERT_EQ(holder.Status("open " + path_), 0);
   ASSERT_EQ(holder.Status("op 205 CCCC"), 0);
@@ -113,7 +114,34 @@ TEST_F(EngineLocks, AKilledHolderFreesItsLockAtOnce) {
   EXPECT_EQ(a_.Op(kLockedGetEqual, "CCCC"), 0);
 }
 
-TEST_F(EngineLocks, AProgramStartedByTheHolderDoesNotInheritTheLock) {
+// Two workstations: whenever the holder is killed, the other program gets
+// the lock at its very next try. 200 holders, eight at a time on eight
+// records.
+TEST_P(EngineLocks, AKilledHolderFreesItsLockAtTheNextTryEveryTime) {
+  constexpr int kAtOnce = 8;
+  std::vector<std::string> keys;
+  for (int i = 0; i < kAtOnce; ++i) {
+    keys.push_back("K00" + std::to_string(i));
+    ASSERT_EQ(a_.Write(BtrOp::Insert, keys.back() + " record"), 0);
+  }
+  for (int round = 0; round < 200 / kAtOnce; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<Child>> holders;
+    for (int i = 0; i < kAtOnce; ++i) holders.push_back(std::make_unique<Child>());
+    for (int i = 0; i < kAtOnce; ++i) holders[i]->Send("open " + path_);
+    for (int i = 0; i < kAtOnce; ++i) ASSERT_EQ(holders[i]->ReadLine(), "0");
+    for (int i = 0; i < kAtOnce; ++i) holders[i]->Send("op 205 " + keys[i]);
+    for (int i = 0; i < kAtOnce; ++i) ASSERT_EQ(holders[i]->ReadLine(), "0");
+    for (int i = 0; i < kAtOnce; ++i) {
+      ASSERT_EQ(a_.Op(kLockedGetEqual, keys[i]), BtrStatus::RecordLocked);
+      holders[i]->Kill();
+      ASSERT_EQ(a_.Op(kLockedGetEqual, keys[i]), 0);
+      ASSERT_EQ(a_.Plain(BtrOp::Unlock), 0);
+    }
+  }
+}
+
+TEST_P(EngineLocks, AProgramStartedByTheHolderDoesNotInheritTheLock) {
   Child holder;
   ASSERT_EQ(holder.Status("open " + path_), 0);
   ASSERT_EQ(holder.Status("op 205 AAAA"), 0);
@@ -140,7 +168,7 @@ TEST_F(EngineLocks, AProgramStartedByTheHolderDoesNotInheritTheLock) {
 // Programs that each read a record locked and write it back changed, all at
 // once: every locked read gets the record as the last writer left it (an
 // update never meets 80), and no write is lost.
-TEST_F(EngineLocks, ALockedReadGetsTheRecordAsTheLastWriterLeftIt) {
+TEST_P(EngineLocks, ALockedReadGetsTheRecordAsTheLastWriterLeftIt) {
   ASSERT_EQ(a_.Write(BtrOp::Insert, "CNTR 00000000"), 0);
   constexpr int kPrograms = 3, kTimes = 60;
   std::vector<std::unique_ptr<Child>> programs;
@@ -164,7 +192,7 @@ TEST_F(EngineLocks, ALockedReadGetsTheRecordAsTheLastWriterLeftIt) {
                                            std::to_string((kPrograms + 1) * kTimes));
 }
 
-TEST_F(EngineLocks, AdminToolListsHeldLocks) {
+TEST_P(EngineLocks, AdminToolListsHeldLocks) {
   ASSERT_EQ(a_.Op(kLockedGetEqual, "BBBB"), 0);
   std::vector<HeldLock> locks;
   std::string error;
@@ -181,7 +209,7 @@ TEST_F(EngineLocks, AdminToolListsHeldLocks) {
 namespace brq::test {
 namespace {
 
-TEST_F(EngineLocks, ResetNeedsNoPositionBlockAndEndsEverythingOfTheProcess) {
+TEST_P(EngineLocks, ResetNeedsNoPositionBlockAndEndsEverythingOfTheProcess) {
   ASSERT_EQ(a_.Op(kLockedGetEqual, "AAAA"), 0);
   ASSERT_EQ(b_.Plain(BtrOp::BeginTransaction), 0);
   ASSERT_EQ(b_.Write(BtrOp::Insert, "DDDD never"), 0);

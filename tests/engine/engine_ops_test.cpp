@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint16_t kLock = BtrOp::SingleLockNoWait;
 
-class EngineOps : public ::testing::Test {
+class EngineOps : public OnBothHomes {
  protected:
   void SetUp() override { Fresh("TEST.BTR"); }
 
@@ -32,7 +32,7 @@ class EngineOps : public ::testing::Test {
   Channel a_, b_;
 };
 
-TEST_F(EngineOps, SuccessfulOperationsReturnTheRecordKeyAndLength) {
+TEST_P(EngineOps, SuccessfulOperationsReturnTheRecordKeyAndLength) {
   EXPECT_EQ(a_.recordLength, 20);
   EXPECT_EQ(a_.keyLength, 4);
   struct Case {
@@ -57,7 +57,7 @@ TEST_F(EngineOps, SuccessfulOperationsReturnTheRecordKeyAndLength) {
   }
 }
 
-TEST_F(EngineOps, StepNextWalksInTheOrderRecordsWereWritten) {
+TEST_P(EngineOps, StepNextWalksInTheOrderRecordsWereWritten) {
   ASSERT_EQ(a_.Write(BtrOp::Insert, "0000 fourth"), 0);
   std::vector<std::string> seen;
   while (b_.Op(BtrOp::StepNext) == 0) seen.push_back(b_.Key());
@@ -69,7 +69,7 @@ TEST_F(EngineOps, StepNextWalksInTheOrderRecordsWereWritten) {
   EXPECT_EQ(b_.Key(), "CCCC");
 }
 
-TEST_F(EngineOps, InsertUpdateDeleteAreSeenByOtherHandles) {
+TEST_P(EngineOps, InsertUpdateDeleteAreSeenByOtherHandles) {
   ASSERT_EQ(a_.Write(BtrOp::Insert, "DDDD new"), 0);
   EXPECT_EQ(a_.Key(), "DDDD") << "insert returns the key";
   ASSERT_EQ(b_.Op(BtrOp::GetEqual, "DDDD"), 0);
@@ -89,7 +89,7 @@ TEST_F(EngineOps, InsertUpdateDeleteAreSeenByOtherHandles) {
 
 // A call that fails must leave every buffer, the data length and the position
 // block as they were.
-TEST_F(EngineOps, FailuresGiveTheirStatusAndChangeNothing) {
+TEST_P(EngineOps, FailuresGiveTheirStatusAndChangeNothing) {
   Channel ro;
   struct Case {
     const char* name;
@@ -305,7 +305,10 @@ TEST(EngineOpen, ReadOnlyFolderOpensForReading) {
   }
 }
 
-TEST(EngineStat, GivesRecordLengthPageSizeAndKeyLength) {
+class EngineStat : public OnBothHomes {};
+BRQ_ON_BOTH_HOMES(EngineStat);
+
+TEST_P(EngineStat, GivesRecordLengthPageSizeAndKeyLength) {
   DriveTree tree;
   tree.Create("SYS-LOGG.BTR", 42, 16, true);
   Channel ch;
@@ -326,7 +329,10 @@ TEST(EngineStat, GivesRecordLengthPageSizeAndKeyLength) {
   EXPECT_EQ(key, std::vector<std::uint8_t>(255, ' '));
 }
 
-TEST(EngineKeys, OrderIsByteOrderOfWindows1252) {
+class EngineKeys : public OnBothHomes {};
+BRQ_ON_BOTH_HOMES(EngineKeys);
+
+TEST_P(EngineKeys, OrderIsByteOrderOfWindows1252) {
   DriveTree tree;
   tree.Create("KEYS.BTR", 8, 1);
   Channel ch;
@@ -348,7 +354,7 @@ TEST(EngineKeys, OrderIsByteOrderOfWindows1252) {
   EXPECT_EQ(backward, std::string(sorted.rbegin(), sorted.rend()));
 }
 
-TEST(EngineKeys, DuplicatesAreKeptInTheOrderTheyCame) {
+TEST_P(EngineKeys, DuplicatesAreKeptInTheOrderTheyCame) {
   DriveTree tree;
   tree.Create("DUP.BTR", 10, 2, true);
   Channel ch;
@@ -364,8 +370,10 @@ TEST(EngineKeys, DuplicatesAreKeptInTheOrderTheyCame) {
 }
 
 class EngineTransactions : public EngineOps {};
+BRQ_ON_BOTH_HOMES(EngineOps);
+BRQ_ON_BOTH_HOMES(EngineTransactions);
 
-TEST_F(EngineTransactions, AbortLeavesNothingEndKeepsEverything) {
+TEST_P(EngineTransactions, AbortLeavesNothingEndKeepsEverything) {
   const auto before = AllRecords(path_);
   auto change = [&] {
     ASSERT_EQ(a_.Plain(BtrOp::BeginTransaction), 0);
@@ -392,7 +400,7 @@ TEST_F(EngineTransactions, AbortLeavesNothingEndKeepsEverything) {
   EXPECT_EQ(b_.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
 }
 
-// An End that fails (here: the file size limit, as a full disk would) has
+// On the local disk: an End that fails (here: the file size limit, as a full disk would) has
 // undone the whole transaction: nothing of it is in the file, no transaction
 // is open, none of its locks is held, and the handle goes on.
 TEST_F(EngineTransactions, AFailedEndLeavesNoTransactionNoLocksAndNothingWritten) {
@@ -465,7 +473,7 @@ TEST(EngineTransactionRoom, AWriteThatFindsNoRoomLeavesNothingOfTheTransaction) 
 
 // Locks taken inside a transaction end with it, done or undone; a lock taken
 // before Begin stays.
-TEST_F(EngineTransactions, LocksTakenInsideEndWithTheTransaction) {
+TEST_P(EngineTransactions, LocksTakenInsideEndWithTheTransaction) {
   for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
     SCOPED_TRACE(end);
     ASSERT_EQ(a_.Op(BtrOp::GetEqual + kLock, "CCCC"), 0);
@@ -483,7 +491,7 @@ TEST_F(EngineTransactions, LocksTakenInsideEndWithTheTransaction) {
   }
 }
 
-TEST_F(EngineTransactions, CloseAndResetAbortAnOpenTransaction) {
+TEST_P(EngineTransactions, CloseAndResetAbortAnOpenTransaction) {
   const auto before = AllRecords(path_);
   for (std::uint16_t end : {BtrOp::Close, BtrOp::Reset}) {
     SCOPED_TRACE(end);
@@ -496,7 +504,7 @@ TEST_F(EngineTransactions, CloseAndResetAbortAnOpenTransaction) {
   }
 }
 
-TEST_F(EngineTransactions, AWriterMeetsABusyFileAfterTheBusyTimeout) {
+TEST_P(EngineTransactions, AWriterMeetsABusyFileAfterTheBusyTimeout) {
   SetEngineBusyTimeout(std::chrono::milliseconds(50));
   Channel t, u;
   ASSERT_EQ(t.Open(DriveTree::Logical("TEST.BTR")), 0);

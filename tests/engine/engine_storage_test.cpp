@@ -57,7 +57,10 @@ std::uintmax_t WalSize(const std::string& path) {
   return ec ? 0 : size;
 }
 
-TEST(EngineStorage, StatCountsRecordsAndKeysThroughEveryChange) {
+class EngineStorage : public OnBothHomes {};
+BRQ_ON_BOTH_HOMES(EngineStorage);
+
+TEST_P(EngineStorage, StatCountsRecordsAndKeysThroughEveryChange) {
   DriveTree tree;
   for (bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates" : "unique keys");

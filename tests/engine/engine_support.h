@@ -1,6 +1,13 @@
 #pragma once
-// Shared pieces of the engine tests: a drive tree with record files, a
-// channel on a file through BTRCALL, and a second program to talk to.
+// Shared pieces of the engine tests: a drive tree with record files (on the
+// local disk or on the record server), a channel on a file through BTRCALL,
+// and a second program to talk to.
+//
+// Tests on both homes are value-parameterised on `Home` (TEST_P on a fixture
+// of TestWithParam<Home>, instantiated with BRQ_ON_BOTH_HOMES); a DriveTree
+// made inside such a test puts its files on that test's home. Tests of what
+// only the local files have (folders, permissions, the SQLite file itself)
+// stay plain tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,22 +25,53 @@
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "engine/recordfile.h"
+#include "tests/support/recordserver.h"
 
 namespace brq::test {
 
-// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it.
+enum class Home { Local, Server };
+
+inline void PrintTo(Home home, std::ostream* os) { *os << (home == Home::Server ? "Server" : "Local"); }
+
+// The home of the running test: its parameter, or the local files.
+inline Home HomeOfThisTest() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const char* param = info ? info->value_param() : nullptr;
+  return param && std::string_view(param) == "Server" ? Home::Server : Home::Local;
+}
+
+using OnBothHomes = ::testing::TestWithParam<Home>;
+
+#define BRQ_ON_BOTH_HOMES(Suite)                                                                          \
+  INSTANTIATE_TEST_SUITE_P(Homes, Suite, ::testing::Values(::brq::test::Home::Local, ::brq::test::Home::Server), \
+                           [](const auto& info) { return info.param == ::brq::test::Home::Server ? "Server" : "Local"; })
+
+// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it; on the
+// server home also a fresh database of the private record server, set as
+// the record server of this process and of the programs it starts.
 class DriveTree {
  public:
-  DriveTree() {
+  explicit DriveTree(Home home = HomeOfThisTest()) : home_(home) {
     std::string templ = (std::filesystem::temp_directory_path() / "brqengine.XXXXXX").string();
     root_ = ::mkdtemp(templ.data());
     std::filesystem::create_directories(root_ + "/D/DAT/BRQ");
     ::setenv("VENK_DRIVES", root_.c_str(), 1);
+    if (home_ == Home::Server) {
+      database_ = PrivateRecordServer::Get().CreateDatabase();
+      const std::string setting = PrivateRecordServer::Get().Setting(database_);
+      SetRecordServer(setting);
+      ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+    }
   }
   ~DriveTree() {
     PositionBlock none{};
     std::uint32_t len = 0;
     EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+    if (home_ == Home::Server) {
+      SetRecordServer("");
+      ::unsetenv("BRQ_RECORD_SERVER");
+      PrivateRecordServer::Get().DropDatabase(database_);
+    }
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
@@ -41,8 +79,13 @@ class DriveTree {
   DriveTree& operator=(const DriveTree&) = delete;
 
   const std::string& root() const { return root_; }
-  // The real path of D:\DAT\BRQ\<name>.
-  std::string Real(std::string_view name) const { return root_ + "/D/DAT/BRQ/" + std::string(name); }
+  Home home() const { return home_; }
+  const std::string& database() const { return database_; }
+  // What names D:\DAT\BRQ\<name> for the admin routines and EngineOpenPath:
+  // its real path, or its name on the server.
+  std::string Real(std::string_view name) const {
+    return (home_ == Home::Server ? std::string() : root_) + "/D/DAT/BRQ/" + std::string(name);
+  }
   // Its logical path, with the root padded to seven characters as the
   // programs build it.
   static std::string Logical(std::string_view name) { return "D:\\DAT    \\BRQ\\" + std::string(name); }
@@ -57,7 +100,9 @@ class DriveTree {
   }
 
  private:
+  Home home_;
   std::string root_;
+  std::string database_;
 };
 
 // One open file, used as the record layer uses it: a 1024-byte record buffer,

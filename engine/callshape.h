@@ -1,0 +1,288 @@
+#pragma once
+// Inside the engine: what every home of the record files shares about a call:
+// the position block's contents, the shape of Open's key, which operations
+// read, and the Stat bytes. Not for use outside engine/.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace brq::callshape {
+
+// What the position block holds. The rest of the 128 bytes is zero.
+struct BlockState {
+  std::uint32_t magic;       // which home the handle lives in
+  std::uint32_t handleId;
+  std::uint32_t generation;  // of the process's handle table; Reset moves it on
+  std::int32_t pid;          // a block is only good in the process that opened it
+  std::int64_t current;      // record id last read, inserted or updated; 0 none
+  std::int64_t currentVer;   // its version when it was read
+  std::int64_t physical;     // where Step Next goes on from (record id)
+};
+static_assert(sizeof(BlockState) <= kPositionBlockSize);
+inline constexpr std::uint32_t kLocalMagic = 0x45515242;   // "BRQE": a file on the local disk
+inline constexpr std::uint32_t kServerMagic = 0x50515242;  // "BRQP": a file on the record server
+
+inline BlockState ReadBlock(std::span<const std::uint8_t, kPositionBlockSize> block) {
+  BlockState s;
+  std::memcpy(&s, block.data(), sizeof s);
+  return s;
+}
+
+inline void WriteBlock(std::span<std::uint8_t, kPositionBlockSize> block, const BlockState& s) {
+  std::memcpy(block.data(), &s, sizeof s);
+}
+
+// A fresh block for a handle just opened.
+inline void NewBlock(std::span<std::uint8_t, kPositionBlockSize> block, std::uint32_t magic, std::uint32_t id,
+                     std::uint32_t generation, std::int32_t pid) {
+  BlockState s{};
+  s.magic = magic;
+  s.handleId = id;
+  s.generation = generation;
+  s.pid = pid;
+  std::fill(block.begin(), block.end(), std::uint8_t{0});
+  WriteBlock(block, s);
+}
+
+// The file path of an Open: up to the first NUL or the key length, trailing
+// blanks dropped.
+inline std::string_view OpenPathOf(std::span<const std::uint8_t> key) {
+  std::string_view text(reinterpret_cast<const char*>(key.data()), key.size());
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+inline bool IsRead(std::uint16_t op) {
+  switch (op) {
+    case BtrOp::GetEqual:
+    case BtrOp::GetGreater:
+    case BtrOp::GetGreaterOrEqual:
+    case BtrOp::GetLessThan:
+    case BtrOp::GetLessOrEqual:
+    case BtrOp::GetFirst:
+    case BtrOp::GetLast:
+    case BtrOp::StepNext: return true;
+    default: return false;
+  }
+}
+
+inline bool IsKnown(std::uint16_t op) {
+  switch (op) {
+    case BtrOp::Open:
+    case BtrOp::Close:
+    case BtrOp::Insert:
+    case BtrOp::Update:
+    case BtrOp::Delete:
+    case BtrOp::Stat:
+    case BtrOp::BeginTransaction:
+    case BtrOp::EndTransaction:
+    case BtrOp::AbortTransaction:
+    case BtrOp::Unlock:
+    case BtrOp::Reset: return true;
+    default: return IsRead(op);
+  }
+}
+
+// Every operation that works along key 0 wants key number 0.
+inline bool NeedsKeyZero(std::uint16_t op) {
+  return op == BtrOp::Insert || op == BtrOp::Update || op == BtrOp::Delete || (IsRead(op) && op != BtrOp::StepNext);
+}
+
+// The eight seeks of the reads, in this order on both homes.
+enum Seek : int {
+  kSeekEqual,
+  kSeekGreater,
+  kSeekGreaterOrEqual,
+  kSeekLessThan,
+  kSeekLessOrEqual,
+  kSeekFirst,
+  kSeekLast,
+  kSeekNext,  // Step Next: by record id
+  kSeekCount
+};
+
+inline Seek SeekOf(std::uint16_t read) {
+  switch (read) {
+    case BtrOp::GetEqual: return kSeekEqual;
+    case BtrOp::GetGreater: return kSeekGreater;
+    case BtrOp::GetGreaterOrEqual: return kSeekGreaterOrEqual;
+    case BtrOp::GetLessThan: return kSeekLessThan;
+    case BtrOp::GetLessOrEqual: return kSeekLessOrEqual;
+    case BtrOp::GetFirst: return kSeekFirst;
+    case BtrOp::GetLast: return kSeekLast;
+    default: return kSeekNext;
+  }
+}
+
+// Whether the seek binds the key (Step Next binds the record id instead).
+inline bool SeeksByKey(Seek s) { return s != kSeekFirst && s != kSeekLast && s != kSeekNext; }
+
+// Splits a read + 200 into the read and the lock; false for an operation
+// that is not known (or a lock on anything but a read).
+inline bool Decode(std::uint16_t operation, std::uint16_t& op, bool& lock) {
+  op = operation;
+  lock = false;
+  if (op >= BtrOp::SingleLockNoWait && op < BtrOp::SingleLockNoWait + 100) {
+    op = static_cast<std::uint16_t>(op - BtrOp::SingleLockNoWait);
+    if (!IsRead(op)) return false;
+    lock = true;
+  }
+  return IsKnown(op);
+}
+
+// The record locks a handle holds, the same on both homes: the lock of its
+// last locked read and those of the records written in its open
+// transaction (see engine.h for when each goes). Each change answers the
+// records whose lock is no longer needed; the home then drops them.
+class LockBook {
+ public:
+  bool Holds(std::int64_t rec) const {
+    return single_ == rec || std::find(written_.begin(), written_.end(), rec) != written_.end();
+  }
+  std::int64_t single() const { return single_; }
+  std::vector<std::int64_t> All() const {
+    std::vector<std::int64_t> all = written_;
+    if (single_ != 0) all.push_back(single_);
+    return all;
+  }
+  // A locked read took `rec` (0: Unlock).
+  std::vector<std::int64_t> SetSingle(std::int64_t rec, bool inTransaction) {
+    const std::int64_t previous = single_;
+    single_ = rec;
+    singleInTransaction_ = rec != 0 && inTransaction;
+    return Unused({previous});
+  }
+  // After a write of `rec`, done or failed: outside a transaction its lock
+  // goes; inside one it stays until the transaction ends.
+  std::vector<std::int64_t> AfterWrite(std::int64_t rec, bool written, bool inTransaction) {
+    if (written && inTransaction && std::find(written_.begin(), written_.end(), rec) == written_.end()) {
+      written_.push_back(rec);
+    }
+    if (written && single_ == rec) single_ = 0;
+    return Unused({rec});
+  }
+  // The end of a transaction, however it ended: the locks taken inside it
+  // go; one held from before Begin stays.
+  std::vector<std::int64_t> EndTransaction() {
+    std::vector<std::int64_t> candidates;
+    candidates.swap(written_);
+    if (singleInTransaction_) {
+      candidates.push_back(single_);
+      single_ = 0;
+    }
+    singleInTransaction_ = false;
+    return Unused(candidates);
+  }
+  // The locks went without the handle (a lost connection).
+  void Forget() {
+    single_ = 0;
+    singleInTransaction_ = false;
+    written_.clear();
+  }
+
+ private:
+  std::vector<std::int64_t> Unused(const std::vector<std::int64_t>& candidates) const {
+    std::vector<std::int64_t> out;
+    for (std::int64_t rec : candidates) {
+      if (rec != 0 && !Holds(rec) && std::find(out.begin(), out.end(), rec) == out.end()) out.push_back(rec);
+    }
+    return out;
+  }
+
+  std::int64_t single_ = 0;
+  bool singleInTransaction_ = false;
+  std::vector<std::int64_t> written_;
+};
+
+// One call on one handle: what both homes do alike. `Handle` has
+// RecordLength(), KeyLength(), readOnly, inTransaction, Holds() and `locks`;
+// its home has TryLock(Handle&, rec) and DropLocks(Handle&, recs).
+template <class Handle>
+struct CallOn {
+  Handle& h;
+  BlockState state;
+  std::span<std::uint8_t, kPositionBlockSize> block;
+  std::span<std::uint8_t> data;
+  std::uint32_t& dataLength;
+  std::span<std::uint8_t> key;
+
+  std::size_t RecLen() const { return h.RecordLength(); }
+  std::size_t KeyLen() const { return h.KeyLength(); }
+
+  void Commit(std::int64_t current, std::int64_t ver, std::int64_t physical) {
+    state.current = current;
+    state.currentVer = ver;
+    state.physical = physical;
+    WriteBlock(block, state);
+  }
+  int WriteChecks() const {
+    if (h.readOnly) return BtrStatus::AccessDenied;
+    if (dataLength != RecLen() || dataLength > data.size()) return BtrStatus::DataBufferTooShort;
+    if (key.size() < KeyLen()) return BtrStatus::KeyBufferTooShort;
+    return BtrStatus::Success;
+  }
+  // Whether a read fits the buffers it was given.
+  int ReadChecks(std::uint16_t read) const {
+    if (read != BtrOp::StepNext && key.size() < KeyLen()) return BtrStatus::KeyBufferTooShort;
+    if (dataLength > data.size() || dataLength < RecLen()) return BtrStatus::DataBufferTooShort;
+    return BtrStatus::Success;
+  }
+  // Before a write of `rec`: the handle must hold its lock or be able to take it.
+  int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? BtrStatus::Success : TryLock(h, rec); }
+  // Update and Delete act on the current record, locked for the write; a
+  // refusal answers its status. `record`: the data buffer holds a record.
+  int CurrentForWrite(std::int64_t& rec, bool record) {
+    if (h.readOnly) return BtrStatus::AccessDenied;
+    if (state.current == 0) return BtrStatus::NoCurrentRecord;
+    if (record) {
+      if (int st = WriteChecks(); st != BtrStatus::Success) return st;
+    }
+    rec = state.current;
+    return AcquireForWrite(rec);
+  }
+  // After an Update (`kept`) or Delete of `rec` that answered `status`: its
+  // lock as the write leaves it (engine.h), and the block on success.
+  int Wrote(std::int64_t rec, int status, bool kept) {
+    DropLocks(h, h.locks.AfterWrite(rec, status == BtrStatus::Success, h.inTransaction));
+    if (status != BtrStatus::Success) return status;
+    if (kept) {
+      std::memcpy(key.data(), data.data(), KeyLen());
+      Commit(rec, state.currentVer + 1, rec);
+    } else {
+      Commit(0, 0, rec);
+    }
+    return BtrStatus::Success;
+  }
+};
+
+// The 32 Stat bytes (see engine.h).
+inline void WriteStat(std::uint8_t* p, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                      std::uint64_t records, std::uint64_t keys) {
+  auto le16 = [](std::uint8_t* q, std::uint32_t v) {
+    q[0] = static_cast<std::uint8_t>(v);
+    q[1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto le32 = [](std::uint8_t* q, std::uint64_t v) {
+    v = std::min<std::uint64_t>(v, 0xFFFFFFFFu);
+    for (int i = 0; i < 4; ++i) q[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  std::memset(p, 0, kStatLength);
+  // The file.
+  le16(p + 0, recordLength);
+  le16(p + 2, kPageSize);
+  le16(p + 4, 1);  // one key
+  le32(p + 6, records);
+  // Key 0: position 1, length, flags (1 = duplicates).
+  le16(p + 16, 1);
+  le16(p + 18, keyLength);
+  le16(p + 20, duplicates ? 1 : 0);
+  le32(p + 22, keys);
+}
+
+}  // namespace brq::callshape

@@ -1,0 +1,718 @@
+// The record files on a PostgreSQL server, behind the same calls as the
+// files on the local disk.
+//
+// Where the records live. One catalog table names every file:
+//   brq_file(id, name, record_length, key_length, duplicates, records, dupes)
+// `name` is the file's logical path normalised as Open maps it (FileName);
+// `records` and `dupes` are kept by the record table's triggers in the
+// statement that changes it, so Stat costs the same at any size. File `id`
+// keeps its records in brq_rec_<id>(id bigint identity, k bytea, data bytea,
+// ver bigint) with an index on k (unique, or on (k, id) for a file with
+// duplicates): bytea compares byte by byte, so key order is as on the local
+// disk; ids are never given out twice, so Step Next goes in insertion order.
+// Table names are only ever made from the integer id; every value travels as
+// a bound parameter.
+//
+// A connection per handle: a handle's transaction is its session's, and the
+// record locks are the session's advisory locks (file id, record id), which
+// the server drops when the session ends however it ends. Since every handle
+// has its own session, handles of one process lock each other out as
+// processes do.
+#include "engine/server.h"
+
+#include <endian.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/callshape.h"
+#include "platform/base/pathmap.h"
+
+namespace brq::server {
+
+namespace {
+
+using namespace BtrStatus;
+using callshape::BlockState;
+using callshape::ReadBlock;
+using callshape::WriteBlock;
+
+// Btrieve's "record manager inactive": the server cannot be reached, or the
+// connection was lost. Open answers it as the engine not started.
+constexpr int kServerGone = ServerGone;
+
+// The setting, read once from the environment unless set by SetRecordServer.
+struct SettingState {
+  std::mutex mutex;
+  bool read = false;
+  std::string value;
+};
+SettingState& TheSetting() {
+  static SettingState* s = new SettingState;
+  return *s;
+}
+
+std::string CurrentSetting() {
+  SettingState& s = TheSetting();
+  std::lock_guard guard(s.mutex);
+  if (!s.read) {
+    const char* env = std::getenv("BRQ_RECORD_SERVER");
+    s.value = env ? env : "";
+    s.read = true;
+  }
+  return s.value;
+}
+
+// The first eight are the seeks (callshape::Seek), then the same eight again
+// each taking the lock of what it finds.
+enum Stmt {
+  kLockedBase = callshape::kSeekCount,
+  kById = kLockedBase + callshape::kSeekCount,
+  kInsert,
+  kUpdate,
+  kVersion,
+  kDelete,
+  kCounts,
+  kTryLock,
+  kUnlock,
+  kBeginLock,
+  kStmtCount
+};
+static_assert(kStmtCount <= 64);
+
+// The record id as the second half of the advisory lock key, in SQL.
+constexpr const char* kSqlLockKey = "((id + 2147483648) % 4294967296 - 2147483648)::int4";
+
+std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
+  const std::string p = "$" + std::to_string(keyParam);
+  const std::string up = dup ? "k, id" : "k";
+  const std::string down = dup ? "k DESC, id DESC" : "k DESC";
+  const std::string head = "SELECT id, data, ver FROM " + t;
+  switch (which) {
+    case callshape::kSeekEqual: return head + " WHERE k = " + p + " ORDER BY id LIMIT 1";
+    case callshape::kSeekGreater: return head + " WHERE k > " + p + " ORDER BY " + up + " LIMIT 1";
+    case callshape::kSeekGreaterOrEqual: return head + " WHERE k >= " + p + " ORDER BY " + up + " LIMIT 1";
+    case callshape::kSeekLessThan: return head + " WHERE k < " + p + " ORDER BY " + down + " LIMIT 1";
+    case callshape::kSeekLessOrEqual: return head + " WHERE k <= " + p + " ORDER BY " + down + " LIMIT 1";
+    case callshape::kSeekFirst: return head + " ORDER BY " + up + " LIMIT 1";
+    case callshape::kSeekLast: return head + " ORDER BY " + down + " LIMIT 1";
+    default: return head + " WHERE id > " + p + " ORDER BY id LIMIT 1";
+  }
+}
+
+std::string Sql(int s, int fileId, bool dup) {
+  const std::string t = RecordTable(fileId);
+  if (s < kLockedBase) return SeekSql(s, t, dup, 1);
+  if (s < kById) {
+    // The seek in a subquery of its own (OFFSET 0 keeps it one), so that only
+    // the one record found is locked; a record the handle holds already is
+    // not locked twice (advisory locks count).
+    return std::string("SELECT id, data, ver, CASE WHEN id = ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, ") +
+           kSqlLockKey + ") END FROM (" + SeekSql(s - kLockedBase, t, dup, 3) + " OFFSET 0) s";
+  }
+  switch (s) {
+    case kById: return "SELECT id, data, ver FROM " + t + " WHERE id = $1";
+    case kInsert: return "INSERT INTO " + t + "(k, data) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING id";
+    case kUpdate:
+      return "UPDATE " + t + " SET k = $1, data = $2, ver = ver + 1 WHERE id = $3 AND ver = $4" +
+             (dup ? "" : " AND NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3)") + " RETURNING ver";
+    case kVersion: return "SELECT ver FROM " + t + " WHERE id = $1";
+    case kDelete: return "DELETE FROM " + t + " WHERE id = $1 AND ver = $2";
+    case kCounts: return "SELECT records, dupes FROM brq_file WHERE id = $1";
+    case kTryLock: return "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
+    case kUnlock: return "SELECT pg_advisory_unlock($1::int4, x) FROM unnest($2::int4[]) x";
+    default: return "SELECT 1 FROM brq_file WHERE id = $1 FOR UPDATE";
+  }
+}
+
+struct Handle {
+  std::uint32_t id = 0;
+  PGconn* pg = nullptr;
+  std::uint64_t prepared = 0;  // statements prepared on this connection
+  int fileId = 0;
+  std::uint16_t recordLength = 0;
+  std::uint16_t keyLength = 0;
+  bool duplicates = false;
+  bool readOnly = false;
+  bool lost = false;                     // the connection went; the next call connects again
+  bool inTransaction = false;
+  int transactionLost = 0;               // the server ended the open transaction with this status
+  callshape::LockBook locks;
+
+  bool Holds(std::int64_t rec) const { return locks.Holds(rec); }
+  std::uint16_t RecordLength() const { return recordLength; }
+  std::uint16_t KeyLength() const { return keyLength; }
+};
+
+struct Table {
+  std::unordered_map<std::uint32_t, std::unique_ptr<Handle>> handles;
+  std::uint32_t nextId = 1;
+  std::uint32_t generation = 1;
+  std::int32_t pid = ::getpid();
+  int busyTimeoutMs = 2000;
+};
+
+Table& TheTable() {
+  static Table* t = new Table;  // never destroyed: handles may be used until exit
+  return *t;
+}
+
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  void Reset(PGresult* r) {
+    PQclear(r_);
+    r_ = r;
+  }
+  PGresult* get() const { return r_; }
+  int Rows() const { return PQntuples(r_); }
+  std::int64_t Int(int row, int col) const {
+    std::uint64_t v = 0;
+    std::memcpy(&v, PQgetvalue(r_, row, col), sizeof v);
+    return static_cast<std::int64_t>(be64toh(v));
+  }
+  bool Bool(int row, int col) const { return PQgetvalue(r_, row, col)[0] != 0; }
+  std::string_view Bytes(int row, int col) const {
+    return {PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))};
+  }
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+// A bound parameter: text (format 0) or bytes (format 1).
+struct Param {
+  std::string text;
+  const void* bytes = nullptr;
+  int length = 0;
+  static Param Text(std::string t) { return Param{std::move(t), nullptr, 0}; }
+  static Param Int(std::int64_t v) { return Text(std::to_string(v)); }
+  static Param Bytes(const void* p, std::size_t n) { return Param{{}, p, static_cast<int>(n)}; }
+};
+
+std::string IntArray(const std::vector<std::int64_t>& values) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+  return out + "}";
+}
+
+std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms"; }
+
+// The session settings every connection gets: no statement runs past a
+// bound, a writer waits for another only as long as the busy timeout, and a
+// session that leaves a transaction open does not keep others out for long.
+bool ApplySessionSettings(PGconn* pg, int busyTimeoutMs) {
+  const std::string lock = LockTimeout(busyTimeoutMs);
+  const char* values[] = {"30s", lock.c_str(), "60s"};
+  Result r(PQexecParams(pg,
+                        "SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
+                        " set_config('idle_in_transaction_session_timeout', $3, false)",
+                        3, nullptr, values, nullptr, nullptr, 0));
+  return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
+}
+
+void Quiet(void*, const char*) {}
+
+std::string HostName() {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return host;
+}
+
+std::string ApplicationName() {
+  // "brq:PID:HOST:PROGRAM", cut to what the server keeps (63 bytes).
+  std::string name = "brq:" + std::to_string(::getpid()) + ":" + HostName() + ":" + program_invocation_short_name;
+  return name.substr(0, 63);
+}
+
+// Connection and handle state after a statement that failed: a lost
+// connection takes the session's locks and transaction with it; a
+// transaction the server has ended stays ended until End or Abort.
+int Failed(Handle& h, const PGresult* r) {
+  const int status = StatusOf(h.pg, r);
+  if (PQstatus(h.pg) == CONNECTION_BAD) {
+    h.lost = true;
+    h.locks.Forget();
+    if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
+  } else if (h.inTransaction && h.transactionLost == 0 && PQtransactionStatus(h.pg) == PQTRANS_INERROR) {
+    h.transactionLost = status;
+  }
+  return status;
+}
+
+// Runs a statement of the handle's file, preparing it on first use. Results
+// come as bytes. 0, or the status of the failure.
+int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
+  const std::string name = "b" + std::to_string(s);
+  if (!(h.prepared & (std::uint64_t{1} << s))) {
+    Result prep(PQprepare(h.pg, name.c_str(), Sql(s, h.fileId, h.duplicates).c_str(), 0, nullptr));
+    if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return Failed(h, prep.get());
+    h.prepared |= std::uint64_t{1} << s;
+  }
+  const char* values[4] = {};
+  int lengths[4] = {};
+  int formats[4] = {};
+  int n = 0;
+  for (const Param& p : params) {
+    if (p.bytes) {
+      values[n] = static_cast<const char*>(p.bytes);
+      lengths[n] = p.length;
+      formats[n] = 1;
+    } else {
+      values[n] = p.text.c_str();
+    }
+    ++n;
+  }
+  out.Reset(PQexecPrepared(h.pg, name.c_str(), n, values, lengths, formats, 1));
+  const ExecStatusType st = PQresultStatus(out.get());
+  if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return Success;
+  return Failed(h, out.get());
+}
+
+// A command without parameters (BEGIN, COMMIT, ROLLBACK).
+int Command(Handle& h, const char* sql) {
+  Result r(PQexec(h.pg, sql));
+  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK || PQresultStatus(r.get()) == PGRES_TUPLES_OK) return Success;
+  return Failed(h, r.get());
+}
+
+// A handle whose connection went connects again before its next call; what
+// the lost session held (locks, the transaction) is gone.
+int Revive(Handle& h) {
+  if (!h.lost) return Success;
+  PQreset(h.pg);
+  if (PQstatus(h.pg) != CONNECTION_OK || !ApplySessionSettings(h.pg, TheTable().busyTimeoutMs)) return kServerGone;
+  PQsetNoticeProcessor(h.pg, Quiet, nullptr);
+  h.prepared = 0;
+  h.lost = false;
+  return Success;
+}
+
+void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
+  if (recs.empty() || h.lost) return;
+  std::vector<std::int64_t> keys;
+  for (auto rec : recs) keys.push_back(LockKey(rec));
+  Result r;
+  Run(h, kUnlock, {Param::Int(h.fileId), Param::Text(IntArray(keys))}, r);
+}
+
+int TryLock(Handle& h, std::int64_t rec) {
+  Result r;
+  if (int st = Run(h, kTryLock, {Param::Int(h.fileId), Param::Int(LockKey(rec))}, r); st != Success) return st;
+  if (r.Bool(0, 0)) return Success;
+  return WaitForEndedHolder(h.pg, h.fileId, rec) ? Success : RecordLocked;
+}
+
+void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
+
+void EndTransactionLocks(Handle& h) {
+  h.inTransaction = false;
+  h.transactionLost = 0;
+  DropLocks(h, h.locks.EndTransaction());
+}
+
+void CloseHandle(Handle& h) {
+  if (!h.lost && PQstatus(h.pg) == CONNECTION_OK) {
+    // The locks go before Close returns, not when the server gets round to
+    // ending the session.
+    if (PQtransactionStatus(h.pg) != PQTRANS_IDLE) Command(h, "ROLLBACK");
+    Command(h, "SELECT pg_advisory_unlock_all()");
+  }
+  PQfinish(h.pg);
+  h.pg = nullptr;
+}
+
+Handle* FindHandle(Table& t, const BlockState& s) {
+  if (s.magic != callshape::kServerMagic || s.generation != t.generation || s.pid != t.pid) return nullptr;
+  auto it = t.handles.find(s.handleId);
+  return it == t.handles.end() ? nullptr : it->second.get();
+}
+
+struct Work : callshape::CallOn<Handle> {
+  void CopyOut(std::string_view bytes, std::int64_t rec, std::int64_t ver, bool lock) {
+    std::memcpy(data.data(), bytes.data(), RecLen());
+    dataLength = static_cast<std::uint32_t>(RecLen());
+    if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes.data(), KeyLen());
+    if (lock && h.locks.single() != rec) SetSingleLock(h, rec);
+    Commit(rec, ver, rec);
+  }
+
+  int Read(std::uint16_t op, bool lock);
+  int Insert();
+  int Update();
+  int Delete();
+  int Stat();
+  int Transaction(std::uint16_t op);
+};
+
+int Work::Read(std::uint16_t op, bool lock) {
+  if (int st = ReadChecks(op); st != Success) return st;
+  const bool stepping = op == BtrOp::StepNext;
+  const callshape::Seek seek = callshape::SeekOf(op);
+  const bool keyed = seek != callshape::kSeekFirst && seek != callshape::kSeekLast;
+  const Param where = stepping ? Param::Int(state.physical) : Param::Bytes(key.data(), KeyLen());
+  const int notFound = op == BtrOp::GetEqual ? KeyNotFound : EndOfFile;
+
+  if (!lock) {
+    Result r;
+    const int st = keyed ? Run(h, static_cast<Stmt>(seek), {where}, r) : Run(h, static_cast<Stmt>(seek), {}, r);
+    if (st != Success) return st;
+    if (r.Rows() == 0) return notFound;
+    if (r.Bytes(0, 1).size() != RecLen()) return IoError;
+    CopyOut(r.Bytes(0, 1), r.Int(0, 0), r.Int(0, 2), false);
+    return Success;
+  }
+
+  // The seek takes the lock of the record it finds. A lock newly taken may
+  // follow a writer that finished after the seek's snapshot: the record is
+  // read again as it stands once locked, and sought again when it changed.
+  const Param heldIds = Param::Text(IntArray(h.locks.All()));
+  const Param file = Param::Int(h.fileId);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    Result r;
+    const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
+    const int st = keyed ? Run(h, locked, {heldIds, file, where}, r) : Run(h, locked, {heldIds, file}, r);
+    if (st != Success) return st;
+    if (r.Rows() == 0) return notFound;
+    const std::int64_t rec = r.Int(0, 0);
+    if (h.Holds(rec)) {
+      if (r.Bytes(0, 1).size() != RecLen()) return IoError;
+      CopyOut(r.Bytes(0, 1), rec, r.Int(0, 2), true);
+      return Success;
+    }
+    if (!r.Bool(0, 3) && !WaitForEndedHolder(h.pg, h.fileId, rec)) return RecordLocked;
+    Result again;
+    if (int st2 = Run(h, kById, {Param::Int(rec)}, again); st2 != Success) {
+      if (!h.lost) DropLocks(h, {rec});
+      return st2;
+    }
+    if (again.Rows() == 0 || again.Int(0, 2) != r.Int(0, 2)) {
+      DropLocks(h, {rec});
+      continue;
+    }
+    if (again.Bytes(0, 1).size() != RecLen()) {
+      DropLocks(h, {rec});
+      return IoError;
+    }
+    CopyOut(again.Bytes(0, 1), rec, again.Int(0, 2), true);
+    return Success;
+  }
+  return RecordLocked;
+}
+
+int Work::Insert() {
+  if (int st = WriteChecks(); st != Success) return st;
+  Result r;
+  if (int st = Run(h, kInsert, {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen())}, r);
+      st != Success) {
+    return st;
+  }
+  if (r.Rows() == 0) return DuplicateKey;
+  const std::int64_t rec = r.Int(0, 0);
+  std::memcpy(key.data(), data.data(), KeyLen());
+  Commit(rec, 1, rec);
+  return Success;
+}
+
+int Work::Update() {
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, true); st != Success) return st;
+  Result r;
+  int status = Run(h, kUpdate,
+                   {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), Param::Int(rec),
+                    Param::Int(state.currentVer)},
+                   r);
+  if (status == Success && r.Rows() == 0) {
+    // Changed or gone since it was read, or its new key is taken.
+    Result v;
+    status = Run(h, kVersion, {Param::Int(rec)}, v);
+    if (status == Success) status = v.Rows() == 1 && v.Int(0, 0) == state.currentVer ? DuplicateKey : Conflict;
+  }
+  return Wrote(rec, status, true);
+}
+
+int Work::Delete() {
+  std::int64_t rec = 0;
+  if (int st = CurrentForWrite(rec, false); st != Success) return st;
+  Result r;
+  int status = Run(h, kDelete, {Param::Int(rec), Param::Int(state.currentVer)}, r);
+  if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
+  return Wrote(rec, status, false);
+}
+
+int Work::Stat() {
+  if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
+  Result r;
+  if (int st = Run(h, kCounts, {Param::Int(h.fileId)}, r); st != Success) return st;
+  if (r.Rows() != 1) return IoError;
+  const std::int64_t records = r.Int(0, 0);
+  const std::int64_t keys = records - (h.duplicates ? r.Int(0, 1) : 0);
+  callshape::WriteStat(data.data(), h.recordLength, h.keyLength, h.duplicates,
+                       static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)),
+                       static_cast<std::uint64_t>(std::max<std::int64_t>(keys, 0)));
+  dataLength = kStatLength;
+  return Success;
+}
+
+int Work::Transaction(std::uint16_t op) {
+  if (op == BtrOp::BeginTransaction) {
+    if (h.inTransaction) return TransactionActive;
+    // A writing transaction: the file's catalog row keeps other writers of
+    // the file out until it ends, as on the local disk.
+    if (int st = Command(h, "BEGIN"); st != Success) return st;
+    Result r;
+    if (int st = Run(h, kBeginLock, {Param::Int(h.fileId)}, r); st != Success) {
+      if (!h.lost) Command(h, "ROLLBACK");
+      return st;
+    }
+    h.inTransaction = true;
+    h.transactionLost = 0;
+    return Success;
+  }
+  if (!h.inTransaction) return NoTransaction;
+  int status = Success;
+  if (h.transactionLost != 0) {
+    if (op == BtrOp::EndTransaction) status = h.transactionLost;
+  } else {
+    // A commit that fails has rolled the transaction back on the server.
+    status = Command(h, op == BtrOp::EndTransaction ? "COMMIT" : "ROLLBACK");
+  }
+  if (!h.lost && PQtransactionStatus(h.pg) != PQTRANS_IDLE) Command(h, "ROLLBACK");
+  EndTransactionLocks(h);
+  if (op == BtrOp::AbortTransaction || status != Success) Commit(0, 0, state.physical);
+  return status;
+}
+
+// Connects a new handle on file `name`.
+int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
+  Table& t = TheTable();
+  std::string error;
+  auto h = std::make_unique<Handle>();
+  h->pg = Connect(CurrentSetting(), error);
+  if (!h->pg) {
+    std::fprintf(stderr, "record server: %s\n", error.c_str());
+    return kServerGone;
+  }
+  const char* values[] = {name.c_str()};
+  Result r(PQexecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
+                        nullptr, values, nullptr, nullptr, 0));
+  int status = Success;
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    // No catalog at all: a database without record files.
+    status = state && std::strcmp(state, "42P01") == 0 ? FileNotFound : StatusOf(h->pg, r.get());
+  } else if (r.Rows() != 1) {
+    status = FileNotFound;
+  } else {
+    h->fileId = std::atoi(PQgetvalue(r.get(), 0, 0));
+    const int rl = std::atoi(PQgetvalue(r.get(), 0, 1)), kl = std::atoi(PQgetvalue(r.get(), 0, 2));
+    if (rl < 1 || rl > kMaxRecordLength || kl < 1 || kl > kMaxKeyLength || kl > rl) status = NotARecordFile;
+    h->recordLength = static_cast<std::uint16_t>(rl);
+    h->keyLength = static_cast<std::uint16_t>(kl);
+    h->duplicates = std::atoi(PQgetvalue(r.get(), 0, 3)) != 0;
+  }
+  if (status != Success) {
+    PQfinish(h->pg);
+    return status;
+  }
+  h->readOnly = readOnly;
+  h->id = t.nextId++;
+  callshape::NewBlock(block, callshape::kServerMagic, h->id, t.generation, t.pid);
+  t.handles.emplace(h->id, std::move(h));
+  return Success;
+}
+
+}  // namespace
+
+bool InUse() { return !CurrentSetting().empty(); }
+std::string Setting() { return CurrentSetting(); }
+
+std::string RecordTable(int fileId) { return "brq_rec_" + std::to_string(fileId); }
+
+std::int32_t LockKey(std::int64_t rec) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(rec)));
+}
+
+std::optional<std::string> FileName(std::string_view path) {
+  if (!path.empty() && path.front() == '/') {
+    if (path.back() == '/') return std::nullopt;
+    return std::string(path);
+  }
+  auto name = MapLogicalPath(path, "/");
+  if (!name || name->back() == '/') return std::nullopt;
+  return name;
+}
+
+PGconn* Connect(const std::string& setting, std::string& error) {
+  const std::string app = ApplicationName();
+  // Ours first: the setting overrides any of them.
+  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                            "keepalives_count", "tcp_user_timeout", "fallback_application_name", "dbname", nullptr};
+  const char* values[] = {"10", "1", "15", "5", "3", "30000", app.c_str(), setting.c_str(), nullptr};
+  PGconn* pg = PQconnectdbParams(keywords, values, 1);
+  if (!pg || PQstatus(pg) != CONNECTION_OK) {
+    error = pg ? PQerrorMessage(pg) : "out of memory";
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    PQfinish(pg);
+    return nullptr;
+  }
+  PQsetNoticeProcessor(pg, Quiet, nullptr);
+  if (!ApplySessionSettings(pg, TheTable().busyTimeoutMs)) {
+    error = PQerrorMessage(pg);
+    PQfinish(pg);
+    return nullptr;
+  }
+  return pg;
+}
+
+int StatusOf(PGconn* pg, const PGresult* r) {
+  if (!r || PQstatus(pg) == CONNECTION_BAD) return kServerGone;
+  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  if (!state) return IoError;
+  const std::string_view s(state);
+  if (s == "23505") return DuplicateKey;
+  if (s == "55P03" || s == "40P01" || s == "40001" || s == "57014") return FileLocked;
+  if (s == "53100") return DiskFull;
+  if (s == "42501") return PermissionError;
+  if (s == "25006") return AccessDenied;
+  if (s.starts_with("08") || s.starts_with("57P")) return kServerGone;
+  return IoError;
+}
+
+std::string DescribeClient(const std::string& app, int* localPid) {
+  if (localPid) *localPid = 0;
+  // "brq:PID:HOST:PROGRAM"
+  if (!app.starts_with("brq:")) return app;
+  const auto a = app.find(':', 4);
+  const auto b = a == std::string::npos ? a : app.find(':', a + 1);
+  if (b == std::string::npos) return app;
+  const std::string pid = app.substr(4, a - 4), host = app.substr(a + 1, b - a - 1), program = app.substr(b + 1);
+  if (localPid && host == HostName()) *localPid = std::atoi(pid.c_str());
+  return program + " (process " + pid + " on " + host + ")";
+}
+
+bool WaitForEndedHolder(PGconn* pg, int fileId, std::int64_t rec) {
+  const std::string file = std::to_string(fileId);
+  const std::string key = std::to_string(static_cast<std::uint32_t>(LockKey(rec)));
+  const std::string lockKey = std::to_string(LockKey(rec));
+  const char* holderValues[] = {file.c_str(), key.c_str()};
+  const char* lockValues[] = {file.c_str(), lockKey.c_str()};
+  // A killed program's session ends when the server sees its socket close,
+  // a moment after the program is gone: for a holder of this machine whose
+  // process has ended, the lock is as good as free. Bounded: 2 s.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (true) {
+    Result holder(PQexecParams(pg,
+                               "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
+                               " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
+                               " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
+                               " AND l.classid::bigint = $1 AND l.objid::bigint = $2 AND l.pid <> pg_backend_pid()",
+                               2, nullptr, holderValues, nullptr, nullptr, 0));
+    if (PQresultStatus(holder.get()) != PGRES_TUPLES_OK) return false;
+    if (holder.Rows() > 0) {
+      int pid = 0;
+      DescribeClient(PQgetvalue(holder.get(), 0, 0), &pid);
+      if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) return false;  // alive, or not ours to tell
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Result again(PQexecParams(pg, "SELECT pg_try_advisory_lock($1::int4, $2::int4)", 2, nullptr, lockValues, nullptr,
+                              nullptr, 0));
+    if (PQresultStatus(again.get()) != PGRES_TUPLES_OK) return false;
+    if (PQgetvalue(again.get(), 0, 0)[0] == 't') return true;
+    if (holder.Rows() == 0 && std::chrono::steady_clock::now() > deadline) return false;
+  }
+}
+
+int Open(std::string_view logical, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
+  const auto name = FileName(logical);
+  if (!name || logical.empty() || logical.front() == '/') return InvalidFileName;
+  return OpenNamed(*name, readOnly, block);
+}
+
+int OpenByName(const std::string& path, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
+  const auto name = FileName(path);
+  if (!name) return InvalidFileName;
+  return OpenNamed(*name, readOnly, block);
+}
+
+int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize> block,
+         std::span<std::uint8_t> data, std::uint32_t& dataLength, std::span<std::uint8_t> key, std::int8_t keyNumber) {
+  Table& t = TheTable();
+  const BlockState state = ReadBlock(block);
+  Handle* h = FindHandle(t, state);
+  if (!h) return FileNotOpen;
+  if (op == BtrOp::Close) {
+    CloseHandle(*h);
+    t.handles.erase(state.handleId);
+    return Success;
+  }
+  if (callshape::NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
+  if (int st = Revive(*h); st != Success) return st;
+  Work call{{*h, state, block, data, dataLength, key}};
+  switch (op) {
+    case BtrOp::Insert:
+    case BtrOp::Update:
+    case BtrOp::Delete:
+      if (h->inTransaction && h->transactionLost != 0) return h->transactionLost;
+      return op == BtrOp::Insert ? call.Insert() : op == BtrOp::Update ? call.Update() : call.Delete();
+    case BtrOp::Stat: return call.Stat();
+    case BtrOp::BeginTransaction:
+    case BtrOp::EndTransaction:
+    case BtrOp::AbortTransaction: return call.Transaction(op);
+    case BtrOp::Unlock: SetSingleLock(*h, 0); return Success;
+    default: return call.Read(op, lock);
+  }
+}
+
+void Reset() {
+  Table& t = TheTable();
+  for (auto& [id, h] : t.handles) CloseHandle(*h);
+  t.handles.clear();
+  ++t.generation;
+}
+
+void ForgetAfterFork() {
+  Table& t = TheTable();
+  for (auto& [id, h] : t.handles) {
+    // The socket is the parent's session: the child closes its copy and
+    // never speaks on it (a goodbye would end the parent's session).
+    if (h->pg && PQsocket(h->pg) >= 0) ::close(PQsocket(h->pg));
+    (void)h.release();
+  }
+  t.handles.clear();
+  ++t.generation;
+  t.pid = ::getpid();
+}
+
+void SetBusyTimeout(int milliseconds) { TheTable().busyTimeoutMs = milliseconds; }
+
+}  // namespace brq::server
+
+namespace brq {
+
+void SetRecordServer(const std::string& setting) {
+  auto& s = server::TheSetting();
+  std::lock_guard guard(s.mutex);
+  s.value = setting;
+  s.read = true;
+}
+
+std::string RecordServer() { return server::CurrentSetting(); }
+
+}  // namespace brq
