@@ -42,37 +42,6 @@ QString Record(const QString& key, const QString& text, const QString& sign, con
          sign.leftJustified(4) + date;
 }
 
-// A handle of its own on the register holding a lock on one record, as
-// another program would.
-class OtherHandleLock {
- public:
-  OtherHandleLock(const QString& key) {
-    unsigned char keyBuffer[255] = {};
-    const QByteArray path = ToCp1252(kDataFile);
-    std::memcpy(keyBuffer, path.constData(), size_t(path.size()));
-    uint32_t length = 0;
-    if (BTRCALL(BtrOp::Open, block_, data_, &length, keyBuffer, 255, 0) != BtrStatus::Success) return;
-    open_ = true;
-    std::memset(keyBuffer, ' ', sizeof keyBuffer);
-    const QByteArray k = ToCp1252(key);
-    std::memcpy(keyBuffer, k.constData(), size_t(k.size()));
-    length = sizeof data_;
-    status = BTRCALL(BtrOp::GetEqual + BtrOp::SingleLockNoWait, block_, data_, &length, keyBuffer,
-                     uint8_t(k.size()), 0);
-  }
-  ~OtherHandleLock() {
-    unsigned char keyBuffer[255] = {};
-    uint32_t length = 0;
-    if (open_) BTRCALL(BtrOp::Close, block_, data_, &length, keyBuffer, 0, 0);
-  }
-  int status = -1;
-
- private:
-  unsigned char block_[128] = {};
-  unsigned char data_[4096] = {};
-  bool open_ = false;
-};
-
 class FixedTableRewrite : public DemoTreeFixture, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
@@ -157,7 +126,7 @@ TEST_P(FixedTableRewrite, LockHeldByAnotherProgramLeavesTheOldTableWhole) {
 
   const QString lockedKey = FixedEntryKey(*table, table->entries.at(table->entries.size() / 2));
   {
-    OtherHandleLock lock(lockedKey);
+    OtherHandleLock lock(kDataFile, lockedKey);
     ASSERT_EQ(lock.status, 0);
     seams->clock.Set(QDateTime(QDate(2022, 10, 18), QTime(9, 30, 0)));
     UserSign = QStringLiteral("KARL");

@@ -32,4 +32,22 @@ bool ImportRecords(const QString& realPath, const QStringList& records);
 // else the engine's status (84 while another handle holds the record).
 int LockStatusFromOtherHandle(const QString& logicalFile, const QString& key);
 
+// A handle of this process of its own on the record file (logical path)
+// holding the lock of one record while it lives, as another program would.
+class OtherHandleLock {
+ public:
+  OtherHandleLock(const QString& logicalFile, const QString& key);
+  ~OtherHandleLock();
+  OtherHandleLock(const OtherHandleLock&) = delete;
+  OtherHandleLock& operator=(const OtherHandleLock&) = delete;
+  // The locked read's status: 0 the lock is held, else the engine's status
+  // (84 while another handle holds the record).
+  int status = -1;
+
+ private:
+  unsigned char block_[128] = {};
+  unsigned char data_[4096] = {};
+  bool open_ = false;
+};
+
 }  // namespace brq::test
