@@ -114,52 +114,38 @@ void SaveTextPage(const QString& pageCode, const TextPageEdits& edits, qint16& r
   MarkCaptionBusy();
   // The stamp is the date of the save, also after midnight.
   RefreshDateTime();
-  result = 1;
-  qint16 step = 1;
-  BeginTransaction(kTextChannel, step);
-  if (step != 0) {
-    RestoreCaption();
-    return;
-  }
-  bool written = true;
-  for (int g = 0; g < kTextGroups && written; ++g) {
-    const QString key = pageCode + QChar(u'1' + g);
-    step = 1;
-    ReadRecord(key, kTextChannel, 1, 0, step);
-    qint16 mode = 2;
-    if (step == 0) {
-      UnpackTextRecord();
-    } else if (CallFrame.Status == 4 && ChannelTable[kTextChannel].InTransaction == 1) {
-      ClearTextRecord();
-      mode = 1;
-    } else {
-      // Locked by another program (the transaction is already undone and the
-      // lock message shown) or a failed read (reported): nothing is written.
-      written = false;
-      break;
-    }
-    for (int i = 0; i < kTextRows; ++i) {
-      const std::optional<QString>& edit = edits[size_t(g)][size_t(i)];
-      if (edit) CurrentText.Text[size_t(i)] = *edit;
-    }
-    CurrentText.ChangedDate = TodayYmd;
-    PackTextRecord();
-    step = 1;
-    WriteRecord(key, kTextChannel, mode, 1, step);
-    if (step != 0) written = false;
-  }
-  if (!written) {
-    AbortTransaction(kTextChannel, step);
-    RestoreCaption();
-    return;
-  }
-  EndTransaction(kTextChannel, step);
-  if (step != 0) {
-    RestoreCaption();
-    return;
-  }
-  result = 0;
-  ShowMessage(TextPageSavedMessage(pageCode, ProgramName), KindInformation);
+  WriteAllOrNothing(
+      kTextChannel,
+      [&] {
+        for (int g = 0; g < kTextGroups; ++g) {
+          const QString key = pageCode + QChar(u'1' + g);
+          qint16 step = 1;
+          ReadRecord(key, kTextChannel, 1, 0, step);
+          qint16 mode = 2;
+          if (step == 0) {
+            UnpackTextRecord();
+          } else if (CallFrame.Status == 4 && ChannelTable[kTextChannel].InTransaction == 1) {
+            ClearTextRecord();
+            mode = 1;
+          } else {
+            // Locked by another program (the transaction is already undone
+            // and the lock message shown) or a failed read (reported).
+            return false;
+          }
+          for (int i = 0; i < kTextRows; ++i) {
+            const std::optional<QString>& edit = edits[size_t(g)][size_t(i)];
+            if (edit) CurrentText.Text[size_t(i)] = *edit;
+          }
+          CurrentText.ChangedDate = TodayYmd;
+          PackTextRecord();
+          step = 1;
+          WriteRecord(key, kTextChannel, mode, 1, step);
+          if (step != 0) return false;
+        }
+        return true;
+      },
+      result);
+  if (result == 0) ShowMessage(TextPageSavedMessage(pageCode, ProgramName), KindInformation);
   RestoreCaption();
 }
 

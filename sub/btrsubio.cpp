@@ -12,6 +12,14 @@ QString FunctionWord;
 
 namespace {
 
+TransactionWatcher transactionWatcher = nullptr;
+
+// A write done inside a transaction is shown to the watcher.
+void Watch(const QString& key, qint16 channel, qint16 result) {
+  if (!transactionWatcher || result != 0 || channel < kFirstChannel || channel > kLastChannel) return;
+  if (ChannelTable[channel].InTransaction == 1) transactionWatcher(key);
+}
+
 // The pass of events (paced: see YieldToUiPaced) comes before the call frame
 // is filled: an event it lets through
 // may make a record call of its own, and this request must not go out with
@@ -111,6 +119,7 @@ void WriteRecord(const QString& key, qint16 channel, qint16 writeType, qint16 me
   CallFrame.Status = writeType == 1 ? 2 : 3;
   CallRecordOperation(result);
   if (result != 0 && writeType == 2) ReleaseAfterFailure(channel);
+  Watch(key, channel, result);
 }
 
 void DeleteRecord(const QString& key, qint16 channel, qint16 messageFlag, qint16& result) {
@@ -127,7 +136,10 @@ void DeleteRecord(const QString& key, qint16 channel, qint16 messageFlag, qint16
   CallFrame.Status = 4;
   CallRecordOperation(result);
   if (result != 0) ReleaseAfterFailure(channel);
+  Watch(key, channel, result);
 }
+
+void SetTransactionWatcher(TransactionWatcher watcher) { transactionWatcher = watcher; }
 
 void UnlockRecord(const QString& key, qint16 channel, qint16& result) {
   if (!PrepareCallFrame(key, channel, 0, result)) return;

@@ -420,4 +420,18 @@ void AbortTransaction(qint16 channel, qint16& result) {
   Transaction(channel, 21, QStringLiteral("ÅNGRA"), result);
 }
 
+void WriteAllOrNothing(qint16 channel, const std::function<bool()>& writes, qint16& result) {
+  result = 1;
+  qint16 step = 1;
+  BeginTransaction(channel, step);
+  if (step != 0) return;
+  if (!writes()) {
+    // Harmless when a lock met inside has already undone it.
+    AbortTransaction(channel, step);
+    return;
+  }
+  EndTransaction(channel, step);
+  if (step == 0) result = 0;
+}
+
 }  // namespace brq

@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "sub/brq_data.h"
 #include "sub/globals.h"
@@ -132,6 +133,16 @@ void ReportWrongChannel(qint16 channel, const QString& name);
 void BeginTransaction(qint16 channel, qint16& result);
 void EndTransaction(qint16 channel, qint16& result);
 void AbortTransaction(qint16 channel, qint16& result);
+// Records that belong together written in one transaction on the channel:
+// `writes` makes the calls and returns false as soon as one has failed (the
+// failure reported); the transaction is then undone. Result 0 every record
+// written, 1 none (the failure reported).
+void WriteAllOrNothing(qint16 channel, const std::function<bool()>& writes, qint16& result);
+// A watcher of the writes inside a transaction, for the failure tests: called
+// after every record inserted, updated or deleted inside one, with the key the
+// caller passed. None in the programs.
+using TransactionWatcher = void (*)(const QString& key);
+void SetTransactionWatcher(TransactionWatcher watcher);
 
 // -------------------------------------------------------------- entry points
 

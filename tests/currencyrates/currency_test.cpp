@@ -2,7 +2,9 @@
 // a new country typed in and a rate changed through the field chain, the
 // Swedish defaults, the rounding examples, "&Kurser" and "&Valuta", and the
 // window's layout.
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -361,6 +363,56 @@ TEST_F(CurrencyWindowTest, StoredCountriesWithoutARateOrWithAnUnknownLanguageAre
   Click(window->CmdKlar);
   EXPECT_EQ(ExportedRecords().value(QStringLiteral("VKPL")).mid(14, 2), QStringLiteral("3N"));
   EXPECT_EQ(ForeColourOf(window->TxtSkod), colour::Black);
+}
+
+TEST_F(CurrencyWindowTest, TheGridBeginsWithTheCountryCodeColumnAndHasNoRowNumbers) {
+  ASSERT_TRUE(Start());
+  CurrencyGrid* g = window->GridBox;
+  EXPECT_FALSE(g->verticalHeader()->isVisible());
+  // "LK" is the first thing inside the grid's frame.
+  EXPECT_EQ(g->viewport()->x(), g->frameWidth());
+  EXPECT_EQ(g->horizontalHeader()->x(), g->frameWidth());
+  EXPECT_EQ(g->columnViewportPosition(0), 0);
+  EXPECT_EQ(g->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("LK"));
+  // A click just inside the grid's left edge, on a country's row, opens it.
+  const int row = GridRowOf(QStringLiteral("GB"));
+  ASSERT_GT(row, 0);
+  const QRect cell = g->visualRect(g->model()->index(row - 1, 0));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, cell.center().y()));
+  EXPECT_EQ(window->TxtData->text(), QStringLiteral("GB"));
+  EXPECT_EQ(window->RecordMode, 2);
+}
+
+TEST_F(CurrencyWindowTest, ARecordOpenedWithALanguageAboveTheHighestKeepsOkOffUntilTheChainHasRun) {
+  const QString stored = CurrencyRecord("PL", " 2.3000", "PLN", "9N", "POLEN", "2", "PL", "ANNA", "20200101");
+  ASSERT_TRUE(ImportRecords({stored}));
+  ASSERT_TRUE(Start());
+  const size_t seenAtStart = seams->boxes.seen.size();
+  ClickCell(GridRowOf(QStringLiteral("PL")), 1);
+  ASSERT_EQ(seams->boxes.seen.size(), seenAtStart + 1) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen.back().text.startsWith(QStringLiteral("Läst VALUTA-kod 'PL' har EJ tillåten SPRÅK-kod!")));
+  ASSERT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+
+  // As the chain leaves a refused language: "&OK" off, the EU field after it off.
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
+  EXPECT_EQ(BackColourOf(window->CmdKlar), colour::Grey);
+  EXPECT_FALSE(window->TxtEkod->isEnabled());
+  EXPECT_FALSE(window->CmdBort->isEnabled());
+  // A click on "&OK" and its mnemonic write nothing.
+  Click(window->CmdKlar);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("VKPL")), stored);
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
+
+  // A language the chain takes, then on through the chain: "&OK" at its end.
+  TypeIntoFocus(QStringLiteral("2"));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtEkod"));
+  EXPECT_FALSE(window->CmdKlar->isEnabled());
+  for (int i = 0; i < 4 && FocusName() != QLatin1String("CmdKlar"); ++i) PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_TRUE(window->CmdKlar->isEnabled());
+  Click(window->CmdKlar);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("VKPL")).mid(14, 2), QStringLiteral("2N"));
 }
 
 }  // namespace

@@ -8,25 +8,11 @@
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/testdoubles.h"
 #include "programs/families/fixedtable/fixedtablerewrite.h"
 #include "programs/families/fixedtable/fixedtablewindow.h"
 #include "tests/register/register_support.h"
-
-namespace {
-
-int stopAfter = 0;
-
-void StopInside(const QString& key) {
-  if (--stopAfter > 0) return;
-  std::printf("inside %s\n", key.toUtf8().constData());
-  std::fflush(stdout);
-  for (;;) ::pause();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -34,7 +20,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   brq::TestSeams seams;
   const QString program = QString::fromLatin1(argv[1]);
-  stopAfter = QString::fromLatin1(argv[2]).toInt();
+  const int stopAfter = QString::fromLatin1(argv[2]).toInt();
   const brq::FixedTableSettings* settings = brq::FindFixedTable(program);
   if (!settings || stopAfter < 1) return 2;
   brq::test::PrepareProgramStart(program, QStringLiteral("BJÖR"));
@@ -54,7 +40,7 @@ int main(int argc, char** argv) {
     std::printf("failed: OK is not enabled\n");
     return 1;
   }
-  brq::SetFixedTableRewriteProbe(&StopInside);
+  brq::test::StopInsideTransactionAfter(stopAfter);
   QTest::mouseClick(window.CmdKlar, Qt::LeftButton);
   std::printf("failed: the rewrite ended (%s)\n", brq::MessageText.toUtf8().constData());
   return 1;

@@ -149,7 +149,7 @@ TEST_F(PairWindowTest, DeleteOnJaTakesTheFirstRecordOnlyAndTheCodeCreatedAgainUp
   EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
-TEST_F(PairWindowTest, SecondRecordIsWrittenWhenTheFirstAlreadyExistsAndNoLockStays) {
+TEST_F(PairWindowTest, AFirstRecordRefusedLeavesTheSecondUnwrittenAndNoLock) {
   ASSERT_TRUE(Start(QStringLiteral("BRQV0400")));
   TypeIntoFocus(QStringLiteral("0"));
   TypeIntoFocus(QStringLiteral("6"));
@@ -161,20 +161,23 @@ TEST_F(PairWindowTest, SecondRecordIsWrittenWhenTheFirstAlreadyExistsAndNoLockSt
   PressIntoFocus(Qt::Key_Return);
   ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
 
-  // Meanwhile another program writes the first record of the code.
+  // Meanwhile another program writes the code's two records.
   const QString theirs = PairRecord(QStringLiteral("BV06"), QStringLiteral("  9"), QStringLiteral("ANNAN"),
                                     QStringLiteral("ANNA"), QStringLiteral("20200101"));
-  ASSERT_TRUE(ImportRecords({theirs}));
+  const QString theirSecond = PairRecord(QStringLiteral("EB06"), QString(), QStringLiteral("TEXT"),
+                                         QStringLiteral("ANNA"), QStringLiteral("20200101"));
+  ASSERT_TRUE(ImportRecords({theirs, theirSecond}));
   seams->boxes.Then(QStringLiteral("CmdExit"));
   Click(window->CmdKlar);
 
-  // The insert is refused with the record layer's message; the second
-  // record is written all the same.
+  // The insert is refused with the record layer's message; the two records
+  // go together, so nothing of this window's is written: the second record
+  // is still the other program's.
   ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
   EXPECT_TRUE(seams->boxes.seen.at(0).text.contains(QStringLiteral("BV06"))) << BoxLog();
   const QMap<QString, QString> records = ExportedRecords();
   EXPECT_EQ(records.value(QStringLiteral("BV06")), theirs);
-  EXPECT_EQ(records.value(QStringLiteral("EB06")), PairRecord(QStringLiteral("EB06"), QString(), QStringLiteral("AR NETTO")));
+  EXPECT_EQ(records.value(QStringLiteral("EB06")), theirSecond);
   EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("BV06")), 0);
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("EB06")), 0);

@@ -5,6 +5,8 @@
 #include <QWindow>
 #include <QDir>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 #include "platform/qcp1252.h"
 #include "platform/textio.h"
@@ -16,7 +18,21 @@ namespace brq::test {
 
 namespace {
 const QString kDataFile = QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR");
+
+int writesBeforeStop = 0;
+
+void StopInside(const QString& key) {
+  if (--writesBeforeStop > 0) return;
+  std::printf("inside %s\n", key.toUtf8().constData());
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
 }  // namespace
+
+void StopInsideTransactionAfter(int writes) {
+  writesBeforeStop = writes;
+  SetTransactionWatcher(&StopInside);
+}
 
 void PrepareProgramStart(const QString& program, const QString& userSign, const QString& helpTextFlag) {
   SetProgramNameFrom(QStringLiteral("/P/VENKPRG/BRQ/") + program + QStringLiteral(".EXE"));

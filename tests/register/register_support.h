@@ -48,4 +48,9 @@ bool ImportRecords(const QStringList& records);
 // (84 while another handle holds the record).
 int LockStatusFromOtherHandle(const QString& key);
 
+// For a second process that a test kills inside a transaction: once `writes`
+// records have been written inside one, the line "inside KEY" (the key of the
+// last) goes to standard output and the process waits there to be killed.
+void StopInsideTransactionAfter(int writes);
+
 }  // namespace brq::test

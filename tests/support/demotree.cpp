@@ -127,31 +127,13 @@ bool ImportRecords(const QString& realPath, const QStringList& records) {
   return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-int LockStatusFromOtherHandle(const QString& logicalFile, const QString& key) {
-  unsigned char block[128] = {};
-  unsigned char data[4096] = {};
-  unsigned char keyBuffer[255] = {};
-  const QByteArray path = ToCp1252(logicalFile);
-  std::memcpy(keyBuffer, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof keyBuffer)));
-  uint32_t length = 0;
-  if (const int s = BTRCALL(BtrOp::Open, block, data, &length, keyBuffer, 255, 0); s != BtrStatus::Success) return s;
-  std::memset(keyBuffer, ' ', sizeof keyBuffer);
-  const QByteArray k = ToCp1252(key);
-  std::memcpy(keyBuffer, k.constData(), size_t(k.size()));
-  length = sizeof data;
-  const int status = BTRCALL(BtrOp::GetEqual + BtrOp::SingleLockNoWait, block, data, &length, keyBuffer,
-                             uint8_t(k.size()), 0);
-  if (status == BtrStatus::Success) BTRCALL(BtrOp::Unlock, block, data, &length, keyBuffer, uint8_t(k.size()), 0);
-  BTRCALL(BtrOp::Close, block, data, &length, keyBuffer, 0, 0);
-  return status;
-}
-
 OtherHandleLock::OtherHandleLock(const QString& logicalFile, const QString& key) {
   unsigned char keyBuffer[255] = {};
   const QByteArray path = ToCp1252(logicalFile);
   std::memcpy(keyBuffer, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof keyBuffer)));
   uint32_t length = 0;
-  if (BTRCALL(BtrOp::Open, block_, data_, &length, keyBuffer, 255, 0) != BtrStatus::Success) return;
+  status = BTRCALL(BtrOp::Open, block_, data_, &length, keyBuffer, 255, 0);
+  if (status != BtrStatus::Success) return;
   open_ = true;
   std::memset(keyBuffer, ' ', sizeof keyBuffer);
   const QByteArray k = ToCp1252(key);
@@ -163,7 +145,12 @@ OtherHandleLock::OtherHandleLock(const QString& logicalFile, const QString& key)
 OtherHandleLock::~OtherHandleLock() {
   unsigned char keyBuffer[255] = {};
   uint32_t length = 0;
-  if (open_) BTRCALL(BtrOp::Close, block_, data_, &length, keyBuffer, 0, 0);
+  if (open_) BTRCALL(BtrOp::Close, block_, data_, &length, keyBuffer, 0, 0);  // its lock goes with it
+}
+
+int LockStatusFromOtherHandle(const QString& logicalFile, const QString& key) {
+  const OtherHandleLock lock(logicalFile, key);
+  return lock.status;
 }
 
 }  // namespace brq::test

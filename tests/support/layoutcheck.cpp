@@ -41,13 +41,17 @@ void ExpectNoOverlap(const QList<QWidget*>& placed, const QStringList& only) {
         EXPECT_FALSE(a->geometry().intersects(placed.at(j)->geometry()))
             << a->objectName().toStdString() << " runs into " << placed.at(j)->objectName().toStdString();
     } else if (only.contains(a->objectName())) {
-      for (QWidget* other : placed) {
-        if (other == a) continue;
-        EXPECT_FALSE(a->geometry().intersects(other->geometry()))
-            << a->objectName().toStdString() << " runs into " << other->objectName().toStdString();
-      }
+      ExpectClearOf({a}, placed);
     }
   }
+}
+
+void ExpectClearOf(const QList<QWidget*>& these, const QList<QWidget*>& others) {
+  for (QWidget* a : these)
+    for (QWidget* other : others)
+      if (other != a)
+        EXPECT_FALSE(a->geometry().intersects(other->geometry()))
+            << a->objectName().toStdString() << " runs into " << other->objectName().toStdString();
 }
 
 void ExpectInsideWindow(const QWidget* window, const QList<QWidget*>& placed, const QStringList& except) {

@@ -24,6 +24,10 @@ QList<QWidget*> NamedControls(const QWidget* window, const QStringList& names, U
 // checked against every other one instead (captions clear of everything).
 void ExpectNoOverlap(const QList<QWidget*>& placed, const QStringList& only = {});
 
+// None of `these` overlaps any of `others` (controls that may share their
+// frame lines among themselves, such as the rows of one group).
+void ExpectClearOf(const QList<QWidget*>& these, const QList<QWidget*>& others);
+
 // Every one of `placed` lies inside `window`, but those named in `except`.
 void ExpectInsideWindow(const QWidget* window, const QList<QWidget*>& placed, const QStringList& except = {});
 

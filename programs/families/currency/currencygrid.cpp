@@ -42,9 +42,10 @@ CurrencyGrid::CurrencyGrid(QWidget* parent) : QTableView(parent), model_(kStartR
   setWordWrap(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
+  // No row numbers: the first column is the country code.
+  verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-  verticalHeader()->setHighlightSections(false);
   // One width unit: an average character of the grid's font.
   unitPixels_ = fontMetrics().averageCharWidth();
   connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {

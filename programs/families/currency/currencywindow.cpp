@@ -764,7 +764,9 @@ void CurrencyWindow::OpenCodeRecord() {
                                   QStringLiteral("Utför ÄNDRING av FÄLTET för SPRÅK-koden!"),
                                   QStringLiteral("Högsta VÄRDE för SPRÅK-koden:  ") + QString::number(LastLanguage)}),
                   KindWarning);
-      TxtSkod->clear();
+      // As the field chain holds a language digit it does not take: the
+      // digit typed again before anything after it, "&OK" included.
+      HoldAtLanguage();
       SuppressEvents = 0;
       TxtSkod->setFocus(Qt::OtherFocusReason);
       return;
@@ -849,14 +851,20 @@ void CurrencyWindow::TxtSkod_LostFocus() {
     if (TxtSkod->isEnabled()) SetBackColour(TxtSkod, colour::White);
     return;
   }
+  HoldAtLanguage();
+  (void)Show(r.notice);
+  TxtSkod->setFocus(Qt::OtherFocusReason);
+}
+
+void CurrencyWindow::HoldAtLanguage() {
   {
-    // The EU field may have the focus already: its loss is not the user's.
+    // The EU field or "&OK" may have the focus already: its loss is not the
+    // user's.
     SuppressEventsHere suppressed;
     DisableField(TxtEkod);
+    DisableButton(CmdKlar);
   }
-  (void)Show(r.notice);
   SetFieldText(TxtSkod, QString());
-  TxtSkod->setFocus(Qt::OtherFocusReason);
 }
 
 void CurrencyWindow::TxtEkod_LostFocus() {

@@ -118,6 +118,10 @@ class CurrencyWindow : public RecordEditWindow {
   void ConnectChainField(QLineEdit* field, std::function<QString()> fixedValue, std::function<QString()> prompt,
                          const QString& emptyPrevious, QWidget* next);
   QString Code() const { return TxtData->text(); }
+  // A language digit the chain does not take: the EU field after it and
+  // "&OK" go off (the chain's end gives "&OK" back) and the language field
+  // is emptied for the digit to be typed again.
+  void HoldAtLanguage();
 
   // Handlers.
   void GridBox_GotFocus();

@@ -11,12 +11,6 @@ namespace brq {
 
 namespace {
 
-FixedTableRewriteProbe rewriteProbe = nullptr;
-
-void Probe(const QString& key) {
-  if (rewriteProbe) rewriteProbe(key);
-}
-
 // Deletes every record whose key begins with the table code. False when a
 // read or delete failed (reported).
 bool DeleteTypeRecords(const QString& tableCode, qint16 channel) {
@@ -33,7 +27,6 @@ bool DeleteTypeRecords(const QString& tableCode, qint16 channel) {
     step = 1;
     DeleteRecord(found, channel, 1, step);
     if (step != 0) return false;
-    Probe(found);
     key = found;
   }
 }
@@ -51,33 +44,23 @@ bool WriteFixedTable(const FixedTableSettings& table, qint16 channel, const QStr
     qint16 step = 1;
     WriteRecord(key, channel, kInsert, 1, step);
     if (step != 0) return false;
-    Probe(key);
   }
   return true;
 }
 
 }  // namespace
 
-void SetFixedTableRewriteProbe(FixedTableRewriteProbe probe) { rewriteProbe = probe; }
-
 QString FixedEntryKey(const FixedTableSettings& table, const FixedEntry& entry) {
   return (table.tableCode + entry.code).leftJustified(4, QLatin1Char(' '), true);
 }
 
 void RewriteFixedTable(const FixedTableSettings& table, qint16 channel, const QString& percent, qint16& result) {
-  result = 1;
   RefreshDateTime();
-  qint16 step = 1;
-  BeginTransaction(channel, step);
-  if (step != 0) return;
-  if (!DeleteTypeRecords(table.tableCode, channel) || !WriteFixedTable(table, channel, percent)) {
-    AbortTransaction(channel, step);
-    return;
-  }
-  EndTransaction(channel, step);
-  if (step != 0) return;
-  result = 0;
-  ShowMessage(table.successMessage, KindInformation);
+  WriteAllOrNothing(
+      channel,
+      [&] { return DeleteTypeRecords(table.tableCode, channel) && WriteFixedTable(table, channel, percent); },
+      result);
+  if (result == 0) ShowMessage(table.successMessage, KindInformation);
 }
 
 }  // namespace brq

@@ -3,8 +3,9 @@
 // business register, every record of its table code deleted (also codes the
 // program does not hold) and its entries inserted in order, each stamped with
 // the signed-on user and today's date. All in one transaction on the
-// channel: a failure (reported by the record layer) leaves the old table as
-// it was.
+// channel (WriteAllOrNothing; its watcher sees every record deleted or
+// inserted): a failure (reported by the record layer) leaves the old table
+// as it was.
 #include <QString>
 
 #include "programs/families/fixedtable/fixedtablesettings.h"
@@ -18,11 +19,5 @@ void RewriteFixedTable(const FixedTableSettings& table, qint16 channel, const QS
 
 // The record key of an entry: table code and entry code, 4 characters.
 QString FixedEntryKey(const FixedTableSettings& table, const FixedEntry& entry);
-
-// A watcher of the rewrite for the failure tests: called inside the
-// transaction after every record deleted or inserted, with its key. None in
-// the programs.
-using FixedTableRewriteProbe = void (*)(const QString& key);
-void SetFixedTableRewriteProbe(FixedTableRewriteProbe probe);
 
 }  // namespace brq

@@ -497,26 +497,34 @@ bool PairWindow::PrepareWrite(const QString& key, qint16 mode) {
 }
 
 void PairWindow::WriteCodeRecord(qint16 mode, qint16& result) {
-  qint16 first = 1;
-  if (PrepareWrite(RecordKey(), mode)) RecordEditWindow::WriteCodeRecord(mode, first);
-
-  qint16 second = 1;
   const QString secondText = SecondText();
-  if (PrepareWrite(SecondRecordKey(), SecondRecordMode)) {
-    RefreshDateTime();
-    CurrentRegister.Text = secondText;
-    CurrentRegister.Signatur = UserSign;
-    CurrentRegister.Datum = TodayYmd;
-    PackRegisterRecord();
-    WriteRecord(SecondRecordKey(), kDataChannel, SecondRecordMode, kWarnMissing, second);
-    if (second <= 0) UnpackRegisterRecord();
-  }
-  if (first > 0 || second > 0) {
+  // Both records or neither: a failure, or a crash between the two, leaves
+  // both as they were.
+  WriteAllOrNothing(
+      kDataChannel,
+      [&] {
+        if (!PrepareWrite(RecordKey(), mode)) return false;
+        qint16 first = 1;
+        RecordEditWindow::WriteCodeRecord(mode, first);
+        if (first != 0) return false;
+        if (!PrepareWrite(SecondRecordKey(), SecondRecordMode)) return false;
+        RefreshDateTime();
+        CurrentRegister.Text = secondText;
+        CurrentRegister.Signatur = UserSign;
+        CurrentRegister.Datum = TodayYmd;
+        PackRegisterRecord();
+        qint16 second = 1;
+        WriteRecord(SecondRecordKey(), kDataChannel, SecondRecordMode, kWarnMissing, second);
+        if (second != 0) return false;
+        UnpackRegisterRecord();
+        return true;
+      },
+      result);
+  if (result != 0) {
     // A write that did not go through leaves no lock behind.
     qint16 unlocked = 0;
     UnlockRecord(RecordKey(), kDataChannel, unlocked);
   }
-  result = first;
 }
 
 // ------------------------------------------------------------ main

@@ -3,8 +3,8 @@
 // record (its table code first in the key) and a second one under the second
 // table code with the same language and code. The user picks a language,
 // then a code from the list or typed in; both records are opened under the
-// record lock, edited in one go and written with "&OK", the second also when
-// the first could not be. Above the entry fields a read-only list shows every
+// record lock, edited in one go and written with "&OK" in one transaction:
+// both records or, after a failure (reported) or a crash, neither. Above the entry fields a read-only list shows every
 // entry of the language, both records joined; an entry whose second record
 // is missing is reported, gets a blank second record and is shown from the
 // next filling on. "&TaBort" deletes the first record only.
@@ -39,7 +39,8 @@ class PairWindow : public RecordEditWindow {
   void LoadCodeList(qint16& count);
   void OpenCodeRecord() override;
   // Writes the first record (mode = RecordMode), then the second
-  // (SecondRecordMode), whatever became of the first.
+  // (SecondRecordMode), in one transaction: result 0 both written, 1 neither
+  // (the failure reported, no lock left).
   void WriteCodeRecord(qint16 mode, qint16& result) override;
 
   // The keys of the two records: table code, language, code.

@@ -24,7 +24,15 @@ namespace brq {
 namespace {
 
 constexpr int kFirstColumnLeft = 900;
-constexpr int kColumnGap = 1000;  // between a column's widest box and the next column
+// Between a column's widest box and the next column: the room of the next
+// column's labels, more where their longest word needs it. Where the window
+// has not that room left of the language panel, each column gets what its
+// labels need as far as it goes; a label that still does not fit takes a
+// smaller font.
+constexpr int kColumnGap = 1000;
+constexpr int kPanelClearance = 105;  // between the third column and the language panel
+constexpr int kWindowMargin = 45;     // the first column's labels from the window's left edge
+constexpr int kLabelInset = 60;       // a label's text from the boxes right of it
 constexpr std::array<int, 3> kGroupTops{810, 3600, 6390};
 constexpr int kRowPitch = 270;
 constexpr int kRowHeight = 285;
@@ -34,18 +42,27 @@ constexpr int kPanelWidth = 2250;  // the language panel at the right
 
 int BoxWidth(int characters) { return 135 * characters + 105; }
 
-// A label whose longest word is wider than the label takes a smaller font,
-// down to 6 points, so that the word is shown whole.
-void FitLabelWords(QLabel* label) {
+// The width a label's text needs in `font` for its longest word, in pixels.
+int WidestWord(const QString& text, const QFont& font) {
+  const QFontMetrics m(font);
+  int w = 0;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    w = qMax(w, m.boundingRect(word).width());
+  return w;
+}
+
+// A label whose text does not fit it whole (a word wider than the label, or
+// more lines than it is high) takes a smaller font, down to 6 points.
+void FitLabelText(QLabel* label) {
   QFont f = label->font();
-  const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  auto widest = [&words](const QFont& font) {
-    const QFontMetrics m(font);
-    int w = 0;
-    for (const QString& word : words) w = qMax(w, m.horizontalAdvance(word));
-    return w;
+  const QRect room = label->contentsRect();
+  auto fits = [label, &room](const QFont& font) {
+    const QSize text =
+        QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, label->text()).size();
+    return WidestWord(label->text(), font) <= room.width() && text.width() <= room.width() &&
+           text.height() <= room.height();
   };
-  while (f.pointSizeF() > 6.0 && widest(f) > label->width()) f.setPointSizeF(f.pointSizeF() - 0.5);
+  while (f.pointSizeF() > 6.0 && !fits(f)) f.setPointSizeF(f.pointSizeF() - 0.5);
   label->setFont(f);
 }
 
@@ -72,7 +89,10 @@ void TextPageWindow::BuildWindow() {
   const int right = s.widthTwips;
   SetBackColour(this, colour::WindowGrey);
 
-  RubText = MakeLabel(this, "RubText", chain.title, 0, 0, right, 330);
+  // The title band and the instruction a little higher than the design's
+  // 330 and 360 twips: the line of our title font needs 24 pixels, and the
+  // instruction wraps to two lines on the narrower pages.
+  RubText = MakeLabel(this, "RubText", chain.title, 0, 0, right, 360);
   RubText->setFont(SystemFont(QStringLiteral("Calibri"), 14.25, true));
   SetBackColour(RubText, colour::Red);
   SetForeColour(RubText, colour::White);
@@ -82,7 +102,7 @@ void TextPageWindow::BuildWindow() {
   SetForeColour(LblPkod, colour::WindowGrey);
   PlaceHelpButton(right - 300, 0);
 
-  LblInstruction = MakeLabel(this, "LblInstruction", chain.instruction, 90, 390, right - 4500, 360);
+  LblInstruction = MakeLabel(this, "LblInstruction", chain.instruction, 90, 390, right - 4500, 390);
   LblInstruction->setWordWrap(true);
   SetForeColour(LblInstruction, colour::Navy);
   LblInfo1 = MakeLabel(this, "LblInfo1", chain.info, right - 4350, 360, 4260, 210);
@@ -92,20 +112,45 @@ void TextPageWindow::BuildWindow() {
   for (QLabel* l : {LblInfo1, LblInfo2}) SetForeColour(l, colour::NoteGrey);
 
   // Three columns of three groups; each column as wide as its widest box.
+  std::array<int, 3> widest{};
+  for (int g = 0; g < kTextGroups; ++g)
+    widest[size_t(g / 3)] = qMax(widest[size_t(g / 3)], BoxWidth(s.groups[size_t(g)].width));
+  const int panelLeft = right - kPanelWidth;
+  const int room = panelLeft - kPanelClearance - kFirstColumnLeft - widest[0] - widest[1] - widest[2];
+  std::array<int, 3> gap{};
+  std::array<int, 3> need{};  // what the labels of a column need: their longest word
+  for (int g = 3; g < kTextGroups; ++g)
+    for (const QString& text : {s.groups[size_t(g)].label, s.groups[size_t(g)].note})
+      need[size_t(g / 3)] = qMax(need[size_t(g / 3)], PixelsToTwips(WidestWord(text, LabelFont()) + 2) + 2 * kLabelInset);
+  if (room >= qMax(kColumnGap, need[1]) + qMax(kColumnGap, need[2])) {
+    for (int c = 1; c < 3; ++c) gap[size_t(c)] = qMax(kColumnGap, need[size_t(c)]);
+  } else {
+    // Each column first what its labels need, up to half the room; what is
+    // left goes to the column that needs more, then to both alike.
+    int spare = room;
+    for (int c = 1; c < 3; ++c) spare -= (gap[size_t(c)] = qMin(need[size_t(c)], room / 2));
+    for (int c = 1; c < 3; ++c) {
+      const int more = qBound(0, need[size_t(c)] - gap[size_t(c)], spare);
+      gap[size_t(c)] += more;
+      spare -= more;
+    }
+    gap[1] += spare / 2;
+    gap[2] += spare - spare / 2;
+  }
   int left = kFirstColumnLeft;
+  int gutterLeft = kWindowMargin;  // where the labels left of the column may start
   for (int column = 0; column < 3; ++column) {
-    int widest = 0;
+    left += gap[size_t(column)];
+    const int labelWidth = left - kLabelInset - gutterLeft;
     for (int k = 0; k < 3; ++k) {
       const int g = column * 3 + k + 1;
       const TextGroupSettings& group = s.groups[size_t(g - 1)];
       const int top = kGroupTops[size_t(k)];
-      widest = qMax(widest, BoxWidth(group.width));
       const QByteArray labelName = "LblRub" + QByteArray::number(g);
-      QLabel* label = MakeLabel(this, labelName.constData(), group.label, left - kColumnGap + 60, top - 30,
-                                kColumnGap - 120, 720);
+      QLabel* label = MakeLabel(this, labelName.constData(), group.label, gutterLeft, top - 30, labelWidth, 720);
       label->setWordWrap(true);
       label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-      FitLabelWords(label);
+      FitLabelText(label);
       LblRub[size_t(g - 1)] = label;
       const QByteArray badgeName = "LblNr" + QByteArray::number(g);
       QLabel* badge = MakeLabel(this, badgeName.constData(), QString::number(g), left - 390, top + 750, 300, 330);
@@ -114,11 +159,11 @@ void TextPageWindow::BuildWindow() {
       SetBackColour(badge, colour::LightRed);
       if (!group.note.isEmpty()) {
         const QByteArray noteName = "LblNote" + QByteArray::number(g);
-        QLabel* note = MakeLabel(this, noteName.constData(), group.note, left - kColumnGap + 60, top + 1170,
-                                 kColumnGap - 120, 1200);
+        QLabel* note = MakeLabel(this, noteName.constData(), group.note, gutterLeft, top + 1170, labelWidth, 1200);
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignRight | Qt::AlignTop);
         SetForeColour(note, colour::Blue);
+        FitLabelText(note);
       }
       for (int i = 0; i < kTextRows; ++i) {
         auto* row = new QLineEdit(this);
@@ -130,11 +175,11 @@ void TextPageWindow::BuildWindow() {
         TxtRub[size_t(g - 1)][size_t(i)] = row;
       }
     }
-    left += widest + kColumnGap;
+    gutterLeft = left + widest[size_t(column)] + kLabelInset;
+    left += widest[size_t(column)];
   }
 
   // The language panel and the number of records.
-  const int panelLeft = right - kPanelWidth;
   auto* panelCaption = MakeLabel(this, "LblSprak", QStringLiteral("Kod Språk"), panelLeft, 810, 1800, 240);
   SetForeColour(panelCaption, colour::Navy);
   PlaceLanguagePanel(panelLeft, 1080, 1725);
