@@ -81,28 +81,31 @@ TEST_F(MenuTest, UserWithoutTheModulesRightIsSentBackToTheTopMenuWithoutASignOff
 TEST_F(MenuTest, InstalledSystemsGateTheButtonsAndTheIntrastatFrameShowsAMissingRzq) {
   const QStringList rzq = {QStringLiteral("V07"), QStringLiteral("S01"), QStringLiteral("S02"), QStringLiteral("S03"),
                            QStringLiteral("S04"), QStringLiteral("S05"), QStringLiteral("S06"), QStringLiteral("S07")};
+  const QStringList others = {QStringLiteral("DQX"), QStringLiteral("FZM"), QStringLiteral("GXW")};
   struct Case {
-    QStringList installed;
+    QStringList systems;  // the system codes listed before "***"; the option BXQ follows it
     QStringList disabled;
     QString intrastatCaption;
     std::uint32_t intrastatColour;
   };
   const Case cases[] = {
-      {{QStringLiteral("RZQ"), QStringLiteral("WXB"), QStringLiteral("HJQ")}, {}, QStringLiteral("Vårda IntraStat"),
-       colour::Red},
+      {others + QStringList{QStringLiteral("RZQ"), QStringLiteral("WXB"), QStringLiteral("HJQ")}, {},
+       QStringLiteral("Vårda IntraStat"), colour::Red},
+      {others, rzq + QStringList{QStringLiteral("V11"), QStringLiteral("L01")}, QStringLiteral("Ej installerad"),
+       colour::LightGrey},
+      {others + QStringList{QStringLiteral("WXB")}, rzq + QStringList{QStringLiteral("L01")},
+       QStringLiteral("Ej installerad"), colour::LightGrey},
+      {others + QStringList{QStringLiteral("HJQ")}, rzq + QStringList{QStringLiteral("V11")},
+       QStringLiteral("Ej installerad"), colour::LightGrey},
+      // Options only: the menu runs, every system it gates by is off.
       {{}, rzq + QStringList{QStringLiteral("V11"), QStringLiteral("L01")}, QStringLiteral("Ej installerad"),
-       colour::LightGrey},
-      {{QStringLiteral("WXB")}, rzq + QStringList{QStringLiteral("L01")}, QStringLiteral("Ej installerad"),
-       colour::LightGrey},
-      {{QStringLiteral("HJQ")}, rzq + QStringList{QStringLiteral("V11")}, QStringLiteral("Ej installerad"),
        colour::LightGrey},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.installed.join(QLatin1Char(',')).toStdString());
+    SCOPED_TRACE(c.systems.join(QLatin1Char(',')).toStdString());
     ASSERT_TRUE(WriteLines(kPrefixFile, QStringList{QStringLiteral("VENKSYSTEM001J"),
-                                                    FixText(QStringLiteral("Demo Sågverket AB"), 30),
-                                                    QStringLiteral("DQX"), QStringLiteral("FZM"), QStringLiteral("GXW")} +
-                                            c.installed + QStringList{QStringLiteral("***"), QStringLiteral("BXQ")}));
+                                                    FixText(QStringLiteral("Demo Sågverket AB"), 30)} +
+                                            c.systems + QStringList{QStringLiteral("***"), QStringLiteral("BXQ")}));
     ASSERT_TRUE(Start()) << BoxLog();
     QStringList disabled;
     for (const MenuButton& b : MenuButtons()) {
@@ -121,7 +124,7 @@ TEST_F(MenuTest, InstalledSystemsGateTheButtonsAndTheIntrastatFrameShowsAMissing
     EXPECT_EQ(window->Frames[5]->text(), QStringLiteral("Vårda SågUppgifter"));
     // A click on a frame focuses its first button, when that is enabled.
     QTest::mouseClick(window->Frames[5], Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(FocusName(), c.installed.contains(QStringLiteral("RZQ")) ? QStringLiteral("CmdS01") : QStringLiteral("CmdV01"));
+    EXPECT_EQ(FocusName(), c.systems.contains(QStringLiteral("RZQ")) ? QStringLiteral("CmdS01") : QStringLiteral("CmdV01"));
     QTest::mouseClick(window->Frames[3], Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(FocusName(), QStringLiteral("CmdF01"));
   }
