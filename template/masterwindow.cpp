@@ -116,10 +116,11 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 
 // Input of the whole window that no single control sees whole:
 // - A press whose release arrives before the press has been handled (a tap
-//   on a touchpad, automation: both come at once, and the focus handlers the
-//   press starts let events run) would see its release go to a button that
-//   is not yet down, and the click would be lost. Mouse events that arrive
-//   while a press of this window is being handled wait until it is done.
+//   on a touchpad, automation, a quick click while the focus handlers the
+//   press starts are busy and let events run) would see its release go to a
+//   button that is not yet down, or be refused while the window counts as
+//   disabled, and the click would be lost. Mouse events that arrive while a
+//   press of this window is being handled wait until it is done.
 // - An Alt combination never types into a field: one that no enabled button
 //   takes (its button disabled, or no button at all) does nothing.
 // - Escape while a drop-down is open belongs to the drop-down: it is no
@@ -176,8 +177,10 @@ class WindowInputFilter : public QObject {
   bool KeepInOrder(QWindow* window, QMouseEvent* event) {
     if (pressing_) {
       // While a box is open over the window its input goes the way it always
-      // goes: to the window, which refuses it.
-      if (!owner_->IsFormEnabled()) return false;
+      // goes: to the window, which refuses it. The window's own short
+      // disabling while it handles the press (a focus handler reading a file)
+      // holds nothing back: the release of a quick click waits for its press.
+      if (BoxIsOpen()) return false;
       held_.emplace_back(event->clone());
       return true;
     }

@@ -8,6 +8,7 @@
 #include "platform/colours.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/paintcount.h"
+#include "tests/support/tap.h"
 
 namespace brq::test {
 namespace {
@@ -326,6 +327,39 @@ TEST_F(MenuTest, ButtonStartsItsOwnProgramWithTheMenusLinkRecordAndTheClockStand
   EXPECT_EQ(link.at(4), QString(8, QLatin1Char(' ')));
   // Starting a program signs nobody off.
   EXPECT_EQ(Export(kLogFile).filter(QStringLiteral("BJÖR")).size(), 3);
+}
+
+// Notes whether the release of a click reached the window while the window
+// counted as disabled (a focus handler reading a help text).
+class ReleaseWatch : public QObject {
+ public:
+  explicit ReleaseWatch(MenuWindow* window) : window_(window) { qApp->installEventFilter(this); }
+  ~ReleaseWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && watched == window_->windowHandle() && !seen) {
+      seen = true;
+      whileDisabled = !window_->IsFormEnabled();
+    }
+    return false;
+  }
+  bool seen = false;
+  bool whileDisabled = false;
+
+ private:
+  MenuWindow* window_;
+};
+
+TEST_F(MenuTest, AQuickClickOnAButtonWithoutTheFocusStartsItsProgramWhateverItsHelpText) {
+  QStringList help;
+  for (int i = 1; i <= 5000; ++i) help << QStringLiteral("Rad %1 om leveransvillkoren.").arg(i);
+  ASSERT_TRUE(WriteLines(QStringLiteral("W:\\WINVENK\\HELPTEXT\\BRQ\\BRQV0500.PHT"), help));
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdV01"));
+  ReleaseWatch watch(window.get());
+  EXPECT_THROW(QuickClickAt(Button("V05")), ProgramEnded);
+  EXPECT_TRUE(watch.whileDisabled) << "the release came while the button's focus handler read its help text";
+  ASSERT_EQ(seams->launcher.starts.size(), 1u);
+  EXPECT_TRUE(LastStart().endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQV0500.EXE"))) << LastStart().toStdString();
 }
 
 TEST_F(MenuTest, EnterOnAFocusedProgramButtonStartsItsProgram) {
