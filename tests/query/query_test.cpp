@@ -233,6 +233,47 @@ class DeleteWhileListed : public QObject {
   QString key_;
 };
 
+// The user looks at another window once the listing has begun.
+class LookAwayWhileListed : public QObject {
+ public:
+  explicit LookAwayWhileListed(QWidget* elsewhere) : elsewhere_(elsewhere) { Post(); }
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    if (WaitPending == 1) {
+      elsewhere_->activateWindow();
+      done = QTest::qWaitForWindowActive(elsewhere_);
+    } else {
+      Post();
+    }
+    return true;
+  }
+  bool done = false;
+
+ private:
+  void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+  QWidget* elsewhere_;
+};
+
+TEST_F(QueryTest, TheExitButtonsHintFollowsAListingTheUserLookedAwayFrom) {
+  ASSERT_TRUE(ReplaceRegister({
+      Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
+      Record(QStringLiteral("PT02"), QString(), QStringLiteral("HALVPAKET"), QStringLiteral("2"), QStringLiteral("00"), kSign, kToday),
+  }));
+  QWidget other;
+  other.show();
+  LookAwayWhileListed away(&other);
+  PrepareProgramStart(QStringLiteral("BRQF0100"), kSign);
+  window = std::make_unique<QueryWindow>();
+  ASSERT_TRUE(window->Load()) << BoxLog();
+  ASSERT_TRUE(away.done);
+  EXPECT_FALSE(window->isActiveWindow());
+  // Back in the query: the focus is on "MEN&YN" and the status line says so.
+  ASSERT_TRUE(Activate(window.get()));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+  EXPECT_EQ(Lines().size(), 2);
+}
+
 TEST_F(QueryTest, RecordDeletedByAnotherProgramDuringTheListingIsSkipped) {
   ASSERT_TRUE(ReplaceRegister({
       Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
