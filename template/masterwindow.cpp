@@ -117,10 +117,11 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 
 // Input of the whole window that no single control sees whole:
 // - A press whose release arrives before the press has been handled (a tap
-//   on a touchpad, automation: both come at once, and the focus handlers the
-//   press starts let events run) would see its release go to a button that
-//   is not yet down, and the click would be lost. Mouse events that arrive
-//   while a press of this window is being handled wait until it is done.
+//   on a touchpad, automation, a quick click while the focus handlers the
+//   press starts are busy and let events run) would see its release go to a
+//   button that is not yet down, or be refused while the window counts as
+//   disabled, and the click would be lost. Mouse events that arrive while a
+//   press of this window is being handled wait until it is done.
 // - An Alt combination never types into a field: one that no enabled button
 //   takes (its button disabled, or no button at all) does nothing.
 // - Escape while a drop-down is open belongs to the drop-down: it is no
@@ -177,8 +178,10 @@ class WindowInputFilter : public QObject {
   bool KeepInOrder(QWindow* window, QMouseEvent* event) {
     if (pressing_) {
       // While a box is open over the window its input goes the way it always
-      // goes: to the window, which refuses it.
-      if (!owner_->IsFormEnabled()) return false;
+      // goes: to the window, which refuses it. The window's own short
+      // disabling while it handles the press (a focus handler reading a file)
+      // holds nothing back: the release of a quick click waits for its press.
+      if (BoxIsOpen()) return false;
       held_.emplace_back(event->clone());
       return true;
     }
@@ -394,6 +397,10 @@ void MasterWindow::OnGotFocus(QWidget* control, Handler handler, Suppression s) 
   Watch(control).gotFocus.push_back({std::move(handler), s});
 }
 
+void MasterWindow::OnHint(QWidget* control, Handler hint) {
+  Watch(control).gotFocus.push_back({std::move(hint), Suppression::Obeys, true});
+}
+
 void MasterWindow::OnLostFocus(QWidget* control, Handler handler, Suppression s) {
   Watch(control).lostFocus.push_back({std::move(handler), s});
 }
@@ -441,7 +448,7 @@ void MasterWindow::FocusTrap(QWidget* trap, QWidget* target) {
 }
 
 void MasterWindow::FixedPrompt(QWidget* button, const QString& prompt) {
-  OnGotFocus(button, [this, prompt] {
+  OnHint(button, [this, prompt] {
     if (Mf) Mf->setText(prompt);
   });
 }
@@ -454,7 +461,7 @@ void MasterWindow::WhiteWhenLeft(QWidget* list) {
 }
 
 void MasterWindow::UseMenuExitPrompt(const QString& system) {
-  OnGotFocus(CmdExit, [system] { HintMenuButton(system); });
+  OnHint(CmdExit, [system] { HintMenuButton(system); });
 }
 
 void MasterWindow::SetCancelButton(QPushButton* button) {
@@ -478,7 +485,7 @@ QPushButton* MasterWindow::PlaceHelpButton(int leftTwips, int topTwips) {
 
 void MasterWindow::ConnectHelpButton(QPushButton* button) {
   CmdHelp = button;
-  OnGotFocus(button, [] { HintHelpButton(); });
+  OnHint(button, [] { HintHelpButton(); });
   OnLostFocus(button, [] { RestoreStatusLine(); });
   connect(button, &QPushButton::clicked, this, [this] { CmdHelp_Click(); });
 }
@@ -508,9 +515,24 @@ void MasterWindow::LostFocus(QWidget* control) { RunFocusHandlers(control, false
 
 void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   const bool nowHere = now && now != this && now->window() == this;
-  if (!nowHere) return;  // another window took the activation: the control keeps its focus
   const bool oldHere = old && old->window() == this;
-  if (!oldHere && now == lastFocus_) return;  // back from a box or popup
+  if (!nowHere) {
+    // Another window took the activation: the control keeps its focus. With
+    // no window of the program's own taking it (a box, a popup), the user
+    // turned to another program.
+    if (oldHere) leftForOtherWindow_ = !now && !BoxIsOpen() && !QApplication::activePopupWidget();
+    return;
+  }
+  const bool cameBack = std::exchange(leftForOtherWindow_, false);
+  if (!oldHere && now == lastFocus_) {
+    // Back from a box or popup, or from another program: no focus move, no
+    // GotFocus (a value field does not empty itself again). After the user's
+    // own window switch the status line shows the control's hint again: the
+    // window may have written other texts, or moved the focus away and back,
+    // while it was not the active one.
+    if (cameBack) RunHints(now);
+    return;
+  }
   QWidget* previous = lastFocus_;
   lastFocus_ = now;
   const quint64 move = ++focusMoves_;
@@ -545,6 +567,14 @@ bool MasterWindow::RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySu
     }
   }
   return !suppressed;
+}
+
+void MasterWindow::RunHints(QWidget* control) {
+  auto it = handlers_.find(control);
+  if (it == handlers_.end() || SuppressEvents == 1) return;
+  const std::vector<Connected> list = it->second.gotFocus;
+  for (const Connected& c : list)
+    if (c.hint) c.run();
 }
 
 QString MasterWindow::KeyAsciiText(qint16 keyAscii) {

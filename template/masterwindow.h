@@ -93,6 +93,12 @@ class MasterWindow : public QWidget, public MainWindow {
   enum class Suppression { Obeys, Exempt };
 
   void OnGotFocus(QWidget* control, Handler handler, Suppression s = Suppression::Obeys);
+  // A GotFocus handler that only writes the control's status-line hint: it
+  // runs with the control's other GotFocus handlers, and again when the user
+  // comes back from another window to the control that had the focus (the
+  // window may have moved the focus or written other texts meanwhile), where
+  // the other handlers do not run. It obeys SuppressEvents.
+  void OnHint(QWidget* control, Handler hint);
   void OnLostFocus(QWidget* control, Handler handler, Suppression s = Suppression::Obeys);
   // Change of a text field: every change of its text, the program's own too
   // (which it makes under SuppressEvents).
@@ -147,6 +153,7 @@ class MasterWindow : public QWidget, public MainWindow {
   struct Connected {
     Handler run;
     Suppression suppression;
+    bool hint = false;  // only writes the status-line hint (OnHint)
   };
   struct ControlHandlers {
     std::vector<Connected> gotFocus, lostFocus;
@@ -156,12 +163,15 @@ class MasterWindow : public QWidget, public MainWindow {
   void OnFocusChanged(QWidget* old, QWidget* now);
   // Runs the connected handlers; false when one was left out for SuppressEvents.
   bool RunFocusHandlers(QWidget* control, bool gotFocus, bool onlySuppressible = false);
+  // The hints of `control` (OnHint), unless SuppressEvents is 1.
+  void RunHints(QWidget* control);
   bool KeyPress(QWidget* control, QKeyEvent* event);
 
   QString designCaption_;
   QPointer<QWidget> lastFocus_;  // the control of this window that had the focus last
   QPointer<QWidget> arriving_;   // where the focus is going while a LostFocus handler runs
   quint64 focusMoves_ = 0;       // focus moves seen, to notice one made inside a handler
+  bool leftForOtherWindow_ = false;  // the focus left the program's windows (not for a box or popup)
   bool formEnabled_ = true;
   bool filterInstalled_ = false;
   // Focus policies taken away while disabled, so a click moves no focus.

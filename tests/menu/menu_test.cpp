@@ -8,6 +8,7 @@
 #include "platform/colours.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/paintcount.h"
+#include "tests/support/tap.h"
 
 namespace brq::test {
 namespace {
@@ -81,28 +82,31 @@ TEST_F(MenuTest, UserWithoutTheModulesRightIsSentBackToTheTopMenuWithoutASignOff
 TEST_F(MenuTest, InstalledSystemsGateTheButtonsAndTheIntrastatFrameShowsAMissingRzq) {
   const QStringList rzq = {QStringLiteral("V07"), QStringLiteral("S01"), QStringLiteral("S02"), QStringLiteral("S03"),
                            QStringLiteral("S04"), QStringLiteral("S05"), QStringLiteral("S06"), QStringLiteral("S07")};
+  const QStringList others = {QStringLiteral("DQX"), QStringLiteral("FZM"), QStringLiteral("GXW")};
   struct Case {
-    QStringList installed;
+    QStringList systems;  // the system codes listed before "***"; the option BXQ follows it
     QStringList disabled;
     QString intrastatCaption;
     std::uint32_t intrastatColour;
   };
   const Case cases[] = {
-      {{QStringLiteral("RZQ"), QStringLiteral("WXB"), QStringLiteral("HJQ")}, {}, QStringLiteral("Vårda IntraStat"),
-       colour::Red},
+      {others + QStringList{QStringLiteral("RZQ"), QStringLiteral("WXB"), QStringLiteral("HJQ")}, {},
+       QStringLiteral("Vårda IntraStat"), colour::Red},
+      {others, rzq + QStringList{QStringLiteral("V11"), QStringLiteral("L01")}, QStringLiteral("Ej installerad"),
+       colour::LightGrey},
+      {others + QStringList{QStringLiteral("WXB")}, rzq + QStringList{QStringLiteral("L01")},
+       QStringLiteral("Ej installerad"), colour::LightGrey},
+      {others + QStringList{QStringLiteral("HJQ")}, rzq + QStringList{QStringLiteral("V11")},
+       QStringLiteral("Ej installerad"), colour::LightGrey},
+      // Options only: the menu runs, every system it gates by is off.
       {{}, rzq + QStringList{QStringLiteral("V11"), QStringLiteral("L01")}, QStringLiteral("Ej installerad"),
-       colour::LightGrey},
-      {{QStringLiteral("WXB")}, rzq + QStringList{QStringLiteral("L01")}, QStringLiteral("Ej installerad"),
-       colour::LightGrey},
-      {{QStringLiteral("HJQ")}, rzq + QStringList{QStringLiteral("V11")}, QStringLiteral("Ej installerad"),
        colour::LightGrey},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.installed.join(QLatin1Char(',')).toStdString());
+    SCOPED_TRACE(c.systems.join(QLatin1Char(',')).toStdString());
     ASSERT_TRUE(WriteLines(kPrefixFile, QStringList{QStringLiteral("VENKSYSTEM001J"),
-                                                    FixText(QStringLiteral("Demo Sågverket AB"), 30),
-                                                    QStringLiteral("DQX"), QStringLiteral("FZM"), QStringLiteral("GXW")} +
-                                            c.installed + QStringList{QStringLiteral("***"), QStringLiteral("BXQ")}));
+                                                    FixText(QStringLiteral("Demo Sågverket AB"), 30)} +
+                                            c.systems + QStringList{QStringLiteral("***"), QStringLiteral("BXQ")}));
     ASSERT_TRUE(Start()) << BoxLog();
     QStringList disabled;
     for (const MenuButton& b : MenuButtons()) {
@@ -121,7 +125,7 @@ TEST_F(MenuTest, InstalledSystemsGateTheButtonsAndTheIntrastatFrameShowsAMissing
     EXPECT_EQ(window->Frames[5]->text(), QStringLiteral("Vårda SågUppgifter"));
     // A click on a frame focuses its first button, when that is enabled.
     QTest::mouseClick(window->Frames[5], Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_EQ(FocusName(), c.installed.contains(QStringLiteral("RZQ")) ? QStringLiteral("CmdS01") : QStringLiteral("CmdV01"));
+    EXPECT_EQ(FocusName(), c.systems.contains(QStringLiteral("RZQ")) ? QStringLiteral("CmdS01") : QStringLiteral("CmdV01"));
     QTest::mouseClick(window->Frames[3], Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(FocusName(), QStringLiteral("CmdF01"));
   }
@@ -323,6 +327,39 @@ TEST_F(MenuTest, ButtonStartsItsOwnProgramWithTheMenusLinkRecordAndTheClockStand
   EXPECT_EQ(link.at(4), QString(8, QLatin1Char(' ')));
   // Starting a program signs nobody off.
   EXPECT_EQ(Export(kLogFile).filter(QStringLiteral("BJÖR")).size(), 3);
+}
+
+// Notes whether the release of a click reached the window while the window
+// counted as disabled (a focus handler reading a help text).
+class ReleaseWatch : public QObject {
+ public:
+  explicit ReleaseWatch(MenuWindow* window) : window_(window) { qApp->installEventFilter(this); }
+  ~ReleaseWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && watched == window_->windowHandle() && !seen) {
+      seen = true;
+      whileDisabled = !window_->IsFormEnabled();
+    }
+    return false;
+  }
+  bool seen = false;
+  bool whileDisabled = false;
+
+ private:
+  MenuWindow* window_;
+};
+
+TEST_F(MenuTest, AQuickClickOnAButtonWithoutTheFocusStartsItsProgramWhateverItsHelpText) {
+  QStringList help;
+  for (int i = 1; i <= 5000; ++i) help << QStringLiteral("Rad %1 om leveransvillkoren.").arg(i);
+  ASSERT_TRUE(WriteLines(QStringLiteral("W:\\WINVENK\\HELPTEXT\\BRQ\\BRQV0500.PHT"), help));
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdV01"));
+  ReleaseWatch watch(window.get());
+  EXPECT_THROW(QuickClickAt(Button("V05")), ProgramEnded);
+  EXPECT_TRUE(watch.whileDisabled) << "the release came while the button's focus handler read its help text";
+  ASSERT_EQ(seams->launcher.starts.size(), 1u);
+  EXPECT_TRUE(LastStart().endsWith(QStringLiteral("/P/VENKPRG/BRQ/BRQV0500.EXE"))) << LastStart().toStdString();
 }
 
 TEST_F(MenuTest, EnterOnAFocusedProgramButtonStartsItsProgram) {

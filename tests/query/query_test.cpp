@@ -233,6 +233,47 @@ class DeleteWhileListed : public QObject {
   QString key_;
 };
 
+// The user looks at another window once the listing has begun.
+class LookAwayWhileListed : public QObject {
+ public:
+  explicit LookAwayWhileListed(QWidget* elsewhere) : elsewhere_(elsewhere) { Post(); }
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    if (WaitPending == 1) {
+      elsewhere_->activateWindow();
+      done = QTest::qWaitForWindowActive(elsewhere_);
+    } else {
+      Post();
+    }
+    return true;
+  }
+  bool done = false;
+
+ private:
+  void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+  QWidget* elsewhere_;
+};
+
+TEST_F(QueryTest, TheExitButtonsHintFollowsAListingTheUserLookedAwayFrom) {
+  ASSERT_TRUE(ReplaceRegister({
+      Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
+      Record(QStringLiteral("PT02"), QString(), QStringLiteral("HALVPAKET"), QStringLiteral("2"), QStringLiteral("00"), kSign, kToday),
+  }));
+  QWidget other;
+  other.show();
+  LookAwayWhileListed away(&other);
+  PrepareProgramStart(QStringLiteral("BRQF0100"), kSign);
+  window = std::make_unique<QueryWindow>();
+  ASSERT_TRUE(window->Load()) << BoxLog();
+  ASSERT_TRUE(away.done);
+  EXPECT_FALSE(window->isActiveWindow());
+  // Back in the query: the focus is on "MEN&YN" and the status line says so.
+  ASSERT_TRUE(Activate(window.get()));
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!"));
+  EXPECT_EQ(Lines().size(), 2);
+}
+
 TEST_F(QueryTest, RecordDeletedByAnotherProgramDuringTheListingIsSkipped) {
   ASSERT_TRUE(ReplaceRegister({
       Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
@@ -276,6 +317,50 @@ TEST_F(QueryTest, NumberBeyondThreeDigitsIsReportedOnceAndTheListGoesOn) {
   EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" 1001")));
   EXPECT_EQ(window->LblIndex->text(), QStringLiteral("1011"));
   EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+// A listing broken off at the list limit leaves the abort state until the next
+// listing: a deletion asked for then deletes nothing, asks nothing and lists
+// the register anew.
+TEST_F(QueryTest, DeletionAfterAListingStoppedAtTheLimitDeletesNothingAndListsAnew) {
+  QStringList records;
+  for (const char* kod : {"AA01", "AA02", "BB01", "BB02", "CC01", "CC02"})
+    records << Record(QLatin1String(kod), QString(), QStringLiteral("POST"), QStringLiteral("0"), QStringLiteral("00"),
+                      kSign, kToday);
+  ASSERT_TRUE(ReplaceRegister(records));
+  ASSERT_TRUE(Start()) << BoxLog();
+  ASSERT_EQ(Lines().size(), 8);
+  const QString limit = QStringLiteral("Utförd INDEXERING ger MAX och BEARBETNING avbryts!");
+  // A limit this register reaches: the listing after the deletion of CC02
+  // stops at the line at position 4 with the limit's message.
+  MaxListIndex = 3;
+  seams->boxes.Then(QStringLiteral("CmdJa")).Then(QStringLiteral("CmdExit"));
+  EnterOn(RowOf(QStringLiteral("CC02")));
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(1).text, limit);
+  EXPECT_EQ(seams->boxes.seen.at(1).kind, KindError);
+  EXPECT_EQ(Lines().size(), 5);  // AA01, AA02, ----, BB01, BB02
+  EXPECT_FALSE(ExportedRecords().contains(QStringLiteral("CC02")));
+  EXPECT_EQ(AbortFlag, 1);
+
+  // Another program deletes AA02 meanwhile; the user asks to delete AA01.
+  ASSERT_EQ(DeleteFromOtherHandle(QStringLiteral("AA02")), 0);
+  const QMap<QString, QString> stored = ExportedRecords();
+  seams->boxes.Then(QStringLiteral("CmdExit"));
+  EnterOn(RowOf(QStringLiteral("AA01")));
+  // No question; the new listing stops at the limit again and says so.
+  ASSERT_EQ(seams->boxes.seen.size(), 3u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen.at(2).text, limit);
+  EXPECT_EQ(ExportedRecords(), stored);
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("AA01")), 0);
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 5);  // AA01, BB01, BB02, ----, CC01 (no separator after a first group of one)
+  EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("AA01"))) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(RowOf(QStringLiteral("AA02")), -1);
+  EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(SuppressEvents, 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+  MaxListIndex = 32765;
 }
 
 TEST_F(QueryTest, UserWithoutRightsIsSentBackToTheMenu) {

@@ -9,4 +9,12 @@ namespace brq::test {
 // handled; returns when both have been.
 void TapAt(QWidget* target);
 
+// A user's quick click on `target` (press and release some 20-50 ms apart):
+// the release already waits in the queue when the press is handled, so it
+// arrives while the handlers the press starts are still busy (as soon as one
+// lets events run). Sent straight to the window, not through the platform's
+// event loop: an exception of a program that ends comes out of this call.
+// Returns when both have been handled.
+void QuickClickAt(QWidget* target);
+
 }  // namespace brq::test

@@ -141,6 +141,40 @@ TEST_F(MasterTest, TheFirstFieldGetsItsGotFocusAtTheEndOfTheStart) {
   }
 }
 
+// The user turns to another program; meanwhile the window moves the focus
+// away and back to the exit button (its focus moves arrive with no active
+// window to deliver them to) and shows another text. Back in the window the
+// status line shows the exit button's hint; no GotFocus runs, and a field the
+// user comes back to keeps what it holds.
+TEST_F(MasterTest, TheHintFollowsTheFocusBackFromAnotherProgram) {
+  StartActive();
+  const QString hint = QStringLiteral("Tryck [MENYN] för ANROP av BRQ-menyn!");
+  w->CmdExit->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(w->Mf->text(), hint);
+  other = std::make_unique<QWidget>();
+  other->show();
+  Activate(other.get());
+  w->log.clear();
+  w->TxtA->setFocus(Qt::OtherFocusReason);
+  w->CmdExit->setFocus(Qt::OtherFocusReason);
+  SavedStatusText = QStringLiteral("Startar TESTPROG-programmet!");
+  RestoreStatusLine();
+  Activate(w.get());
+  EXPECT_TRUE(w->CmdExit->hasFocus());
+  EXPECT_EQ(w->Mf->text(), hint);
+  EXPECT_EQ(w->log, QStringList{});
+
+  w->TxtB->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(w->TxtB, QStringLiteral("abc"));
+  w->log.clear();
+  Activate(other.get());
+  Activate(w.get());
+  EXPECT_TRUE(w->TxtB->hasFocus());
+  EXPECT_EQ(w->TxtB->text(), QStringLiteral("abc"));
+  EXPECT_EQ(w->log, QStringList{});
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 TEST_F(MasterTest, AFieldGetsItsFocusHandlersFromTheUserNotFromABoxOverIt) {
   StartActive();
   QTest::keyClick(w->TxtA, Qt::Key_Tab);

@@ -387,9 +387,10 @@ bool MenuWindow::Load() {
     ReturnToTopMenu();
   }
   LoadInstalledModules(result);
-  // A file without any system code has had its messages; the menu cannot
-  // gate its buttons without one.
-  if (result > 0 || InstalledModules.ModuleCount == 0) ReturnToTopMenu();
+  // A file without any code has had its messages (its reader's result is 0
+  // then): the start ends as for a missing file. A file that lists only
+  // options runs the menu with every system off, its buttons gated so.
+  if (result > 0 || InstalledModules.ModuleCount + InstalledModules.OptionCount == 0) ReturnToTopMenu();
   if (InstalledRZQ != 1) {
     QLabel* intrastat = Frames[1];
     intrastat->setText(QStringLiteral("Ej installerad"));

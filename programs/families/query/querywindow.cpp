@@ -381,6 +381,14 @@ void QueryWindow::DeleteSelectedRecord() {
   SuppressEvents = 1;
   RememberedListPosition = position + 1;
 
+  if (AbortFlag == 1) {
+    // The last listing was broken off (at the list limit): the record layer
+    // does no record work until a listing begins again. Nothing is read,
+    // asked or deleted; the list is built anew.
+    FillRegisterList();
+    FocusExitButton();
+    return;
+  }
   qint16 result = 0;
   ReadRecord(key, 1, 1, 0, result);
   if (result != 0) {
