@@ -21,6 +21,9 @@ void SubstituteWindowsFonts() {
     QFont::insertSubstitutions(QStringLiteral("Arial"), {sans});
     QFont::insertSubstitutions(QStringLiteral("Calibri"), {QStringLiteral("Carlito"), sans});
     QFont::insertSubstitutions(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono")});
+    // The print window's "Courier": without a face of its own the toolkit's
+    // monospace fallback could pick another face first.
+    QFont::insertSubstitutions(QStringLiteral("Courier"), {QStringLiteral("Liberation Mono")});
     return true;
   }();
   (void)done;
