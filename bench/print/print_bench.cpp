@@ -38,6 +38,7 @@
 #include "platform/testdoubles.h"
 #include "programs/families/print/printwindow.h"
 #include "sub/records.h"
+#include "sub/registerwalk.h"
 #include "sub/runtime.h"
 #include "template/fieldcheck.h"
 
@@ -137,13 +138,13 @@ class EngineWalk {
 };
 
 // The print's record calls without the print.
-int PrintCalls(brq::PrintWindow& window) {
+int PrintCalls() {
   brq::PrintWindow::IntervalWalk walk = brq::PrintWindow::BeginIntervalWalk(kFrom, kTo);
   qint16 result = 0;
   int n = 0;
-  while (window.NextIntervalRecord(walk, result)) ++n;
+  while (brq::NextRegisterWalkRecord(walk, result)) ++n;
   Check(result == 0, "the print's record calls");
-  window.ReleaseRecordLock();
+  brq::EndRegisterWalk(walk);
   return n;
 }
 
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
           break;
         case Calls:
           t.start();
-          Check(PrintCalls(window) == kRecords, "the print's record calls");
+          Check(PrintCalls() == kRecords, "the print's record calls");
           break;
         case Record:
           printers.open = nullptr;
