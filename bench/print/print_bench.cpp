@@ -31,6 +31,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "platform/printers.h"
@@ -244,6 +245,10 @@ int main(int argc, char** argv) {
   const QString file = MakeTree(dir.path());
 
   brq::TestSeams seams;
+  // Events are let through at their interval as in a shipped program, not
+  // at every reading of the test clock.
+  brq::BenchClock clock;
+  brq::SetClock(&clock);
   brq::NamedPrinterCatalogue printers({QStringLiteral("PDF")});
   brq::SetPrinterCatalogue(&printers);
   WriteLink();
@@ -320,5 +325,6 @@ int main(int argc, char** argv) {
   if (!pdfText.isEmpty()) same = KeepOrCompare(PdfText(pdf), pdfText);
   brq::CloseAllChannels();
   brq::SetPrinterCatalogue(nullptr);
+  brq::SetClock(&seams.clock);
   return same ? 0 : 1;
 }
