@@ -1,8 +1,10 @@
 // The program's current business-register record and the record calls of the
 // read-by-code routines (module READBRQS; its pure parts are in readbrqs.cpp).
+#include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/messages.h"
 #include "sub/records.h"
+#include "sub/registerwalk.h"
 #include "sub/states.h"
 
 namespace brq {
@@ -33,6 +35,58 @@ void NormalizeRegisterRecord() {
   // A date that is to be replaced takes today's date as it is now.
   if (CurrentRegister.Datum.str() < QLatin1String("20000101")) RefreshDateTime();
   NormalizeRegisterRecord(CurrentRegister, TodayYmd);
+}
+
+bool NextRegisterWalkRecord(RegisterWalk& walk, qint16& result) {
+  bool haveRecord = false;
+  if (walk.fromKey) {
+    walk.fromKey = false;
+    ReadRecord(walk.key, walk.channel, kNoLock, kQuiet, result);
+    haveRecord = result == 0;
+  }
+  for (;;) {
+    if (!haveRecord) {
+      ReadNextRecord(walk.key, walk.channel, kReadGreater, result);
+      if (result > 0) return false;
+      if (walk.to && ToCp1252(CallFrame.Key) > *walk.to) return false;
+    }
+    haveRecord = false;
+    walk.key = CallFrame.Key;
+    UnpackRegisterRecord();
+    RegisterRecord read = CurrentRegister;
+    NormalizeRegisterRecord();
+    if (CurrentRegister == read) return true;
+    walk.lockAsked = true;
+    ReadRecord(walk.key, walk.channel, kLock, kQuiet, result);
+    if (result != 0) {
+      if (result == 1 && CallFrame.Status == 4 && AbortFlag == 0) continue;
+      return false;
+    }
+    // The record as it is under the lock decides the rewrite.
+    UnpackRegisterRecord();
+    read = CurrentRegister;
+    NormalizeRegisterRecord();
+    if (CurrentRegister == read) {
+      EndRegisterWalk(walk);
+      return true;
+    }
+    PackRegisterRecord();
+    WriteRecord(walk.key, walk.channel, kUpdate, kWarnMissing, result);
+    if (result != 0) return false;
+    walk.lockAsked = false;  // the update gave the lock back
+    UnpackRegisterRecord();
+    return true;
+  }
+}
+
+void EndRegisterWalk(RegisterWalk& walk) {
+  if (!walk.lockAsked || RecordCallInProgress != 0) return;
+  const CallFrameFields saved = CallFrame;
+  QString key;
+  qint16 status = 0;
+  ExecuteRecordOperation(key, status, walk.channel, 0);
+  CallFrame = saved;
+  walk.lockAsked = false;
 }
 
 void ReadRegisterCode(qint16 channel, const QString& prefix, const QString& code, qint16& result) {

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "platform/printers.h"
@@ -38,6 +39,7 @@
 #include "platform/testdoubles.h"
 #include "programs/families/print/printwindow.h"
 #include "sub/records.h"
+#include "sub/registerwalk.h"
 #include "sub/runtime.h"
 #include "template/fieldcheck.h"
 
@@ -137,13 +139,13 @@ class EngineWalk {
 };
 
 // The print's record calls without the print.
-int PrintCalls(brq::PrintWindow& window) {
+int PrintCalls() {
   brq::PrintWindow::IntervalWalk walk = brq::PrintWindow::BeginIntervalWalk(kFrom, kTo);
   qint16 result = 0;
   int n = 0;
-  while (window.NextIntervalRecord(walk, result)) ++n;
+  while (brq::NextRegisterWalkRecord(walk, result)) ++n;
   Check(result == 0, "the print's record calls");
-  window.ReleaseRecordLock();
+  brq::EndRegisterWalk(walk);
   return n;
 }
 
@@ -243,6 +245,10 @@ int main(int argc, char** argv) {
   const QString file = MakeTree(dir.path());
 
   brq::TestSeams seams;
+  // Events are let through at their interval as in a shipped program, not
+  // at every reading of the test clock.
+  brq::BenchClock clock;
+  brq::SetClock(&clock);
   brq::NamedPrinterCatalogue printers({QStringLiteral("PDF")});
   brq::SetPrinterCatalogue(&printers);
   WriteLink();
@@ -271,7 +277,7 @@ int main(int argc, char** argv) {
           break;
         case Calls:
           t.start();
-          Check(PrintCalls(window) == kRecords, "the print's record calls");
+          Check(PrintCalls() == kRecords, "the print's record calls");
           break;
         case Record:
           printers.open = nullptr;
@@ -319,5 +325,6 @@ int main(int argc, char** argv) {
   if (!pdfText.isEmpty()) same = KeepOrCompare(PdfText(pdf), pdfText);
   brq::CloseAllChannels();
   brq::SetPrinterCatalogue(nullptr);
+  brq::SetClock(&seams.clock);
   return same ? 0 : 1;
 }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/benchclock.h"
 #include "engine/btrcall.h"
 #include "platform/qcp1252.h"
 #include "platform/testdoubles.h"
@@ -76,20 +77,6 @@ int PlainWalk() {
   BTRCALL(1, block, data, &length, key, 4, 0);
   return n;
 }
-
-// The test clock (a fixed date for the stamps, sleeps that do not wait) with
-// a real steady count, so that events are let through at their interval as in
-// production; `everyCall` makes every reading find the interval gone by, so
-// that every record call makes its pass, as before the pacing.
-class BenchClock : public FakeClock {
- public:
-  qint64 SteadyMs() override {
-    if (everyCall) return FakeClock::SteadyMs();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  bool everyCall = false;
-};
 
 // The record layer's own walk: ReadNextRecord from four blanks to the end on
 // the listing's channel.

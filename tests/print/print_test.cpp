@@ -3,6 +3,7 @@
 // (the recording device is the oracle: lines, places, sizes, weights, pages),
 // the records the run writes back, cancel, printer failure and the idle close.
 #include <QDir>
+#include <QMouseEvent>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -510,6 +511,49 @@ TEST_F(PrintTest, CancelOnPageThreeSendsThreePagesAndLeavesTheRestOfTheRegisterA
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C130")), 0);
   EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("C131")), 0);
   EXPECT_EQ(FocusName(), QStringLiteral("CmdExit"));
+  EXPECT_EQ(AbortFlag, 0);
+}
+
+// The print lets events through at the paced rate, not on every line, and
+// still sees a click on "&AvBryt": with each reading of the clock one
+// millisecond of the print, a click made 100 ms into it brings the question
+// within 50 ms, and Ja ends the print long before the interval's end.
+TEST_F(PrintTest, ClickOnAvbrytWhileThePrintRunsIsSeenWithinTheEventInterval) {
+  ASSERT_TRUE(ImportRecords(StockRecords(600)));
+  ASSERT_TRUE(Start());
+  EnterInterval(QStringLiteral("C"), QStringLiteral("C"));
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  qint64 startedAt = -1;
+  qint64 clickedAt = -1;
+  qint64 askedAt = -1;
+  seams->boxes.Then(QStringLiteral("&Ja"), [&](QWidget*) { askedAt = seams->clock.SteadyMs(); })
+      .Then(QStringLiteral("CmdExit"));
+  seams->clock.steadyStepMs = 1;
+  seams->clock.onSteady = [&](qint64 now) {
+    if (startedAt < 0 && LastJob() != nullptr) startedAt = now;
+    if (startedAt >= 0 && clickedAt < 0 && now - startedAt >= 100) {
+      clickedAt = now;
+      QPushButton* bryt = window->CmdBryt;
+      const QPointF at(bryt->width() / 2.0, bryt->height() / 2.0);
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(bryt, new QMouseEvent(type, at, bryt->mapToGlobal(at), Qt::LeftButton,
+                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                          Qt::NoModifier));
+    }
+  };
+  QTest::mouseClick(window->CmdKlar, Qt::LeftButton);
+  seams->clock.onSteady = nullptr;
+  ASSERT_GE(clickedAt, 0) << "the print ended before the click";
+  ASSERT_GE(askedAt, 0) << BoxLog();
+  EXPECT_LE(askedAt - clickedAt, 50);
+  ASSERT_GE(seams->boxes.seen.size(), 2u) << BoxLog();
+  EXPECT_EQ(seams->boxes.seen[seams->boxes.seen.size() - 2].text, QStringLiteral("Skall AVBRYT pågående UTSKRIFT utföras?"));
+  EXPECT_TRUE(LastBoxText().startsWith(QStringLiteral("Önskad UTSKRIFT av 'BARQVST-REGISTRET' är UTFÖRD med "))) << BoxLog();
+  // Stopped well before the last record; no lock left.
+  const QMap<QString, QString> file = ExportedRecords();
+  EXPECT_EQ(file.value(StockKey(599)).mid(16, 5), QStringLiteral("stock"));
+  EXPECT_LT(window->LblAntal->text().toInt(), 600);
+  EXPECT_EQ(LockStatusFromOtherHandle(StockKey(window->LblAntal->text().toInt())), 0);
   EXPECT_EQ(AbortFlag, 0);
 }
 

@@ -275,9 +275,11 @@ TEST_F(QueryTest, TheExitButtonsHintFollowsAListingTheUserLookedAwayFrom) {
 }
 
 TEST_F(QueryTest, RecordDeletedByAnotherProgramDuringTheListingIsSkipped) {
+  // PT02 needs the normaliser (its text in lower case), so the listing reads
+  // it again under its lock before the rewrite: the deletion comes between.
   ASSERT_TRUE(ReplaceRegister({
       Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
-      Record(QStringLiteral("PT02"), QString(), QStringLiteral("HALVPAKET"), QStringLiteral("2"), QStringLiteral("00"), kSign, kToday),
+      Record(QStringLiteral("PT02"), QString(), QStringLiteral("halvpaket"), QStringLiteral("2"), QStringLiteral("00"), kSign, kToday),
       Record(QStringLiteral("PT03"), QString(), QStringLiteral("KVARTSPAKET"), QStringLiteral("4"), QStringLiteral("00"), kSign, kToday),
   }));
   DeleteWhileListed other(QStringLiteral("PT02"));
@@ -294,6 +296,56 @@ TEST_F(QueryTest, RecordDeletedByAnotherProgramDuringTheListingIsSkipped) {
   }));
   EXPECT_EQ(window->LblIndex->text(), QStringLiteral("2"));
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
+// A record another program holds locked: one already in its normalised form
+// is listed as it stands, without the lock box and without waiting; the other
+// program's lock stays as it was.
+TEST_F(QueryTest, UnchangedRecordAnotherProgramHoldsLockedIsListedWithoutTheLockBox) {
+  const QString pt02 = Record(QStringLiteral("PT02"), QString(), QStringLiteral("HALVPAKET"), QStringLiteral("2"),
+                              QStringLiteral("00"), kSign, kToday);
+  ASSERT_TRUE(ReplaceRegister({
+      Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
+      pt02,
+  }));
+  const OtherHandleLock other(QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR"), QStringLiteral("PT02"));
+  ASSERT_EQ(other.status, 0);
+  ASSERT_TRUE(Start()) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+  EXPECT_EQ(Lines(), (QStringList{
+      Line(QStringLiteral("PT01"), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("2022-10-17"), kSign, QStringLiteral("  1")),
+      Line(QStringLiteral("PT02"), QStringLiteral("HALVPAKET"), QStringLiteral("2"), QStringLiteral("00"), QStringLiteral("2022-10-17"), kSign, QStringLiteral("  2")),
+  }));
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT02")), pt02);
+  EXPECT_NE(LockStatusFromOtherHandle(QStringLiteral("PT02")), 0) << "the other program still holds its lock";
+  EXPECT_EQ(window->ListActive, 1);
+}
+
+// A record the normaliser changes is rewritten only under its lock: while
+// another program holds it the listing waits (the lock box; ST&ÄNG tries
+// again), and once the lock is given back the record is read again, locked,
+// and rewritten in its normalised form; no lock is left behind.
+TEST_F(QueryTest, RecordTheNormaliserChangesIsRewrittenUnderItsLock) {
+  ASSERT_TRUE(ReplaceRegister({
+      Record(QStringLiteral("PT01"), QString(), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), kSign, kToday),
+      Record(QStringLiteral("PT02"), QString(), QStringLiteral("halvpaket"), QStringLiteral("2"), QStringLiteral("00"), kSign, kToday),
+  }));
+  auto other = std::make_unique<OtherHandleLock>(QStringLiteral("D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR"), QStringLiteral("PT02"));
+  ASSERT_EQ(other->status, 0);
+  seams->boxes.Then(QStringLiteral("CmdExit")).Then(QStringLiteral("CmdExit"), [&](QWidget*) { other.reset(); });
+  ASSERT_TRUE(Start()) << BoxLog();
+  ASSERT_EQ(seams->boxes.seen.size(), 2u) << BoxLog();
+  for (const BoxSeen& box : seams->boxes.seen)
+    EXPECT_EQ(box.text,
+              QStringLiteral("Nyckel 'PT02' är LÅST av ANNAT program!\r\n\r\nDatabas D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR"));
+  EXPECT_EQ(Lines(), (QStringList{
+      Line(QStringLiteral("PT01"), QStringLiteral("HELPAKET"), QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("2022-10-17"), kSign, QStringLiteral("  1")),
+      Line(QStringLiteral("PT02"), QStringLiteral("HALVPAKET"), QStringLiteral("2"), QStringLiteral("00"), QStringLiteral("2022-10-17"), kSign, QStringLiteral("  2")),
+  }));
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT02")),
+            Record(QStringLiteral("PT02"), QString(), QStringLiteral("HALVPAKET"), QStringLiteral("2"), QStringLiteral("00"), kSign, kToday));
+  EXPECT_EQ(LockStatusFromOtherHandle(QStringLiteral("PT02")), 0);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
 TEST_F(QueryTest, NumberBeyondThreeDigitsIsReportedOnceAndTheListGoesOn) {

@@ -437,7 +437,9 @@ void PrintSet::ReadPrinterPosition(qint16& result) {
     return;
   }
   CurrentPosition = *y;
-  YieldToUi();
+  // Every printed line passes here: events run at the record layer's paced
+  // rate, so a click on "&AvBryt" is still seen within the interval.
+  YieldToUiPaced();
 }
 
 void PrintSet::PrintSpacerLine(const QString& bold, qint16& result) {

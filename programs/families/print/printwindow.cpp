@@ -373,60 +373,13 @@ void PrintWindow::CmdKlar_Click() {
   FocusExitButton();
 }
 
-void PrintWindow::ReleaseRecordLock() {
-  if (RecordCallInProgress != 0) return;
-  const CallFrameFields saved = CallFrame;
-  QString key;
-  qint16 status = 0;
-  ExecuteRecordOperation(key, status, kRegisterChannel, 0);
-  CallFrame = saved;
-}
-
 PrintWindow::IntervalWalk PrintWindow::BeginIntervalWalk(const QString& from, const QString& to) {
-  return {from, ToCp1252(to), true};
-}
-
-bool PrintWindow::NextIntervalRecord(IntervalWalk& walk, qint16& result) {
-  bool haveRecord = false;
-  if (walk.first) {
-    walk.first = false;
-    ReadRecord(walk.key, kRegisterChannel, 0, 0, result);
-    haveRecord = result == 0;
-  }
-  for (;;) {
-    if (!haveRecord) {
-      ReadNextRecord(walk.key, kRegisterChannel, 1, result);
-      if (result > 0) return false;
-      if (ToCp1252(CallFrame.Key) > walk.to) return false;
-    }
-    haveRecord = false;
-    walk.key = CallFrame.Key;
-    UnpackRegisterRecord();
-    RegisterRecord read = CurrentRegister;
-    NormalizeRegisterRecord();
-    // A record the normaliser leaves as it is is printed as read: only a
-    // rewrite needs the record under a lock.
-    if (CurrentRegister == read) return true;
-    ReadRecord(walk.key, kRegisterChannel, 1, 0, result);
-    if (result != 0) {
-      // Deleted by another program since it was listed: passed over.
-      if (result == 1 && CallFrame.Status == 4 && AbortFlag == 0) continue;
-      return false;
-    }
-    // The record as it is under the lock decides the rewrite.
-    UnpackRegisterRecord();
-    read = CurrentRegister;
-    NormalizeRegisterRecord();
-    if (CurrentRegister == read) {
-      ReleaseRecordLock();
-      return true;
-    }
-    PackRegisterRecord();
-    WriteRecord(walk.key, kRegisterChannel, 2, 1, result);
-    if (result != 0) return false;
-    UnpackRegisterRecord();
-    return true;
-  }
+  IntervalWalk walk;
+  walk.channel = kRegisterChannel;
+  walk.key = from;
+  walk.fromKey = true;
+  walk.to = ToCp1252(to);
+  return walk;
 }
 
 void PrintWindow::PrintRegisterRange(qint32& count) {
@@ -435,7 +388,7 @@ void PrintWindow::PrintRegisterRange(qint32& count) {
   countOverflowShown_ = false;
   IntervalWalk walk = BeginIntervalWalk(TxtFom1->text(), TxtTom1->text());
   qint16 result = 0;
-  while (NextIntervalRecord(walk, result)) {
+  while (NextRegisterWalkRecord(walk, result)) {
     foundKey_ = walk.key;
     LblVisas->setText(foundKey_);
     ++count;
@@ -444,7 +397,7 @@ void PrintWindow::PrintRegisterRange(qint32& count) {
     if (result != 0) break;
   }
   // A run stopped between the locked read and the write leaves no lock behind.
-  ReleaseRecordLock();
+  EndRegisterWalk(walk);
   print_.EndPrintJob(kTitle, result);
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/programtimer.h"
 #include "programs/families/print/printset.h"
+#include "sub/registerwalk.h"
 #include "template/masterwindow.h"
 
 namespace brq {
@@ -51,22 +52,10 @@ class PrintWindow : public MasterWindow {
   void PrintRegisterRange(qint32& count);
   void PrintRegisterLine(qint16& result);
 
-  // The records of an interval as the print reads them, one call a record.
-  struct IntervalWalk {
-    QString key;     // the key of the last record given, FROM before the first
-    QByteArray to;   // TO in Windows-1252, as the keys are ordered
-    bool first = true;
-  };
+  // The records of an interval, FROM to TO, as the print reads them (see
+  // RegisterWalk): one record call a record.
+  using IntervalWalk = RegisterWalk;
   static IntervalWalk BeginIntervalWalk(const QString& from, const QString& to);
-  // The interval's next record: true with the record in CurrentRegister,
-  // normalised (and rewritten when the normaliser changed it), and its key in
-  // walk.key; false at the end of the interval or when a record call failed
-  // (result 1). A record lock taken for the rewrite may still be held: see
-  // ReleaseRecordLock.
-  bool NextIntervalRecord(IntervalWalk& walk, qint16& result);
-  // Gives back the lock of a record read with a lock and not rewritten,
-  // without touching the cancel state.
-  void ReleaseRecordLock();
 
   qint32 RecordCount = 0;
   PrintSet& Print() { return print_; }

@@ -11,6 +11,7 @@
 #include "sub/progload.h"
 #include "sub/question.h"
 #include "sub/records.h"
+#include "sub/registerwalk.h"
 #include "sub/runtime.h"
 #include "sub/spartblt.h"
 #include "template/fieldcheck.h"
@@ -272,36 +273,13 @@ void QueryWindow::FillRegisterList() {
   CurrentKey = QStringLiteral("    ");
   LastGroup.clear();
   bool numberOverflowShown = false;
-  bool lockHeld = false;  // a record read under its lock and not written
+  RegisterWalk walk;
+  walk.channel = 1;
+  walk.key = CurrentKey;
   for (;;) {
     qint16 result = 0;
-    ReadNextRecord(CurrentKey, 1, 1, result);
-    if (result > 0) break;
-    CurrentKey = CallFrame.Key;
-    ReadRecord(CurrentKey, 1, 1, 0, result);
-    if (result != 0) {
-      // Deleted by another program since the walk found it: the walk goes on
-      // after it. Anything else ends the listing.
-      if (result == 1 && CallFrame.Status == 4 && AbortFlag == 0) continue;
-      break;
-    }
-    const QString asRead = RecordBuffer;
-    UnpackRegisterRecord();
-    NormalizeRegisterRecord();
-    PackRegisterRecord();
-    CurrentKey = CallFrame.Key;
-    if (RecordBuffer == asRead) {
-      // Already stored in its normalised form: writing it back would store
-      // the same bytes again at the cost of a flush. Its lock goes with the
-      // next locked read, or below.
-      lockHeld = true;
-    } else {
-      WriteRecord(CurrentKey, 1, 2, 1, result);
-      lockHeld = false;
-      if (result != 0) break;
-      UnpackRegisterRecord();
-    }
-
+    if (!NextRegisterWalkRecord(walk, result)) break;
+    CurrentKey = walk.key;
     ++RecordCount;
     const QString group = GroupOf(CurrentKey);
     if (group != LastGroup) {
@@ -331,16 +309,11 @@ void QueryWindow::FillRegisterList() {
     if (AbortFlag == 1) break;
     ++ListLineCount;
     ShowProgress(false);
-    CurrentKey = CallFrame.Key;
   }
   ShowProgress(true);
-  if (lockHeld) {
-    // Leaves the abort state of the listing as it is.
-    const qint16 abort = AbortFlag;
-    qint16 result = 0;
-    UnlockRecord(CurrentKey, 1, result);
-    AbortFlag = abort;
-  }
+  // A listing stopped between a locked read and its rewrite leaves no lock
+  // behind; the abort state stays as the listing left it.
+  EndRegisterWalk(walk);
   EndWait();
   EnableListBox();
   CmdExit->setFocus(Qt::OtherFocusReason);
