@@ -93,43 +93,31 @@ int main(int argc, char** argv) {
               dir + QStringLiteral("/%1-%2.LINK").arg(n).arg(program));
 
   std::unique_ptr<brq::MasterWindow> window;
-  if (program == QLatin1String("BRQMENYN")) {
-    auto menu = std::make_unique<brq::MenuWindow>();
-    menu->Load();
-    window = std::move(menu);
-  } else if (const brq::FixedTableSettings* fixed = brq::FindFixedTable(program)) {
-    auto table = std::make_unique<brq::FixedTableWindow>(*fixed);
-    table->Load();
-    window = std::move(table);
-  } else {
-    std::unique_ptr<brq::RecordEditWindow> edit;
-    if (const brq::RegisterSettings* reg = brq::FindRegisterProgram(program))
-      edit = std::make_unique<brq::RegisterWindow>(*reg);
-    else if (const brq::PairSettings* pair = brq::FindPairProgram(program))
-      edit = std::make_unique<brq::PairWindow>(*pair);
-    else if (const brq::RunNumberSettings* runs = brq::FindRunNumberProgram(program))
-      edit = std::make_unique<brq::RunNumberWindow>(*runs);
-    else if (program == QLatin1String("BRQV0100"))
-      edit = std::make_unique<brq::CurrencyWindow>();
-    if (edit) {
-      edit->Load();
-      window = std::move(edit);
-    } else if (const brq::TextPageSettings* page = brq::FindTextPageProgram(program)) {
-      auto text = std::make_unique<brq::TextPageWindow>(*page);
-      text->Load();
-      window = std::move(text);
-    } else if (program == QLatin1String("BRQU0100")) {
-      auto print = std::make_unique<brq::PrintWindow>();
-      print->Load();
-      window = std::move(print);
-    } else if (program == QLatin1String("BRQF0100")) {
-      auto query = std::make_unique<brq::QueryWindow>();
-      query->Load();
-      window = std::move(query);
-    } else {
-      return 3;
-    }
-  }
+  // Each family's window, loaded as its program's main loads it.
+  const auto open = [&window](auto made) {
+    made->Load();
+    window = std::move(made);
+  };
+  if (program == QLatin1String("BRQMENYN"))
+    open(std::make_unique<brq::MenuWindow>());
+  else if (const brq::FixedTableSettings* fixed = brq::FindFixedTable(program))
+    open(std::make_unique<brq::FixedTableWindow>(*fixed));
+  else if (const brq::RegisterSettings* reg = brq::FindRegisterProgram(program))
+    open(std::make_unique<brq::RegisterWindow>(*reg));
+  else if (const brq::PairSettings* pair = brq::FindPairProgram(program))
+    open(std::make_unique<brq::PairWindow>(*pair));
+  else if (const brq::RunNumberSettings* runs = brq::FindRunNumberProgram(program))
+    open(std::make_unique<brq::RunNumberWindow>(*runs));
+  else if (program == QLatin1String("BRQV0100"))
+    open(std::make_unique<brq::CurrencyWindow>());
+  else if (const brq::TextPageSettings* page = brq::FindTextPageProgram(program))
+    open(std::make_unique<brq::TextPageWindow>(*page));
+  else if (program == QLatin1String("BRQU0100"))
+    open(std::make_unique<brq::PrintWindow>());
+  else if (program == QLatin1String("BRQF0100"))
+    open(std::make_unique<brq::QueryWindow>());
+  else
+    return 3;
   window->activateWindow();
   if (!QTest::qWaitForWindowActive(window.get())) return 4;
   QFile seen(dir + QStringLiteral("/%1-%2.SEEN").arg(n).arg(program));

@@ -24,7 +24,8 @@
 namespace brq::test {
 namespace {
 
-const char* const kPrograms[] = {"BRQMENYN", "BRQS0200", "BRQT0200", "BRQU0100", "BRQF0100"};
+const QStringList kPrograms = {QStringLiteral("BRQMENYN"), QStringLiteral("BRQS0200"), QStringLiteral("BRQT0200"),
+                               QStringLiteral("BRQU0100"), QStringLiteral("BRQF0100")};
 
 // The user's steps, one line per program start.
 const QStringList kScript = {
@@ -88,12 +89,7 @@ class Home {
       error = p.readAllStandardError().toStdString();
       return false;
     }
-    for (const char* name : kPrograms) {
-      const QString target = tree_.path() + QStringLiteral("/P/VENKPRG/BRQ/") + QLatin1String(name) + QStringLiteral(".EXE");
-      QFile::remove(target);
-      if (!QFile::copy(QStringLiteral(USER_DRIVER), target)) return false;
-      QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!InstallProgramAs(tree_.path(), QStringLiteral(USER_DRIVER), kPrograms)) return false;
     QFile script(drive_.path() + QStringLiteral("/SCRIPT"));
     if (!script.open(QIODevice::WriteOnly)) return false;
     script.write((kScript.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
