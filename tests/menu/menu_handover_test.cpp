@@ -46,12 +46,7 @@ class Chain {
       error = why.toStdString();
       return false;
     }
-    for (const QString& name : programs) {
-      const QString target = tree.path() + QStringLiteral("/P/VENKPRG/BRQ/") + name + QStringLiteral(".EXE");
-      QFile::remove(target);
-      if (!QFile::copy(QStringLiteral(MENU_DRIVER), target)) return false;
-      QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    if (!InstallProgramAs(tree.path(), QStringLiteral(MENU_DRIVER), programs)) return false;
     {
       QFile f(drive.path() + QStringLiteral("/SCRIPT"));
       if (!f.open(QIODevice::WriteOnly)) return false;

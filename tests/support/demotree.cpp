@@ -98,6 +98,16 @@ bool MakeDemoTree(const QString& dir, QString& error) {
   return true;
 }
 
+bool InstallProgramAs(const QString& tree, const QString& program, const QStringList& names) {
+  for (const QString& name : names) {
+    const QString target = tree + QStringLiteral("/P/VENKPRG/BRQ/") + name + QStringLiteral(".EXE");
+    QFile::remove(target);
+    if (!QFile::copy(program, target)) return false;
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  return true;
+}
+
 int RunTool(const QString& script, const QStringList& arguments) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

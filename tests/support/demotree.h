@@ -18,6 +18,10 @@ QString SourceDir();
 // copied for each test. False, with the reason in `error`, on failure.
 bool MakeDemoTree(const QString& dir, QString& error);
 
+// Installs the built file `program` in the tree's program folder under each
+// of `names` (NAME.EXE, a copy of its own); false when one cannot be.
+bool InstallProgramAs(const QString& tree, const QString& program, const QStringList& names);
+
 // Runs one of the tools/ scripts; its exit status (-1 when it did not finish).
 int RunTool(const QString& script, const QStringList& arguments);
 
