@@ -447,8 +447,8 @@ TEST(QueryListBatches, ABatchIsDueByCountOrByTimeAndGrowsWithTheList) {
       {0, 64, 249, false},      // not yet by time, too few by count
       {0, 255, 0, false},       // by count: 256 lines at the least
       {0, 256, 0, true},
-      {4000, 999, 0, false},    // by count: a quarter of what is shown
-      {4000, 1000, 0, true},
+      {4000, 1999, 0, false},   // by count: half of what is shown
+      {4000, 2000, 0, true},
       {4000, 249, 1000, false}, // by time: a sixteenth of what is shown
       {4000, 250, 250, true},
   };
@@ -469,7 +469,7 @@ TEST(QueryListBatches, ABatchIsDueByCountOrByTimeAndGrowsWithTheList) {
       }
     }
     EXPECT_LE(batches, 72) << usPerLine << " us a line";
-    EXPECT_GE(batches, 15) << usPerLine << " us a line";
+    EXPECT_GE(batches, 10) << usPerLine << " us a line";
   }
 }
 

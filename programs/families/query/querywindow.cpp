@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QStringBuilder>
 #include <QStyle>
 #include <QPalette>
 
@@ -259,9 +260,10 @@ void QueryWindow::CmdExit_Click() {
 QString QueryWindow::GroupOf(const QString& key) { return key.left(key.startsWith(QLatin1String("IS")) ? 3 : 2); }
 
 QString QueryWindow::RecordLine(const RegisterRecord& r, const QString& date, const QString& number) {
+  // Built in one piece: a listing makes one of these for every record.
   const QChar b = QLatin1Char(' ');
-  return r.Kod.str() + b + r.D1.str() + b + r.D2.str() + b + r.D3.str() + b + r.Text.str() + b + r.K1.str() + b +
-         r.K2.str() + b + date + b + r.Signatur.str() + b + number;
+  return r.Kod.str() % b % r.D1.str() % b % r.D2.str() % b % r.D3.str() % b % r.Text.str() % b % r.K1.str() % b %
+         r.K2.str() % b % date % b % r.Signatur.str() % b % number;
 }
 
 void QueryWindow::FillRegisterList() {

@@ -41,7 +41,7 @@ void RegisterListModel::Publish() {
 }
 
 bool RegisterListModel::BatchDue(int shown, int pending, qint64 msSince) {
-  if (pending >= kCountBatch && pending >= shown / 4) return true;
+  if (pending >= kCountBatch && pending >= shown / 2) return true;
   return msSince >= kBatchMs && pending >= kTimeBatch && pending >= shown / 16;
 }
 

@@ -40,10 +40,10 @@ class RegisterListModel : public QAbstractListModel {
   // Is a batch due, with `shown` lines published, `pending` added since and
   // `msSince` milliseconds since that publishing? Batches grow with the list,
   // so that a listing is drawn a bounded number of times however fast or slow
-  // the machine reads: by count, at least kCountBatch lines and a quarter of
-  // what is shown; by time, once kBatchMs have gone by, at least kTimeBatch
-  // lines and a sixteenth of what is shown. 30 000 lines make about 20 batches
-  // when read quickly and never more than about 70.
+  // the machine reads: by count, at least kCountBatch lines and half of what
+  // is shown; by time, once kBatchMs have gone by, at least kTimeBatch lines
+  // and a sixteenth of what is shown. 30 000 lines make about 12 batches when
+  // read quickly and never more than about 70.
   static constexpr int kCountBatch = 256;
   static constexpr int kTimeBatch = 64;
   static constexpr qint64 kBatchMs = 250;
