@@ -248,8 +248,10 @@ struct CallOn {
   }
   // After an Update (`kept`) or Delete of `rec` that answered `status`: its
   // lock as the write leaves it (engine.h), and the block on success.
-  int Wrote(std::int64_t rec, int status, bool kept) {
-    DropLocks(h, h.locks.AfterWrite(rec, status == BtrStatus::Success, h.inTransaction));
+  // `released`: the home gave the lock back together with the write.
+  int Wrote(std::int64_t rec, int status, bool kept, bool released = false) {
+    const std::vector<std::int64_t> unused = h.locks.AfterWrite(rec, status == BtrStatus::Success, h.inTransaction);
+    if (!released) DropLocks(h, unused);
     if (status != BtrStatus::Success) return status;
     if (kept) {
       std::memcpy(key.data(), data.data(), KeyLen());

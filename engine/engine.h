@@ -210,5 +210,9 @@ std::string RecordServer();
 // listed, verified: recordfile.h) from now on; "" for the local files.
 // Handles already open stay where they are.
 void SetRecordServer(const std::string& setting);
+// For the tests and the benchmark: how many times this process has waited
+// for an answer of the record server (one round trip each; statements sent
+// together count once).
+std::uint64_t ServerExchanges();
 
 }  // namespace brq

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +75,10 @@ std::string CurrentSetting() {
   return s.value;
 }
 
+// Every wait for the server's answer (ServerExchanges).
+std::atomic<std::uint64_t> exchanges{0};
+void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
+
 // The first eight are the seeks (callshape::Seek), then the same eight again
 // each taking the lock of what it finds.
 enum Stmt {
@@ -86,6 +91,8 @@ enum Stmt {
   kCounts,
   kTryLock,
   kUnlock,
+  kUnlockOne,
+  kUnlockIfUpdated,
   kBeginLock,
   kStmtCount
 };
@@ -132,6 +139,13 @@ std::string Sql(int s, int fileId, bool dup) {
     case kCounts: return "SELECT records, dupes FROM brq_file WHERE id = $1";
     case kTryLock: return "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     case kUnlock: return "SELECT pg_advisory_unlock($1::int4, x) FROM unnest($2::int4[]) x";
+    case kUnlockOne: return "SELECT pg_advisory_unlock($1::int4, $2::int4)";
+    // Sent with an update in one round trip, after the update's commit: the
+    // lock goes only when the update was made (the record's version moved on
+    // to $4; nobody else writes a record while this session holds its lock).
+    case kUnlockIfUpdated:
+      return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE EXISTS(SELECT 1 FROM " + t +
+             " WHERE id = $3 AND ver = $4)";
     default: return "SELECT 1 FROM brq_file WHERE id = $1 FOR UPDATE";
   }
 }
@@ -219,6 +233,7 @@ std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms";
 bool ApplySessionSettings(PGconn* pg, int busyTimeoutMs) {
   const std::string lock = LockTimeout(busyTimeoutMs);
   const char* values[] = {"30s", lock.c_str(), "60s"};
+  Exchanged();
   Result r(PQexecParams(pg,
                         "SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
                         " set_config('idle_in_transaction_session_timeout', $3, false)",
@@ -240,6 +255,9 @@ std::string ApplicationName() {
   return name.substr(0, 63);
 }
 
+std::string StmtName(Stmt s) { return "b" + std::to_string(s); }
+
+
 // Connection and handle state after a statement that failed: a lost
 // connection takes the session's locks and transaction with it; a
 // transaction the server has ended stays ended until End or Abort.
@@ -255,37 +273,118 @@ int Failed(Handle& h, const PGresult* r) {
   return status;
 }
 
-// Runs a statement of the handle's file, preparing it on first use. Results
-// come as bytes. 0, or the status of the failure.
-int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
-  const std::string name = "b" + std::to_string(s);
-  if (!(h.prepared & (std::uint64_t{1} << s))) {
-    Result prep(PQprepare(h.pg, name.c_str(), Sql(s, h.fileId, h.duplicates).c_str(), 0, nullptr));
-    if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return Failed(h, prep.get());
-    h.prepared |= std::uint64_t{1} << s;
-  }
+// A statement of the handle's file, prepared on the handle's connection on
+// first use. 0, or the status of the failure.
+int Prepare(Handle& h, Stmt s) {
+  if (h.prepared & (std::uint64_t{1} << s)) return Success;
+  Exchanged();
+  Result prep(PQprepare(h.pg, StmtName(s).c_str(), Sql(s, h.fileId, h.duplicates).c_str(), 0, nullptr));
+  if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return Failed(h, prep.get());
+  h.prepared |= std::uint64_t{1} << s;
+  return Success;
+}
+
+// Parameters as libpq takes them.
+struct Bound {
   const char* values[4] = {};
   int lengths[4] = {};
   int formats[4] = {};
   int n = 0;
-  for (const Param& p : params) {
-    if (p.bytes) {
-      values[n] = static_cast<const char*>(p.bytes);
-      lengths[n] = p.length;
-      formats[n] = 1;
-    } else {
-      values[n] = p.text.c_str();
+  explicit Bound(std::initializer_list<Param> params) {
+    for (const Param& p : params) {
+      if (p.bytes) {
+        values[n] = static_cast<const char*>(p.bytes);
+        lengths[n] = p.length;
+        formats[n] = 1;
+      } else {
+        values[n] = p.text.c_str();
+      }
+      ++n;
     }
-    ++n;
   }
-  out.Reset(PQexecPrepared(h.pg, name.c_str(), n, values, lengths, formats, 1));
-  const ExecStatusType st = PQresultStatus(out.get());
-  if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) return Success;
-  return Failed(h, out.get());
+};
+
+bool Succeeded(const Result& r) {
+  const ExecStatusType st = PQresultStatus(r.get());
+  return st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK;
+}
+
+// Runs a statement of the handle's file, preparing it on first use. Results
+// come as bytes. 0, or the status of the failure.
+int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
+  if (int st = Prepare(h, s); st != Success) return st;
+  const Bound b(params);
+  Exchanged();
+  out.Reset(PQexecPrepared(h.pg, StmtName(s).c_str(), b.n, b.values, b.lengths, b.formats, 1));
+  return Succeeded(out) ? Success : Failed(h, out.get());
+}
+
+// One statement of a pipeline (RunTogether).
+struct Step {
+  Stmt stmt;
+  std::initializer_list<Param> params;
+  Result& out;
+  // The server ends the implicit transaction after this statement: what it
+  // wrote is committed before the next one runs. Without, a failure here
+  // skips the statements up to the next such end.
+  bool commitAfter = false;
+};
+
+// Several statements sent at once and answered in one round trip (libpq's
+// pipeline mode). 0 when every statement succeeded, else the status of the
+// first failure; each Result holds what its statement answered (a skipped
+// one: PGRES_PIPELINE_ABORTED).
+int RunTogether(Handle& h, std::initializer_list<Step> steps) {
+  for (const Step& step : steps) {
+    if (int st = Prepare(h, step.stmt); st != Success) return st;
+  }
+  if (PQenterPipelineMode(h.pg) != 1) return Failed(h, nullptr);
+  Exchanged();
+  bool sent = true;
+  for (const Step& step : steps) {
+    const Bound b(step.params);
+    sent = sent && PQsendQueryPrepared(h.pg, StmtName(step.stmt).c_str(), b.n, b.values, b.lengths, b.formats, 1) == 1;
+    if (sent && step.commitAfter) sent = PQpipelineSync(h.pg) == 1;
+  }
+  if (sent && !std::data(steps)[steps.size() - 1].commitAfter) sent = PQpipelineSync(h.pg) == 1;
+  bool answered = sent;
+  const Result* failed = nullptr;  // the first statement that failed
+  if (sent) {
+    // Each statement's result and the end of its command; an end of a
+    // transaction after those that asked for one and after the last.
+    for (const Step& step : steps) {
+      step.out.Reset(PQgetResult(h.pg));
+      if (!step.out.get()) {
+        answered = false;
+        break;
+      }
+      while (PGresult* more = PQgetResult(h.pg)) PQclear(more);
+      if (!failed && !Succeeded(step.out) && PQresultStatus(step.out.get()) != PGRES_PIPELINE_ABORTED) {
+        failed = &step.out;
+      }
+      if (step.commitAfter || &step == std::data(steps) + steps.size() - 1) {
+        Result sync(PQgetResult(h.pg));
+        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
+          answered = false;
+          break;
+        }
+      }
+    }
+  }
+  if (PQexitPipelineMode(h.pg) != 1 || !answered) {
+    // Answers missing: the connection is not in a state to go on with.
+    h.lost = true;
+    h.locks.Forget();
+    if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
+    return kServerGone;
+  }
+  // Out of the pipeline, the session tells its transaction state again.
+  return failed ? Failed(h, failed->get()) : Success;
 }
 
 // A command without parameters (BEGIN, COMMIT, ROLLBACK).
 int Command(Handle& h, const char* sql) {
+  Exchanged();
   Result r(PQexec(h.pg, sql));
   if (PQresultStatus(r.get()) == PGRES_COMMAND_OK || PQresultStatus(r.get()) == PGRES_TUPLES_OK) return Success;
   return Failed(h, r.get());
@@ -305,9 +404,13 @@ int Revive(Handle& h) {
 
 void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
   if (recs.empty() || h.lost) return;
+  Result r;
+  if (recs.size() == 1) {
+    Run(h, kUnlockOne, {Param::Int(h.fileId), Param::Int(LockKey(recs[0]))}, r);
+    return;
+  }
   std::vector<std::int64_t> keys;
   for (auto rec : recs) keys.push_back(LockKey(rec));
-  Result r;
   Run(h, kUnlock, {Param::Int(h.fileId), Param::Text(IntArray(keys))}, r);
 }
 
@@ -379,15 +482,24 @@ int Work::Read(std::uint16_t op, bool lock) {
   }
 
   // The seek takes the lock of the record it finds. A lock newly taken may
-  // follow a writer that finished after the seek's snapshot: the record is
-  // read again as it stands once locked, and sought again when it changed.
+  // follow a writer that finished after the seek's snapshot: the same seek
+  // is made again right behind it, in the same round trip, with a snapshot
+  // taken once the lock was held. When it finds the same record, that is the
+  // record as it stands under the lock; when it finds another, the lock goes
+  // and the seek starts again.
   const Param heldIds = Param::Text(IntArray(h.locks.All()));
   const Param file = Param::Int(h.fileId);
+  const Stmt plain = static_cast<Stmt>(seek);
+  const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
   for (int attempt = 0; attempt < 16; ++attempt) {
-    Result r;
-    const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
-    const int st = keyed ? Run(h, locked, {heldIds, file, where}, r) : Run(h, locked, {heldIds, file}, r);
-    if (st != Success) return st;
+    Result r, behind;
+    const int st = keyed ? RunTogether(h, {{locked, {heldIds, file, where}, r}, {plain, {where}, behind}})
+                         : RunTogether(h, {{locked, {heldIds, file}, r}, {plain, {}, behind}});
+    if (st != Success) {
+      // A lock the seek took before the failure is not the handle's to keep.
+      if (!h.lost && r.Rows() == 1 && r.Bool(0, 3) && !h.Holds(r.Int(0, 0))) DropLocks(h, {r.Int(0, 0)});
+      return st;
+    }
     if (r.Rows() == 0) return notFound;
     const std::int64_t rec = r.Int(0, 0);
     if (h.Holds(rec)) {
@@ -395,21 +507,31 @@ int Work::Read(std::uint16_t op, bool lock) {
       CopyOut(r.Bytes(0, 1), rec, r.Int(0, 2), true);
       return Success;
     }
-    if (!r.Bool(0, 3) && !WaitForEndedHolder(h.pg, h.fileId, rec)) return RecordLocked;
+    const Result* now = &behind;
     Result again;
-    if (int st2 = Run(h, kById, {Param::Int(rec)}, again); st2 != Success) {
-      if (!h.lost) DropLocks(h, {rec});
-      return st2;
+    if (!r.Bool(0, 3)) {
+      // Held by another: free only when its holder has ended. Then the
+      // record is read again as it stands.
+      if (!WaitForEndedHolder(h.pg, h.fileId, rec)) return RecordLocked;
+      if (int st2 = Run(h, kById, {Param::Int(rec)}, again); st2 != Success) {
+        if (!h.lost) DropLocks(h, {rec});
+        return st2;
+      }
+      now = &again;
+      if (again.Rows() == 1 && again.Int(0, 2) != r.Int(0, 2)) {
+        DropLocks(h, {rec});
+        continue;
+      }
     }
-    if (again.Rows() == 0 || again.Int(0, 2) != r.Int(0, 2)) {
+    if (now->Rows() == 0 || now->Int(0, 0) != rec) {
       DropLocks(h, {rec});
       continue;
     }
-    if (again.Bytes(0, 1).size() != RecLen()) {
+    if (now->Bytes(0, 1).size() != RecLen()) {
       DropLocks(h, {rec});
       return IoError;
     }
-    CopyOut(again.Bytes(0, 1), rec, again.Int(0, 2), true);
+    CopyOut(now->Bytes(0, 1), rec, now->Int(0, 2), true);
     return Success;
   }
   return RecordLocked;
@@ -433,17 +555,29 @@ int Work::Update() {
   std::int64_t rec = 0;
   if (int st = CurrentForWrite(rec, true); st != Success) return st;
   Result r;
-  int status = Run(h, kUpdate,
-                   {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), Param::Int(rec),
-                    Param::Int(state.currentVer)},
-                   r);
+  const Param k = Param::Bytes(data.data(), KeyLen()), d = Param::Bytes(data.data(), RecLen());
+  const Param id = Param::Int(rec), ver = Param::Int(state.currentVer);
+  int status = Success;
+  bool released = false;
+  if (!h.inTransaction && h.locks.single() == rec) {
+    // The usual edit: the record read under its lock, written, and its lock
+    // given back, in one round trip. The lock goes after the update is
+    // committed, and only when it was made.
+    Result unlocked;
+    status = RunTogether(h, {{kUpdate, {k, d, id, ver}, r, true},
+                             {kUnlockIfUpdated, {Param::Int(h.fileId), Param::Int(LockKey(rec)), id,
+                                                 Param::Int(state.currentVer + 1)}, unlocked}});
+    released = status == Success && r.Rows() == 1 && unlocked.Rows() == 1;
+  } else {
+    status = Run(h, kUpdate, {k, d, id, ver}, r);
+  }
   if (status == Success && r.Rows() == 0) {
     // Changed or gone since it was read, or its new key is taken.
     Result v;
-    status = Run(h, kVersion, {Param::Int(rec)}, v);
+    status = Run(h, kVersion, {id}, v);
     if (status == Success) status = v.Rows() == 1 && v.Int(0, 0) == state.currentVer ? DuplicateKey : Conflict;
   }
-  return Wrote(rec, status, true);
+  return Wrote(rec, status, true, released);
 }
 
 int Work::Delete() {
@@ -509,6 +643,7 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
     return kServerGone;
   }
   const char* values[] = {name.c_str()};
+  Exchanged();
   Result r(PQexecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
                         nullptr, values, nullptr, nullptr, 0));
   int status = Success;
@@ -617,6 +752,7 @@ bool WaitForEndedHolder(PGconn* pg, int fileId, std::int64_t rec) {
   // process has ended, the lock is as good as free. Bounded: 2 s.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (true) {
+    Exchanged();
     Result holder(PQexecParams(pg,
                                "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
                                " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
@@ -631,6 +767,7 @@ bool WaitForEndedHolder(PGconn* pg, int fileId, std::int64_t rec) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    Exchanged();
     Result again(PQexecParams(pg, "SELECT pg_try_advisory_lock($1::int4, $2::int4)", 2, nullptr, lockValues, nullptr,
                               nullptr, 0));
     if (PQresultStatus(again.get()) != PGRES_TUPLES_OK) return false;
@@ -714,5 +851,7 @@ void SetRecordServer(const std::string& setting) {
 }
 
 std::string RecordServer() { return server::CurrentSetting(); }
+
+std::uint64_t ServerExchanges() { return server::exchanges.load(std::memory_order_relaxed); }
 
 }  // namespace brq

@@ -1,6 +1,7 @@
 // What only the record server has: a server that cannot be reached or
 // refuses the connection, a database without files, and a connection the
 // server ends while a program edits a record or holds a transaction open.
+#include <functional>
 #include <memory>
 
 #include "engine_support.h"
@@ -79,6 +80,43 @@ TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
   SetRecordServer(good);
   Channel ch;
   EXPECT_EQ(ch.Open(DriveTree::Logical("GOOD.BTR")), 0);
+}
+
+// What a call costs over the network once its statements are prepared on
+// the connection: a read, a locked read, the update of the record read under
+// its lock (its lock given back with it), an insert and an unlock are each
+// one round trip.
+TEST(EngineServer, EachCallIsOneRoundTrip) {
+  DriveTree tree(Home::Server);
+  const std::string path = tree.Create("TRIPS.BTR", 20, 4);
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("TRIPS.BTR")), 0);
+  for (const char* r : {"AAAA", "BBBB", "CCCC"}) ASSERT_EQ(ch.Write(BtrOp::Insert, r), 0);
+  int inserted = 0;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } calls[] = {
+      {"get equal", [&] { return ch.Op(BtrOp::GetEqual, "BBBB"); }},
+      {"get greater", [&] { return ch.Op(BtrOp::GetGreater, "AAAA"); }},
+      {"get first", [&] { return ch.Op(BtrOp::GetFirst); }},
+      {"step next", [&] { return ch.Op(BtrOp::StepNext); }},
+      {"locked get equal", [&] { return ch.Op(BtrOp::GetEqual + kLock, "BBBB"); }},
+      {"update of the locked record", [&] { return ch.Write(BtrOp::Update, "BBBB edited"); }},
+      {"locked get greater", [&] { return ch.Op(BtrOp::GetGreater + kLock, "BBBB"); }},
+      {"unlock", [&] { return ch.Plain(BtrOp::Unlock); }},
+      {"insert", [&] { return ch.Write(BtrOp::Insert, "X" + std::to_string(100 + inserted++)); }},
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // the first prepares the statements
+    for (const auto& c : calls) {
+      SCOPED_TRACE(c.what);
+      const std::uint64_t before = ServerExchanges();
+      ASSERT_EQ(c.call(), 0);
+      if (pass == 1) EXPECT_EQ(ServerExchanges() - before, 1u);
+    }
+  }
+  EXPECT_TRUE(HeldLocks(path).empty());
+  EXPECT_EQ(AllRecords(path).size(), 5u);
 }
 
 // The server ends a program's connection while its user edits a record:

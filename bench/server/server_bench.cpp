@@ -1,0 +1,357 @@
+// The record engine on the record server against the same work done with
+// bare libpq prepared statements on the same table, in the same run:
+//   engine  BTRCALL on a file on the server, as a program calls it
+//   bare    one connection of its own, one prepared statement per step of the
+//           work, results in binary, nothing else: the least a libpq client
+//           does for the same call
+// Slices of each line run the two sides in turn, the order swapped from slice
+// to slice; the figures are the median time per call of each side and the
+// quartiles of the per-slice ratios engine/bare.
+//
+//   server_bench [SLICES]
+//
+// With BRQ_RECORD_SERVER set, the bench works in that server's database (it
+// makes a file /BENCH/SERVER.BTR there and removes it at the end); without,
+// it starts a private server (tools/record-server) in a temporary folder and
+// stops it at the end.
+#include <endian.h>
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/btrcall.h"
+#include "engine/engine.h"
+#include "engine/recordfile.h"
+
+namespace {
+
+constexpr int kRecordLength = 64;
+constexpr int kKeyLength = 8;
+constexpr long kRecords = 20000;
+const std::string kFile = "/BENCH/SERVER.BTR";
+
+using Clock = std::chrono::steady_clock;
+
+std::string privateFolder;  // the private server's folder, when we started one
+
+void StopPrivateServer() {
+  if (privateFolder.empty()) return;
+  const std::string cmd = std::string(BRQ_SOURCE_DIR) + "/tools/record-server stop '" + privateFolder + "'";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "server_bench: the private server did not stop\n");
+  privateFolder.clear();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "server_bench: %s\n", what.c_str());
+  StopPrivateServer();
+  std::exit(1);
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Fail(std::string(what) + " failed");
+}
+
+// The setting of a server to work on: the one in force, or a private one.
+std::string ServerSetting() {
+  if (const char* s = std::getenv("BRQ_RECORD_SERVER"); s && *s) return s;
+  char folder[] = "/tmp/brq-server-bench-XXXXXX";
+  Check(::mkdtemp(folder) != nullptr, "temporary folder");
+  privateFolder = folder;
+  const std::string cmd = std::string(BRQ_SOURCE_DIR) + "/tools/record-server start '" + privateFolder + "'";
+  FILE* out = ::popen(cmd.c_str(), "r");
+  Check(out != nullptr, "starting tools/record-server");
+  std::string setting;
+  char line[512];
+  while (std::fgets(line, sizeof line, out)) setting += line;
+  if (::pclose(out) != 0 || setting.empty()) Fail("no private record server (tools/record-server start)");
+  while (!setting.empty() && setting.back() == '\n') setting.pop_back();
+  return setting;
+}
+
+std::string KeyOf(long i) {
+  char k[24];
+  std::snprintf(k, sizeof k, "%08ld", i);
+  return k;
+}
+
+std::string RecordOf(long i, char fill) {
+  std::string r = KeyOf(i);
+  r.resize(kRecordLength, fill);
+  return r;
+}
+
+// The engine side: the file opened through the engine as a program opens it.
+struct EngineSide {
+  brq::PositionBlock block{};
+  std::uint8_t data[1024];
+  std::uint8_t key[kKeyLength];
+  std::uint32_t len = 0;
+
+  EngineSide() { Check(brq::EngineOpenPath(kFile, block) == 0, "engine open"); }
+  int Call(std::uint16_t op) {
+    len = kRecordLength;
+    return BTRCALL(op, block.data(), data, &len, key, kKeyLength, 0);
+  }
+  void GetEqual(long i, std::uint16_t lock = 0) {
+    std::memcpy(key, KeyOf(i).data(), kKeyLength);
+    Check(Call(brq::BtrOp::GetEqual + lock) == 0, "engine get equal");
+  }
+  void Steps(long from, int steps) {
+    std::memcpy(key, KeyOf(from).data(), kKeyLength);
+    for (int s = 0; s < steps; ++s) {
+      if (Call(brq::BtrOp::GetGreater) != 0) std::memset(key, 0, kKeyLength);  // at the end: from the start
+    }
+  }
+  void LockedReadUpdate(long i, char fill) {
+    GetEqual(i, brq::BtrOp::SingleLockNoWait);
+    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
+    Check(Call(brq::BtrOp::Update) == 0, "engine update");
+  }
+  void LockRelease(long i) {
+    GetEqual(i, brq::BtrOp::SingleLockNoWait);
+    Check(Call(brq::BtrOp::Unlock) == 0, "engine unlock");
+  }
+  void Insert(long i) {
+    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
+    Check(Call(brq::BtrOp::Insert) == 0, "engine insert");
+  }
+};
+
+struct Result {
+  PGresult* r;
+  explicit Result(PGresult* p) : r(p) {}
+  ~Result() { PQclear(r); }
+  bool Ok() const { return PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK; }
+  int Rows() const { return PQntuples(r); }
+  std::int64_t Int(int col) const {
+    std::uint64_t v = 0;
+    std::memcpy(&v, PQgetvalue(r, 0, col), sizeof v);
+    return static_cast<std::int64_t>(be64toh(v));
+  }
+};
+
+// The bare side: one connection, the statements prepared once.
+struct BareSide {
+  PGconn* pg;
+  int fileId = 0;
+  std::uint8_t data[kRecordLength];
+  std::uint8_t key[kKeyLength];
+
+  explicit BareSide(const std::string& setting) : pg(PQconnectdb(setting.c_str())) {
+    if (PQstatus(pg) != CONNECTION_OK) Fail(std::string("bare connection: ") + PQerrorMessage(pg));
+    const char* name[] = {kFile.c_str()};
+    Result id(PQexecParams(pg, "SELECT id FROM brq_file WHERE name = $1", 1, nullptr, name, nullptr, nullptr, 0));
+    Check(id.Ok() && id.Rows() == 1, "finding the file's table");
+    fileId = std::atoi(PQgetvalue(id.r, 0, 0));
+    const std::string t = "brq_rec_" + std::to_string(fileId);
+    Prepare("equal", "SELECT data FROM " + t + " WHERE k = $1");
+    Prepare("greater", "SELECT data FROM " + t + " WHERE k > $1 ORDER BY k LIMIT 1");
+    Prepare("lockedEqual", "SELECT id, data, ver, pg_try_advisory_lock($2::int4, id::int4) FROM (SELECT id, data, ver FROM " +
+                               t + " WHERE k = $1 OFFSET 0) s");
+    Prepare("update", "UPDATE " + t + " SET data = $2, ver = ver + 1 WHERE id = $1");
+    Prepare("unlock", "SELECT pg_advisory_unlock($1::int4, $2::int4)");
+    // As the engine writes it: a key already there answers no row, not an
+    // error that would end an open transaction.
+    Prepare("insert", "INSERT INTO " + t + "(k, data) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING id");
+  }
+  void Prepare(const char* name, const std::string& sql) {
+    Result r(PQprepare(pg, name, sql.c_str(), 0, nullptr));
+    if (!r.Ok()) Fail(std::string("preparing ") + name + ": " + PQerrorMessage(pg));
+  }
+  PGresult* Exec(const char* name, std::initializer_list<std::pair<const void*, int>> params) {
+    std::array<const char*, 4> values{};
+    std::array<int, 4> lengths{}, formats{};
+    int n = 0;
+    for (const auto& [p, length] : params) {
+      values[n] = static_cast<const char*>(p);
+      lengths[n] = length;
+      formats[n] = length >= 0 ? 1 : 0;  // bytes, or text
+      ++n;
+    }
+    return PQexecPrepared(pg, name, n, values.data(), lengths.data(), formats.data(), 1);
+  }
+  bool Read(const char* stmt) {
+    Result r(Exec(stmt, {{key, kKeyLength}}));
+    Check(r.Ok(), stmt);
+    if (r.Rows() == 0) return false;
+    std::memcpy(data, PQgetvalue(r.r, 0, 0), kRecordLength);
+    std::memcpy(key, data, kKeyLength);
+    return true;
+  }
+  void GetEqual(long i) {
+    std::memcpy(key, KeyOf(i).data(), kKeyLength);
+    Check(Read("equal"), "bare get equal");
+  }
+  void Steps(long from, int steps) {
+    std::memcpy(key, KeyOf(from).data(), kKeyLength);
+    for (int s = 0; s < steps; ++s) {
+      if (!Read("greater")) std::memset(key, 0, kKeyLength);
+    }
+  }
+  // The record read under its lock: one statement; the id and the lock key.
+  std::int64_t LockedRead(long i, std::string& file, std::string& lockKey) {
+    std::memcpy(key, KeyOf(i).data(), kKeyLength);
+    file = std::to_string(fileId);
+    Result r(Exec("lockedEqual", {{key, kKeyLength}, {file.c_str(), -1}}));
+    Check(r.Ok() && r.Rows() == 1 && PQgetvalue(r.r, 0, 3)[0] != 0, "bare locked read");
+    std::memcpy(data, PQgetvalue(r.r, 0, 1), kRecordLength);
+    const std::int64_t id = r.Int(0);
+    lockKey = std::to_string(static_cast<std::int32_t>(id));
+    return id;
+  }
+  void Unlock(const std::string& file, const std::string& lockKey) {
+    Result r(Exec("unlock", {{file.c_str(), -1}, {lockKey.c_str(), -1}}));
+    Check(r.Ok(), "bare unlock");
+  }
+  void LockedReadUpdate(long i, char fill) {
+    std::string file, lockKey;
+    const std::int64_t id = LockedRead(i, file, lockKey);
+    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
+    const std::string idText = std::to_string(id);
+    Result r(Exec("update", {{idText.c_str(), -1}, {data, kRecordLength}}));
+    Check(r.Ok() && std::atoi(PQcmdTuples(r.r)) == 1, "bare update");
+    Unlock(file, lockKey);
+  }
+  void LockRelease(long i) {
+    std::string file, lockKey;
+    LockedRead(i, file, lockKey);
+    Unlock(file, lockKey);
+  }
+  void Insert(long i) {
+    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
+    Result r(Exec("insert", {{data, kKeyLength}, {data, kRecordLength}}));
+    Check(r.Ok() && r.Rows() == 1, "bare insert");
+  }
+};
+
+void MakeFile() {
+  std::string error;
+  brq::RemoveRecordFile(kFile, error);  // what a broken run left
+  Check(brq::CreateRecordFile(kFile, kRecordLength, kKeyLength, false, error), ("create: " + error).c_str());
+  brq::PositionBlock block{};
+  Check(brq::EngineOpenPath(kFile, block) == 0, "open for filling");
+  std::uint8_t data[kRecordLength], key[kKeyLength];
+  std::uint32_t len = 0;
+  Check(BTRCALL(brq::BtrOp::BeginTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "begin");
+  for (long i = 0; i < kRecords; ++i) {
+    const std::string r = RecordOf(i * 2, 'r');  // even keys; inserts use odd ones
+    std::memcpy(data, r.data(), kRecordLength);
+    len = kRecordLength;
+    Check(BTRCALL(brq::BtrOp::Insert, block.data(), data, &len, key, kKeyLength, 0) == 0, "fill");
+  }
+  Check(BTRCALL(brq::BtrOp::EndTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "end");
+  Check(BTRCALL(brq::BtrOp::Close, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "close");
+}
+
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const auto lo = static_cast<std::size_t>(at);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
+}
+
+// Both sides in turn within each slice, the first side swapped from slice to
+// slice. Per side: us per call of each slice.
+using Op = std::function<void(long)>;
+struct Figures {
+  std::array<std::vector<double>, 2> us;  // engine, bare
+  double trips = 0;                       // the engine's round trips per call
+};
+Figures Measure(int slices, int opsPerSlice, const Op& engine, const Op& bare) {
+  Figures f;
+  const Op* sides[2] = {&engine, &bare};
+  std::uint64_t trips = 0;
+  for (int s = 0; s < slices; ++s) {
+    for (int k = 0; k < 2; ++k) {
+      const int side = (k + s) % 2;
+      const std::uint64_t before = brq::ServerExchanges();
+      const auto t0 = Clock::now();
+      for (int i = 0; i < opsPerSlice; ++i) (*sides[side])(static_cast<long>(s) * opsPerSlice + i);
+      f.us[side].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / opsPerSlice);
+      if (side == 0) trips += brq::ServerExchanges() - before;
+    }
+  }
+  f.trips = static_cast<double>(trips) / (static_cast<double>(slices) * opsPerSlice);
+  return f;
+}
+
+void Report(const char* name, const Figures& f, double aim) {
+  const auto& us = f.us;
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < us[0].size(); ++i) ratios.push_back(us[0][i] / us[1][i]);
+  const double median = Quantile(ratios, 0.5);
+  std::printf("%-26s %6.2f %8.1f %8.1f    %5.2f %5.2f %5.2f", name, f.trips, Quantile(us[0], 0.5),
+              Quantile(us[1], 0.5), Quantile(ratios, 0.25), median, Quantile(ratios, 0.75));
+  if (aim > 0) std::printf("   %4.1f%s", aim, median <= aim ? "" : "  OVER");
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int slices = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (slices < 2) {
+    std::fprintf(stderr, "usage: server_bench [SLICES]\n");
+    return 2;
+  }
+  const std::string setting = ServerSetting();
+  brq::SetRecordServer(setting);
+  MakeFile();
+  EngineSide eng;
+  BareSide bare(setting);
+
+  std::mt19937 rng(42);
+  std::vector<long> keys(100000);
+  for (auto& k : keys) k = static_cast<long>(rng() % kRecords) * 2;
+  auto key = [&](long i) { return keys[static_cast<std::size_t>(i) % keys.size()]; };
+  auto fill = [](long i) { return static_cast<char>('a' + i % 26); };
+  constexpr int kSteps = 50;
+
+  std::printf("%ld records of %d bytes, key %d bytes, on %s; %d slices\n\n", kRecords, kRecordLength, kKeyLength,
+              privateFolder.empty() ? "the server BRQ_RECORD_SERVER names" : "a private server", slices);
+  std::printf("%-26s %6s %8s %8s    %-17s   %s\n", "us per call (median)", "trips", "engine", "bare", "engine/bare",
+              "aim");
+  std::printf("%-26s %24s    %5s %5s %5s\n", "", "", "q1", "med", "q3");
+  Report("get equal",
+         Measure(slices, 500, [&](long i) { eng.GetEqual(key(i)); }, [&](long i) { bare.GetEqual(key(i)); }), 1.3);
+  auto walk = Measure(
+      slices, 10, [&](long i) { eng.Steps(key(i), kSteps); }, [&](long i) { bare.Steps(key(i), kSteps); });
+  for (auto& side : walk.us) {
+    for (double& v : side) v /= kSteps;
+  }
+  walk.trips /= kSteps;
+  Report("walk step (get greater)", walk, 1.3);
+  Report("locked read + update",
+         Measure(
+             slices, 200, [&](long i) { eng.LockedReadUpdate(key(i), fill(i)); },
+             [&](long i) { bare.LockedReadUpdate(key(i), fill(i)); }),
+         1.3);
+  Report("locked read + unlock",
+         Measure(slices, 200, [&](long i) { eng.LockRelease(key(i)); }, [&](long i) { bare.LockRelease(key(i)); }),
+         0);
+  long next = 0;
+  Report("insert",
+         Measure(
+             slices, 200, [&](long) { eng.Insert(2 * next++ + 1); }, [&](long) { bare.Insert(2 * next++ + 1); }),
+         1.3);
+
+  PQfinish(bare.pg);
+  brq::PositionBlock block = eng.block;
+  std::uint32_t len = 0;
+  BTRCALL(brq::BtrOp::Close, block.data(), nullptr, &len, nullptr, 0, 0);
+  std::string error;
+  brq::RemoveRecordFile(kFile, error);
+  StopPrivateServer();
+  return 0;
+}
