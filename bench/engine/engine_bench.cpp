@@ -27,84 +27,22 @@
 
 #include "engine/btrcall.h"
 #include "engine/engine.h"
+#include "bench/benchrecords.h"
 #include "engine/recordfile.h"
 
 namespace {
 
-constexpr int kRecordLength = 64;
-constexpr int kKeyLength = 8;
-constexpr int kRecords = 20000;
+using namespace brq::bench;
+
 
 using Clock = std::chrono::steady_clock;
 
-std::string KeyOf(long i) {
-  char k[16];
-  std::snprintf(k, sizeof k, "%08ld", i);
-  return k;
-}
 
-std::string RecordOf(long i, char fill) {
-  std::string r = KeyOf(i);
-  r.resize(kRecordLength, fill);
-  return r;
-}
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "engine_bench: %s failed\n", what);
-    std::exit(1);
-  }
-}
-
-// The engine side: one file open through the engine as a program opens it.
-struct EngineSide {
-  brq::PositionBlock block{};
-  std::uint8_t data[1024];
-  std::uint8_t key[kKeyLength];
-  std::uint32_t len = 0;
-
-  explicit EngineSide(const std::string& path) { Check(brq::EngineOpenPath(path, block) == 0, "engine open"); }
-  int Call(std::uint16_t op) {
-    len = kRecordLength;
-    return BTRCALL(op, block.data(), data, &len, key, kKeyLength, 0);
-  }
-  void GetEqual(long i, std::uint16_t lock = 0) {
-    std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Call(brq::BtrOp::GetEqual + lock) == 0, "engine get equal");
-  }
-  long Walk() {
-    std::memset(key, 0, kKeyLength);
-    long n = 0;
-    while (Call(brq::BtrOp::GetGreater) == 0) ++n;
-    return n;
-  }
-  void LockRelease(long i) {
-    GetEqual(i, brq::BtrOp::SingleLockNoWait);
-    Check(Call(brq::BtrOp::Unlock) == 0, "engine unlock");
-  }
-  void LockedReadUpdate(long i, char fill) {
-    GetEqual(i, brq::BtrOp::SingleLockNoWait);
-    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
-    Check(Call(brq::BtrOp::Update) == 0, "engine update");
-  }
-  void ReadUpdate(long i, char fill) {
-    GetEqual(i);
-    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
-    Check(Call(brq::BtrOp::Update) == 0, "engine update");
-  }
-  void Insert(long i) {
-    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
-    Check(Call(brq::BtrOp::Insert) == 0, "engine insert");
-  }
-  void Stat() {
-    len = sizeof data;
-    Check(BTRCALL(brq::BtrOp::Stat, block.data(), data, &len, key, kKeyLength, 0) == 0, "engine stat");
-  }
-};
 
 sqlite3* OpenRaw(const std::string& path) {
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
+  Require(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
         "raw open");
   sqlite3_busy_timeout(db, 2000);
   sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -113,7 +51,7 @@ sqlite3* OpenRaw(const std::string& path) {
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
   sqlite3_stmt* st = nullptr;
-  Check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK, sql);
+  Require(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK, sql);
   return st;
 }
 
@@ -145,7 +83,7 @@ struct RawSide {
   }
   void GetEqual(long i) {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Read(equal), "raw get equal");
+    Require(Read(equal), "raw get equal");
   }
   long Walk() {
     std::memset(key, 0, kKeyLength);
@@ -156,19 +94,19 @@ struct RawSide {
   void ReadUpdate(long i, char fill) {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
     std::int64_t id = 0, ver = 0;
-    Check(Read(equal, &id, &ver), "raw read");
+    Require(Read(equal, &id, &ver), "raw read");
     std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
     sqlite3_bind_blob(update, 1, data, kRecordLength, SQLITE_STATIC);
     sqlite3_bind_int64(update, 2, id);
     sqlite3_bind_int64(update, 3, ver);
-    Check(sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1, "raw update");
+    Require(sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1, "raw update");
     sqlite3_reset(update);
   }
   void Insert(long i) {
-    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
+    std::memcpy(data, RecordOf(i, 'i', kRecordLength).data(), kRecordLength);
     sqlite3_bind_blob(insert, 1, data, kKeyLength, SQLITE_STATIC);
     sqlite3_bind_blob(insert, 2, data, kRecordLength, SQLITE_STATIC);
-    Check(sqlite3_step(insert) == SQLITE_DONE, "raw insert");
+    Require(sqlite3_step(insert) == SQLITE_DONE, "raw insert");
     sqlite3_reset(insert);
   }
 };
@@ -198,7 +136,7 @@ struct KvSide {
   }
   void GetEqual(long i) {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Read(equal), "kv get equal");
+    Require(Read(equal), "kv get equal");
   }
   long Walk() {
     std::memset(key, 0, kKeyLength);
@@ -209,7 +147,7 @@ struct KvSide {
   void Write(sqlite3_stmt* st, const char* what) {
     sqlite3_bind_blob(st, 1, data, kKeyLength, SQLITE_STATIC);
     sqlite3_bind_blob(st, 2, data, kRecordLength, SQLITE_STATIC);
-    Check(sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1, what);
+    Require(sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1, what);
     sqlite3_reset(st);
   }
   void ReadUpdate(long i, char fill) {
@@ -218,7 +156,7 @@ struct KvSide {
     Write(update, "kv update");
   }
   void Insert(long i) {
-    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
+    std::memcpy(data, RecordOf(i, 'i', kRecordLength).data(), kRecordLength);
     Write(insert, "kv insert");
   }
 };
@@ -228,12 +166,12 @@ struct FsyncSide {
   int fd;
   char page[brq::kPageSize];
   explicit FsyncSide(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    Check(fd >= 0, "fsync file");
+    Require(fd >= 0, "fsync file");
     std::memset(page, 'f', sizeof page);
   }
   void Write(long i) {
     page[0] = static_cast<char>(i);
-    Check(::pwrite(fd, page, sizeof page, 0) == static_cast<ssize_t>(sizeof page) && ::fdatasync(fd) == 0,
+    Require(::pwrite(fd, page, sizeof page, 0) == static_cast<ssize_t>(sizeof page) && ::fdatasync(fd) == 0,
           "write + fdatasync");
   }
 };
@@ -242,7 +180,7 @@ struct FsyncSide {
 struct OfdSide {
   int fd;
   explicit OfdSide(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    Check(fd >= 0, "lock file");
+    Require(fd >= 0, "lock file");
   }
   void Set(long at, short type) {
     struct flock fl {};
@@ -250,7 +188,7 @@ struct OfdSide {
     fl.l_whence = SEEK_SET;
     fl.l_start = at;
     fl.l_len = 1;
-    Check(::fcntl(fd, F_OFD_SETLK, &fl) == 0, "ofd lock");
+    Require(::fcntl(fd, F_OFD_SETLK, &fl) == 0, "ofd lock");
   }
   void Pair(long at) {
     Set(at, F_WRLCK);
@@ -261,35 +199,21 @@ struct OfdSide {
 std::string MakeFile(const std::string& dir, const char* name, long records) {
   const std::string path = dir + "/" + name;
   std::string error;
-  Check(brq::CreateRecordFile(path, kRecordLength, kKeyLength, false, error), "create");
-  // The engine's own inserts, in one transaction.
-  brq::PositionBlock block{};
-  Check(brq::EngineOpenPath(path, block) == 0, "open for filling");
-  std::uint8_t data[kRecordLength], key[kKeyLength];
-  std::uint32_t len = 0;
-  Check(BTRCALL(brq::BtrOp::BeginTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "begin");
-  for (long i = 0; i < records; ++i) {
-    const std::string r = RecordOf(i * 2, 'r');  // even keys; inserts use odd ones
-    std::memcpy(data, r.data(), kRecordLength);
-    len = kRecordLength;
-    Check(BTRCALL(brq::BtrOp::Insert, block.data(), data, &len, key, kKeyLength, 0) == 0, "fill");
-  }
-  Check(BTRCALL(brq::BtrOp::EndTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "end");
-  Check(BTRCALL(brq::BtrOp::Close, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "close");
+  Require(MakeFilledFile(path, records, kRecordLength, kKeyLength, error), "making the file");
   return path;
 }
 
 std::string MakeKv(const std::string& dir, long records) {
   const std::string path = dir + "/KV.DB";
   sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "kv create");
+  Require(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "kv create");
   sqlite3_exec(db,
                "PRAGMA page_size=4096; PRAGMA journal_mode=WAL;"
                "CREATE TABLE kv(k BLOB PRIMARY KEY, v BLOB NOT NULL) WITHOUT ROWID; BEGIN",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* st = Prepare(db, "INSERT INTO kv(k, v) VALUES(?1, ?2)");
   for (long i = 0; i < records; ++i) {
-    const std::string r = RecordOf(i * 2, 'r');
+    const std::string r = RecordOf(i * 2, 'r', kRecordLength);
     sqlite3_bind_blob(st, 1, r.data(), kKeyLength, SQLITE_TRANSIENT);
     sqlite3_bind_blob(st, 2, r.data(), kRecordLength, SQLITE_TRANSIENT);
     sqlite3_step(st);
@@ -301,13 +225,6 @@ std::string MakeKv(const std::string& dir, long records) {
   return path;
 }
 
-double Quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * static_cast<double>(v.size() - 1);
-  const auto lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
-}
 
 // The sides run in turn within each slice, the order rotating from slice to
 // slice, so that all see the same machine (the flush time of a disk swings by
@@ -360,7 +277,7 @@ void Report(const char* name, const std::vector<std::vector<double>>& ns, double
 int main(int argc, char** argv) {
   std::string base = argc > 1 ? argv[1] : ".";
   std::string templ = base + "/brqbench.XXXXXX";
-  Check(::mkdtemp(templ.data()) != nullptr, "temporary folder");
+  Require(::mkdtemp(templ.data()) != nullptr, "temporary folder");
   const std::string dir = templ;
   EngineSide eng(MakeFile(dir, "ENGINE.BTR", kRecords));
   RawSide raw(MakeFile(dir, "RAW.BTR", kRecords));
@@ -377,7 +294,7 @@ int main(int argc, char** argv) {
   auto fill = [](long i) { return static_cast<char>('a' + i % 26); };
   auto fill2 = [](long i) { return static_cast<char>('A' + i % 26); };
 
-  std::printf("%d records of %d bytes, key %d bytes; files in %s\n\n", kRecords, kRecordLength, kKeyLength,
+  std::printf("%ld records of %d bytes, key %d bytes; files in %s\n\n", kRecords, kRecordLength, kKeyLength,
               dir.c_str());
   std::printf("%-24s %8s %8s %8s %8s   %-17s   %-17s   %-17s   %4s\n", "us per call (median)", "engine", "raw", "kv",
               "fsync", "engine/raw", "engine/kv", "engine/fsync", "aim");
@@ -387,9 +304,9 @@ int main(int argc, char** argv) {
          Measure(20, 10000, {[&](long i) { eng.GetEqual(key(i)); }, [&](long i) { raw.GetEqual(key(i)); },
                              [&](long i) { kv.GetEqual(key(i)); }}),
          1.5);
-  auto walk = Measure(6, 1, {[&](long) { Check(eng.Walk() == kRecords, "engine walk"); },
-                             [&](long) { Check(raw.Walk() == kRecords, "raw walk"); },
-                             [&](long) { Check(kv.Walk() == kRecords, "kv walk"); }});
+  auto walk = Measure(6, 1, {[&](long) { Require(eng.Walk() == kRecords, "engine walk"); },
+                             [&](long) { Require(raw.Walk() == kRecords, "raw walk"); },
+                             [&](long) { Require(kv.Walk() == kRecords, "kv walk"); }});
   for (auto& side : walk) {
     for (double& v : side) v /= kRecords;
   }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/benchclock.h"
+#include "bench/benchrecords.h"
 #include "engine/btrcall.h"
 #include "platform/qcp1252.h"
 #include "platform/testdoubles.h"
@@ -37,6 +38,7 @@
 #include "tests/register/register_support.h"
 
 using namespace brq;
+using brq::bench::Quantile;
 
 namespace {
 
@@ -96,13 +98,6 @@ int LayerWalk() {
 
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-double Quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * double(v.size() - 1);
-  const auto lo = size_t(at);
-  const size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
-}
 
 }  // namespace
 

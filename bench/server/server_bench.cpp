@@ -31,13 +31,13 @@
 
 #include "engine/btrcall.h"
 #include "engine/engine.h"
+#include "bench/benchrecords.h"
 #include "engine/recordfile.h"
 
 namespace {
 
-constexpr int kRecordLength = 64;
-constexpr int kKeyLength = 8;
-constexpr long kRecords = 20000;
+using namespace brq::bench;
+
 const std::string kFile = "/BENCH/SERVER.BTR";
 
 using Clock = std::chrono::steady_clock;
@@ -53,23 +53,20 @@ void StopPrivateServer() {
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "server_bench: %s\n", what.c_str());
-  StopPrivateServer();
-  std::exit(1);
+  std::exit(1);  // the private server stops on the way out
 }
 
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(std::string(what) + " failed");
-}
 
 // The setting of a server to work on: the one in force, or a private one.
 std::string ServerSetting() {
   if (const char* s = std::getenv("BRQ_RECORD_SERVER"); s && *s) return s;
   char folder[] = "/tmp/brq-server-bench-XXXXXX";
-  Check(::mkdtemp(folder) != nullptr, "temporary folder");
+  Require(::mkdtemp(folder) != nullptr, "temporary folder");
   privateFolder = folder;
+  std::atexit(StopPrivateServer);
   const std::string cmd = std::string(BRQ_SOURCE_DIR) + "/tools/record-server start '" + privateFolder + "'";
   FILE* out = ::popen(cmd.c_str(), "r");
-  Check(out != nullptr, "starting tools/record-server");
+  Require(out != nullptr, "starting tools/record-server");
   std::string setting;
   char line[512];
   while (std::fgets(line, sizeof line, out)) setting += line;
@@ -78,54 +75,7 @@ std::string ServerSetting() {
   return setting;
 }
 
-std::string KeyOf(long i) {
-  char k[24];
-  std::snprintf(k, sizeof k, "%08ld", i);
-  return k;
-}
 
-std::string RecordOf(long i, char fill) {
-  std::string r = KeyOf(i);
-  r.resize(kRecordLength, fill);
-  return r;
-}
-
-// The engine side: the file opened through the engine as a program opens it.
-struct EngineSide {
-  brq::PositionBlock block{};
-  std::uint8_t data[1024];
-  std::uint8_t key[kKeyLength];
-  std::uint32_t len = 0;
-
-  EngineSide() { Check(brq::EngineOpenPath(kFile, block) == 0, "engine open"); }
-  int Call(std::uint16_t op) {
-    len = kRecordLength;
-    return BTRCALL(op, block.data(), data, &len, key, kKeyLength, 0);
-  }
-  void GetEqual(long i, std::uint16_t lock = 0) {
-    std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Call(brq::BtrOp::GetEqual + lock) == 0, "engine get equal");
-  }
-  void Steps(long from, int steps) {
-    std::memcpy(key, KeyOf(from).data(), kKeyLength);
-    for (int s = 0; s < steps; ++s) {
-      if (Call(brq::BtrOp::GetGreater) != 0) std::memset(key, 0, kKeyLength);  // at the end: from the start
-    }
-  }
-  void LockedReadUpdate(long i, char fill) {
-    GetEqual(i, brq::BtrOp::SingleLockNoWait);
-    std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
-    Check(Call(brq::BtrOp::Update) == 0, "engine update");
-  }
-  void LockRelease(long i) {
-    GetEqual(i, brq::BtrOp::SingleLockNoWait);
-    Check(Call(brq::BtrOp::Unlock) == 0, "engine unlock");
-  }
-  void Insert(long i) {
-    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
-    Check(Call(brq::BtrOp::Insert) == 0, "engine insert");
-  }
-};
 
 struct Result {
   PGresult* r;
@@ -151,7 +101,7 @@ struct BareSide {
     if (PQstatus(pg) != CONNECTION_OK) Fail(std::string("bare connection: ") + PQerrorMessage(pg));
     const char* name[] = {kFile.c_str()};
     Result id(PQexecParams(pg, "SELECT id FROM brq_file WHERE name = $1", 1, nullptr, name, nullptr, nullptr, 0));
-    Check(id.Ok() && id.Rows() == 1, "finding the file's table");
+    Require(id.Ok() && id.Rows() == 1, "finding the file's table");
     fileId = std::atoi(PQgetvalue(id.r, 0, 0));
     const std::string t = "brq_rec_" + std::to_string(fileId);
     Prepare("equal", "SELECT data FROM " + t + " WHERE k = $1");
@@ -182,7 +132,7 @@ struct BareSide {
   }
   bool Read(const char* stmt) {
     Result r(Exec(stmt, {{key, kKeyLength}}));
-    Check(r.Ok(), stmt);
+    Require(r.Ok(), stmt);
     if (r.Rows() == 0) return false;
     std::memcpy(data, PQgetvalue(r.r, 0, 0), kRecordLength);
     std::memcpy(key, data, kKeyLength);
@@ -190,7 +140,7 @@ struct BareSide {
   }
   void GetEqual(long i) {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
-    Check(Read("equal"), "bare get equal");
+    Require(Read("equal"), "bare get equal");
   }
   void Steps(long from, int steps) {
     std::memcpy(key, KeyOf(from).data(), kKeyLength);
@@ -203,7 +153,7 @@ struct BareSide {
     std::memcpy(key, KeyOf(i).data(), kKeyLength);
     file = std::to_string(fileId);
     Result r(Exec("lockedEqual", {{key, kKeyLength}, {file.c_str(), -1}}));
-    Check(r.Ok() && r.Rows() == 1 && PQgetvalue(r.r, 0, 3)[0] != 0, "bare locked read");
+    Require(r.Ok() && r.Rows() == 1 && PQgetvalue(r.r, 0, 3)[0] != 0, "bare locked read");
     std::memcpy(data, PQgetvalue(r.r, 0, 1), kRecordLength);
     const std::int64_t id = r.Int(0);
     lockKey = std::to_string(static_cast<std::int32_t>(id));
@@ -211,7 +161,7 @@ struct BareSide {
   }
   void Unlock(const std::string& file, const std::string& lockKey) {
     Result r(Exec("unlock", {{file.c_str(), -1}, {lockKey.c_str(), -1}}));
-    Check(r.Ok(), "bare unlock");
+    Require(r.Ok(), "bare unlock");
   }
   void LockedReadUpdate(long i, char fill) {
     std::string file, lockKey;
@@ -219,7 +169,7 @@ struct BareSide {
     std::memset(data + kKeyLength, fill, kRecordLength - kKeyLength);
     const std::string idText = std::to_string(id);
     Result r(Exec("update", {{idText.c_str(), -1}, {data, kRecordLength}}));
-    Check(r.Ok() && std::atoi(PQcmdTuples(r.r)) == 1, "bare update");
+    Require(r.Ok() && std::atoi(PQcmdTuples(r.r)) == 1, "bare update");
     Unlock(file, lockKey);
   }
   void LockRelease(long i) {
@@ -228,38 +178,18 @@ struct BareSide {
     Unlock(file, lockKey);
   }
   void Insert(long i) {
-    std::memcpy(data, RecordOf(i, 'i').data(), kRecordLength);
+    std::memcpy(data, RecordOf(i, 'i', kRecordLength).data(), kRecordLength);
     Result r(Exec("insert", {{data, kKeyLength}, {data, kRecordLength}}));
-    Check(r.Ok() && r.Rows() == 1, "bare insert");
+    Require(r.Ok() && r.Rows() == 1, "bare insert");
   }
 };
 
 void MakeFile() {
   std::string error;
   brq::RemoveRecordFile(kFile, error);  // what a broken run left
-  Check(brq::CreateRecordFile(kFile, kRecordLength, kKeyLength, false, error), ("create: " + error).c_str());
-  brq::PositionBlock block{};
-  Check(brq::EngineOpenPath(kFile, block) == 0, "open for filling");
-  std::uint8_t data[kRecordLength], key[kKeyLength];
-  std::uint32_t len = 0;
-  Check(BTRCALL(brq::BtrOp::BeginTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "begin");
-  for (long i = 0; i < kRecords; ++i) {
-    const std::string r = RecordOf(i * 2, 'r');  // even keys; inserts use odd ones
-    std::memcpy(data, r.data(), kRecordLength);
-    len = kRecordLength;
-    Check(BTRCALL(brq::BtrOp::Insert, block.data(), data, &len, key, kKeyLength, 0) == 0, "fill");
-  }
-  Check(BTRCALL(brq::BtrOp::EndTransaction, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "end");
-  Check(BTRCALL(brq::BtrOp::Close, block.data(), nullptr, &len, nullptr, 0, 0) == 0, "close");
+  Require(MakeFilledFile(kFile, kRecords, kRecordLength, kKeyLength, error), ("the file: " + error).c_str());
 }
 
-double Quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const double at = q * static_cast<double>(v.size() - 1);
-  const auto lo = static_cast<std::size_t>(at);
-  const std::size_t hi = std::min(lo + 1, v.size() - 1);
-  return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
-}
 
 // Both sides in turn within each slice, the first side swapped from slice to
 // slice. Per side: us per call of each slice.
@@ -308,7 +238,7 @@ int main(int argc, char** argv) {
   const std::string setting = ServerSetting();
   brq::SetRecordServer(setting);
   MakeFile();
-  EngineSide eng;
+  EngineSide eng(kFile);
   BareSide bare(setting);
 
   std::mt19937 rng(42);
