@@ -93,6 +93,7 @@ enum Stmt {
   kUnlock,
   kUnlockOne,
   kUnlockIfUpdated,
+  kUnlockIfDeleted,
   kBeginLock,
   kStmtCount
 };
@@ -146,6 +147,8 @@ std::string Sql(int s, int fileId, bool dup) {
     case kUnlockIfUpdated:
       return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE EXISTS(SELECT 1 FROM " + t +
              " WHERE id = $3 AND ver = $4)";
+    case kUnlockIfDeleted:
+      return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE NOT EXISTS(SELECT 1 FROM " + t + " WHERE id = $3)";
     default: return "SELECT 1 FROM brq_file WHERE id = $1 FOR UPDATE";
   }
 }
@@ -584,9 +587,20 @@ int Work::Delete() {
   std::int64_t rec = 0;
   if (int st = CurrentForWrite(rec, false); st != Success) return st;
   Result r;
-  int status = Run(h, kDelete, {Param::Int(rec), Param::Int(state.currentVer)}, r);
+  const Param id = Param::Int(rec), ver = Param::Int(state.currentVer);
+  int status = Success;
+  bool released = false;
+  if (!h.inTransaction && h.locks.single() == rec) {
+    // As an update: the delete and the release of its lock in one round trip.
+    Result unlocked;
+    status = RunTogether(h, {{kDelete, {id, ver}, r, true},
+                             {kUnlockIfDeleted, {Param::Int(h.fileId), Param::Int(LockKey(rec)), id}, unlocked}});
+    released = status == Success && std::atoi(PQcmdTuples(r.get())) == 1 && unlocked.Rows() == 1;
+  } else {
+    status = Run(h, kDelete, {id, ver}, r);
+  }
   if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
-  return Wrote(rec, status, false);
+  return Wrote(rec, status, false, released);
 }
 
 int Work::Stat() {

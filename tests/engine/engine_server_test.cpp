@@ -83,9 +83,9 @@ TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
 }
 
 // What a call costs over the network once its statements are prepared on
-// the connection: a read, a locked read, the update of the record read under
-// its lock (its lock given back with it), an insert and an unlock are each
-// one round trip.
+// the connection: a read, a locked read, the update or the delete of the
+// record read under its lock (its lock given back with it), an insert and an
+// unlock are each one round trip.
 TEST(EngineServer, EachCallIsOneRoundTrip) {
   DriveTree tree(Home::Server);
   const std::string path = tree.Create("TRIPS.BTR", 20, 4);
@@ -106,17 +106,22 @@ TEST(EngineServer, EachCallIsOneRoundTrip) {
       {"locked get greater", [&] { return ch.Op(BtrOp::GetGreater + kLock, "BBBB"); }},
       {"unlock", [&] { return ch.Plain(BtrOp::Unlock); }},
       {"insert", [&] { return ch.Write(BtrOp::Insert, "X" + std::to_string(100 + inserted++)); }},
+      {"locked read of the record inserted",
+       [&] { return ch.Op(BtrOp::GetEqual + kLock, "X" + std::to_string(99 + inserted)); }},
+      {"its delete", [&] { return ch.Plain(BtrOp::Delete); }},
   };
   for (int pass = 0; pass < 2; ++pass) {  // the first prepares the statements
     for (const auto& c : calls) {
       SCOPED_TRACE(c.what);
       const std::uint64_t before = ServerExchanges();
       ASSERT_EQ(c.call(), 0);
-      if (pass == 1) EXPECT_EQ(ServerExchanges() - before, 1u);
+      if (pass == 1) {
+        EXPECT_EQ(ServerExchanges() - before, 1u);
+      }
     }
   }
   EXPECT_TRUE(HeldLocks(path).empty());
-  EXPECT_EQ(AllRecords(path).size(), 5u);
+  EXPECT_EQ(AllRecords(path).size(), 3u);
 }
 
 // The server ends a program's connection while its user edits a record:
