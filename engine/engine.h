@@ -34,7 +34,11 @@
 // connects again on its next call. No call waits past bounded time-outs
 // (connecting 10 s, a statement 30 s, TCP keepalives and a 30 s user
 // time-out), so a server gone away gives 20, never a hang. Files are made on
-// the server by the admin tool, never by Open.
+// the server by the admin tool, never by Open. Once a handle has made a call
+// of a kind, each further one is a single round trip to the server: a read,
+// a locked read, an insert, an unlock, and the update or delete of the
+// record the handle holds locked outside a transaction with the release of
+// its lock (ServerExchanges counts them).
 //
 // Open (0): the key buffer holds the file's logical path in Windows-1252,
 // for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
