@@ -108,7 +108,7 @@ std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
   const std::string down = dup ? "k DESC, id DESC" : "k DESC";
   const std::string head = "SELECT id, data, ver FROM " + t;
   switch (which) {
-    case callshape::kSeekEqual: return head + " WHERE k = " + p + " ORDER BY id LIMIT 1";
+    case callshape::kSeekEqual: return head + " WHERE k = " + p + (dup ? " ORDER BY id LIMIT 1" : "");
     case callshape::kSeekGreater: return head + " WHERE k > " + p + " ORDER BY " + up + " LIMIT 1";
     case callshape::kSeekGreaterOrEqual: return head + " WHERE k >= " + p + " ORDER BY " + up + " LIMIT 1";
     case callshape::kSeekLessThan: return head + " WHERE k < " + p + " ORDER BY " + down + " LIMIT 1";
