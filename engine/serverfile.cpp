@@ -63,6 +63,13 @@ std::string Message(PGconn* pg, const std::string& what) {
   return what + ": " + m;
 }
 
+// Whether a statement failed because the database holds no catalog: no
+// file was ever made there.
+bool NoCatalog(const Res& r) {
+  const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+  return state && std::strcmp(state, "42P01") == 0;
+}
+
 struct Described {
   int id = 0;
   RecordFileInfo info;
@@ -80,8 +87,7 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
               "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
               {name}));
   if (!r.Ok()) {
-    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-    error = state && std::strcmp(state, "42P01") == 0 ? name + ": no such file" : Message(pg, name);
+    error = NoCatalog(r) ? name + ": no such file" : Message(pg, name);
     return false;
   }
   if (r.Rows() != 1) {
@@ -293,6 +299,21 @@ bool Verify(const std::string& path, std::vector<std::string>& problems, std::st
     }
     if (bad.Int(i, 3) < 1) problems.push_back("record " + id + ": bad version");
   }
+  return true;
+}
+
+bool ListFiles(std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  Conn c;
+  if (!c.Open(error)) return false;
+  PGconn* pg = c.get();
+  Res r(PQexec(pg, "SELECT name FROM brq_file"));
+  if (!r.Ok()) {
+    if (NoCatalog(r)) return true;
+    error = Message(pg, "record server");
+    return false;
+  }
+  for (int i = 0; i < r.Rows(); ++i) names.push_back(r.Text(i, 0));
   return true;
 }
 

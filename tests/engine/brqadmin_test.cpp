@@ -74,6 +74,12 @@ TEST_P(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
       {"stat", "--utf8", file_},
       {"import", "--utf8"},
       {"export", "--utf8", file_, "extra"},
+      {"copy-all", "server:"},
+      {"copy-all", "server:", "server:"},
+      {"copy-all", tree_.root(), tree_.root()},
+      {"copy-all", "--keep-existing", "server:"},
+      {"copy-all", tree_.root(), "server:", "extra"},
+      {"copy-all", "server:", "server:X"},
   };
   for (const auto& args : cases) {
     const AdminRun r = Call(args);
