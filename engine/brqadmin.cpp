@@ -265,8 +265,9 @@ int Locks(const std::string& path) {
 }
 
 // "server:NAME" names a file on the record server; anything else a local file.
+constexpr std::string_view kServer = "server:";
+
 brq::RecordFileRef Ref(std::string_view name) {
-  constexpr std::string_view kServer = "server:";
   if (name.starts_with(kServer)) return {std::string(name.substr(kServer.size())), true};
   return {std::string(name), false};
 }
@@ -291,6 +292,8 @@ bool LocalExists(const std::string& path) {
 // copied is reported and the others go on.
 int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
+  // The report goes out line by line, in order with the failures on stderr.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(root + ": not a folder");
@@ -299,7 +302,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ListLocalRecordFiles(root, names, error)) return Fail(error);
   if (!toServer) names = onServer;
-  if (names.empty()) return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
+  if (names.empty()) {
+    return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
+  }
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
   std::size_t copied = 0, kept = 0, failed = 0;
@@ -340,7 +345,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     ++failed;
   }
   std::string summary = Counted(copied, "file", "files") + " copied";
-  if (kept) summary += ", " + std::to_string(kept) + " left as they were";
+  if (kept) summary += ", " + std::to_string(kept) + (kept == 1 ? " left as it was" : " left as they were");
   if (failed) summary += ", " + std::to_string(failed) + " not copied";
   std::printf("%s\n", summary.c_str());
   return failed ? 1 : 0;
@@ -350,7 +355,6 @@ int CopyAll(std::vector<std::string_view> args) {
   const auto flag = std::find(args.begin(), args.end(), std::string_view("--keep-existing"));
   const bool keepExisting = flag != args.end();
   if (keepExisting) args.erase(flag);
-  constexpr std::string_view kServer = "server:";
   if (args.size() != 2 || (args[0] == kServer) == (args[1] == kServer)) return Usage();
   const bool toServer = args[1] == kServer;
   const std::string_view root = toServer ? args[0] : args[1];

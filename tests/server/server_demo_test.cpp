@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -226,7 +227,8 @@ TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
   EXPECT_EQ(Records(db.Setting(), QString(), kFiles[0]), held) << "never over a file";
   for (const char* name : kFiles) {
     SCOPED_TRACE(name);
-    if (QLatin1String(name) != data) EXPECT_EQ(Records(db.Setting(), QString(), name), Records(QString(), local.path(), name));
+    if (QLatin1String(name) == data) continue;
+    EXPECT_EQ(Records(db.Setting(), QString(), name), Records(QString(), local.path(), name));
   }
 
   // Asked to keep what is there: every file is, and is left as it is.
@@ -316,6 +318,32 @@ TEST(CopyAll, ANameThatWouldLeaveTheRootIsRefused) {
   EXPECT_EQ(up.err, "brqadmin: /D/DAT /ODD.BTR: refused, no logical path gives this name; not copied\n");
   EXPECT_EQ(up.out, "/D/NEW/NEW.BTR: 0 records copied\n1 file copied, 1 not copied\n");
   EXPECT_EQ(Admin({QStringLiteral("stat"), QStringLiteral("/D/DAT /ODD.BTR")}, db.Setting()).exit, 1);
+}
+
+TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
+  ServerDatabase db;
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  const QString missing = empty.path() + QStringLiteral("/NO"), server = QStringLiteral("server:");
+  const struct {
+    QStringList args;
+    QString setting;
+    QString message;
+  } cases[] = {
+      {{empty.path(), server}, QString(), QStringLiteral("no record server is set (BRQ_RECORD_SERVER)")},
+      {{missing, server}, db.Setting(), missing + QStringLiteral(": not a folder")},
+      {{server, missing}, db.Setting(), missing + QStringLiteral(": not a folder")},
+      {{empty.path(), server}, db.Setting(), empty.path() + QStringLiteral(": no record files in its drive folders")},
+      {{server, empty.path()}, db.Setting(), QStringLiteral("the record server holds no record files")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    const Outcome r = Admin(QStringList{QStringLiteral("copy-all")} + c.args, c.setting);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("brqadmin: ") + c.message + QLatin1Char('\n'));
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 }  // namespace
