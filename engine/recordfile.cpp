@@ -413,8 +413,8 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
 namespace {
 
 // The *.BTR files under the folder `dir` (whose name is `name`), links
-// followed; a folder met again below itself (a link back up) is not entered
-// twice.
+// followed; a link back up to a folder the walk is in is not (it would name
+// the same files again, without end).
 bool WalkRecordFiles(const std::string& dir, const std::string& name, std::set<std::pair<dev_t, ino_t>>& above,
                      std::vector<std::string>& names, std::string& error) {
   struct stat self {};
