@@ -319,7 +319,8 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   DriveTree tree(Home::Local);
   namespace fs = std::filesystem;
   const std::string root = tree.root() + "/root", shared = tree.root() + "/shared";
-  for (const std::string& dir : {shared + "/DAT/SYS", root + "/C/WINVENK", root + "/d", root + "/NOTADRIVE", root + "/W"})
+  for (const std::string& dir :
+       {shared + "/DAT/SYS", root + "/C/WINVENK", root + "/d", root + "/NOTADRIVE", root + "/W"})
     fs::create_directories(dir);
   fs::create_directory_symlink(shared, root + "/D");
   fs::create_directory_symlink("..", shared + "/DAT/SYS/UP");
