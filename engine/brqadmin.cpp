@@ -1,13 +1,18 @@
 // brqadmin: the record engine's admin tool. Creates record files, imports
 // and exports their records, shows their description, verifies, backs up and
 // lists held record locks, and copies files between the local disk and the
-// record server. FILE is a real path, or with a record server set
+// record server, one file or a whole installation's. FILE is a real path, or with a record server set
 // (BRQ_RECORD_SERVER) the file's logical path on the server. Records travel
 // one record per line, LF line ends (CR LF read as well), as Windows-1252 bytes, or with
 // --utf8 as UTF-8 text converted on the way.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,13 +32,23 @@ constexpr const char* kUsage =
     "       brqadmin backup FILE COPY\n"
     "       brqadmin locks FILE\n"
     "       brqadmin copy SOURCE TARGET\n"
+    "       brqadmin copy-all [--keep-existing] ROOT server:\n"
+    "       brqadmin copy-all [--keep-existing] server: ROOT\n"
     "records: one record per line (LF or CR LF), Windows-1252 bytes; a short line is filled\n"
     "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
     "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n"
     "FILE: a local record file; with BRQ_RECORD_SERVER set, a file on that record server, named by\n"
     "      its logical path (D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR) or as /D/BRQDAT/BRQ/BRQ-DATA.BTR.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
-    "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n";
+    "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
+    "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
+    "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
+    "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
+    "      is server:/D/BRQDAT/BRQ/X.BTR), or every file of the server's catalog to that place\n"
+    "      under ROOT. A file whose target exists is not copied and counts as failed (with\n"
+    "      --keep-existing it is left as it is and reported); a name no logical path gives is\n"
+    "      refused. Each file and a summary are reported; the files copied stay copied; the exit\n"
+    "      code is 1 when any file was not copied.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -250,8 +265,9 @@ int Locks(const std::string& path) {
 }
 
 // "server:NAME" names a file on the record server; anything else a local file.
+constexpr std::string_view kServer = "server:";
+
 brq::RecordFileRef Ref(std::string_view name) {
-  constexpr std::string_view kServer = "server:";
   if (name.starts_with(kServer)) return {std::string(name.substr(kServer.size())), true};
   return {std::string(name), false};
 }
@@ -264,6 +280,86 @@ int Copy(std::string_view from, std::string_view to) {
   if (!brq::CopyRecordFile(source, target, copied, error)) return Fail(error + "; nothing copied");
   std::printf("%s copied\n", Counted(copied, "record", "records").c_str());
   return 0;
+}
+
+bool LocalExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// Every record file of the installation under the drive root `root` to the
+// record server (`toServer`) or back, file by file: a file that cannot be
+// copied is reported and the others go on.
+int CopyAll(std::string root, bool toServer, bool keepExisting) {
+  if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
+  // The report goes out line by line, in order with the failures on stderr.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(root + ": not a folder");
+  std::vector<std::string> onServer, names;
+  std::string error;
+  if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
+  if (toServer && !brq::ListLocalRecordFiles(root, names, error)) return Fail(error);
+  if (!toServer) names = onServer;
+  if (names.empty()) {
+    return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
+  }
+  const std::set<std::string> held(onServer.begin(), onServer.end());
+
+  std::size_t copied = 0, kept = 0, failed = 0;
+  for (const std::string& name : names) {
+    // Only a name a logical path gives is the same place on both sides,
+    // and only such a name stays inside ROOT.
+    if (!brq::LogicalPathOf(name)) {
+      std::fprintf(stderr, "brqadmin: %s: refused, no logical path gives this name; not copied\n",
+                   Printable(name).c_str());
+      ++failed;
+      continue;
+    }
+    const std::string local = root + name;
+    const bool exists = toServer ? held.count(name) != 0 : LocalExists(local);
+    if (exists) {
+      const std::string where = toServer ? name + " is on the server already" : local + " exists already";
+      if (keepExisting) {
+        std::printf("%s; left as it is\n", where.c_str());
+        ++kept;
+      } else {
+        std::fprintf(stderr, "brqadmin: %s; not copied\n", where.c_str());
+        ++failed;
+      }
+      continue;
+    }
+    std::error_code ec;
+    if (!toServer) std::filesystem::create_directories(std::filesystem::path(local).parent_path(), ec);
+    std::size_t records = 0;
+    const brq::RecordFileRef disk{local, false}, server{name, true};
+    if (ec) {
+      error = local + ": " + ec.message();
+    } else if (brq::CopyRecordFile(toServer ? disk : server, toServer ? server : disk, records, error)) {
+      std::printf("%s: %s copied\n", name.c_str(), Counted(records, "record", "records").c_str());
+      ++copied;
+      continue;
+    }
+    std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+    ++failed;
+  }
+  std::string summary = Counted(copied, "file", "files") + " copied";
+  if (kept) summary += ", " + std::to_string(kept) + (kept == 1 ? " left as it was" : " left as they were");
+  if (failed) summary += ", " + std::to_string(failed) + " not copied";
+  std::printf("%s\n", summary.c_str());
+  return failed ? 1 : 0;
+}
+
+int CopyAll(std::vector<std::string_view> args) {
+  const auto flag = std::find(args.begin(), args.end(), std::string_view("--keep-existing"));
+  const bool keepExisting = flag != args.end();
+  if (keepExisting) args.erase(flag);
+  if (args.size() != 2 || (args[0] == kServer) == (args[1] == kServer)) return Usage();
+  const bool toServer = args[1] == kServer;
+  const std::string_view root = toServer ? args[0] : args[1];
+  if (root.empty() || root.starts_with(kServer) || root.starts_with("--")) return Usage();
+  return CopyAll(std::string(root), toServer, keepExisting);
 }
 
 }  // namespace
@@ -280,6 +376,7 @@ int main(int argc, char** argv) {
       rest.erase(it);
     }
   }
+  if (cmd == "copy-all") return CopyAll(rest);
   if (rest.empty()) return Usage();
   const std::string file(rest[0]);
   if (file.empty() || file.rfind("--", 0) == 0) return Usage();

@@ -12,12 +12,16 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/serverfile.h"
 #include "engine/server.h"
 #include "engine/storage.h"
+#include "platform/base/cp1252.h"
+#include "platform/base/pathmap.h"
 
 namespace brq {
 
@@ -404,6 +408,90 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
   }
   ::close(fd);
   return ok;
+}
+
+namespace {
+
+// The *.BTR files under the folder `dir` (whose name is `name`), links
+// followed; a link back up to a folder the walk is in is not (it would name
+// the same files again, without end).
+bool WalkRecordFiles(const std::string& dir, const std::string& name, std::set<std::pair<dev_t, ino_t>>& above,
+                     std::vector<std::string>& names, std::string& error) {
+  struct stat self {};
+  if (::stat(dir.c_str(), &self) != 0 || !above.insert({self.st_dev, self.st_ino}).second) return true;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    error = dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry != "." && entry != "..") entries.push_back(entry);
+  }
+  ::closedir(d);
+  bool ok = true;
+  for (const std::string& entry : entries) {
+    struct stat st {};
+    const std::string path = dir + "/" + entry;
+    if (::stat(path.c_str(), &st) != 0) continue;  // a dangling link names no file
+    if (S_ISDIR(st.st_mode)) {
+      ok = WalkRecordFiles(path, name + "/" + entry, above, names, error) && ok;
+    } else if (S_ISREG(st.st_mode) && entry.size() > 4 && entry.ends_with(".BTR")) {
+      names.push_back(name + "/" + entry);
+    }
+  }
+  above.erase({self.st_dev, self.st_ino});
+  return ok;
+}
+
+}  // namespace
+
+bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = root + ": not a folder";
+    return false;
+  }
+  std::string base = root;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string drive = base + "/" + letter;
+    if (::stat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    std::set<std::pair<dev_t, ino_t>> above;
+    if (!WalkRecordFiles(drive, std::string("/") + letter, above, names, error)) return false;
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error) {
+  const std::string server = RecordServer();
+  if (server.empty()) {
+    error = "no record server is set (BRQ_RECORD_SERVER)";
+    return false;
+  }
+  if (!server::ListFiles(names, error)) return false;
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+std::optional<std::string> LogicalPathOf(std::string_view name) {
+  if (name.size() < 4 || name[0] != '/' || name[1] < 'A' || name[1] > 'Z' || name[2] != '/' || name.back() == '/')
+    return std::nullopt;
+  std::string logical{name[1], ':'};
+  for (char c : name.substr(2)) {
+    if (c == '\\') return std::nullopt;
+    logical += c == '/' ? '\\' : c;
+  }
+  std::string bytes;
+  if (!Utf8ToCp1252(logical, bytes)) return std::nullopt;
+  // What the programs' path gives must be the name itself: the mapping
+  // refuses ".", ".." and control characters and drops trailing blanks.
+  const auto mapped = MapLogicalPath(bytes, "/");
+  if (!mapped || *mapped != name) return std::nullopt;
+  return bytes;
 }
 
 bool RemoveRecordFile(const std::string& path, std::string& error) {

@@ -7,6 +7,7 @@
 // form ("/D/BRQDAT/BRQ/BRQ-DATA.BTR").
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,21 @@ struct RecordFileRef {
 // of `from`, in the order they were inserted, checked record for record
 // afterwards; all or nothing: on any failure `to` is removed again.
 bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error);
+// The record files of an installation, by their names on the server (the
+// path from the drive letter on: "/D/BRQDAT/BRQ/BRQ-DATA.BTR"), sorted.
+// Locally: every *.BTR file under the drive folders (A to Z) of the drive
+// root `root` (the folder VENK_DRIVES names), links followed as the programs
+// follow them. On the record server (RecordServer(), which must be set):
+// every file its catalog holds. Names are listed as found, whether or not a
+// logical path gives them (see LogicalPathOf).
+bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error);
+bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error);
+// The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
+// has the name `name` on the server, or nothing when no logical path maps to
+// it: a name that is not a drive letter and folders none of which is empty,
+// "." or "..", or holds a control character, a "\", a blank at its end or a
+// character Windows-1252 has not. Only such a name stays inside a drive root.
+std::optional<std::string> LogicalPathOf(std::string_view name);
 // Removes a record file (on the server: its records and its catalog row).
 bool RemoveRecordFile(const std::string& path, std::string& error);
 

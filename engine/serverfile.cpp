@@ -63,6 +63,13 @@ std::string Message(PGconn* pg, const std::string& what) {
   return what + ": " + m;
 }
 
+// Whether a statement failed because the database holds no catalog: no
+// file was ever made there.
+bool NoCatalog(const Res& r) {
+  const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+  return state && std::strcmp(state, "42P01") == 0;
+}
+
 struct Described {
   int id = 0;
   RecordFileInfo info;
@@ -80,8 +87,7 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
               "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
               {name}));
   if (!r.Ok()) {
-    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-    error = state && std::strcmp(state, "42P01") == 0 ? name + ": no such file" : Message(pg, name);
+    error = NoCatalog(r) ? name + ": no such file" : Message(pg, name);
     return false;
   }
   if (r.Rows() != 1) {
@@ -97,15 +103,15 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
   return true;
 }
 
-// A connection and the catalog row of one file.
-struct FileOnServer {
+// Does `work(pg, name, d)` on a new connection with the name and the catalog
+// row of the file `path`; false with the reason when none can be had.
+template <typename Work>
+bool OnFile(const std::string& path, std::string& error, Work&& work) {
   Conn conn;
   std::string name;
   Described d;
-  bool Open(const std::string& path, std::string& error) {
-    return conn.Open(error) && Describe(conn.get(), path, name, d, error);
-  }
-};
+  return conn.Open(error) && Describe(conn.get(), path, name, d, error) && work(conn.get(), name, d);
+}
 
 bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
   Res r(PQexec(pg, sql.c_str()));
@@ -202,28 +208,25 @@ bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16
 }
 
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
-  FileOnServer f;
-  if (!f.Open(path, error)) return false;
-  info = f.d.info;
-  return true;
+  return OnFile(path, error, [&](PGconn*, const std::string&, const Described& d) {
+    info = d.info;
+    return true;
+  });
 }
 
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
              std::string& error, RecordOrder order) {
-  FileOnServer f;
-  if (!f.Open(path, error)) return false;
-  PGconn* pg = f.conn.get();
-  const std::string& name = f.name;
-  const Described& d = f.d;
-  const std::string sql =
-      "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
-  Res r(PQexecParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
-  if (!r.Ok()) {
-    error = Message(pg, name);
-    return false;
-  }
-  for (int i = 0; i < r.Rows(); ++i) visit(r.Bytes(i, 0));
-  return true;
+  return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    const std::string sql =
+        "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
+    Res r(PQexecParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+    if (!r.Ok()) {
+      error = Message(pg, name);
+      return false;
+    }
+    for (int i = 0; i < r.Rows(); ++i) visit(r.Bytes(i, 0));
+    return true;
+  });
 }
 
 bool Remove(const std::string& path, std::string& error) {
@@ -250,94 +253,105 @@ bool Remove(const std::string& path, std::string& error) {
 }
 
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error) {
-  FileOnServer f;
-  if (!f.Open(path, error)) return false;
-  PGconn* pg = f.conn.get();
-  const std::string& name = f.name;
-  const Described& d = f.d;
-  const std::string t = RecordTable(d.id);
-  Res index(Query(pg, "SELECT indisunique::int FROM pg_index WHERE indexrelid = to_regclass($1)", {t + "_k"}));
-  if (!index.Ok() || index.Rows() != 1) {
-    problems.push_back("the key index is missing");
-  } else if ((index.Int(0, 0) != 0) == d.info.duplicates) {
-    problems.push_back("the key index does not match the duplicates setting");
-  }
-  const std::string counts = "SELECT f.records, f.dupes, (SELECT count(*) FROM " + t + "), (SELECT count(*) - count(DISTINCT k) FROM " + t +
-                             ") FROM brq_file f WHERE f.id = $1";
-  Res kept(Query(pg, counts.c_str(), {std::to_string(d.id)}));
-  if (!kept.Ok() || kept.Rows() != 1) {
-    error = Message(pg, name);
+  return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    const std::string t = RecordTable(d.id);
+    Res index(Query(pg, "SELECT indisunique::int FROM pg_index WHERE indexrelid = to_regclass($1)", {t + "_k"}));
+    if (!index.Ok() || index.Rows() != 1) {
+      problems.push_back("the key index is missing");
+    } else if ((index.Int(0, 0) != 0) == d.info.duplicates) {
+      problems.push_back("the key index does not match the duplicates setting");
+    }
+    const std::string counts = "SELECT f.records, f.dupes, (SELECT count(*) FROM " + t +
+                               "), (SELECT count(*) - count(DISTINCT k) FROM " + t + ") FROM brq_file f WHERE f.id = $1";
+    Res kept(Query(pg, counts.c_str(), {std::to_string(d.id)}));
+    if (!kept.Ok() || kept.Rows() != 1) {
+      error = Message(pg, name);
+      return false;
+    }
+    for (int col : {0, 1}) {
+      const long long k = kept.Int(0, col), n = kept.Int(0, col + 2);
+      if (col == 1 && !d.info.duplicates) continue;
+      if (k != n) {
+        problems.push_back(std::string(col == 0 ? "records" : "duplicate keys") + ": the file says " +
+                           std::to_string(k) + ", there are " + std::to_string(n));
+      }
+    }
+    const std::string rows =
+        "SELECT id, length(data), substring(data from 1 for $2::int) = k, ver FROM " + t +
+        " WHERE length(data) <> $1::int OR substring(data from 1 for $2::int) <> k OR ver < 1 ORDER BY id";
+    Res bad(Query(pg, rows.c_str(), {std::to_string(d.info.recordLength), std::to_string(d.info.keyLength)}));
+    if (!bad.Ok()) {
+      error = Message(pg, name);
+      return false;
+    }
+    for (int i = 0; i < bad.Rows(); ++i) {
+      const std::string id = bad.Text(i, 0);
+      if (bad.Int(i, 1) != d.info.recordLength) {
+        problems.push_back("record " + id + ": length " + bad.Text(i, 1) + ", not " +
+                           std::to_string(d.info.recordLength));
+      } else if (bad.Text(i, 2) != "t") {
+        problems.push_back("record " + id + ": key is not the head of the record");
+      }
+      if (bad.Int(i, 3) < 1) problems.push_back("record " + id + ": bad version");
+    }
+    return true;
+  });
+}
+
+bool ListFiles(std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  Conn c;
+  if (!c.Open(error)) return false;
+  PGconn* pg = c.get();
+  Res r(PQexec(pg, "SELECT name FROM brq_file"));
+  if (!r.Ok()) {
+    if (NoCatalog(r)) return true;
+    error = Message(pg, "record server");
     return false;
   }
-  for (int col : {0, 1}) {
-    const long long k = kept.Int(0, col), n = kept.Int(0, col + 2);
-    if (col == 1 && !d.info.duplicates) continue;
-    if (k != n) {
-      problems.push_back(std::string(col == 0 ? "records" : "duplicate keys") + ": the file says " + std::to_string(k) +
-                         ", there are " + std::to_string(n));
-    }
-  }
-  const std::string rows = "SELECT id, length(data), substring(data from 1 for $2::int) = k, ver FROM " + t +
-                           " WHERE length(data) <> $1::int OR substring(data from 1 for $2::int) <> k OR ver < 1 ORDER BY id";
-  Res bad(Query(pg, rows.c_str(), {std::to_string(d.info.recordLength), std::to_string(d.info.keyLength)}));
-  if (!bad.Ok()) {
-    error = Message(pg, name);
-    return false;
-  }
-  for (int i = 0; i < bad.Rows(); ++i) {
-    const std::string id = bad.Text(i, 0);
-    if (bad.Int(i, 1) != d.info.recordLength) {
-      problems.push_back("record " + id + ": length " + bad.Text(i, 1) + ", not " + std::to_string(d.info.recordLength));
-    } else if (bad.Text(i, 2) != "t") {
-      problems.push_back("record " + id + ": key is not the head of the record");
-    }
-    if (bad.Int(i, 3) < 1) problems.push_back("record " + id + ": bad version");
-  }
+  for (int i = 0; i < r.Rows(); ++i) names.push_back(r.Text(i, 0));
   return true;
 }
 
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {
-  FileOnServer f;
-  if (!f.Open(path, error)) return false;
-  PGconn* pg = f.conn.get();
-  const std::string& name = f.name;
-  const Described& d = f.d;
-  const std::string sql =
-      "SELECT l.objid::bigint, coalesce(a.application_name, ''), r.k, (r.id IS NOT NULL)::int"
-      " FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid LEFT JOIN " +
-      RecordTable(d.id) +
-      " r ON r.id = l.objid::bigint"
-      " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 AND l.classid::bigint = $1"
-      " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) ORDER BY 1";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (true) {
-    Res r(Query(pg, sql.c_str(), {std::to_string(d.id)}));
-    if (!r.Ok()) {
-      error = Message(pg, name);
-      return false;
-    }
-    bool ended = false;
-    for (int i = 0; i < r.Rows(); ++i) ended = ended || HolderEnded(r.Text(i, 1));
-    if (ended && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    for (int i = 0; i < r.Rows(); ++i) {
-      HeldLock held;
-      held.recordId = r.Int(i, 0);
-      held.exists = r.Int(i, 3) != 0;
-      if (held.exists) {
-        // The key comes as bytea text ("\x4142..."): back to bytes.
-        size_t n = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), i, 2)), &n);
-        if (bytes) held.key.assign(reinterpret_cast<const char*>(bytes), n);
-        PQfreemem(bytes);
+  return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    const std::string sql =
+        "SELECT l.objid::bigint, coalesce(a.application_name, ''), r.k, (r.id IS NOT NULL)::int"
+        " FROM pg_locks l LEFT JOIN pg_stat_activity a ON a.pid = l.pid LEFT JOIN " +
+        RecordTable(d.id) +
+        " r ON r.id = l.objid::bigint"
+        " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 AND l.classid::bigint = $1"
+        " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) ORDER BY 1";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (true) {
+      Res r(Query(pg, sql.c_str(), {std::to_string(d.id)}));
+      if (!r.Ok()) {
+        error = Message(pg, name);
+        return false;
       }
-      held.client = DescribeClient(r.Text(i, 1), &held.pid);
-      locks.push_back(std::move(held));
+      bool ended = false;
+      for (int i = 0; i < r.Rows(); ++i) ended = ended || HolderEnded(r.Text(i, 1));
+      if (ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      for (int i = 0; i < r.Rows(); ++i) {
+        HeldLock held;
+        held.recordId = r.Int(i, 0);
+        held.exists = r.Int(i, 3) != 0;
+        if (held.exists) {
+          // The key comes as bytea text ("\x4142..."): back to bytes.
+          size_t n = 0;
+          unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r.get(), i, 2)), &n);
+          if (bytes) held.key.assign(reinterpret_cast<const char*>(bytes), n);
+          PQfreemem(bytes);
+        }
+        held.client = DescribeClient(r.Text(i, 1), &held.pid);
+        locks.push_back(std::move(held));
+      }
+      return true;
     }
-    return true;
-  }
+  });
 }
 
 }  // namespace brq::server

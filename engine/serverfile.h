@@ -18,6 +18,8 @@ bool ForEach(const std::string& path, const std::function<void(std::string_view 
              RecordOrder order);
 bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
+// The names of every file in the catalog (none when it holds no catalog yet).
+bool ListFiles(std::vector<std::string>& names, std::string& error);
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 
 }  // namespace brq::server

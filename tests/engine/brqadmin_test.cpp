@@ -74,6 +74,12 @@ TEST_P(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
       {"stat", "--utf8", file_},
       {"import", "--utf8"},
       {"export", "--utf8", file_, "extra"},
+      {"copy-all", "server:"},
+      {"copy-all", "server:", "server:"},
+      {"copy-all", tree_.root(), tree_.root()},
+      {"copy-all", "--keep-existing", "server:"},
+      {"copy-all", tree_.root(), "server:", "extra"},
+      {"copy-all", "server:", "server:X"},
   };
   for (const auto& args : cases) {
     const AdminRun r = Call(args);
@@ -303,6 +309,64 @@ TEST_F(AdminCopy, ACopyThatCannotBeFinishedLeavesNothing) {
   ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
   EXPECT_EQ(r.exit, 1);
   EXPECT_NE(r.err.find("no record server is set"), std::string::npos) << r.err;
+}
+
+// The record files of an installation as copy-all finds them: under the
+// drive folders only, links followed as the programs follow them (a drive
+// folder may be a link to a shared one); a link back up to a folder the walk
+// is in is not followed (it would name the same files again, without end).
+TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
+  DriveTree tree(Home::Local);
+  namespace fs = std::filesystem;
+  const std::string root = tree.root() + "/root", shared = tree.root() + "/shared";
+  for (const std::string& dir :
+       {shared + "/DAT/SYS", root + "/C/WINVENK", root + "/d", root + "/NOTADRIVE", root + "/W"})
+    fs::create_directories(dir);
+  fs::create_directory_symlink(shared, root + "/D");
+  fs::create_directory_symlink("..", shared + "/DAT/SYS/UP");
+  std::string error;
+  for (const std::string& file : {shared + "/DAT/BRQ-DATA.BTR", shared + "/DAT/SYS/SYS-SIGN.BTR",
+                                  root + "/C/WINVENK/LOCAL.BTR", root + "/d/LOWER.BTR", root + "/NOTADRIVE/X.BTR"})
+    ASSERT_TRUE(CreateRecordFile(file, 6, 2, false, error)) << error;
+  std::ofstream(shared + "/DAT/lower.btr") << "x";
+  fs::create_symlink(shared + "/DAT/BRQ-DATA.BTR", root + "/W/LINKED.BTR");
+  fs::create_symlink(shared + "/GONE.BTR", root + "/W/DANGLING.BTR");
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListLocalRecordFiles(root + "/", names, error)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"/C/WINVENK/LOCAL.BTR", "/D/DAT/BRQ-DATA.BTR", "/D/DAT/SYS/SYS-SIGN.BTR",
+                                             "/W/LINKED.BTR"}));
+  EXPECT_FALSE(ListLocalRecordFiles(root + "/NONE", names, error));
+  EXPECT_EQ(error, root + "/NONE: not a folder");
+}
+
+TEST(InstallationFiles, OnlyANameALogicalPathGivesHasOne) {
+  const struct {
+    std::string_view name;
+    std::optional<std::string> logical;
+  } cases[] = {
+      {"/D/BRQDAT/BRQ/BRQ-DATA.BTR", "D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR"},
+      {"/W/WINVENK/\xC3\x85R.BTR", "W:\\WINVENK\\\xC5R.BTR"},  // Å: UTF-8 on the server, Windows-1252 in the path
+      {"/D/X.BTR", "D:\\X.BTR"},
+      {"/D/../X.BTR", std::nullopt},
+      {"/D/A/./X.BTR", std::nullopt},
+      {"/D//X.BTR", std::nullopt},
+      {"/D/A/", std::nullopt},
+      {"/D/", std::nullopt},
+      {"/D", std::nullopt},
+      {"/d/X.BTR", std::nullopt},
+      {"D/X.BTR", std::nullopt},
+      {"/DD/X.BTR", std::nullopt},
+      {"/D/A\\..\\X.BTR", std::nullopt},
+      {"/D/A /X.BTR", std::nullopt},
+      {"/D/A\x01/X.BTR", std::nullopt},
+      {"/D/\xC4\x80.BTR", std::nullopt},  // U+0100: not in Windows-1252
+      {"/D/\xC5.BTR", std::nullopt},      // not UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_EQ(LogicalPathOf(c.name), c.logical);
+  }
 }
 
 }  // namespace

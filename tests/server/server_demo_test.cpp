@@ -3,11 +3,13 @@
 // tree the tool makes, a second workstation's tree sharing its registers,
 // and a user's session in real processes (the menu, a register program, a
 // text page, the print and the query) done in both homes, whose record files
-// are then exported and compared.
+// are then exported and compared; and a whole installation copied to the
+// server and back with `brqadmin copy-all`.
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -145,6 +147,203 @@ TEST(ServerDemo, TreeKeepsItsRecordFilesOnTheServerAndASecondTreeSharesThem) {
   EXPECT_EQ(refused.exit, 1);
   EXPECT_TRUE(refused.err.contains("BRQ_RECORD_SERVER")) << refused.err.toStdString();
   EXPECT_FALSE(QFile::exists(none.path() + QStringLiteral("/t")));
+}
+
+// What `brqadmin` answers with the record server `setting` in force.
+Outcome Admin(const QStringList& args, const QString& setting) {
+  return Start(BuildDir() + QStringLiteral("/brqadmin"), args, setting);
+}
+
+// The names of the record files under a drive root, as the server names
+// them (the path from the drive letter on).
+QStringList NamesUnder(const QString& root) {
+  QStringList names;
+  for (const QString& file : BtrFilesUnder(root)) names << file.mid(root.size());
+  names.sort();
+  return names;
+}
+
+QStringList DemoNames() {
+  QStringList names;
+  for (const char* name : kFiles) names << QLatin1String(name);
+  names.sort();
+  return names;
+}
+
+TEST(CopyAll, ADemoTreeGoesToTheServerAndBackFileForFile) {
+  ServerDatabase db;
+  QTemporaryDir local, back;
+  ASSERT_TRUE(local.isValid() && back.isValid());
+  ASSERT_EQ(Start(SourceDir() + QStringLiteral("/tools/demo-tree"), {local.path()}, QString()).exit, 0);
+  const QStringList names = NamesUnder(local.path());
+  ASSERT_EQ(names, DemoNames());
+
+  const Outcome there = Admin({QStringLiteral("copy-all"), local.path(), QStringLiteral("server:")}, db.Setting());
+  ASSERT_EQ(there.exit, 0) << there.err.toStdString();
+  EXPECT_TRUE(there.err.isEmpty()) << there.err.toStdString();
+  // Each file reported as it went, then the summary.
+  const QStringList reported = QString::fromUtf8(there.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(reported.size(), names.size() + 1) << there.out.toStdString();
+  for (int i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(reported[i].startsWith(names[i] + QStringLiteral(": ")) && reported[i].endsWith(QStringLiteral(" copied")))
+        << reported[i].toStdString();
+  }
+  EXPECT_EQ(reported.last(), QStringLiteral("6 files copied"));
+
+  // Back from the server into an empty folder: the drive folders are made.
+  const Outcome home = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), back.path()}, db.Setting());
+  ASSERT_EQ(home.exit, 0) << home.err.toStdString();
+  EXPECT_TRUE(home.out.endsWith("\n6 files copied\n")) << home.out.toStdString();
+  EXPECT_EQ(NamesUnder(back.path()), names);
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray file = name.toUtf8();
+    const QStringList expected = Records(QString(), local.path(), file.constData());
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(Records(db.Setting(), QString(), file.constData()), expected);
+    EXPECT_EQ(Records(QString(), back.path(), file.constData()), expected);
+    EXPECT_EQ(Admin({QStringLiteral("stat"), back.path() + name}, QString()).out,
+              Admin({QStringLiteral("stat"), local.path() + name}, QString()).out);
+  }
+}
+
+TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
+  ServerDatabase db;
+  QTemporaryDir local, back;
+  ASSERT_TRUE(local.isValid() && back.isValid());
+  ASSERT_EQ(Start(SourceDir() + QStringLiteral("/tools/demo-tree"), {local.path()}, QString()).exit, 0);
+  const QString data = QLatin1String(kFiles[0]);
+  const QStringList localData = Records(QString(), local.path(), kFiles[0]);
+  // The register is on the server already, with a record of its own.
+  ASSERT_EQ(Admin({QStringLiteral("copy"), local.path() + data, QStringLiteral("server:") + data}, db.Setting()).exit, 0);
+  ASSERT_TRUE(AddOnServer(db.Setting(), kFiles[0], {QStringLiteral("XX01")}));
+  const QStringList held = Records(db.Setting(), QString(), kFiles[0]);
+  ASSERT_NE(held, localData);
+
+  Outcome r = Admin({QStringLiteral("copy-all"), local.path(), QStringLiteral("server:")}, db.Setting());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; not copied\n");
+  EXPECT_TRUE(r.out.endsWith("\n5 files copied, 1 not copied\n")) << r.out.toStdString();
+  EXPECT_EQ(Records(db.Setting(), QString(), kFiles[0]), held) << "never over a file";
+  for (const char* name : kFiles) {
+    SCOPED_TRACE(name);
+    if (QLatin1String(name) == data) continue;
+    EXPECT_EQ(Records(db.Setting(), QString(), name), Records(QString(), local.path(), name));
+  }
+
+  // Asked to keep what is there: every file is, and is left as it is.
+  r = Admin({QStringLiteral("copy-all"), QStringLiteral("--keep-existing"), local.path(), QStringLiteral("server:")},
+            db.Setting());
+  EXPECT_EQ(r.exit, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.startsWith("/D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; left as it is\n"))
+      << r.out.toStdString();
+  EXPECT_TRUE(r.out.endsWith("\n0 files copied, 6 left as they were\n")) << r.out.toStdString();
+  EXPECT_EQ(Records(db.Setting(), QString(), kFiles[0]), held);
+
+  // Back to the disk: a file there, even one that is not a record file, stays as it is.
+  const QString mine = back.path() + QStringLiteral("/D/BRQDAT/SYS/SYS-LOGG.BTR");
+  ASSERT_TRUE(QDir().mkpath(back.path() + QStringLiteral("/D/BRQDAT/SYS")));
+  {
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine\n");
+  }
+  r = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), back.path()}, db.Setting());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("brqadmin: ") + mine + QStringLiteral(" exists already; not copied\n"));
+  EXPECT_TRUE(r.out.endsWith("\n5 files copied, 1 not copied\n")) << r.out.toStdString();
+  EXPECT_EQ(ReadAll(mine), QByteArray("mine\n"));
+  EXPECT_EQ(Records(QString(), back.path(), kFiles[0]), held);
+  EXPECT_EQ(NamesUnder(back.path()), DemoNames());
+}
+
+// Names no logical path gives: they would lie outside the drive root, or where
+// no program can reach them.
+struct BadName {
+  QString name;
+  QByteArray shown;  // as the refusal shows it
+};
+const BadName kBadNames[] = {
+    {QStringLiteral("/D/../../ESC.BTR"), "/D/../../ESC.BTR"},
+    {QStringLiteral("/D/DAT/../../../ESC.BTR"), "/D/DAT/../../../ESC.BTR"},
+    {QStringLiteral("/D/./ESC.BTR"), "/D/./ESC.BTR"},
+    {QStringLiteral("/D//ESC.BTR"), "/D//ESC.BTR"},
+    {QStringLiteral("/D/DAT\\..\\..\\ESC.BTR"), "/D/DAT\\..\\..\\ESC.BTR"},
+    {QStringLiteral("/D/DAT /ESC.BTR"), "/D/DAT /ESC.BTR"},
+    {QStringLiteral("/D/DAT/\u0001ESC.BTR"), "/D/DAT/\\x01ESC.BTR"},
+    {QStringLiteral("/D/DAT/\u0100ESC.BTR"), "/D/DAT/\xC4\x80" "ESC.BTR"},
+    {QStringLiteral("/d/ESC.BTR"), "/d/ESC.BTR"},
+    {QStringLiteral("/tmp/ESC.BTR"), "/tmp/ESC.BTR"},
+};
+
+TEST(CopyAll, ANameThatWouldLeaveTheRootIsRefused) {
+  ServerDatabase db;
+  QTemporaryDir outer;
+  ASSERT_TRUE(outer.isValid());
+  const QString root = outer.path() + QStringLiteral("/a/b");
+  ASSERT_TRUE(QDir().mkpath(root));
+  const QStringList create = {QStringLiteral("--record-length"), QStringLiteral("6"), QStringLiteral("--key-length"),
+                              QStringLiteral("2")};
+  for (const BadName& bad : kBadNames)
+    ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), bad.name} + create, db.Setting()).exit, 0) << bad.shown.data();
+  ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), QStringLiteral("/D/DAT/GOOD.BTR")} + create, db.Setting()).exit, 0);
+  ASSERT_TRUE(AddOnServer(db.Setting(), "/D/DAT/GOOD.BTR", {QStringLiteral("AA 1")}));
+
+  const Outcome r = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), root}, db.Setting());
+  EXPECT_EQ(r.exit, 1);
+  for (const BadName& bad : kBadNames) {
+    EXPECT_TRUE(r.err.contains("brqadmin: " + bad.shown + ": refused, no logical path gives this name; not copied\n"))
+        << bad.shown.data() << "\n" << r.err.toStdString();
+  }
+  EXPECT_EQ(static_cast<std::size_t>(r.err.count('\n')), std::size(kBadNames));
+  EXPECT_EQ(r.out, "/D/DAT/GOOD.BTR: 1 record copied\n1 file copied, 10 not copied\n");
+  // Nothing was written but the good file (and its lock sidecar).
+  QDirIterator it(outer.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    EXPECT_TRUE(file.startsWith(root + QStringLiteral("/D/DAT/GOOD.BTR"))) << file.toStdString();
+  }
+  EXPECT_EQ(Records(QString(), root, "/D/DAT/GOOD.BTR"), QStringList{QStringLiteral("AA 1  ")});
+
+  // From the disk the same: a file in a folder whose name ends in a blank is
+  // one no program opens.
+  QTemporaryDir tree;
+  ASSERT_TRUE(tree.isValid());
+  ASSERT_TRUE(QDir().mkpath(tree.path() + QStringLiteral("/D/DAT ")));
+  ASSERT_TRUE(QDir().mkpath(tree.path() + QStringLiteral("/D/NEW")));
+  for (const QString& file : {QStringLiteral("/D/DAT /ODD.BTR"), QStringLiteral("/D/NEW/NEW.BTR")})
+    ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), tree.path() + file} + create, QString()).exit, 0);
+  const Outcome up = Admin({QStringLiteral("copy-all"), tree.path(), QStringLiteral("server:")}, db.Setting());
+  EXPECT_EQ(up.exit, 1);
+  EXPECT_EQ(up.err, "brqadmin: /D/DAT /ODD.BTR: refused, no logical path gives this name; not copied\n");
+  EXPECT_EQ(up.out, "/D/NEW/NEW.BTR: 0 records copied\n1 file copied, 1 not copied\n");
+  EXPECT_EQ(Admin({QStringLiteral("stat"), QStringLiteral("/D/DAT /ODD.BTR")}, db.Setting()).exit, 1);
+}
+
+TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
+  ServerDatabase db;
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  const QString missing = empty.path() + QStringLiteral("/NO"), server = QStringLiteral("server:");
+  const struct {
+    QStringList args;
+    QString setting;
+    QString message;
+  } cases[] = {
+      {{empty.path(), server}, QString(), QStringLiteral("no record server is set (BRQ_RECORD_SERVER)")},
+      {{missing, server}, db.Setting(), missing + QStringLiteral(": not a folder")},
+      {{server, missing}, db.Setting(), missing + QStringLiteral(": not a folder")},
+      {{empty.path(), server}, db.Setting(), empty.path() + QStringLiteral(": no record files in its drive folders")},
+      {{server, empty.path()}, db.Setting(), QStringLiteral("the record server holds no record files")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    const Outcome r = Admin(QStringList{QStringLiteral("copy-all")} + c.args, c.setting);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("brqadmin: ") + c.message + QLatin1Char('\n'));
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 }  // namespace

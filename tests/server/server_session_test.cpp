@@ -1,7 +1,8 @@
 // One user's session in real processes, done on a demo installation whose
 // record files are on the record server (tools/server-demo) and on the same
 // installation on the local disk: the menu starts a register program, which
-// writes a new record; then a text page, which shows its texts; then the print
+// writes a new record; then a text page, which shows its texts, has two rows
+// typed (one changed, one new) and saves them with its "&OK"; then the print
 // to PDF, which rewrites the records it prints; then the query, which lists
 // (and so normalises) the register; and the menu hands the user back to the
 // top menu. Each program is the user
@@ -32,7 +33,8 @@ const QStringList kScript = {
     QStringLiteral("BRQMENYN TxtHelp CmdS02"),
     QStringLiteral("BRQS0200 =0 =5 =träpall @Return =2 CmdKlar ?CboData CmdExit"),
     QStringLiteral("BRQMENYN CmdT02"),
-    QStringLiteral("BRQT0200 ?TxtRub1_0 ?TxtRub2_0 CmdExit"),
+    QStringLiteral("BRQT0200 ?TxtRub1_0 ?TxtRub2_0 CmdEdit =åb @Return TxtRub9_5 =fri @Return CmdKlar ?TxtRub1_0 "
+                   "?TxtRub9_5 CmdExit"),
     QStringLiteral("BRQMENYN CmdU01"),
     QStringLiteral("BRQU0100 =AA00 =ZZ99 CmdKlar ~CmdExit"),
     QStringLiteral("BRQMENYN CmdF01"),
@@ -169,8 +171,9 @@ TEST(ServerSession, MenuRegisterTextPagePrintAndQueryLeaveTheSameRecordsAsOnTheL
   ASSERT_TRUE(server.Make(error)) << error;
   ASSERT_TRUE(QDir(server.Tree() + QStringLiteral("/D/BRQDAT/BRQ")).entryList({QStringLiteral("*.BTR")}).isEmpty());
 
-  // The untouched register, for what the session must have changed.
+  // The untouched registers, for what the session must have changed.
   const QStringList dataBefore = local.Records(kFiles[0]);
+  const QStringList textsBefore = local.Records(kFiles[1]);
 
   ASSERT_TRUE(local.RunSession(error)) << "local: " << error;
   ASSERT_TRUE(server.RunSession(error)) << "server: " << error;
@@ -185,6 +188,19 @@ TEST(ServerSession, MenuRegisterTextPagePrintAndQueryLeaveTheSameRecordsAsOnTheL
   EXPECT_TRUE(std::any_of(data.begin(), data.end(), [](const QString& r) {
     return r.startsWith(QStringLiteral("PT05")) && r.contains(QStringLiteral("TRÄPALL"));
   })) << data.join(QLatin1Char('\n')).toStdString();
+
+  // The text page saved its page: group 1's Swedish row as typed on to the
+  // stored text, in the group's upper case; group 9, which had no record, with
+  // its sixth language's row.
+  const QStringList texts = server.Records(kFiles[1]);
+  EXPECT_NE(texts, textsBefore);
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& r) {
+    return r.startsWith(QStringLiteral("001FAKTURAÅB "));
+  })) << texts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& r) {
+    return r.startsWith(QStringLiteral("009")) && r.mid(3 + 5 * 24, 24) == QStringLiteral("FRI").leftJustified(24);
+  })) << texts.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(server.Boxes().contains("Samtliga RUBRIKER för SID-nummer '00' uppdaterade!")) << server.Diagnosis();
 
   // Both homes showed the same lines and boxes, and each printed to PDF.
   EXPECT_EQ(server.Seen(), local.Seen());
