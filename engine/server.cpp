@@ -260,7 +260,6 @@ std::string ApplicationName() {
 
 std::string StmtName(Stmt s) { return "b" + std::to_string(s); }
 
-
 // Connection and handle state after a statement that failed: a lost
 // connection takes the session's locks and transaction with it; a
 // transaction the server has ended stays ended until End or Abort.
@@ -389,8 +388,7 @@ int RunTogether(Handle& h, std::initializer_list<Step> steps) {
 int Command(Handle& h, const char* sql) {
   Exchanged();
   Result r(PQexec(h.pg, sql));
-  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK || PQresultStatus(r.get()) == PGRES_TUPLES_OK) return Success;
-  return Failed(h, r.get());
+  return Succeeded(r) ? Success : Failed(h, r.get());
 }
 
 // A handle whose connection went connects again before its next call; what
@@ -456,6 +454,20 @@ struct Work : callshape::CallOn<Handle> {
     if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes.data(), KeyLen());
     if (lock && h.locks.single() != rec) SetSingleLock(h, rec);
     Commit(rec, ver, rec);
+  }
+
+  // The update or delete `write` of `rec`. When the handle holds the record
+  // locked outside a transaction (the usual edit), the release of its lock
+  // goes with it in the same round trip: `release` frees it after the write
+  // is committed, and only when the write was made; `released` tells.
+  int WriteRecord(std::int64_t rec, Stmt write, std::initializer_list<Param> params, Stmt release,
+                  std::initializer_list<Param> releaseParams, Result& r, bool& released) {
+    released = false;
+    if (h.inTransaction || h.locks.single() != rec) return Run(h, write, params, r);
+    Result unlocked;
+    const int status = RunTogether(h, {{write, params, r, true}, {release, releaseParams, unlocked}});
+    released = status == Success && unlocked.Rows() == 1;
+    return status;
   }
 
   int Read(std::uint16_t op, bool lock);
@@ -558,22 +570,14 @@ int Work::Update() {
   std::int64_t rec = 0;
   if (int st = CurrentForWrite(rec, true); st != Success) return st;
   Result r;
-  const Param k = Param::Bytes(data.data(), KeyLen()), d = Param::Bytes(data.data(), RecLen());
-  const Param id = Param::Int(rec), ver = Param::Int(state.currentVer);
-  int status = Success;
+  const Param id = Param::Int(rec);
   bool released = false;
-  if (!h.inTransaction && h.locks.single() == rec) {
-    // The usual edit: the record read under its lock, written, and its lock
-    // given back, in one round trip. The lock goes after the update is
-    // committed, and only when it was made.
-    Result unlocked;
-    status = RunTogether(h, {{kUpdate, {k, d, id, ver}, r, true},
-                             {kUnlockIfUpdated, {Param::Int(h.fileId), Param::Int(LockKey(rec)), id,
-                                                 Param::Int(state.currentVer + 1)}, unlocked}});
-    released = status == Success && r.Rows() == 1 && unlocked.Rows() == 1;
-  } else {
-    status = Run(h, kUpdate, {k, d, id, ver}, r);
-  }
+  int status = WriteRecord(rec, kUpdate,
+                           {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), id,
+                            Param::Int(state.currentVer)},
+                           kUnlockIfUpdated,
+                           {Param::Int(h.fileId), Param::Int(LockKey(rec)), id, Param::Int(state.currentVer + 1)}, r,
+                           released);
   if (status == Success && r.Rows() == 0) {
     // Changed or gone since it was read, or its new key is taken.
     Result v;
@@ -587,18 +591,10 @@ int Work::Delete() {
   std::int64_t rec = 0;
   if (int st = CurrentForWrite(rec, false); st != Success) return st;
   Result r;
-  const Param id = Param::Int(rec), ver = Param::Int(state.currentVer);
-  int status = Success;
+  const Param id = Param::Int(rec);
   bool released = false;
-  if (!h.inTransaction && h.locks.single() == rec) {
-    // As an update: the delete and the release of its lock in one round trip.
-    Result unlocked;
-    status = RunTogether(h, {{kDelete, {id, ver}, r, true},
-                             {kUnlockIfDeleted, {Param::Int(h.fileId), Param::Int(LockKey(rec)), id}, unlocked}});
-    released = status == Success && std::atoi(PQcmdTuples(r.get())) == 1 && unlocked.Rows() == 1;
-  } else {
-    status = Run(h, kDelete, {id, ver}, r);
-  }
+  int status = WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer)}, kUnlockIfDeleted,
+                           {Param::Int(h.fileId), Param::Int(LockKey(rec)), id}, r, released);
   if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
   return Wrote(rec, status, false, released);
 }
