@@ -217,15 +217,29 @@ bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& er
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
              std::string& error, RecordOrder order) {
   return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    // The records stream, one at a time as they come (libpq's single-row
+    // mode): a file of any size, never all of it in memory at once. One
+    // statement, so one snapshot of the file.
     const std::string sql =
         "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
-    Res r(PQexecParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
-    if (!r.Ok()) {
+    if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
+        PQsetSingleRowMode(pg) != 1) {
       error = Message(pg, name);
       return false;
     }
-    for (int i = 0; i < r.Rows(); ++i) visit(r.Bytes(i, 0));
-    return true;
+    bool ok = true;
+    while (PGresult* row = PQgetResult(pg)) {
+      Res r(row);
+      const ExecStatusType st = PQresultStatus(row);
+      if (st == PGRES_SINGLE_TUPLE) {
+        if (ok) visit(r.Bytes(0, 0));
+      } else if (st != PGRES_TUPLES_OK && ok) {
+        // Rows already given stay given; the caller learns that the rest failed.
+        error = Message(pg, name);
+        ok = false;
+      }
+    }
+    return ok;
   });
 }
 
