@@ -183,6 +183,7 @@ enum : std::int16_t {
   RecordLocked = 84,
   FileLocked = 85,       // the file stayed busy past the busy timeout
   PermissionError = 94,
+  ServerFull = 161,      // the record server takes no more connections (Btrieve: no more users)
 };
 }  // namespace BtrStatus
 
@@ -218,5 +219,9 @@ void SetRecordServer(const std::string& setting);
 // for an answer of the record server (one round trip each; statements sent
 // together count once).
 std::uint64_t ServerExchanges();
+// For the tests: where the cause of a failed connection to the record
+// server is written, one line each, instead of the user's journal
+// (syslog(3)); null: the journal again.
+void SetConnectFailureLog(void (*log)(const std::string& line));
 
 }  // namespace brq
