@@ -866,6 +866,7 @@ std::string Readable(std::string message, const std::string& setting) {
     if (to == std::string::npos) to = message.size();
     std::string line = message.substr(from, to - from);
     from = to + 1;
+    line.erase(0, line.find_first_not_of(" \t"));
     if (line.empty() || line.starts_with("LOCATION:")) continue;
     out += (out.empty() ? "" : " ") + line;
   }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/btrcall.h"
+#include "engine/engine.h"
 #include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/diskunit.h"
@@ -69,6 +70,10 @@ bool OpenOnChannel(QString& fileName, qint16& status, qint16 channel, qint16 mod
   status = Engine(0, block.data(), StatBuffer.data(), &StatLength, key.data(), kOpenKeyLength, -32);
   if (status == kEngineNotStarted) {
     ReportEngineNotStarted();
+    return false;
+  }
+  if (status == BtrStatus::ServerFull) {
+    ReportServerFull();
     return false;
   }
   YieldToUi();
@@ -292,6 +297,8 @@ void ResetEngineClient() {
 }
 
 void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
+
+void ReportServerFull() { ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!")); }
 
 void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Status); }
 

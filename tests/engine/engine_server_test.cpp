@@ -95,6 +95,31 @@ class ProgramsRole {
   static inline int made_ = 0;
 };
 
+// What the engine writes to the user's journal about failed connections,
+// caught while the object lives.
+class CaughtLog {
+ public:
+  CaughtLog() {
+    Lines().clear();
+    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
+  }
+  ~CaughtLog() { SetConnectFailureLog(nullptr); }
+  CaughtLog(const CaughtLog&) = delete;
+  CaughtLog& operator=(const CaughtLog&) = delete;
+  // The lines written since the last look.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Lines());
+    return out;
+  }
+
+ private:
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+};
+
 // Stat on a channel.
 int StatOf(Channel& ch) {
   std::vector<std::uint8_t> stat(32);
@@ -145,22 +170,34 @@ TEST(EngineServer, StatusesOfOpen) {
 }
 
 // A server that is not there, or will not have us: the status of an engine
-// that is not started, at once and without a crash; the programs' own files
-// stay reachable once the setting is back.
+// that is not started, at once and without a crash, and the cause in the
+// user's journal, one line each (never the password); the programs' own
+// files stay reachable once the setting is back.
 TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
   DriveTree tree(Home::Server);
   tree.Create("GOOD.BTR", 20, 4);
   const std::string good = PrivateRecordServer::Get().Setting(tree.database());
-  const std::string settings[] = {
-      "host=" + tree.root() + "/no-server-here dbname=x connect_timeout=2",
-      good + " user=no_such_role",
-      PrivateRecordServer::Get().Setting("no_such_database"),
+  const struct {
+    std::string setting;
+    std::string cause;
+  } cases[] = {
+      {"host=" + tree.root() + "/no-server-here dbname=x connect_timeout=2 password=Sesam0pen",
+       tree.root() + "/no-server-here"},
+      {good + " user=no_such_role password=Sesam0pen", "role \"no_such_role\" does not exist"},
+      {PrivateRecordServer::Get().Setting("no_such_database"), "database \"no_such_database\" does not exist"},
+      {"host=" + tree.root() + " port=x", "invalid integer value \"x\" for connection option \"port\""},
   };
-  for (const auto& setting : settings) {
-    SCOPED_TRACE(setting);
-    SetRecordServer(setting);
+  CaughtLog log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SetRecordServer(c.setting);
     Channel ch;
     EXPECT_EQ(ch.Open(DriveTree::Logical("GOOD.BTR")), BtrStatus::ServerGone);
+    const auto lines = log.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("Sesam0pen"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find('\n'), std::string::npos) << lines[0];
   }
   SetRecordServer(good);
   Channel ch;
@@ -614,25 +651,33 @@ TEST(EngineServer, AServerOnTheNetworkIsReachedOnlyOverCheckedTls) {
       {server.SocketSetting(tree.database()), 0},
       {bare + " sslmode=disable passfile=/dev/null password=NotTheSecret", BtrStatus::ServerGone},
   };
+  CaughtLog log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
     SetRecordServer(c.setting);
     Channel ch;
     EXPECT_EQ(ch.Open(DriveTree::Logical("TLS.BTR")), c.status);
+    const auto lines = log.Take();
+    EXPECT_EQ(lines.size(), c.status == 0 ? 0u : 1u);
+    for (const auto& line : lines) EXPECT_EQ(line.find("NotTheSecret"), std::string::npos) << line;
   }
   SetRecordServer(tcp);
 }
 
 // A server that takes no more connections (all its slots, or all its
 // role's, are taken) answers its own status, not that of an engine that is
-// not started.
+// not started, and says why in the user's journal.
 TEST(EngineServer, AFullServerHasAStatusOfItsOwn) {
   DriveTree tree(Home::Server);
   tree.Create("FULL.BTR", 20, 4);
   ProgramsRole role(tree, "CONNECTION LIMIT 1");
   Channel a, b;
   ASSERT_EQ(a.Open(DriveTree::Logical("FULL.BTR")), 0);
-  EXPECT_EQ(b.Open(DriveTree::Logical("FULL.BTR")), 161);
+  CaughtLog log;
+  EXPECT_EQ(b.Open(DriveTree::Logical("FULL.BTR")), BtrStatus::ServerFull);
+  const auto lines = log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("too many connections for role \"" + role.name() + "\""), std::string::npos) << lines[0];
   ASSERT_EQ(a.Plain(BtrOp::Close), 0);
   EXPECT_EQ(b.Open(DriveTree::Logical("FULL.BTR")), 0);
 }
