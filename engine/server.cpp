@@ -146,8 +146,8 @@ std::string Sql(int s, int fileId, bool dup) {
     // this call ($4) holds now, the release of the lock held before ($1, its
     // lock key $3), which the move gives back.
     return std::string("SELECT id, data, ver, CASE WHEN $1::bigint <> 0 AND id <> $1::bigint AND current_setting('") +
-           kTookSetting + "', true) = $4::text || ':' || id::text THEN pg_advisory_unlock($2::int4, $3::int4) END FROM (" +
-           SeekSql(s - kBehindBase, t, dup, 5) + " OFFSET 0) s";
+           kTookSetting + "', true) = $4::text || ':' || id::text THEN pg_advisory_unlock($2::int4, $3::int4) END" +
+           " FROM (" + SeekSql(s - kBehindBase, t, dup, 5) + " OFFSET 0) s";
   }
   switch (s) {
     case kById: return "SELECT id, data, ver FROM " + t + " WHERE id = $1";
@@ -242,17 +242,28 @@ std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms";
 // settings; there they are taken and have no effect.
 bool ApplySessionSettings(PGconn* pg, int busyTimeoutMs) {
   const std::string lock = LockTimeout(busyTimeoutMs);
-  const char* names[] = {"statement_timeout",       "lock_timeout",     "idle_in_transaction_session_timeout",
-                         "tcp_keepalives_idle",     "tcp_keepalives_interval", "tcp_keepalives_count",
-                         "tcp_user_timeout",        "client_connection_check_interval"};
-  const char* values[] = {"30s", lock.c_str(), "60s", "15s", "5s", "3", "30s", "5s"};
+  const struct {
+    const char* name;
+    const char* value;
+  } settings[] = {
+      {"statement_timeout", "30s"},
+      {"lock_timeout", lock.c_str()},
+      {"idle_in_transaction_session_timeout", "60s"},
+      {"tcp_keepalives_idle", "15s"},
+      {"tcp_keepalives_interval", "5s"},
+      {"tcp_keepalives_count", "3"},
+      {"tcp_user_timeout", "30s"},
+      {"client_connection_check_interval", "5s"},
+  };
   std::string sql = "SELECT 1";
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    sql += std::string(", set_config('") + names[i] + "', $" + std::to_string(i + 1) + ", false)";
+  std::vector<const char*> values;
+  for (const auto& setting : settings) {
+    values.push_back(setting.value);
+    sql += std::string(", set_config('") + setting.name + "', $" + std::to_string(values.size()) + ", false)";
   }
   Exchanged();
-  Result r(PQexecParams(pg, sql.c_str(), static_cast<int>(std::size(values)), nullptr, values, nullptr, nullptr, 0));
-  return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
+  Result r(PQexecParams(pg, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+  return r.Ok();
 }
 
 void Quiet(void*, const char*) {}
@@ -607,9 +618,10 @@ int Work::Read(std::uint16_t op, bool lock) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const Param call = Param::Int(static_cast<std::int64_t>(++TheTable().lockedReads));
     Result r, behind;
-    const int st =
-        keyed ? RunTogether(h, {{locked, {heldIds, file, call, where}, r}, {again, {before, file, beforeKey, call, where}, behind}})
-              : RunTogether(h, {{locked, {heldIds, file, call}, r}, {again, {before, file, beforeKey, call}, behind}});
+    const int st = keyed ? RunTogether(h, {{locked, {heldIds, file, call, where}, r},
+                                           {again, {before, file, beforeKey, call, where}, behind}})
+                         : RunTogether(h, {{locked, {heldIds, file, call}, r},
+                                           {again, {before, file, beforeKey, call}, behind}});
     if (st != Success) {
       // A lock the seek took before the failure is not the handle's to keep.
       if (!h.lost && r.Rows() == 1 && r.BinaryBool(0, 3) && !h.Holds(r.BinaryInt(0, 0))) {
@@ -829,13 +841,14 @@ bool Completed(PGconn* pg, std::string& error) {
     pollfd p{PQsocket(pg), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
     int wait = -1;
     if (seconds > 0) {
-      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(left.count());
       if (wait <= 0) {
         error = "connecting took longer than " + std::to_string(seconds) + " s";
         return false;
       }
     }
-    if (::poll(&p, 1, wait) < 0 && errno == EINTR) continue;
+    if (p.fd >= 0 && ::poll(&p, 1, wait) < 0 && errno == EINTR) continue;
     st = PQconnectPoll(pg);
   }
   return true;

@@ -298,7 +298,9 @@ void ResetEngineClient() {
 
 void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
 
-void ReportServerFull() { ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!")); }
+void ReportServerFull() {
+  ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!"));
+}
 
 void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Status); }
 

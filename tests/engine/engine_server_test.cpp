@@ -69,7 +69,9 @@ class AdminSession {
 class ProgramsRole {
  public:
   explicit ProgramsRole(const DriveTree& tree, const std::string& options = "")
-      : tree_(tree), name_("brq_t" + std::to_string(::getpid()) + "_" + std::to_string(++made_)), admin_(RecordServer()) {
+      : tree_(tree),
+        name_("brq_t" + std::to_string(::getpid()) + "_" + std::to_string(++made_)),
+        admin_(RecordServer()) {
     EXPECT_EQ(tree.server()->Exec("postgres", "CREATE ROLE " + name_ + " LOGIN " + options), "");
     EXPECT_EQ(tree.server()->Exec(tree.database(),
                                   "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + name_),
@@ -119,6 +121,15 @@ class CaughtLog {
     return lines;
   }
 };
+
+// A file of 20-byte records with 4-byte keys, holding `records`; its path.
+std::string FileWith(const DriveTree& tree, const std::string& name, std::initializer_list<const char*> records) {
+  const std::string path = tree.Create(name, 20, 4);
+  Channel a;
+  EXPECT_EQ(a.Open(DriveTree::Logical(name)), 0);
+  for (const char* r : records) EXPECT_EQ(a.Write(BtrOp::Insert, r), 0);
+  return path;
+}
 
 // Stat on a channel.
 int StatOf(Channel& ch) {
@@ -279,12 +290,7 @@ TEST(EngineServer, AConnectionEndedDuringAnEditLeavesTheRecordAsItWas) {
 // written, End says so, and no transaction stays open.
 TEST(EngineServer, AConnectionEndedInsideATransactionLeavesNothingOfIt) {
   DriveTree tree(Home::Server);
-  const std::string path = tree.Create("TXN.BTR", 20, 4);
-  {
-    Channel a;
-    ASSERT_EQ(a.Open(DriveTree::Logical("TXN.BTR")), 0);
-    for (const char* r : {"AAAA one", "BBBB two"}) ASSERT_EQ(a.Write(BtrOp::Insert, r), 0);
-  }
+  const std::string path = FileWith(tree, "TXN.BTR", {"AAAA one", "BBBB two"});
   const auto before = AllRecords(path);
   for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
     SCOPED_TRACE(end);
@@ -394,7 +400,6 @@ TEST(EngineServer, TwoDriveRootsShareOneFile) {
   ::setenv("VENK_DRIVES", tree.root().c_str(), 1);
 }
 
-
 // A statement the server refuses inside a transaction (here the holder
 // wait's, kept waiting past the busy timeout for a lock a superuser holds)
 // has ended the transaction: the call answers the refusal and so do the
@@ -403,12 +408,7 @@ TEST(EngineServer, TwoDriveRootsShareOneFile) {
 // taken before Begin go on working, and nothing of the transaction stays.
 TEST(EngineServer, ATransactionTheServerEndedIsNeverReportedDone) {
   DriveTree tree(Home::Server);
-  const std::string path = tree.Create("LOST.BTR", 20, 4);
-  {
-    Channel a;
-    ASSERT_EQ(a.Open(DriveTree::Logical("LOST.BTR")), 0);
-    for (const char* r : {"AAAA one", "BBBB two"}) ASSERT_EQ(a.Write(BtrOp::Insert, r), 0);
-  }
+  const std::string path = FileWith(tree, "LOST.BTR", {"AAAA one", "BBBB two"});
   const auto before = AllRecords(path);
   SetEngineBusyTimeout(std::chrono::milliseconds(200));
   for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
@@ -447,12 +447,7 @@ TEST(EngineServer, ATransactionTheServerEndedIsNeverReportedDone) {
 // at the handle's next Unlock, End, Abort or Close.
 TEST(EngineServer, ALockWhoseReleaseFailedIsReleasedLater) {
   DriveTree tree(Home::Server);
-  const std::string path = tree.Create("RELEASE.BTR", 20, 4);
-  {
-    Channel a;
-    ASSERT_EQ(a.Open(DriveTree::Logical("RELEASE.BTR")), 0);
-    for (const char* r : {"AAAA one", "BBBB two"}) ASSERT_EQ(a.Write(BtrOp::Insert, r), 0);
-  }
+  FileWith(tree, "RELEASE.BTR", {"AAAA one", "BBBB two"});
   ProgramsRole role(tree);
   const std::string unlock = "EXECUTE ON FUNCTION pg_advisory_unlock(int4, int4)";
   const auto again = [](std::uint16_t end) {
@@ -503,12 +498,7 @@ TEST(EngineServer, ALockWhoseReleaseFailedIsReleasedLater) {
 TEST(EngineServer, ALostConnectionAnswers20HoweverItWasLost) {
   OwnRecordServer server;
   DriveTree tree(Home::Server, &server);
-  const std::string path = tree.Create("GONE.BTR", 20, 4);
-  {
-    Channel a;
-    ASSERT_EQ(a.Open(DriveTree::Logical("GONE.BTR")), 0);
-    ASSERT_EQ(a.Write(BtrOp::Insert, "AAAA as it was"), 0);
-  }
+  const std::string path = FileWith(tree, "GONE.BTR", {"AAAA as it was"});
   const auto before = AllRecords(path);
   const struct {
     const char* how;
