@@ -427,7 +427,6 @@ int Call::Delete() {
   return Wrote(rec, status, false);
 }
 
-
 int Call::Stat() {
   if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
   std::int64_t records = 0, keys = 0;

@@ -2,9 +2,6 @@
 // files, for the files in a server's catalog (see server.cpp for the schema).
 #include "engine/serverfile.h"
 
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -65,8 +62,8 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
   }
   name = *n;
   Result r(Query(pg,
-              "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
-              {name}));
+                 "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
+                 {name}));
   if (!r.Ok()) {
     error = NoCatalog(r) ? name + ": no such file" : Message(pg, name);
     return false;
