@@ -131,6 +131,15 @@ std::string FileWith(const DriveTree& tree, const std::string& name, std::initia
   return path;
 }
 
+// The busy timeout of the handles opened while it lives; the usual 2 s
+// again afterwards, however the test ends.
+struct BusyTimeoutFor {
+  explicit BusyTimeoutFor(std::chrono::milliseconds timeout) { SetEngineBusyTimeout(timeout); }
+  ~BusyTimeoutFor() { SetEngineBusyTimeout(std::chrono::milliseconds(2000)); }
+  BusyTimeoutFor(const BusyTimeoutFor&) = delete;
+  BusyTimeoutFor& operator=(const BusyTimeoutFor&) = delete;
+};
+
 // Stat on a channel.
 int StatOf(Channel& ch) {
   std::vector<std::uint8_t> stat(32);
@@ -410,7 +419,7 @@ TEST(EngineServer, ATransactionTheServerEndedIsNeverReportedDone) {
   DriveTree tree(Home::Server);
   const std::string path = FileWith(tree, "LOST.BTR", {"AAAA one", "BBBB two"});
   const auto before = AllRecords(path);
-  SetEngineBusyTimeout(std::chrono::milliseconds(200));
+  const BusyTimeoutFor shortWait(std::chrono::milliseconds(200));
   for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
     SCOPED_TRACE(end);
     Channel a, b;
@@ -437,7 +446,6 @@ TEST(EngineServer, ATransactionTheServerEndedIsNeverReportedDone) {
     ASSERT_EQ(a.Plain(BtrOp::Unlock), 0);
     EXPECT_TRUE(HeldLocks(path).empty());
   }
-  SetEngineBusyTimeout(std::chrono::milliseconds(2000));
 }
 
 // The server refuses the release of a lock (here the right to call it is
