@@ -626,6 +626,7 @@ TEST(EngineServer, TheWaitForAnEndedHolderAsksAtAnInterval) {
     EXPECT_NE(l.client.find("process " + std::to_string(l.key == "AAAA" ? gone : ::getpid())), std::string::npos);
     EXPECT_NE(l.client.find(host), std::string::npos);
     EXPECT_NE(l.client.find(program_invocation_short_name), std::string::npos);
+    EXPECT_NE(l.client.find(", machine "), std::string::npos);
   }
   PQfinish(holder);
 }
