@@ -204,25 +204,37 @@ void DropLock(Handle& h, std::int64_t rec) {
   if (h.lockFd >= 0) SetByteLock(h.lockFd, rec, F_UNLCK);
 }
 
-void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
+// Giving back a lock of one's own open file description cannot fail.
+int DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
   for (std::int64_t rec : recs) DropLock(h, rec);
+  return Success;
 }
 
-void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
+// One statement without parameters (BEGIN IMMEDIATE, COMMIT, ROLLBACK); 0 or
+// its status.
+int Step(Handle& h, Stmt s) {
+  Use st(Statement(h, s));
+  if (!st) return IoError;
+  const int rc = sqlite3_step(*st);
+  return rc == SQLITE_DONE ? Success : storage::StatusOf(rc);
+}
 
-void EndTransactionLocks(Handle& h) {
-  h.inTransaction = false;
-  h.transactionLost = 0;
-  DropLocks(h, h.locks.EndTransaction());
+int StartTransaction(Handle& h) { return Step(h, kBegin); }
+
+int FinishTransaction(Handle& h, bool commit) {
+  int status = Success;
+  {
+    CountedWrite counted(h, commit);
+    status = Step(h, commit ? kCommit : kRollback);
+  }
+  // A commit that failed (disk full, file size limit) leaves the
+  // transaction open in SQLite: roll it back, whatever became of it.
+  if (!sqlite3_get_autocommit(h.db)) Step(h, kRollback);
+  return status;
 }
 
 void CloseHandle(Handle& h) {
-  if (h.inTransaction) {
-    if (sqlite3_stmt* rb = Statement(h, kRollback)) {
-      sqlite3_step(rb);
-      sqlite3_reset(rb);
-    }
-  }
+  if (h.inTransaction) Step(h, kRollback);
   storage::UnmapWriteCount(h.writes);
   if (h.lockFd >= 0) ::close(h.lockFd);  // drops every lock of the handle
   for (sqlite3_stmt*& st : h.stmts) {
@@ -273,9 +285,7 @@ struct Call : callshape::CallOn<Handle> {
   int Insert();
   int Update();
   int Delete();
-  int Unlock();
   int Stat();
-  int Transaction(std::uint16_t op);
 };
 
 int Call::Read(std::uint16_t op, bool lock) {
@@ -352,7 +362,7 @@ void Call::CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool l
   std::memcpy(data.data(), bytes, RecLen());
   dataLength = static_cast<std::uint32_t>(RecLen());
   if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
-  if (newlyLocked || (lock && h.locks.single() != rec)) SetSingleLock(h, rec);
+  if (newlyLocked || (lock && h.locks.single() != rec)) callshape::SetSingleLock(h, rec);
   Commit(rec, ver, rec);
 }
 
@@ -446,11 +456,6 @@ int Call::Delete() {
   return Wrote(rec, status, false);
 }
 
-int Call::Unlock() {
-  SetSingleLock(h, 0);
-  return Success;
-}
-
 int Call::Stat() {
   if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
   std::int64_t records = 0, keys = 0;
@@ -466,41 +471,6 @@ int Call::Stat() {
                        static_cast<std::uint64_t>(records), static_cast<std::uint64_t>(keys));
   dataLength = kStatLength;
   return Success;
-}
-
-int Call::Transaction(std::uint16_t op) {
-  if (op == BtrOp::BeginTransaction) {
-    if (h.inTransaction) return TransactionActive;
-    Use begin(Statement(h, kBegin));
-    if (!begin) return IoError;
-    const int rc = sqlite3_step(*begin);
-    if (rc != SQLITE_DONE) return storage::StatusOf(rc);
-    h.inTransaction = true;
-    return Success;
-  }
-  if (!h.inTransaction) return NoTransaction;
-  int status = Success;
-  if (h.transactionLost != 0) {
-    // Rolled back already: End reports the failure that undid it.
-    if (op == BtrOp::EndTransaction) status = h.transactionLost;
-  } else {
-    CountedWrite counted(h, op == BtrOp::EndTransaction);
-    Use end(Statement(h, op == BtrOp::EndTransaction ? kCommit : kRollback));
-    const int rc = end ? sqlite3_step(*end) : SQLITE_ERROR;
-    if (rc != SQLITE_DONE) status = end ? storage::StatusOf(rc) : IoError;
-  }
-  if (!sqlite3_get_autocommit(h.db)) {
-    // A commit that failed (disk full, file size limit) leaves the
-    // transaction open in SQLite: roll it back, whatever became of it.
-    Use rollback(Statement(h, kRollback));
-    if (rollback) sqlite3_step(*rollback);
-  }
-  EndTransactionLocks(h);
-  if (op == BtrOp::AbortTransaction || status != Success) {
-    // What the block calls current may have been undone.
-    Commit(0, 0, state.physical);
-  }
-  return status;
 }
 
 int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block,
@@ -553,7 +523,7 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
     case BtrOp::BeginTransaction:
     case BtrOp::EndTransaction:
     case BtrOp::AbortTransaction: return call.Transaction(op);
-    case BtrOp::Unlock: return call.Unlock();
+    case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
     default: return call.Read(op, lock);
   }
 }

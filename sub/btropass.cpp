@@ -73,6 +73,10 @@ bool OpenOnChannel(QString& fileName, qint16& status, qint16 channel, qint16 mod
     ReportEngineNotStarted();
     return false;
   }
+  if (status == BtrStatus::ServerFull) {
+    ReportServerFull();
+    return false;
+  }
   YieldToUi();
   if (status == 0) {
     c.PositionBlock = block;
@@ -297,6 +301,10 @@ void ResetEngineClient() {
 }
 
 void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
+
+void ReportServerFull() {
+  ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!"));
+}
 
 void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Status); }
 

@@ -100,6 +100,8 @@ void CloseAllChannels();
 void ResetEngineClient();
 
 void ReportEngineNotStarted();
+// The record server takes no more connections (161, at Open).
+void ReportServerFull();
 void ReportCannotOpen(qint16 channel);
 void ReportStatusCode();
 

@@ -31,18 +31,20 @@
 namespace brq::test {
 
 // A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it; on the
-// server home also a fresh database of the private record server, set as
-// the record server of this process and of the programs it starts.
+// server home also a fresh database of the private record server (or of
+// `server`), set as the record server of this process and of the programs
+// it starts.
 class DriveTree {
  public:
-  explicit DriveTree(Home home = HomeOfThisTest()) : home_(home) {
+  explicit DriveTree(Home home = HomeOfThisTest(), PrivateRecordServer* server = nullptr)
+      : home_(home), server_(server ? server : home == Home::Server ? &PrivateRecordServer::Get() : nullptr) {
     std::string templ = (std::filesystem::temp_directory_path() / "brqengine.XXXXXX").string();
     root_ = ::mkdtemp(templ.data());
     std::filesystem::create_directories(root_ + "/D/DAT/BRQ");
     ::setenv("VENK_DRIVES", root_.c_str(), 1);
     if (home_ == Home::Server) {
-      database_ = PrivateRecordServer::Get().CreateDatabase();
-      const std::string setting = PrivateRecordServer::Get().Setting(database_);
+      database_ = server_->CreateDatabase();
+      const std::string setting = server_->Setting(database_);
       SetRecordServer(setting);
       ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
     }
@@ -54,7 +56,7 @@ class DriveTree {
     if (home_ == Home::Server) {
       SetRecordServer("");
       ::unsetenv("BRQ_RECORD_SERVER");
-      PrivateRecordServer::Get().DropDatabase(database_);
+      server_->DropDatabase(database_);
     }
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
@@ -65,6 +67,8 @@ class DriveTree {
   const std::string& root() const { return root_; }
   Home home() const { return home_; }
   const std::string& database() const { return database_; }
+  // The server of the files (null on the local disk).
+  PrivateRecordServer* server() const { return server_; }
   // What names D:\DAT\BRQ\<name> for the admin routines and EngineOpenPath:
   // its real path, or its name on the server.
   std::string Real(std::string_view name) const {
@@ -85,6 +89,7 @@ class DriveTree {
 
  private:
   Home home_;
+  PrivateRecordServer* server_;
   std::string root_;
   std::string database_;
 };
