@@ -114,10 +114,10 @@
 // keeps out every other handle's Begin, Insert and Delete of the file: they
 // meet 85 after the busy timeout while the transaction is open. An Update
 // goes on beside it (other handles still cannot lock or write the records it
-// wrote), and so do reads. A write inside a transaction that fails with 4,
-// 5, 8, 22, 46, 80 or 84 leaves the transaction open with what
-// came before; any other failure (85, 20, 2) has undone the whole
-// transaction on the server, as described above for SQLite.
+// wrote), and so do reads and Stat. A write inside a transaction that fails
+// with 4, 5, 8, 22, 46, 80 or 84 leaves the transaction open with what came
+// before; any other failure (85, 20, 2) has undone the whole transaction on
+// the server, as described above for SQLite.
 //
 // Reset (28) needs no valid position block: it aborts every transaction of
 // the process, drops all its locks and closes all its handles (their
