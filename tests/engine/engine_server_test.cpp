@@ -218,6 +218,11 @@ TEST(EngineServer, TheProgramsRoleReadsAndWritesRecordsAndNothingElse) {
   const std::string role = "brq_prog_" + std::to_string(::getpid());
   PrivateRecordServer& server = PrivateRecordServer::Get();
   ASSERT_EQ(server.Exec(tree.database(), "DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN"), "");
+  // A role that is not there: nothing is made, and the message says why.
+  ::setenv("BRQ_PROGRAMS_ROLE", (role + "_missing").c_str(), 1);
+  std::string why;
+  EXPECT_FALSE(CreateRecordFile(tree.Real("NONE.BTR"), 20, 4, false, why));
+  EXPECT_NE(why.find(role + "_missing\" does not exist"), std::string::npos) << why;
   ::setenv("BRQ_PROGRAMS_ROLE", role.c_str(), 1);
   const std::string unique = tree.Create("RIGHTS.BTR", 20, 4), dup = tree.Create("DUPS.BTR", 20, 4, true);
   ::unsetenv("BRQ_PROGRAMS_ROLE");
@@ -256,7 +261,8 @@ TEST(EngineServer, TheProgramsRoleReadsAndWritesRecordsAndNothingElse) {
   std::uint32_t len = 0;
   EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
   SetRecordServer(admin);
-  const std::string table = "brq_rec_1";
+  const std::string table = Ask(server.Setting(tree.database()),
+                                "SELECT 'brq_rec_' || id FROM brq_file WHERE name = '/D/DAT/BRQ/RIGHTS.BTR'");
   const struct {
     const char* what;
     std::string sql;
@@ -276,7 +282,7 @@ TEST(EngineServer, TheProgramsRoleReadsAndWritesRecordsAndNothingElse) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(Ask(asRole, r.sql), "!42501");
   }
-  EXPECT_EQ(Ask(asRole, "SELECT name FROM brq_file WHERE id = 1"), "/D/DAT/BRQ/RIGHTS.BTR");
+  EXPECT_EQ(Ask(asRole, "SELECT count(*) FROM brq_file"), "2") << "the catalog is read";
   EXPECT_TRUE(Verifies(unique));
   EXPECT_TRUE(Verifies(dup));
   EXPECT_EQ(AllRecords(unique).size(), 2u);
