@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -200,6 +201,60 @@ class LockBook {
   std::vector<std::int64_t> written_;
 };
 
+// Whether `key` comes after `last` as the keys are ordered: byte by byte, the
+// first differing byte deciding; a key that begins with the whole of a
+// shorter `last` comes after it.
+inline bool KeyAfter(std::span<const std::uint8_t> key, std::span<const std::uint8_t> last) {
+  const std::size_t n = std::min(key.size(), last.size());
+  const int c = n == 0 ? 0 : std::memcmp(key.data(), last.data(), n);
+  return c > 0 || (c == 0 && key.size() > last.size());
+}
+
+// The records of a batch (engine.h, EngineReadBatch) as a home finds them,
+// in key order after the key asked: Add for each until it answers false.
+// They are kept aside, so that a batch that fails midway changes nothing.
+class BatchFill {
+ public:
+  BatchFill(std::size_t recordLength, std::size_t keyLength, std::uint16_t most,
+            const std::optional<std::span<const std::uint8_t>>& lastKey)
+      : recordLength_(recordLength), keyLength_(keyLength), most_(most), lastKey_(lastKey) {
+    records_.reserve(recordLength * most);
+  }
+  // A record found; false once no more are wanted (a home that finds one
+  // record beyond `most` learns that the batch is not at the end). A later record of the key
+  // just added (a file with duplicates) is passed over: Get Greater gives the
+  // first of each key.
+  bool Add(std::int64_t rec, std::int64_t ver, const std::uint8_t* bytes) {
+    if (given_ > 0 && std::memcmp(records_.data() + (given_ - 1) * recordLength_, bytes, keyLength_) == 0) return true;
+    if (given_ == most_ || pastLast_) {
+      more_ = true;
+      return false;
+    }
+    records_.insert(records_.end(), bytes, bytes + recordLength_);
+    ++given_;
+    lastRec_ = rec;
+    lastVer_ = ver;
+    pastLast_ = lastKey_ && KeyAfter({bytes, keyLength_}, *lastKey_);
+    return !pastLast_;
+  }
+  std::uint16_t given() const { return given_; }
+  // No record follows the last given, as far as the rows found tell.
+  bool AtEnd() const { return !more_ && !pastLast_; }
+  std::int64_t lastRec() const { return lastRec_; }
+  std::int64_t lastVer() const { return lastVer_; }
+  const std::vector<std::uint8_t>& records() const { return records_; }
+
+ private:
+  std::size_t recordLength_, keyLength_;
+  std::uint16_t most_;
+  std::optional<std::span<const std::uint8_t>> lastKey_;
+  std::vector<std::uint8_t> records_;
+  std::uint16_t given_ = 0;
+  bool pastLast_ = false;  // the last given comes after the last key: the batch ends with it
+  bool more_ = false;      // a record was found beyond the last given
+  std::int64_t lastRec_ = 0, lastVer_ = 0;
+};
+
 // One call on one handle: what both homes do alike. `Handle` has
 // RecordLength(), KeyLength(), readOnly, inTransaction, Holds() and `locks`;
 // its home has TryLock(Handle&, rec) and DropLocks(Handle&, recs).
@@ -231,6 +286,26 @@ struct CallOn {
   int ReadChecks(std::uint16_t read) const {
     if (read != BtrOp::StepNext && key.size() < KeyLen()) return BtrStatus::KeyBufferTooShort;
     if (dataLength > data.size() || dataLength < RecLen()) return BtrStatus::DataBufferTooShort;
+    return BtrStatus::Success;
+  }
+  // Whether a batch fits the buffers; `most`: how many records it may give.
+  int BatchChecks(std::uint16_t operation, std::uint16_t count, std::uint16_t& most) const {
+    if (operation != BtrOp::GetGreater) return BtrStatus::InvalidOperation;
+    if (int st = ReadChecks(operation); st != BtrStatus::Success) return st;
+    most = static_cast<std::uint16_t>(
+        std::min<std::size_t>(std::max<std::uint16_t>(count, 1), dataLength / RecLen()));
+    return BtrStatus::Success;
+  }
+  // The batch found: its records into the data buffer, the last one's key
+  // into the key buffer and the block, as after the last of its reads.
+  int FinishBatch(const BatchFill& fill, std::uint16_t& count, bool& atEnd) {
+    if (fill.given() == 0) return BtrStatus::EndOfFile;
+    std::memcpy(data.data(), fill.records().data(), fill.records().size());
+    dataLength = static_cast<std::uint32_t>(fill.records().size());
+    std::memcpy(key.data(), fill.records().data() + fill.records().size() - RecLen(), KeyLen());
+    count = fill.given();
+    atEnd = fill.AtEnd();
+    Commit(fill.lastRec(), fill.lastVer(), fill.lastRec());
     return BtrStatus::Success;
   }
   // Before a write of `rec`: the handle must hold its lock or be able to take it.

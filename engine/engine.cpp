@@ -46,6 +46,7 @@ enum Stmt {
   kBegin,
   kCommit,
   kRollback,
+  kBatch,
   kStmtCount
 };
 
@@ -72,6 +73,8 @@ constexpr const char* kSql[kStmtCount] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
+    // A batch: stepped for as many records as it gives, in one snapshot.
+    "SELECT id, data, ver FROM rec WHERE k > ?1 ORDER BY k, id",
 };
 
 struct Handle {
@@ -264,6 +267,8 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
 
 struct Call : callshape::CallOn<Handle> {
   int Read(std::uint16_t op, bool lock);
+  int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                std::uint16_t& count, bool& atEnd);
   void CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool lock, bool newlyLocked);
   int Insert();
   int Update();
@@ -349,6 +354,30 @@ void Call::CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool l
   if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
   if (newlyLocked || (lock && h.locks.single() != rec)) SetSingleLock(h, rec);
   Commit(rec, ver, rec);
+}
+
+int Call::ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                    std::uint16_t& count, bool& atEnd) {
+  std::uint16_t most = 0;
+  if (int st = BatchChecks(operation, count, most); st != Success) return st;
+  callshape::BatchFill fill(RecLen(), KeyLen(), most, lastKey);
+  {
+    Use batch(Statement(h, kBatch));
+    if (!batch) return IoError;
+    sqlite3_bind_blob(*batch, 1, key.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
+    for (;;) {
+      const int rc = sqlite3_step(*batch);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return storage::StatusOf(rc);
+      const void* bytes = sqlite3_column_blob(*batch, 1);
+      if (static_cast<std::size_t>(sqlite3_column_bytes(*batch, 1)) != RecLen() || !bytes) return IoError;
+      if (!fill.Add(sqlite3_column_int64(*batch, 0), sqlite3_column_int64(*batch, 2),
+                    static_cast<const std::uint8_t*>(bytes))) {
+        break;
+      }
+    }
+  }
+  return FinishBatch(fill, count, atEnd);
 }
 
 int Call::Insert() {
@@ -539,6 +568,23 @@ std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositi
   return static_cast<std::int16_t>(Dispatch(e, operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber));
 }
 
+std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                             std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
+                             std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                             std::uint16_t& count, bool& atEnd) {
+  Engine& e = TheEngine();
+  std::lock_guard guard(e.mutex);
+  const BlockState state = ReadBlock(positionBlock);
+  if (state.magic == callshape::kServerMagic) {
+    return static_cast<std::int16_t>(
+        server::ReadBatch(operation, positionBlock, dataBuffer, dataLength, keyBuffer, lastKey, count, atEnd));
+  }
+  Handle* h = FindHandle(e, state);
+  if (!h) return FileNotOpen;
+  Call call{{*h, state, positionBlock, dataBuffer, dataLength, keyBuffer}};
+  return static_cast<std::int16_t>(call.ReadBatch(operation, lastKey, count, atEnd));
+}
+
 std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                             bool readOnly) {
   Engine& e = TheEngine();
@@ -567,4 +613,24 @@ extern "C" int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBu
   std::span<std::uint8_t> data(static_cast<std::uint8_t*>(dataBuffer), dataBuffer ? length : 0);
   std::span<std::uint8_t> key(static_cast<std::uint8_t*>(keyBuffer), keyBuffer ? keyLength : 0);
   return brq::EngineCall(operation, block, data, length, key, keyNumber);
+}
+
+extern "C" int16_t BTRBATCH(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength,
+                            void* keyBuffer, uint8_t keyLength, const void* lastKey, uint8_t lastKeyLength,
+                            uint16_t* count, uint8_t* atEnd) {
+  if (!positionBlock) return brq::BtrStatus::FileNotOpen;
+  std::span<std::uint8_t, brq::kPositionBlockSize> block(static_cast<std::uint8_t*>(positionBlock),
+                                                          brq::kPositionBlockSize);
+  std::uint32_t noLength = 0;
+  std::uint32_t& length = dataLength ? *dataLength : noLength;
+  std::span<std::uint8_t> data(static_cast<std::uint8_t*>(dataBuffer), dataBuffer ? length : 0);
+  std::span<std::uint8_t> key(static_cast<std::uint8_t*>(keyBuffer), keyBuffer ? keyLength : 0);
+  std::optional<std::span<const std::uint8_t>> last;
+  if (lastKey) last.emplace(static_cast<const std::uint8_t*>(lastKey), lastKeyLength);
+  std::uint16_t noCount = 1;
+  std::uint16_t& wanted = count ? *count : noCount;
+  bool end = false;
+  const std::int16_t status = brq::EngineReadBatch(operation, block, data, length, key, last, wanted, end);
+  if (status == brq::BtrStatus::Success && atEnd) *atEnd = end ? 1 : 0;
+  return status;
 }

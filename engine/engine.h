@@ -126,6 +126,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -203,6 +204,40 @@ using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);
+
+// Batches, for a walk that reads each record once (the query's listing, the
+// print): one call gives the records that Get Greater (8) would give one
+// call after another, each call from the key of the record before (on a file
+// with duplicates, the first record of each key), starting after the key in
+// the key buffer (at least the key length; 21 otherwise):
+//   - at most `count` records (1 for a count of 0), and no more than the data
+//     buffer holds: `dataLength` is its room in bytes, at least one record
+//     length (22 otherwise);
+//   - with `lastKey`, none after the first record whose key comes after
+//     `lastKey` (that one is given): keys and `lastKey` compare as byte
+//     strings, the first differing byte deciding, and a key that begins
+//     with the whole of a shorter `lastKey` comes after it.
+// On 0 the records lie back to back in the data buffer, each the record
+// length long; `count` says how many, `dataLength` how many bytes. The key
+// buffer holds the key of the last one, and that record is the block's
+// current record, as after the last of those reads. `atEnd` tells that no
+// record follows the last one given (a walk need not ask again; Get Greater
+// from its key would answer 9); false when that is not known. 9 when no
+// record follows the key; 1 for an operation other than 8 (a lock, +200,
+// included).
+// What a batch promises: its records are read at one moment, each as it
+// stood then; what another handle changes, adds or deletes afterwards is not
+// in it (only a later read sees it). A batch takes no lock, waits for none
+// and gives none back: a record another handle holds locked is given as it
+// is stored, and a lock the handle holds stays. A record to be changed is
+// read again with a lock (a read + 200) before it is written. Inside a
+// transaction a batch sees the transaction's own writes, as every read does.
+// On the server a batch is one round trip. A batch that fails changes
+// nothing, as any call.
+std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                             std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
+                             std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                             std::uint16_t& count, bool& atEnd);
 
 // Open by real path (UTF-8), for the admin tool; otherwise as Open (0).
 std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,

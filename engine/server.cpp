@@ -103,6 +103,8 @@ enum Stmt {
   kUnlockIfUpdated,
   kUnlockIfDeleted,
   kBeginLock,
+  kBatch,
+  kBatchTo,
   kStmtCount
 };
 static_assert(kStmtCount <= 64);
@@ -125,6 +127,18 @@ std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
     case callshape::kSeekLast: return head + " ORDER BY " + down + " LIMIT 1";
     default: return head + " WHERE id > " + p + " ORDER BY id LIMIT 1";
   }
+}
+
+// A batch (EngineReadBatch): up to $2 records after key $1, the first of
+// each key; with a last key $3, those up to it and the first one after it.
+std::string BatchSql(const std::string& t, bool dup, bool toLast) {
+  const std::string distinct = dup ? "DISTINCT ON (k) " : "";
+  const std::string order = dup ? " ORDER BY k, id" : " ORDER BY k";
+  const std::string from = "SELECT " + distinct + "id, data, ver, k FROM " + t + " WHERE k > $1";
+  if (!toLast) return from + order + " LIMIT $2::int";
+  return "SELECT id, data, ver FROM ((" + from + " AND k <= $3" + order + " LIMIT $2::int) UNION ALL (" +
+         "SELECT id, data, ver, k FROM " + t + " WHERE k > $1 AND k > $3" + order + " LIMIT 1)) b" + order +
+         " LIMIT $2::int";
 }
 
 std::string Sql(int s, int fileId, bool dup) {
@@ -166,6 +180,8 @@ std::string Sql(int s, int fileId, bool dup) {
              " WHERE id = $3 AND ver = $4)";
     case kUnlockIfDeleted:
       return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE NOT EXISTS(SELECT 1 FROM " + t + " WHERE id = $3)";
+    case kBatch:
+    case kBatchTo: return BatchSql(t, dup, s == kBatchTo);
     default: return "SELECT pg_advisory_xact_lock($1::bigint)";
   }
 }
@@ -488,6 +504,8 @@ struct Work : callshape::CallOn<Handle> {
   }
 
   int Read(std::uint16_t op, bool lock);
+  int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                std::uint16_t& count, bool& atEnd);
   int Insert();
   int Update();
   int Delete();
@@ -567,6 +585,26 @@ int Work::Read(std::uint16_t op, bool lock) {
     return Success;
   }
   return RecordLocked;
+}
+
+int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                    std::uint16_t& count, bool& atEnd) {
+  std::uint16_t most = 0;
+  if (int st = BatchChecks(operation, count, most); st != Success) return st;
+  // One record more than wanted, to learn whether the batch is at the end.
+  const Param after = Param::Bytes(key.data(), KeyLen());
+  const Param limit = Param::Int(most + 1);
+  Result r;
+  const int st = lastKey ? Run(h, kBatchTo, {after, limit, Param::Bytes(lastKey->data(), lastKey->size())}, r)
+                         : Run(h, kBatch, {after, limit}, r);
+  if (st != Success) return st;
+  callshape::BatchFill fill(RecLen(), KeyLen(), most, lastKey);
+  for (int i = 0; i < r.Rows(); ++i) {
+    const std::string_view bytes = r.Bytes(i, 1);
+    if (bytes.size() != RecLen()) return IoError;
+    if (!fill.Add(r.Int(i, 0), r.Int(i, 2), reinterpret_cast<const std::uint8_t*>(bytes.data()))) break;
+  }
+  return FinishBatch(fill, count, atEnd);
 }
 
 int Work::Insert() {
@@ -847,6 +885,17 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
     case BtrOp::Unlock: SetSingleLock(*h, 0); return Success;
     default: return call.Read(op, lock);
   }
+}
+
+int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block, std::span<std::uint8_t> data,
+              std::uint32_t& dataLength, std::span<std::uint8_t> key,
+              const std::optional<std::span<const std::uint8_t>>& lastKey, std::uint16_t& count, bool& atEnd) {
+  const BlockState state = ReadBlock(block);
+  Handle* h = FindHandle(TheTable(), state);
+  if (!h) return FileNotOpen;
+  if (int st = Revive(*h); st != Success) return st;
+  Work call{{*h, state, block, data, dataLength, key}};
+  return call.ReadBatch(operation, lastKey, count, atEnd);
 }
 
 void Reset() {

@@ -28,6 +28,10 @@ int OpenByName(const std::string& name, bool readOnly, std::span<std::uint8_t, k
 // Every other operation on a block that names a server handle.
 int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize> block,
          std::span<std::uint8_t> data, std::uint32_t& dataLength, std::span<std::uint8_t> key, std::int8_t keyNumber);
+// A batch (EngineReadBatch) on a block that names a server handle.
+int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block, std::span<std::uint8_t> data,
+              std::uint32_t& dataLength, std::span<std::uint8_t> key,
+              const std::optional<std::span<const std::uint8_t>>& lastKey, std::uint16_t& count, bool& atEnd);
 // Reset (28): closes every server handle of the process.
 void Reset();
 // In a forked child: the parent's connections are not ours.

@@ -178,8 +178,9 @@ bool PrepareCatalog(PGconn* pg, std::string& grantee, std::string& error) {
          Exec(pg, "REVOKE ALL ON brq_file FROM " + grantee + "; GRANT SELECT ON brq_file TO " + grantee, error);
 }
 
-// The records `sql` selects, one at a time as they arrive (never the whole
-// file in memory).
+// The records `sql` selects, one at a time as they arrive (libpq's
+// single-row mode): a file of any size, never all of it in memory at once.
+// Records already given stay given when the rest fails.
 bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::string_view record)>& visit,
             const std::string& what, std::string& error) {
   if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
@@ -354,6 +355,7 @@ bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& er
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
              std::string& error, RecordOrder order) {
   return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    // One statement, so one snapshot of the file.
     const std::string sql =
         "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
     return Stream(pg, sql, visit, name, error);

@@ -25,26 +25,10 @@
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "engine/recordfile.h"
+#include "tests/support/homes.h"
 #include "tests/support/recordserver.h"
 
 namespace brq::test {
-
-enum class Home { Local, Server };
-
-inline void PrintTo(Home home, std::ostream* os) { *os << (home == Home::Server ? "Server" : "Local"); }
-
-// The home of the running test: its parameter, or the local files.
-inline Home HomeOfThisTest() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const char* param = info ? info->value_param() : nullptr;
-  return param && std::string_view(param) == "Server" ? Home::Server : Home::Local;
-}
-
-using OnBothHomes = ::testing::TestWithParam<Home>;
-
-#define BRQ_ON_BOTH_HOMES(Suite)                                                                          \
-  INSTANTIATE_TEST_SUITE_P(Homes, Suite, ::testing::Values(::brq::test::Home::Local, ::brq::test::Home::Server), \
-                           [](const auto& info) { return info.param == ::brq::test::Home::Server ? "Server" : "Local"; })
 
 // A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it; on the
 // server home also a fresh database of the private record server, set as

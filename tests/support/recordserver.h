@@ -18,6 +18,8 @@ class PrivateRecordServer {
 
   // The setting (BRQ_RECORD_SERVER) that reaches database `database`.
   std::string Setting(const std::string& database) const;
+  // The folder of its Unix socket (for a link to it: tests/support/delaylink.h).
+  const std::string& SocketFolder() const { return folder_; }
   // A fresh, empty database; its name.
   std::string CreateDatabase();
   // Drops it, ending any session still in it.
