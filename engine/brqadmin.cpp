@@ -5,7 +5,9 @@
 // (BRQ_RECORD_SERVER) the file's logical path on the server. Records travel
 // one record per line, LF line ends (CR LF read as well), as Windows-1252 bytes, or with
 // --utf8 as UTF-8 text converted on the way.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,14 +40,17 @@ constexpr const char* kUsage =
     "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
     "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n"
     "FILE: a local record file; with BRQ_RECORD_SERVER set, a file on that record server, named by\n"
-    "      its logical path (D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR) or as /D/BRQDAT/BRQ/BRQ-DATA.BTR.\n"
+    "      its logical path (D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR) or as /D/BRQDAT/BRQ/BRQ-DATA.BTR; a name no\n"
+    "      logical path gives is refused. A file made there gives the programs' role\n"
+    "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
     "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
     "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
     "      is server:/D/BRQDAT/BRQ/X.BTR), or every file of the server's catalog to that place\n"
-    "      under ROOT. A file whose target exists is not copied and counts as failed (with\n"
+    "      under ROOT (ROOT and its folders made as needed, never through a symbolic link).\n"
+    "      A file whose target exists is not copied and counts as failed (with\n"
     "      --keep-existing it is left as it is and reported); a name no logical path gives is\n"
     "      refused. Each file and a summary are reported; the files copied stay copied; the exit\n"
     "      code is 1 when any file was not copied.\n";
@@ -287,6 +292,38 @@ bool LocalExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// The place under `root` of the file `name` (a name a logical path gives,
+// "/D/DAT/X.BTR"), with its folders made as needed and none of them reached
+// through a symbolic link, so that what is written lands inside ROOT; "" and
+// the reason when it cannot be had.
+std::string PlaceUnder(const std::string& root, const std::string& name, std::string& error) {
+  int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string path = root;
+  for (std::size_t from = 1, slash; dir >= 0 && (slash = name.find('/', from)) != std::string::npos; from = slash + 1) {
+    const std::string folder = name.substr(from, slash - from);
+    path += "/" + folder;
+    if (::mkdirat(dir, folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = path + ": " + std::strerror(errno);
+      ::close(dir);
+      return {};
+    }
+    const int next = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      error = path + ": a symbolic link or not a folder (a copy is written inside ROOT only)";
+    } else if (next < 0) {
+      error = path + ": " + std::strerror(errno);
+    }
+    ::close(dir);
+    dir = next;
+  }
+  if (dir < 0) {
+    if (error.empty()) error = root + ": " + std::strerror(errno);
+    return {};
+  }
+  ::close(dir);
+  return root + name;
+}
+
 // Every record file of the installation under the drive root `root` to the
 // record server (`toServer`) or back, file by file: a file that cannot be
 // copied is reported and the others go on.
@@ -296,19 +333,26 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
-  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(root + ": not a folder");
   std::vector<std::string> onServer, names;
   std::string error;
+  if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ListLocalRecordFiles(root, names, error)) return Fail(error);
   if (!toServer) names = onServer;
   if (names.empty()) {
     return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
   }
+  if (!toServer) {
+    // The way back makes ROOT when it is not there yet.
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(root + ": not a folder");
+  }
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
   std::size_t copied = 0, kept = 0, failed = 0;
   for (const std::string& name : names) {
+    error.clear();
     // Only a name a logical path gives is the same place on both sides,
     // and only such a name stays inside ROOT.
     if (!brq::LogicalPathOf(name)) {
@@ -317,7 +361,12 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       ++failed;
       continue;
     }
-    const std::string local = root + name;
+    const std::string local = toServer ? root + name : PlaceUnder(root, name, error);
+    if (local.empty()) {
+      std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+      ++failed;
+      continue;
+    }
     const bool exists = toServer ? held.count(name) != 0 : LocalExists(local);
     if (exists) {
       const std::string where = toServer ? name + " is on the server already" : local + " exists already";
@@ -330,13 +379,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       }
       continue;
     }
-    std::error_code ec;
-    if (!toServer) std::filesystem::create_directories(std::filesystem::path(local).parent_path(), ec);
     std::size_t records = 0;
     const brq::RecordFileRef disk{local, false}, server{name, true};
-    if (ec) {
-      error = local + ": " + ec.message();
-    } else if (brq::CopyRecordFile(toServer ? disk : server, toServer ? server : disk, records, error)) {
+    if (brq::CopyRecordFile(toServer ? disk : server, toServer ? server : disk, records, error)) {
       std::printf("%s: %s copied\n", name.c_str(), Counted(records, "record", "records").c_str());
       ++copied;
       continue;

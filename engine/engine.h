@@ -83,6 +83,11 @@
 // holds its lock. Step Next goes on in the order the records were inserted,
 // from the current position (from the start after Open). Stat costs the same
 // however many records the file holds (the file keeps its counts).
+// On the server, no counts are kept (a write touches its record and nothing
+// else): Stat counts the file's records, and the distinct keys of a file
+// with duplicates, when it is asked, in one round trip whose time grows with
+// the file (bench/README.md: a few ms at 20 000 records, tens at 300 000).
+// Its counts are always those of the records as they stand.
 //
 // Record locks. A locked read (a read + 200) takes the no-wait lock of the
 // record it finds (84 at once when another handle, of this process or
@@ -132,18 +137,18 @@
 // full disk), every later write in it and End answer that status and Abort
 // answers 0. Close and Reset abort an open transaction; so does the end of
 // the process.
-// On the server, Begin takes the file's catalog row, so another handle's
-// Begin, Insert, Delete, or Update that changes a key of a file with
-// duplicates, meets 85 after the busy timeout while the transaction is open;
-// an Update that keeps its key goes on beside it (other handles still cannot
-// lock or write the records it wrote). A write inside a transaction that
-// fails with 4, 5, 8, 22, 46, 80 or 84 leaves the transaction open with what
-// came before; any other failure (85, 20, 2), of a write or of any other
-// call the server refuses inside the transaction (a locked read waiting for
-// a holder, say), has undone the whole transaction on the server, as
-// described above for SQLite: it is rolled back there at once, reads and
-// the release of locks go on working, and its later writes and End answer
-// that status (Abort 0). End succeeds only on the server's COMMIT.
+// On the server, Begin takes the file's lock for the transaction, which
+// keeps out every other handle's Begin, Insert and Delete of the file: they
+// meet 85 after the busy timeout while the transaction is open. An Update
+// goes on beside it (other handles still cannot lock or write the records it
+// wrote), and so do reads and Stat. A write inside a transaction that fails
+// with 4, 5, 8, 22, 46, 80 or 84 leaves the transaction open with what came
+// before; any other failure (85, 20, 2), of a write or of any other call the
+// server refuses inside the transaction (a locked read waiting for a holder,
+// say), has undone the whole transaction on the server, as described above
+// for SQLite: it is rolled back there at once, reads and the release of locks
+// go on working, and its later writes and End answer that status (Abort 0).
+// End succeeds only on the server's COMMIT.
 //
 // Reset (28) needs no valid position block: it aborts every transaction of
 // the process, drops all its locks and closes all its handles (their

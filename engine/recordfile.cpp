@@ -21,7 +21,6 @@
 #include "engine/server.h"
 #include "engine/storage.h"
 #include "platform/base/cp1252.h"
-#include "platform/base/pathmap.h"
 
 namespace brq {
 
@@ -489,7 +488,7 @@ std::optional<std::string> LogicalPathOf(std::string_view name) {
   if (!Utf8ToCp1252(logical, bytes)) return std::nullopt;
   // What the programs' path gives must be the name itself: the mapping
   // refuses ".", ".." and control characters and drops trailing blanks.
-  const auto mapped = MapLogicalPath(bytes, "/");
+  const auto mapped = server::NameOfLogical(bytes);
   if (!mapped || *mapped != name) return std::nullopt;
   return bytes;
 }
@@ -521,7 +520,30 @@ class HomeScope {
   std::string saved_;
 };
 
-bool FillCopy(const std::string& path, const std::vector<std::string>& records, std::string& error) {
+// What a copy is checked against: the records in key order, counted and
+// hashed (two 64-bit hashes over every byte, each record ended by its
+// length), so neither side is ever held in memory.
+struct RecordDigest {
+  std::uint64_t count = 0;
+  std::uint64_t fnv = 14695981039346656037ull;
+  std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+  void Add(std::string_view record) {
+    ++count;
+    for (unsigned char c : record) {
+      fnv = (fnv ^ c) * 1099511628211ull;
+      mix = (mix ^ c) * 0xFF51AFD7ED558CCDull;
+      mix ^= mix >> 29;
+    }
+    fnv = (fnv ^ record.size()) * 1099511628211ull;
+    mix = (mix ^ record.size()) * 0xC4CEB9FE1A85EC53ull;
+  }
+  bool operator==(const RecordDigest&) const = default;
+};
+
+// Fills the new local file `path`, in one engine transaction, with the
+// records `fill` hands on.
+bool FillLocal(const std::string& path, const std::function<bool(const server::RecordSink&)>& fill,
+               std::string& error) {
   PositionBlock block{};
   int st = EngineOpenPath(path, block);
   if (st != BtrStatus::Success) {
@@ -529,20 +551,21 @@ bool FillCopy(const std::string& path, const std::vector<std::string>& records, 
     return false;
   }
   std::uint32_t len = 0;
-  std::vector<std::uint8_t> key(kMaxKeyLength);
+  std::vector<std::uint8_t> record, key(kMaxKeyLength);
   st = EngineCall(BtrOp::BeginTransaction, block, {}, len, {}, 0);
-  for (std::size_t i = 0; st == BtrStatus::Success && i < records.size(); ++i) {
-    std::vector<std::uint8_t> record(records[i].begin(), records[i].end());
+  const bool filled = st == BtrStatus::Success && fill([&](std::string_view r) {
+    record.assign(r.begin(), r.end());
     len = static_cast<std::uint32_t>(record.size());
     st = EngineCall(BtrOp::Insert, block, record, len, key, 0);
-  }
-  if (st == BtrStatus::Success) st = EngineCall(BtrOp::EndTransaction, block, {}, len, {}, 0);
-  if (st != BtrStatus::Success) {
+    return st == BtrStatus::Success;
+  });
+  if (filled) st = EngineCall(BtrOp::EndTransaction, block, {}, len, {}, 0);
+  if (!filled || st != BtrStatus::Success) {
     EngineCall(BtrOp::AbortTransaction, block, {}, len, {}, 0);
-    error = path + ": cannot write the records, status " + std::to_string(st);
+    if (error.empty()) error = path + ": cannot write the records, status " + std::to_string(st);
   }
   EngineCall(BtrOp::Close, block, {}, len, {}, 0);
-  return st == BtrStatus::Success;
+  return filled && st == BtrStatus::Success;
 }
 
 }  // namespace
@@ -554,34 +577,46 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
     error = "no record server is set (BRQ_RECORD_SERVER)";
     return false;
   }
+  // The source is read twice, record by record as it comes: in key order
+  // for the check, and in the order its records were inserted to fill the
+  // copy (so Step Next goes the same way on both).
+  auto read = [&](RecordOrder order, const std::function<void(std::string_view)>& visit) {
+    HomeScope home(from.onServer, server);
+    return ForEachRecord(from.path, visit, error, order);
+  };
   RecordFileInfo info;
-  std::vector<std::string> inserted, byKey;
+  RecordDigest want;
   {
     HomeScope home(from.onServer, server);
-    auto collect = [](std::vector<std::string>& into) {
-      return [&into](std::string_view r) { into.emplace_back(r); };
-    };
-    if (!ReadRecordFileInfo(from.path, info, error) ||
-        !ForEachRecord(from.path, collect(inserted), error, RecordOrder::Insertion) ||
-        !ForEachRecord(from.path, collect(byKey), error)) {
+    if (!ReadRecordFileInfo(from.path, info, error)) return false;
+  }
+  if (!read(RecordOrder::Key, [&](std::string_view r) { want.Add(r); })) return false;
+  auto fill = [&](const server::RecordSink& put) {
+    bool going = true;
+    return read(RecordOrder::Insertion, [&](std::string_view r) { going = going && put(r); }) && going;
+  };
+  auto holdsTheSame = [&](const server::RecordWalk& walk) {
+    RecordDigest got;
+    return walk([&](std::string_view r) { got.Add(r); }) && got == want;
+  };
+  HomeScope home(to.onServer, server);
+  if (to.onServer) {
+    if (!server::CreateFilled(to.path, info, fill, holdsTheSame, error)) return false;
+  } else {
+    if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
+    const bool ok = FillLocal(to.path, fill, error) &&
+                    holdsTheSame([&](const std::function<void(std::string_view)>& visit) {
+                      return ForEachRecord(to.path, visit, error);
+                    });
+    if (!ok) {
+      if (error.empty()) error = to.path + ": the copy does not hold the same records";
+      std::string ignored;
+      RemoveRecordFile(to.path, ignored);
       return false;
     }
   }
-  HomeScope home(to.onServer, server);
-  if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
-  std::vector<std::string> written;
-  bool ok = FillCopy(to.path, inserted, error) &&
-            ForEachRecord(to.path, [&](std::string_view r) { written.emplace_back(r); }, error);
-  if (ok && written != byKey) {
-    error = to.path + ": the copy does not hold the same records";
-    ok = false;
-  }
-  if (!ok) {
-    std::string ignored;
-    RemoveRecordFile(to.path, ignored);
-  }
-  if (ok) copied = written.size();
-  return ok;
+  copied = want.count;
+  return true;
 }
 
 }  // namespace brq

@@ -25,6 +25,9 @@ struct RecordFileInfo {
 // Each returns true, or false with a one-line reason in `error`.
 
 // A new, empty record file (never over an existing one) with its lock sidecar.
+// On the record server it also gives the programs' role (BRQ_PROGRAMS_ROLE,
+// or "brq") what the programs need and nothing more: reading the catalog,
+// and reading, adding, changing and removing the file's records.
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                       std::string& error);
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
@@ -47,8 +50,11 @@ struct RecordFileRef {
   bool onServer = false;
 };
 // A new file `to` (it must not exist) with the description and the records
-// of `from`, in the order they were inserted, checked record for record
-// afterwards; all or nothing: on any failure `to` is removed again.
+// of `from`, in the order they were inserted, checked against `from` record
+// for record afterwards; all or nothing: on the server `to` is made, filled
+// and checked in one transaction (no workstation sees it before it is
+// whole), on the disk it is removed again on any failure. The records are
+// read one at a time as they are copied, never all held in memory.
 bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error);
 // The record files of an installation, by their names on the server (the
 // path from the drive letter on: "/D/BRQDAT/BRQ/BRQ-DATA.BTR"), sorted.

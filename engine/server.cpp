@@ -2,16 +2,22 @@
 // files on the local disk.
 //
 // Where the records live. One catalog table names every file:
-//   brq_file(id, name, record_length, key_length, duplicates, records, dupes)
-// `name` is the file's logical path normalised as Open maps it (FileName);
-// `records` and `dupes` are kept by the record table's triggers in the
-// statement that changes it, so Stat costs the same at any size. File `id`
-// keeps its records in brq_rec_<id>(id bigint identity, k bytea, data bytea,
-// ver bigint) with an index on k (unique, or on (k, id) for a file with
+//   brq_file(id, name, record_length, key_length, duplicates)
+// `name` is the file's one name on the server (FileName). File `id` keeps
+// its records in brq_rec_<id>(id bigint identity, k bytea, data bytea, ver
+// bigint) with an index on k (unique, or on (k, id) for a file with
 // duplicates): bytea compares byte by byte, so key order is as on the local
 // disk; ids are never given out twice, so Step Next goes in insertion order.
-// Table names are only ever made from the integer id; every value travels as
-// a bound parameter.
+// No counts are kept: Stat counts the records (and distinct keys) when
+// asked, so a write touches its record table and nothing else. Table names
+// are only ever made from the integer id; every value travels as a bound
+// parameter.
+//
+// The file's advisory lock, in the one-bigint key space (the file id):
+// Begin holds it exclusively for its transaction, and Insert and Delete take
+// it shared for their statement, so they wait (up to the busy timeout) while
+// another handle's transaction is open, and never queue behind each other.
+// Record locks live apart in the two-int4 key space (file id, record id).
 //
 // A connection per handle: a handle's transaction is its session's, and the
 // record locks are the session's advisory locks (file id, record id), which
@@ -41,6 +47,8 @@
 #include <vector>
 
 #include "engine/callshape.h"
+#include "engine/recordfile.h"
+#include "platform/base/cp1252.h"
 #include "platform/base/pathmap.h"
 
 namespace brq::server {
@@ -164,13 +172,22 @@ std::string Sql(int s, int fileId, bool dup) {
   }
   switch (s) {
     case kById: return "SELECT id, data, ver FROM " + t + " WHERE id = $1";
-    case kInsert: return "INSERT INTO " + t + "(k, data) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING id";
+    // The file's lock, shared, before the row goes in ($3: the file id).
+    case kInsert:
+      return "INSERT INTO " + t +
+             "(k, data) SELECT $1::bytea, $2::bytea FROM pg_advisory_xact_lock_shared($3::bigint)"
+             " ON CONFLICT DO NOTHING RETURNING id";
     case kUpdate:
       return "UPDATE " + t + " SET k = $1, data = $2, ver = ver + 1 WHERE id = $3 AND ver = $4" +
              (dup ? "" : " AND NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3)") + " RETURNING ver";
     case kVersion: return "SELECT ver FROM " + t + " WHERE id = $1";
-    case kDelete: return "DELETE FROM " + t + " WHERE id = $1 AND ver = $2";
-    case kCounts: return "SELECT records, dupes FROM brq_file WHERE id = $1";
+    // The file's lock, shared, taken once before the row is looked for ($3).
+    case kDelete:
+      return "DELETE FROM " + t +
+             " WHERE id = $1 AND ver = $2 AND EXISTS(SELECT FROM pg_advisory_xact_lock_shared($3::bigint))";
+    // The records and the distinct keys, counted.
+    case kCounts:
+      return "SELECT count(*), " + std::string(dup ? "count(DISTINCT k)" : "count(*)") + " FROM " + t;
     case kTryLock: return "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     case kUnlock: return "SELECT pg_advisory_unlock($1::int4, x) FROM unnest($2::int4[]) x";
     case kUnlockOne: return "SELECT pg_advisory_unlock($1::int4, $2::int4)";
@@ -191,7 +208,7 @@ std::string Sql(int s, int fileId, bool dup) {
              " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
              " AND l.classid::bigint = $1::int4 AND l.objid::bigint = ($2::int4::bigint + 4294967296) % 4294967296"
              " AND l.pid <> pg_backend_pid() LIMIT 1)";
-    default: return "SELECT 1 FROM brq_file WHERE id = $1 FOR UPDATE";
+    default: return "SELECT pg_advisory_xact_lock($1::bigint)";
   }
 }
 
@@ -514,8 +531,8 @@ int TryLock(Handle& h, std::int64_t rec) {
   return WaitForEndedHolder(h, rec);
 }
 
-// A writing transaction: the file's catalog row keeps other writers of the
-// file out until it ends, as on the local disk.
+// A writing transaction: the file's lock, held exclusively until it ends,
+// keeps other handles' transactions, inserts and deletes out.
 int StartTransaction(Handle& h) {
   if (int st = Command(h, "BEGIN"); st != Success) return st;
   Result r;
@@ -709,7 +726,8 @@ int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const
 int Work::Insert() {
   if (int st = WriteChecks(); st != Success) return st;
   Result r;
-  if (int st = Run(h, kInsert, {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen())}, r);
+  if (int st = Run(h, kInsert,
+                   {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), Param::Int(h.fileId)}, r);
       st != Success) {
     return st;
   }
@@ -747,7 +765,7 @@ int Work::Delete() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
-  int status = WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer)}, kUnlockIfDeleted,
+  int status = WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer), Param::Int(h.fileId)}, kUnlockIfDeleted,
                            {Param::Int(h.fileId), Param::Int(LockKey(rec)), id}, r, released);
   if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
   return Wrote(rec, status, false, released);
@@ -756,13 +774,11 @@ int Work::Delete() {
 int Work::Stat() {
   if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
   Result r;
-  if (int st = Run(h, kCounts, {Param::Int(h.fileId)}, r); st != Success) return st;
+  if (int st = Run(h, kCounts, {}, r); st != Success) return st;
   if (r.Rows() != 1) return IoError;
-  const std::int64_t records = r.BinaryInt(0, 0);
-  const std::int64_t keys = records - (h.duplicates ? r.BinaryInt(0, 1) : 0);
   callshape::WriteStat(data.data(), h.recordLength, h.keyLength, h.duplicates,
-                       static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)),
-                       static_cast<std::uint64_t>(std::max<std::int64_t>(keys, 0)));
+                       static_cast<std::uint64_t>(std::max<std::int64_t>(r.BinaryInt(0, 0), 0)),
+                       static_cast<std::uint64_t>(std::max<std::int64_t>(r.BinaryInt(0, 1), 0)));
   dataLength = kStatLength;
   return Success;
 }
@@ -818,14 +834,20 @@ std::int32_t LockKey(std::int64_t rec) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(rec)));
 }
 
-std::optional<std::string> FileName(std::string_view path) {
-  if (!path.empty() && path.front() == '/') {
-    if (path.back() == '/') return std::nullopt;
-    return std::string(path);
-  }
-  auto name = MapLogicalPath(path, "/");
+std::optional<std::string> NameOfLogical(std::string_view logical) {
+  auto name = MapLogicalPath(logical, "/");
   if (!name || name->back() == '/') return std::nullopt;
   return name;
+}
+
+std::optional<std::string> FileName(std::string_view given) {
+  if (!given.empty() && given.front() == '/') {
+    if (!LogicalPathOf(given)) return std::nullopt;
+    return std::string(given);
+  }
+  std::string logical;
+  if (!Utf8ToCp1252(given, logical)) return std::nullopt;
+  return NameOfLogical(logical);
 }
 
 namespace {
@@ -1028,8 +1050,8 @@ bool HolderEnded(const std::string& applicationName) {
 }
 
 int Open(std::string_view logical, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
-  const auto name = FileName(logical);
-  if (!name || logical.empty() || logical.front() == '/') return InvalidFileName;
+  const auto name = NameOfLogical(logical);
+  if (!name) return InvalidFileName;
   return OpenNamed(*name, readOnly, block);
 }
 

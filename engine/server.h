@@ -42,10 +42,18 @@ void Reset();
 void ForgetAfterFork();
 void SetBusyTimeout(int milliseconds);
 
-// A file's name on the server: its logical path normalised as Open maps it,
-// from the drive letter on ("/D/DAT/BRQ/BRQ-DATA.BTR", UTF-8); a name in
-// that form stays as it is. Nothing for a path Open refuses (11).
-std::optional<std::string> FileName(std::string_view pathOrLogical);
+// A file's name on the server, its one form: the logical path as the
+// programs' Open maps it, from the drive letter on, in UTF-8
+// ("/D/DAT/BRQ/BRQ-DATA.BTR": drive letter upper-case, trailing blanks of
+// each folder dropped). From a logical path as the programs give it
+// (Windows-1252 bytes); nothing for a path Open refuses (11).
+std::optional<std::string> NameOfLogical(std::string_view logical);
+// From what the admin tool is given (UTF-8): a logical path
+// ("D:\HDAT\ÅÄÖ.BTR") or a name in that form ("/D/HDAT/ÅÄÖ.BTR"), both
+// naming the file the programs open. Nothing for a character Windows-1252
+// has not, or a name no logical path gives (LogicalPathOf: "/D/../X.BTR",
+// "/d/X.BTR").
+std::optional<std::string> FileName(std::string_view pathOrName);
 
 // A new connection with the installation's setting and the engine's session
 // settings (time-outs, TCP probes): 0 with it in `pg`, or 161 when the

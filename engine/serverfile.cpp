@@ -48,6 +48,9 @@ bool NoCatalog(const Result& r) {
   return state && std::strcmp(state, "42P01") == 0;
 }
 
+// Why a name is refused: it names no file the programs can open.
+std::string NotAName(const std::string& path) { return path + ": refused, no logical path gives this name"; }
+
 struct Described {
   int id = 0;
   RecordFileInfo info;
@@ -57,13 +60,11 @@ struct Described {
 bool Describe(PGconn* pg, const std::string& path, std::string& name, Described& d, std::string& error) {
   const auto n = FileName(path);
   if (!n) {
-    error = path + ": not a record file name";
+    error = NotAName(path);
     return false;
   }
   name = *n;
-  Result r(Query(pg,
-                 "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
-                 {name}));
+  Result r(Query(pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", {name}));
   if (!r.Ok()) {
     error = NoCatalog(r) ? name + ": no such file" : Message(pg, name);
     return false;
@@ -77,7 +78,6 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
   d.info.keyLength = static_cast<std::uint16_t>(r.TextInt(0, 2));
   d.info.duplicates = r.TextInt(0, 3) != 0;
   d.info.pageSize = kPageSize;
-  d.info.records = static_cast<std::uint64_t>(r.TextInt(0, 4));
   return true;
 }
 
@@ -98,45 +98,143 @@ bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
   return false;
 }
 
-// The catalog and the counting trigger, made once per database (by the first
-// file made there). A record table's trigger gets its file's id and whether
-// the file counts duplicates.
+// The catalog, made by the first file made in a database.
 constexpr const char* kCatalogSchema = R"sql(
 CREATE TABLE IF NOT EXISTS brq_file(
   id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
   name text NOT NULL UNIQUE,
   record_length integer NOT NULL CHECK (record_length BETWEEN 1 AND 4096),
   key_length integer NOT NULL CHECK (key_length BETWEEN 1 AND 255 AND key_length <= record_length),
-  duplicates boolean NOT NULL,
-  records bigint NOT NULL DEFAULT 0,
-  dupes bigint NOT NULL DEFAULT 0);
-CREATE OR REPLACE FUNCTION brq_counted() RETURNS trigger LANGUAGE plpgsql AS $f$
-DECLARE
-  file integer := TG_ARGV[0]::integer;
-  newer boolean := false;
-  older boolean := false;
-  others constant text := format('SELECT EXISTS(SELECT 1 FROM %I.%I WHERE k = $1 AND id <> $2)',
-                                 TG_TABLE_SCHEMA, TG_TABLE_NAME);
-BEGIN
-  IF TG_ARGV[1] = 'dup' THEN
-    IF TG_OP IN ('INSERT', 'UPDATE') THEN EXECUTE others INTO newer USING NEW.k, NEW.id; END IF;
-    IF TG_OP IN ('DELETE', 'UPDATE') THEN EXECUTE others INTO older USING OLD.k, OLD.id; END IF;
-  END IF;
-  UPDATE brq_file SET
-    records = records + CASE TG_OP WHEN 'INSERT' THEN 1 WHEN 'DELETE' THEN -1 ELSE 0 END,
-    dupes = dupes + newer::int - older::int
-  WHERE id = file;
-  RETURN NULL;
-END $f$;
+  duplicates boolean NOT NULL);
 )sql";
+
+// The key of the lock that lets one maker of the catalog work at a time, in
+// the one-bigint advisory key space that the files' own locks use: theirs
+// are the file ids (from 1 up), so a negative key is nobody's.
+constexpr const char* kMakerLock = "SELECT pg_advisory_xact_lock(-1112691505)";
+
+// The role the programs connect as: BRQ_PROGRAMS_ROLE, or "brq".
+std::string ProgramsRole() {
+  const char* role = std::getenv("BRQ_PROGRAMS_ROLE");
+  return role && *role ? role : "brq";
+}
+
+// `role` quoted as an SQL name.
+std::string Quoted(PGconn* pg, const std::string& role) {
+  char* q = PQescapeIdentifier(pg, role.data(), role.size());
+  std::string out = q ? q : "\"\"";
+  PQfreemem(q);
+  return out;
+}
+
+// Inside the caller's transaction, one maker at a time: the catalog made or
+// brought to this version's form, and the programs' role given what the
+// programs need of it (reading it) and nothing else. A catalog made by an
+// earlier version kept counts through triggers on every record table and
+// columns of the catalog; both go. `grantee` is the programs' role quoted,
+// or empty when the admin tool itself runs as that role.
+bool PrepareCatalog(PGconn* pg, std::string& grantee, std::string& error) {
+  if (!Exec(pg, kMakerLock, error) || !Exec(pg, kCatalogSchema, error)) return false;
+  const std::string role = ProgramsRole();
+  Result now(Query(pg,
+                "SELECT (to_regprocedure('brq_counted()') IS NOT NULL)::int,"
+                " (SELECT count(*) FROM pg_attribute WHERE attrelid = 'brq_file'::regclass"
+                "  AND attname IN ('records', 'dupes') AND NOT attisdropped),"
+                " (current_user = $1)::int",
+                {role}));
+  if (!now.Ok()) {
+    error = Message(pg, "record server");
+    return false;
+  }
+  if (now.TextInt(0, 0) != 0 && !Exec(pg, "DROP FUNCTION brq_counted() CASCADE", error)) return false;
+  if (now.TextInt(0, 1) != 0 &&
+      !Exec(pg, "ALTER TABLE brq_file DROP COLUMN IF EXISTS records, DROP COLUMN IF EXISTS dupes", error)) {
+    return false;
+  }
+  grantee = now.TextInt(0, 2) != 0 ? std::string() : Quoted(pg, role);
+  return grantee.empty() ||
+         Exec(pg, "REVOKE ALL ON brq_file FROM " + grantee + "; GRANT SELECT ON brq_file TO " + grantee, error);
+}
+
+// The records `sql` selects, one at a time as they arrive (libpq's
+// single-row mode): a file of any size, never all of it in memory at once.
+// Records already given stay given when the rest fails.
+bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::string_view record)>& visit,
+            const std::string& what, std::string& error) {
+  if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
+      PQsetSingleRowMode(pg) != 1) {
+    error = Message(pg, what);
+    while (PGresult* rest = PQgetResult(pg)) PQclear(rest);
+    return false;
+  }
+  bool ok = true;
+  while (PGresult* got = PQgetResult(pg)) {
+    Result r(got);
+    if (PQresultStatus(got) == PGRES_SINGLE_TUPLE) {
+      visit(r.Bytes(0, 0));
+    } else if (PQresultStatus(got) != PGRES_TUPLES_OK && ok) {
+      error = Message(pg, what);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Rows for COPY ... FROM STDIN in PostgreSQL's binary form (k, data), sent
+// in pieces of about 256 KiB.
+class CopyIn {
+ public:
+  explicit CopyIn(PGconn* pg) : pg_(pg) { buffer_.assign("PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0", 19); }
+  bool Put(std::string_view key, std::string_view data) {
+    Append16(2);
+    Append32(static_cast<std::uint32_t>(key.size()));
+    buffer_.append(key);
+    Append32(static_cast<std::uint32_t>(data.size()));
+    buffer_.append(data);
+    return buffer_.size() < (256 << 10) || Flush();
+  }
+  // The end of the rows: true when the server took them all. A failure
+  // stops the COPY, which ends the transaction on the server.
+  bool End(bool ok, std::string& error, const std::string& what) {
+    if (ok) {
+      Append16(0xFFFF);
+      ok = Flush();
+    }
+    const bool ended = PQputCopyEnd(pg_, ok ? nullptr : "stopped") == 1;
+    Result r(PQgetResult(pg_));
+    while (PGresult* rest = PQgetResult(pg_)) PQclear(rest);
+    if (ok && ended && r.Ok()) return true;
+    if (error.empty()) error = Message(pg_, what);
+    return false;
+  }
+
+ private:
+  bool Flush() {
+    const bool sent = PQputCopyData(pg_, buffer_.data(), static_cast<int>(buffer_.size())) == 1;
+    buffer_.clear();
+    return sent;
+  }
+  void Append16(std::uint16_t v) {
+    const char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
+    buffer_.append(b, 2);
+  }
+  void Append32(std::uint32_t v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    buffer_.append(b, 4);
+  }
+  PGconn* pg_;
+  std::string buffer_;
+};
 
 }  // namespace
 
-bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
-                std::string& error) {
+bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
+                  const std::function<bool(const RecordSink&)>& fill,
+                  const std::function<bool(const RecordWalk&)>& check, std::string& error) {
   const auto name = FileName(path);
   if (!name) {
-    error = path + ": not a record file name";
+    error = NotAName(path);
     return false;
   }
   Conn c;
@@ -144,15 +242,17 @@ bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16
   PGconn* pg = c.get();
   if (!Exec(pg, "BEGIN", error)) return false;
   auto fail = [&] {
-    Exec(pg, "ROLLBACK", error);
+    std::string ignored;
+    Exec(pg, "ROLLBACK", ignored);
     return false;
   };
-  // One maker of the catalog at a time.
-  if (!Exec(pg, "SELECT pg_advisory_xact_lock(1112691505)", error) || !Exec(pg, kCatalogSchema, error)) return fail();
+  std::string grantee;
+  if (!PrepareCatalog(pg, grantee, error)) return fail();
   Result ins(Query(pg,
                 "INSERT INTO brq_file(name, record_length, key_length, duplicates) VALUES($1, $2, $3, $4)"
                 " ON CONFLICT (name) DO NOTHING RETURNING id",
-                {*name, std::to_string(recordLength), std::to_string(keyLength), duplicates ? "true" : "false"}));
+                {*name, std::to_string(shape.recordLength), std::to_string(shape.keyLength),
+                 shape.duplicates ? "true" : "false"}));
   if (!ins.Ok()) {
     error = Message(pg, *name);
     return fail();
@@ -161,25 +261,63 @@ bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16
     error = *name + ": already exists";
     return fail();
   }
-  const std::string id = ins.Text(0, 0);
-  const std::string t = RecordTable(std::atoi(id.c_str()));
+  const std::string t = RecordTable(std::atoi(ins.Text(0, 0).c_str()));
   std::string ddl = "CREATE TABLE " + t +
                     "(id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, k bytea NOT NULL, data bytea NOT NULL,"
                     " ver bigint NOT NULL DEFAULT 1);";
-  ddl += duplicates ? "CREATE INDEX " + t + "_k ON " + t + "(k, id);" : "CREATE UNIQUE INDEX " + t + "_k ON " + t + "(k);";
-  ddl += "CREATE TRIGGER counted AFTER INSERT OR DELETE ON " + t + " FOR EACH ROW EXECUTE FUNCTION brq_counted('" +
-         id + "', '" + (duplicates ? "dup" : "unique") + "');";
-  if (duplicates) {
-    ddl += "CREATE TRIGGER rekeyed AFTER UPDATE OF k ON " + t +
-           " FOR EACH ROW WHEN (OLD.k IS DISTINCT FROM NEW.k) EXECUTE FUNCTION brq_counted('" + id + "', 'dup');";
-  }
+  ddl += shape.duplicates ? "CREATE INDEX " + t + "_k ON " + t + "(k, id);"
+                          : "CREATE UNIQUE INDEX " + t + "_k ON " + t + "(k);";
+  if (!grantee.empty()) ddl += "GRANT SELECT, INSERT, UPDATE, DELETE ON " + t + " TO " + grantee + ";";
   if (!Exec(pg, ddl, error)) return fail();
+  if (fill) {
+    // The records go in through COPY, in the order given (their ids follow
+    // it), and are checked before anything is committed.
+    Result copy(PQexec(pg, ("COPY " + t + "(k, data) FROM STDIN (FORMAT binary)").c_str()));
+    if (PQresultStatus(copy.get()) != PGRES_COPY_IN) {
+      error = Message(pg, *name);
+      return fail();
+    }
+    CopyIn in(pg);
+    std::size_t n = 0;
+    const bool filled = fill([&](std::string_view record) {
+      ++n;
+      if (record.size() != shape.recordLength) {
+        error = *name + ": record " + std::to_string(n) + " has the length " + std::to_string(record.size()) +
+                ", not " + std::to_string(shape.recordLength);
+        return false;
+      }
+      return in.Put(record.substr(0, shape.keyLength), record);
+    });
+    if (!in.End(filled, error, *name)) return fail();
+    const std::string byKey = "SELECT data FROM " + t + " ORDER BY k, id";
+    if (!check([&](const std::function<void(std::string_view)>& visit) {
+          return Stream(pg, byKey, visit, *name, error);
+        })) {
+      if (error.empty()) error = *name + ": the copy does not hold the same records";
+      return fail();
+    }
+  }
   return Exec(pg, "COMMIT", error);
 }
 
+bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                std::string& error) {
+  RecordFileInfo shape;
+  shape.recordLength = recordLength;
+  shape.keyLength = keyLength;
+  shape.duplicates = duplicates;
+  return CreateFilled(path, shape, nullptr, nullptr, error);
+}
+
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
-  return OnFile(path, error, [&](PGconn*, const std::string&, const Described& d) {
+  return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    Result count(Query(pg, ("SELECT count(*) FROM " + RecordTable(d.id)).c_str(), {}));
+    if (!count.Ok()) {
+      error = Message(pg, name);
+      return false;
+    }
     info = d.info;
+    info.records = static_cast<std::uint64_t>(count.TextInt(0, 0));
     return true;
   });
 }
@@ -187,29 +325,10 @@ bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& er
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
              std::string& error, RecordOrder order) {
   return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
-    // The records stream, one at a time as they come (libpq's single-row
-    // mode): a file of any size, never all of it in memory at once. One
-    // statement, so one snapshot of the file.
+    // One statement, so one snapshot of the file.
     const std::string sql =
         "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
-    if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
-        PQsetSingleRowMode(pg) != 1) {
-      error = Message(pg, name);
-      return false;
-    }
-    bool ok = true;
-    while (PGresult* row = PQgetResult(pg)) {
-      Result r(row);
-      const ExecStatusType st = PQresultStatus(row);
-      if (st == PGRES_SINGLE_TUPLE) {
-        if (ok) visit(r.Bytes(0, 0));
-      } else if (st != PGRES_TUPLES_OK && ok) {
-        // Rows already given stay given; the caller learns that the rest failed.
-        error = Message(pg, name);
-        ok = false;
-      }
-    }
-    return ok;
+    return Stream(pg, sql, visit, name, error);
   });
 }
 
@@ -219,7 +338,7 @@ bool Remove(const std::string& path, std::string& error) {
   PGconn* pg = c.get();
   const auto name = FileName(path);
   if (!name) {
-    error = path + ": not a record file name";
+    error = NotAName(path);
     return false;
   }
   if (!Exec(pg, "BEGIN", error)) return false;
@@ -244,21 +363,6 @@ bool Verify(const std::string& path, std::vector<std::string>& problems, std::st
       problems.push_back("the key index is missing");
     } else if ((index.TextInt(0, 0) != 0) == d.info.duplicates) {
       problems.push_back("the key index does not match the duplicates setting");
-    }
-    const std::string counts = "SELECT f.records, f.dupes, (SELECT count(*) FROM " + t +
-                               "), (SELECT count(*) - count(DISTINCT k) FROM " + t + ") FROM brq_file f WHERE f.id = $1";
-    Result kept(Query(pg, counts.c_str(), {std::to_string(d.id)}));
-    if (!kept.Ok() || kept.Rows() != 1) {
-      error = Message(pg, name);
-      return false;
-    }
-    for (int col : {0, 1}) {
-      const long long k = kept.TextInt(0, col), n = kept.TextInt(0, col + 2);
-      if (col == 1 && !d.info.duplicates) continue;
-      if (k != n) {
-        problems.push_back(std::string(col == 0 ? "records" : "duplicate keys") + ": the file says " +
-                           std::to_string(k) + ", there are " + std::to_string(n));
-      }
     }
     const std::string rows =
         "SELECT id, length(data), substring(data from 1 for $2::int) = k, ver FROM " + t +

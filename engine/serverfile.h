@@ -11,8 +11,23 @@
 
 namespace brq::server {
 
+// A new file. Every file made (here and by CreateFilled) gives the
+// programs' role (BRQ_PROGRAMS_ROLE, or "brq") what the programs need and
+// nothing more: reading the catalog, and reading, adding, changing and
+// removing the file's records.
 bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                 std::string& error);
+// A record handed on (false: stop), and a walk of records (false: it failed).
+using RecordSink = std::function<bool(std::string_view record)>;
+using RecordWalk = std::function<bool(const std::function<void(std::string_view record)>& visit)>;
+// A new file of the shape given, made and filled in one server transaction,
+// so that no workstation ever sees it empty or part-filled: `fill` hands its
+// records to `put` in the order they go in (Step Next's order); then `check`
+// is given a walk of what the file holds, in key order, and says whether it
+// is what it should be. Nothing is left of the file unless both succeed.
+bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
+                  const std::function<bool(const RecordSink& put)>& fill,
+                  const std::function<bool(const RecordWalk& walk)>& check, std::string& error);
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit, std::string& error,
              RecordOrder order);

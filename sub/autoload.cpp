@@ -11,6 +11,7 @@
 #include "platform/runerror.h"
 #include "platform/seams.h"
 #include "platform/textio.h"
+#include "platform/workstation.h"
 #include "sub/diskunit.h"
 #include "sub/linkarea.h"
 #include "sub/messages.h"
@@ -87,6 +88,7 @@ void StartRuntime(const QString& versionDate) {
       const QRect r = s->availableGeometry();
       window->move(r.x() + (r.width() - window->width()) / 2, r.y() + (r.height() - window->height()) / 2);
     }
+    PlaceOnWorkstationSide(window);  // one of a trial's workstations: at its side instead
     window->show();
   }
   qint16 result = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/fonts.h"
 #include "platform/runerror.h"
+#include "platform/workstation.h"
 #include "sub/globals.h"
 #include "sub/messages.h"
 #include "sub/states.h"
@@ -56,6 +57,7 @@ ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(Be
   // core: starting and waking those threads costs a program more than the
   // fill itself, most of all on a busy machine. One worker is enough.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
+  ApplyWorkstationName();
 }
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event) {

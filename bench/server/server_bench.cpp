@@ -8,12 +8,17 @@
 // to slice; the figures are the median time per call of each side and the
 // quartiles of the per-slice ratios engine/bare.
 //
+// Then what a Stat costs now that it counts when asked (files of 20 000 and
+// 300 000 records, unique keys and duplicates), and what an insert cost
+// with the counting trigger the earlier version kept on every record table,
+// against the same insert without it (the trigger rebuilt here as it was).
+//
 //   server_bench [SLICES]
 //
 // With BRQ_RECORD_SERVER set, the bench works in that server's database (it
-// makes a file /BENCH/SERVER.BTR there and removes it at the end); without,
-// it starts a private server (tools/record-server) in a temporary folder and
-// stops it at the end.
+// makes its files under /B/BENCH/ there and removes them at the end);
+// without, it starts a private server (tools/record-server) in a temporary
+// folder and stops it at the end.
 #include <endian.h>
 #include <libpq-fe.h>
 #include <unistd.h>
@@ -38,7 +43,7 @@ namespace {
 
 using namespace brq::bench;
 
-const std::string kFile = "/BENCH/SERVER.BTR";
+const std::string kFile = "/B/BENCH/SERVER.BTR";
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,7 +51,7 @@ std::string privateFolder;  // the private server's folder, when we started one
 
 void StopPrivateServer() {
   if (privateFolder.empty()) return;
-  const std::string cmd = std::string(BRQ_SOURCE_DIR) + "/tools/record-server stop '" + privateFolder + "'";
+  const std::string cmd = std::string(BRQ_SOURCE_DIR) + "/tools/record-server stop --remove '" + privateFolder + "'";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "server_bench: the private server did not stop\n");
   privateFolder.clear();
 }
@@ -191,6 +196,63 @@ void MakeFile() {
 }
 
 
+// A file `name` of `records` records of the bench's shape, written by the
+// server itself (INSERT ... SELECT; much quicker than through the engine):
+// with duplicates, every key three times.
+void MakeLargeFile(BareSide& bare, const std::string& name, long records, bool duplicates) {
+  std::string error;
+  brq::RemoveRecordFile(name, error);
+  Require(brq::CreateRecordFile(name, kRecordLength, kKeyLength, duplicates, error), ("the file: " + error).c_str());
+  const char* values[] = {name.c_str()};
+  Result id(PQexecParams(bare.pg, "SELECT id FROM brq_file WHERE name = $1", 1, nullptr, values, nullptr, nullptr, 0));
+  Require(id.Ok() && id.Rows() == 1, "finding the file's table");
+  const std::string key = duplicates ? "lpad((g / 3)::text, 8, '0')" : "lpad(g::text, 8, '0')";
+  const std::string fill = "INSERT INTO brq_rec_" + std::string(PQgetvalue(id.r, 0, 0)) +
+                           "(k, data) SELECT convert_to(" + key + ", 'SQL_ASCII'), convert_to(rpad(" + key + ", " +
+                           std::to_string(kRecordLength) + ", 'r'), 'SQL_ASCII') FROM generate_series(1, " +
+                           std::to_string(records) + ") g";
+  Result filled(PQexec(bare.pg, fill.c_str()));
+  Require(filled.Ok(), "filling the file");
+  Result analysed(PQexec(bare.pg, ("VACUUM ANALYZE brq_rec_" + std::string(PQgetvalue(id.r, 0, 0))).c_str()));
+}
+
+// The counting trigger of the earlier version, on the record table of
+// `name`: every insert and delete updated the file's row of counts (and for
+// duplicates first looked whether the key was there already).
+void AddCountingTrigger(BareSide& bare, const std::string& name, bool duplicates) {
+  const char* values[] = {name.c_str()};
+  Result id(PQexecParams(bare.pg, "SELECT id FROM brq_file WHERE name = $1", 1, nullptr, values, nullptr, nullptr, 0));
+  Require(id.Ok() && id.Rows() == 1, "finding the file's table");
+  const std::string file = PQgetvalue(id.r, 0, 0), table = "brq_rec_" + file;
+  const std::string sql = std::string(R"sql(
+CREATE TABLE IF NOT EXISTS bench_counts(id integer PRIMARY KEY, records bigint NOT NULL DEFAULT 0,
+                                        dupes bigint NOT NULL DEFAULT 0);
+CREATE OR REPLACE FUNCTION bench_counted() RETURNS trigger LANGUAGE plpgsql AS $f$
+DECLARE
+  file integer := TG_ARGV[0]::integer;
+  newer boolean := false;
+  older boolean := false;
+  others constant text := format('SELECT EXISTS(SELECT 1 FROM %I.%I WHERE k = $1 AND id <> $2)',
+                                 TG_TABLE_SCHEMA, TG_TABLE_NAME);
+BEGIN
+  IF TG_ARGV[1] = 'dup' THEN
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN EXECUTE others INTO newer USING NEW.k, NEW.id; END IF;
+    IF TG_OP IN ('DELETE', 'UPDATE') THEN EXECUTE others INTO older USING OLD.k, OLD.id; END IF;
+  END IF;
+  UPDATE bench_counts SET
+    records = records + CASE TG_OP WHEN 'INSERT' THEN 1 WHEN 'DELETE' THEN -1 ELSE 0 END,
+    dupes = dupes + newer::int - older::int
+  WHERE id = file;
+  RETURN NULL;
+END $f$;
+)sql") + "INSERT INTO bench_counts(id) VALUES(" + file + ") ON CONFLICT DO NOTHING;" +
+                          "CREATE TRIGGER counted AFTER INSERT OR DELETE ON " + table +
+                          " FOR EACH ROW EXECUTE FUNCTION bench_counted('" + file + "', '" +
+                          (duplicates ? "dup" : "unique") + "');";
+  Result made(PQexec(bare.pg, sql.c_str()));
+  if (!made.Ok()) Fail(std::string("the counting trigger: ") + PQerrorMessage(bare.pg));
+}
+
 // Both sides in turn within each slice, the first side swapped from slice to
 // slice. Per side: us per call of each slice.
 using Op = std::function<void(long)>;
@@ -276,12 +338,61 @@ int main(int argc, char** argv) {
              slices, 200, [&](long) { eng.Insert(2 * next++ + 1); }, [&](long) { bare.Insert(2 * next++ + 1); }),
          1.3);
 
+  // Stat, counting when asked: the median of 15 calls on each file.
+  std::printf("\n%-26s %8s %8s %8s\n", "ms per Stat (median)", "records", "keys", "ms");
+  auto statOf = [&](const std::string& name) {
+    EngineSide file(name);
+    std::vector<double> ms;
+    for (int i = 0; i < 15; ++i) {
+      const auto t0 = Clock::now();
+      file.Stat();
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    long counted = 0, keys = 0;
+    for (int b = 3; b >= 0; --b) {
+      counted = counted << 8 | file.data[6 + b];
+      keys = keys << 8 | file.data[22 + b];
+    }
+    std::printf("%-26s %8ld %8ld %8.1f\n", name.c_str(), counted, keys, Quantile(ms, 0.5));
+    BTRCALL(brq::BtrOp::Close, file.block.data(), nullptr, &file.len, nullptr, 0, 0);
+  };
+  statOf(kFile);
+  const std::string large = "/B/BENCH/LARGE.BTR", largeDup = "/B/BENCH/LARGEDUP.BTR";
+  MakeLargeFile(bare, large, 300000, false);
+  MakeLargeFile(bare, largeDup, 300000, true);
+  statOf(large);
+  statOf(largeDup);
+
+  // Inserts into two files alike, one with the earlier version's counting
+  // trigger, in turn within each slice.
+  std::printf("\n%-26s %6s %8s %8s    %-17s\n", "us per insert (median)", "trips", "trigger", "none",
+              "trigger/none");
+  std::printf("%-26s %24s    %5s %5s %5s\n", "", "", "q1", "med", "q3");
+  const std::string counted[2] = {"/B/BENCH/COUNTED.BTR", "/B/BENCH/COUNTEDDUP.BTR"};
+  const std::string plain[2] = {"/B/BENCH/PLAIN.BTR", "/B/BENCH/PLAINDUP.BTR"};
+  for (int dup = 0; dup < 2; ++dup) {
+    MakeLargeFile(bare, counted[dup], kRecords, dup != 0);
+    MakeLargeFile(bare, plain[dup], kRecords, dup != 0);
+    AddCountingTrigger(bare, counted[dup], dup != 0);
+    EngineSide with(counted[dup]), without(plain[dup]);
+    long n = 10 * kRecords;
+    Report(dup ? "insert, duplicates" : "insert, unique keys",
+           Measure(
+               slices, 200, [&](long) { with.Insert(dup ? 3 * (n++ % kRecords) : n++); },
+               [&](long) { without.Insert(dup ? 3 * (n++ % kRecords) : n++); }),
+           0);
+    BTRCALL(brq::BtrOp::Close, with.block.data(), nullptr, &with.len, nullptr, 0, 0);
+    BTRCALL(brq::BtrOp::Close, without.block.data(), nullptr, &without.len, nullptr, 0, 0);
+  }
+
+  Result dropped(PQexec(bare.pg, "DROP FUNCTION IF EXISTS bench_counted() CASCADE; DROP TABLE IF EXISTS bench_counts"));
   PQfinish(bare.pg);
   brq::PositionBlock block = eng.block;
   std::uint32_t len = 0;
   BTRCALL(brq::BtrOp::Close, block.data(), nullptr, &len, nullptr, 0, 0);
   std::string error;
-  brq::RemoveRecordFile(kFile, error);
+  for (const std::string& name : {kFile, large, largeDup, counted[0], counted[1], plain[0], plain[1]})
+    brq::RemoveRecordFile(name, error);
   StopPrivateServer();
   return 0;
 }

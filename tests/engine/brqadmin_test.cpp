@@ -2,6 +2,7 @@
 // format of import and export.
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@ struct AdminRun {
   int exit = -1;
   std::string out;
   std::string err;
+  long peakKb = 0;  // the most memory the run held (resident), KiB
 };
 
 std::string ReadFile(const std::string& path) {
@@ -44,8 +46,10 @@ class Admin : public OnBothHomes {
     AdminRun r;
     if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
       int status = 0;
-      ::waitpid(pid, &status, 0);
+      rusage usage{};
+      ::wait4(pid, &status, 0, &usage);
       r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      r.peakKb = usage.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&fa);
     r.out = ReadFile(out);
@@ -318,6 +322,106 @@ TEST_F(AdminCopy, ACopyThatCannotBeFinishedLeavesNothing) {
   ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
   EXPECT_EQ(r.exit, 1);
   EXPECT_NE(r.err.find("no record server is set"), std::string::npos) << r.err;
+}
+
+// A file on the server has one name, whichever form the admin tool is given
+// (a logical path, or the name from the drive letter on, both UTF-8 on its
+// command line) and however the programs open it (Windows-1252); a name no
+// program can open is refused, and nothing is made for it.
+class AdminNames : public Admin {};
+
+TEST_F(AdminNames, BothFormsNameTheFileTheProgramsOpen) {
+  DriveTree tree(Home::Server);
+  const std::vector<std::string> create = {"--record-length", "6", "--key-length", "2"};
+  auto make = [&](const std::string& name) {
+    std::vector<std::string> args = {"create", name};
+    args.insert(args.end(), create.begin(), create.end());
+    return Call(args);
+  };
+  AdminRun r = make("D:\\HDAT\\ÅÄÖ.BTR");
+  ASSERT_EQ(r.exit, 0) << r.err;
+  ASSERT_EQ(Call({"import", "/D/HDAT/ÅÄÖ.BTR"}, "AA 1\n").exit, 0);
+  Channel ch;
+  ASSERT_EQ(ch.Open("D:\\HDAT   \\\xC5\xC4\xD6.BTR"), 0) << "the programs' path, Windows-1252";
+  ASSERT_EQ(ch.Op(BtrOp::GetEqual, "AA"), 0);
+  ASSERT_EQ(ch.Write(BtrOp::Insert, "BB 2"), 0);
+  for (const std::string& name : {"D:\\HDAT\\ÅÄÖ.BTR", "d:\\HDAT \\ÅÄÖ.BTR", "/D/HDAT/ÅÄÖ.BTR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Call({"export", name}).out, "AA 1  \nBB 2  \n");
+    r = make(name);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: /D/HDAT/ÅÄÖ.BTR: already exists\n");
+  }
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_EQ(names, std::vector<std::string>{"/D/HDAT/ÅÄÖ.BTR"});
+}
+
+TEST_F(AdminNames, ANameNoProgramCanOpenIsRefusedByCreateAndCopy) {
+  DriveTree tree(Home::Server);
+  const std::string local = tree.root() + "/D/DAT/BRQ/LOCAL.BTR";
+  const std::string setting = ::brq::RecordServer();
+  SetRecordServer("");
+  std::string made;
+  EXPECT_TRUE(CreateRecordFile(local, 6, 2, false, made)) << made;
+  SetRecordServer(setting);
+  const std::string refused[] = {
+      "/D/../../X.BTR", "/D/DAT/./X.BTR", "/d/DAT/X.BTR", "/D/DAT /X.BTR", "/D//X.BTR", "/DAT/X.BTR",
+      "/D/DAT/Ω.BTR",   "D:\\DAT\\Ω.BTR", "D:\\DAT\\..\\X.BTR", "X.BTR",   "/D/DAT/",
+  };
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    AdminRun r = Call({"create", name, "--record-length", "6", "--key-length", "2"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + name + ": refused, no logical path gives this name\n");
+    r = Call({"copy", local, "server:" + name});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + name + ": refused, no logical path gives this name; nothing copied\n");
+  }
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_EQ(names, std::vector<std::string>{});
+}
+
+// A large file goes to the server and back record by record as it is read:
+// the copy never holds the file in memory (it once held it four times over).
+TEST_F(AdminCopy, ALargeFileIsCopiedWithoutHoldingItInMemory) {
+  DriveTree tree(Home::Server);
+  const std::string setting = ::brq::RecordServer();
+  const std::string local = tree.root() + "/D/DAT/BRQ/LARGE.BTR", back = tree.root() + "/D/DAT/BRQ/BACK.BTR";
+  constexpr int kRecords = 12000;
+  constexpr long kFileKb = kRecords * 4096L / 1024;  // 48 MiB of records
+  SetRecordServer("");
+  std::string error;
+  ASSERT_TRUE(CreateRecordFile(local, 4096, 8, false, error)) << error;
+  {
+    PositionBlock block{};
+    ASSERT_EQ(EngineOpenPath(local, block), 0);
+    std::vector<std::uint8_t> record(4096), key(8);
+    std::uint32_t len = 0;
+    ASSERT_EQ(EngineCall(BtrOp::BeginTransaction, block, {}, len, {}, 0), 0);
+    for (int i = 0; i < kRecords; ++i) {
+      std::fill(record.begin(), record.end(), static_cast<std::uint8_t>('a' + i % 26));
+      const std::string k = std::to_string(10000000 + i);
+      std::copy(k.begin(), k.end(), record.begin());
+      len = 4096;
+      ASSERT_EQ(EngineCall(BtrOp::Insert, block, record, len, key, 0), 0);
+    }
+    ASSERT_EQ(EngineCall(BtrOp::EndTransaction, block, {}, len, {}, 0), 0);
+    EngineCall(BtrOp::Close, block, {}, len, {}, 0);
+  }
+  SetRecordServer(setting);
+  const AdminRun there = Call({"copy", local, "server:/D/DAT/BRQ/LARGE.BTR"});
+  ASSERT_EQ(there.exit, 0) << there.err;
+  EXPECT_EQ(there.out, "12000 records copied\n");
+  EXPECT_LT(there.peakKb, kFileKb);
+  const AdminRun home = Call({"copy", "server:/D/DAT/BRQ/LARGE.BTR", back});
+  ASSERT_EQ(home.exit, 0) << home.err;
+  EXPECT_LT(home.peakKb, kFileKb);
+  EXPECT_EQ(Call({"stat", "/D/DAT/BRQ/LARGE.BTR"}).out,
+            "record-length 4096\nkey-length 8\nduplicates no\npage-size 4096\nrecords 12000\n");
 }
 
 // The record files of an installation as copy-all finds them: under the

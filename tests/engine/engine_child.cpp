@@ -18,6 +18,13 @@
 //                                "at I" after every 100th round, then
 //                                "counted N", or "failed STATUS" at the first
 //                                read or update that fails otherwise
+//   engine_child inserter PATH TEXT N
+//                                answers "ready" once PATH is open, waits for
+//                                a line on stdin, then inserts the records
+//                                "0000 TEXT", "0001 TEXT" ... up to N-1 (again
+//                                after 85, as a program would), answering
+//                                "inserted N", or "failed STATUS" at the first
+//                                insert that fails
 #include <dirent.h>
 #include <linux/capability.h>
 #include <signal.h>
@@ -151,12 +158,35 @@ int Counter(const std::string& path, long times) {
   return 0;
 }
 
+int Inserter(const std::string& path, const std::string& text, long times) {
+  Channel c;
+  if (c.Open(path) != 0) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::string go;
+  if (!std::getline(std::cin, go)) return 1;
+  for (long i = 0; i < times; ++i) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%04ld ", i);
+    int st;
+    while ((st = c.Write(brq::BtrOp::Insert, number + text)) == 85) {
+    }
+    if (st != 0) {
+      std::printf("failed %d\n", st);
+      return 1;
+    }
+  }
+  std::printf("inserted %ld\n", times);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "idle") return Idle();
   if (argc >= 4 && std::string(argv[1]) == "writer") return Writer(argv[2], std::stol(argv[3]));
   if (argc >= 4 && std::string(argv[1]) == "counter") return Counter(argv[2], std::stol(argv[3]));
+  if (argc >= 5 && std::string(argv[1]) == "inserter") return Inserter(argv[2], argv[3], std::stol(argv[4]));
   Channel c;
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -514,8 +514,12 @@ TEST_P(EngineTransactions, AWriterMeetsABusyFileAfterTheBusyTimeout) {
   EXPECT_EQ(u.Write(BtrOp::Insert, "DDDD"), BtrStatus::FileLocked);
   EXPECT_EQ(u.Plain(BtrOp::BeginTransaction), BtrStatus::FileLocked);
   ASSERT_EQ(u.Op(BtrOp::GetEqual, "AAAA"), 0) << "reads go on";
+  EXPECT_EQ(u.Plain(BtrOp::Delete), BtrStatus::FileLocked);
+  EXPECT_EQ(HeldLocks(path_), std::vector<std::int64_t>{}) << "the refused delete keeps no lock";
   ASSERT_EQ(t.Plain(BtrOp::EndTransaction), 0);
   EXPECT_EQ(u.Write(BtrOp::Insert, "DDDD"), 0);
+  ASSERT_EQ(u.Op(BtrOp::GetEqual, "AAAA"), 0);
+  EXPECT_EQ(u.Plain(BtrOp::Delete), 0);
 }
 
 }  // namespace

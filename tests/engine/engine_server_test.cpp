@@ -2,8 +2,8 @@
 // refuses the connection, a database without files, a connection the
 // server ends while a program edits a record or holds a transaction open,
 // statements the server refuses inside a transaction or for a lock's
-// release, a server stopped under the programs, and the holder of a lock
-// whose program has ended.
+// release, a server stopped under the programs, the holder of a lock whose
+// program has ended, and the programs' role.
 #include <libpq-fe.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 
+#include "engine/serverfile.h"
 #include "engine_support.h"
 
 namespace brq::test {
@@ -141,7 +143,7 @@ struct BusyTimeoutFor {
 };
 
 // Stat on a channel.
-int StatOf(Channel& ch) {
+int StatStatus(Channel& ch) {
   std::vector<std::uint8_t> stat(32);
   std::uint32_t len = 32;
   return BTRCALL(BtrOp::Stat, ch.block.data(), stat.data(), &len, ch.key.data(), ch.keyLength, 0);
@@ -227,8 +229,8 @@ TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
 // What a call costs over the network once its statements are prepared on
 // the connection: a read, a locked read (also while another record is held,
 // whose lock it gives back), the update or the delete of the record read
-// under its lock (its lock given back with it), an insert and an unlock are
-// each one round trip.
+// under its lock (its lock given back with it), an insert, an unlock and a
+// Stat are each one round trip.
 TEST(EngineServer, EachCallIsOneRoundTrip) {
   DriveTree tree(Home::Server);
   const std::string path = tree.Create("TRIPS.BTR", 20, 4);
@@ -253,6 +255,7 @@ TEST(EngineServer, EachCallIsOneRoundTrip) {
       {"locked read of the record inserted",
        [&] { return ch.Op(BtrOp::GetEqual + kLock, "X" + std::to_string(99 + inserted)); }},
       {"its delete", [&] { return ch.Plain(BtrOp::Delete); }},
+      {"stat", [&] { return StatOf(ch).records == 3 ? 0 : -1; }},
   };
   for (int pass = 0; pass < 2; ++pass) {  // the first prepares the statements
     for (const auto& c : calls) {
@@ -325,45 +328,207 @@ TEST(EngineServer, AConnectionEndedInsideATransactionLeavesNothingOfIt) {
   }
 }
 
-// The programs' role needs the rights the README grants and no more: read
-// and write records (and the file's counts), no table of its own.
-TEST(EngineServer, TheProgramsRoleNeedsOnlyRightsOnTheRecords) {
+// What SQL answers, run with the setting given: the first value of its
+// first row ("" when none), or "!" and the SQLSTATE when it fails.
+std::string Ask(const std::string& setting, const std::string& sql) {
+  PGconn* pg = PQconnectdb(setting.c_str());
+  std::string answer = "!connection";
+  if (PQstatus(pg) == CONNECTION_OK) {
+    PGresult* r = PQexec(pg, sql.c_str());
+    if (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK) {
+      answer = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    } else {
+      const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+      answer = std::string("!") + (code ? code : "failed");
+    }
+    PQclear(r);
+  }
+  PQfinish(pg);
+  return answer;
+}
+
+// The programs' role, as `brqadmin create` leaves it (BRQ_PROGRAMS_ROLE
+// names it): every program path works, every change to the catalog or to a
+// record table's shape is refused.
+TEST(EngineServer, TheProgramsRoleReadsAndWritesRecordsAndNothingElse) {
   DriveTree tree(Home::Server);
-  const std::string path = tree.Create("RIGHTS.BTR", 20, 4, true);
   const std::string role = "brq_prog_" + std::to_string(::getpid());
-  ASSERT_EQ(PrivateRecordServer::Get().Exec(tree.database(), "DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role +
-                                                           " LOGIN; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL"
-                                                           " TABLES IN SCHEMA public TO " + role),
-            "");
-  const std::string admin = ::brq::RecordServer();
-  SetRecordServer(admin + " user=" + role);
+  PrivateRecordServer& server = PrivateRecordServer::Get();
+  ASSERT_EQ(server.Exec(tree.database(), "DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN"), "");
+  // A role that is not there: nothing is made, and the message says why.
+  ::setenv("BRQ_PROGRAMS_ROLE", (role + "_missing").c_str(), 1);
+  std::string why;
+  EXPECT_FALSE(CreateRecordFile(tree.Real("NONE.BTR"), 20, 4, false, why));
+  EXPECT_NE(why.find(role + "_missing\" does not exist"), std::string::npos) << why;
+  ::setenv("BRQ_PROGRAMS_ROLE", role.c_str(), 1);
+  const std::string unique = tree.Create("RIGHTS.BTR", 20, 4), dup = tree.Create("DUPS.BTR", 20, 4, true);
+  ::unsetenv("BRQ_PROGRAMS_ROLE");
+  const std::string admin = ::brq::RecordServer(), asRole = admin + " user=" + role;
+  SetRecordServer(asRole);
   {
-    Channel a, b;
+    Channel a, b, d;
     ASSERT_EQ(a.Open(DriveTree::Logical("RIGHTS.BTR")), 0);
     ASSERT_EQ(b.Open(DriveTree::Logical("RIGHTS.BTR")), 0);
+    ASSERT_EQ(d.Open(DriveTree::Logical("DUPS.BTR")), 0);
     ASSERT_EQ(a.Write(BtrOp::Insert, "AAAA one"), 0);
-    ASSERT_EQ(a.Write(BtrOp::Insert, "AAAA two"), 0);
+    ASSERT_EQ(a.Write(BtrOp::Insert, "CCCC two"), 0);
     ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
     EXPECT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), BtrStatus::RecordLocked);
+    EXPECT_EQ(b.Op(BtrOp::GetFirst), 0);
+    EXPECT_EQ(b.Op(BtrOp::StepNext), 0);
     ASSERT_EQ(a.Write(BtrOp::Update, "BBBB one"), 0);
+    ASSERT_EQ(a.Op(BtrOp::GetGreater + kLock, "BBBB"), 0);
+    ASSERT_EQ(a.Plain(BtrOp::Unlock), 0);
     ASSERT_EQ(a.Plain(BtrOp::BeginTransaction), 0);
-    ASSERT_EQ(a.Op(BtrOp::GetEqual, "AAAA"), 0);
+    ASSERT_EQ(a.Op(BtrOp::GetEqual, "CCCC"), 0);
     ASSERT_EQ(a.Op(BtrOp::Delete), 0);
+    ASSERT_EQ(a.Write(BtrOp::Insert, "DDDD three"), 0);
     ASSERT_EQ(a.Plain(BtrOp::EndTransaction), 0);
-    std::vector<std::uint8_t> stat(32);
-    std::uint32_t len = 32;
-    ASSERT_EQ(BTRCALL(BtrOp::Stat, b.block.data(), stat.data(), &len, b.key.data(), 4, 0), 0);
-    EXPECT_EQ(stat[6], 1);
+    ASSERT_EQ(a.Plain(BtrOp::BeginTransaction), 0);
+    ASSERT_EQ(a.Write(BtrOp::Insert, "EEEE gone"), 0);
+    ASSERT_EQ(a.Plain(BtrOp::AbortTransaction), 0);
+    for (const char* r : {"XXXX 1", "XXXX 2", "YYYY 3"}) ASSERT_EQ(d.Write(BtrOp::Insert, r), 0);
+    EXPECT_EQ(StatOf(b), (Counts{2, 2}));
+    EXPECT_EQ(StatOf(d), (Counts{3, 2}));
+    EXPECT_EQ(AllRecords(unique), (std::vector<std::string>{"BBBB one            ", "DDDD three          "}));
     std::string error;
-    EXPECT_FALSE(CreateRecordFile(tree.Real("MINE.BTR"), 10, 2, false, error)) << "no tables of its own";
+    EXPECT_FALSE(CreateRecordFile(tree.Real("MINE.BTR"), 10, 2, false, error)) << "no files of its own";
   }
   PositionBlock none{};
   std::uint32_t len = 0;
   EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
   SetRecordServer(admin);
-  EXPECT_TRUE(Verifies(path));
-  EXPECT_EQ(PrivateRecordServer::Get().Exec(tree.database(), "DROP OWNED BY " + role), "");
-  EXPECT_EQ(PrivateRecordServer::Get().Exec("postgres", "DROP ROLE " + role), "");
+  const std::string table = Ask(server.Setting(tree.database()),
+                                "SELECT 'brq_rec_' || id FROM brq_file WHERE name = '/D/DAT/BRQ/RIGHTS.BTR'");
+  const struct {
+    const char* what;
+    std::string sql;
+  } refused[] = {
+      {"change a file's description", "UPDATE brq_file SET record_length = 10"},
+      {"add a file",
+       "INSERT INTO brq_file(name, record_length, key_length, duplicates) VALUES('/D/X.BTR', 1, 1, false)"},
+      {"remove a file", "DELETE FROM brq_file"},
+      {"empty the catalog", "TRUNCATE brq_file"},
+      {"change a record table", "ALTER TABLE " + table + " ADD COLUMN x integer"},
+      {"drop a record table", "DROP TABLE " + table},
+      {"empty a record table", "TRUNCATE " + table},
+      {"drop the key index", "DROP INDEX " + table + "_k"},
+      {"make a table", "CREATE TABLE mine(x integer)"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(Ask(asRole, r.sql), "!42501");
+  }
+  EXPECT_EQ(Ask(asRole, "SELECT count(*) FROM brq_file"), "2") << "the catalog is read";
+  EXPECT_TRUE(Verifies(unique));
+  EXPECT_TRUE(Verifies(dup));
+  EXPECT_EQ(AllRecords(unique).size(), 2u);
+  EXPECT_EQ(server.Exec(tree.database(), "DROP OWNED BY " + role), "");
+  EXPECT_EQ(server.Exec("postgres", "DROP ROLE " + role), "");
+}
+
+// A database made by the version that kept counts in the catalog, through
+// triggers on every record table: its files open and count as they are, and
+// the next file made there takes the triggers and the count columns away, so
+// that no write pays for them any longer.
+TEST(EngineServer, ADatabaseOfTheCountingVersionOpensAndLosesItsTriggers) {
+  DriveTree tree(Home::Server);
+  PrivateRecordServer& server = PrivateRecordServer::Get();
+  ASSERT_EQ(server.Exec(tree.database(), R"sql(
+CREATE TABLE brq_file(id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name text NOT NULL UNIQUE,
+  record_length integer NOT NULL, key_length integer NOT NULL, duplicates boolean NOT NULL,
+  records bigint NOT NULL DEFAULT 0, dupes bigint NOT NULL DEFAULT 0);
+CREATE FUNCTION brq_counted() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+  UPDATE brq_file SET records = records + CASE TG_OP WHEN 'INSERT' THEN 1 WHEN 'DELETE' THEN -1 ELSE 0 END
+  WHERE id = TG_ARGV[0]::integer;
+  RETURN NULL;
+END $f$;
+INSERT INTO brq_file(name, record_length, key_length, duplicates) VALUES('/D/DAT/BRQ/OLD.BTR', 20, 4, true);
+CREATE TABLE brq_rec_1(id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, k bytea NOT NULL, data bytea NOT NULL,
+  ver bigint NOT NULL DEFAULT 1);
+CREATE INDEX brq_rec_1_k ON brq_rec_1(k, id);
+CREATE TRIGGER counted AFTER INSERT OR DELETE ON brq_rec_1 FOR EACH ROW EXECUTE FUNCTION brq_counted('1', 'dup');
+)sql"),
+            "");
+  Channel old;
+  ASSERT_EQ(old.Open(DriveTree::Logical("OLD.BTR")), 0);
+  for (const char* r : {"AAAA 1", "AAAA 2", "BBBB 3"}) ASSERT_EQ(old.Write(BtrOp::Insert, r), 0);
+  EXPECT_EQ(StatOf(old), (Counts{3, 2}));
+  // The triggers, the function and the columns of the counts.
+  auto leftOfTheCounts = [&] {
+    return Ask(server.Setting(tree.database()),
+               "SELECT (SELECT count(*) FROM pg_trigger WHERE tgrelid = 'brq_rec_1'::regclass)"
+               " + (SELECT count(*) FROM pg_proc WHERE proname = 'brq_counted')"
+               " + (SELECT count(*) FROM pg_attribute WHERE attrelid = 'brq_file'::regclass"
+               "    AND attname IN ('records', 'dupes') AND NOT attisdropped)");
+  };
+  EXPECT_EQ(leftOfTheCounts(), "4");
+  tree.Create("NEW.BTR", 10, 2);
+  EXPECT_EQ(leftOfTheCounts(), "0");
+  ASSERT_EQ(old.Write(BtrOp::Insert, "CCCC 4"), 0);
+  ASSERT_EQ(old.Op(BtrOp::GetEqual, "AAAA"), 0);
+  ASSERT_EQ(old.Op(BtrOp::Delete), 0);
+  EXPECT_EQ(StatOf(old), (Counts{3, 3}));
+  EXPECT_TRUE(Verifies(tree.Real("OLD.BTR")));
+}
+
+// A file copied to the server is made and filled in one transaction: while
+// its records go in, no workstation finds it; a copy that stops, or whose
+// check fails, leaves nothing behind, not even its name.
+TEST(EngineServer, ACopiedFileIsSeenOnlyWhole) {
+  DriveTree tree(Home::Server);
+  RecordFileInfo shape;
+  shape.recordLength = 10;
+  shape.keyLength = 2;
+  const std::vector<std::string> records = {"BB 1      ", "AA 2      ", "CC 3      "};
+  auto seen = [](const std::string& name) {
+    Channel ch;
+    return ch.Open(DriveTree::Logical(name));
+  };
+  const struct {
+    const char* name;
+    bool stops;   // the source fails half-way
+    bool checks;  // what the check says of the copy
+  } cases[] = {{"WHOLE.BTR", false, true}, {"STOPS.BTR", true, true}, {"WRONG.BTR", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> walked;
+    int seenWhileFilling = -1;
+    std::string error;
+    const bool made = server::CreateFilled(
+        tree.Real(c.name), shape,
+        [&](const server::RecordSink& put) {
+          for (std::size_t i = 0; i < records.size(); ++i) {
+            if (i == 1) {
+              seenWhileFilling = seen(c.name);
+              if (c.stops) return false;
+            }
+            if (!put(records[i])) return false;
+          }
+          return true;
+        },
+        [&](const server::RecordWalk& walk) {
+          return walk([&](std::string_view r) { walked.emplace_back(r); }) && c.checks;
+        },
+        error);
+    EXPECT_EQ(made, !c.stops && c.checks) << error;
+    EXPECT_EQ(seenWhileFilling, BtrStatus::FileNotFound);
+    EXPECT_EQ(seen(c.name), made ? 0 : BtrStatus::FileNotFound);
+    if (!c.stops) EXPECT_EQ(walked, (std::vector<std::string>{records[1], records[0], records[2]})) << "in key order";
+  }
+  EXPECT_EQ(AllRecords(tree.Real("WHOLE.BTR")), (std::vector<std::string>{records[1], records[0], records[2]}));
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("WHOLE.BTR")), 0);
+  ASSERT_EQ(ch.Op(BtrOp::StepNext), 0);
+  EXPECT_EQ(ch.Record(), records[0]) << "in the order given";
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_EQ(names, std::vector<std::string>{"/D/DAT/BRQ/WHOLE.BTR"});
+  EXPECT_EQ(Ask(PrivateRecordServer::Get().Setting(tree.database()),
+                "SELECT count(*) FROM pg_tables WHERE tablename LIKE 'brq_rec_%'"),
+            "1");
 }
 
 // Four workstations: 20 000 locked read + update rounds from four programs
@@ -436,7 +601,7 @@ TEST(EngineServer, ATransactionTheServerEndedIsNeverReportedDone) {
       ASSERT_EQ(admin.Exec("COMMIT"), "");
     }
     EXPECT_EQ(b.Op(BtrOp::GetEqual, "AAAA"), 0) << "reads go on";
-    EXPECT_EQ(StatOf(b), 0);
+    EXPECT_EQ(StatStatus(b), 0);
     EXPECT_EQ(b.Write(BtrOp::Insert, "DDDD later"), BtrStatus::FileLocked);
     EXPECT_EQ(b.Plain(BtrOp::Unlock), 0);
     EXPECT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), 0) << "b's lock went with its Unlock";

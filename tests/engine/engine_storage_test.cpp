@@ -4,30 +4,13 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <memory>
 #include <random>
 
 #include "engine_support.h"
 
 namespace brq::test {
 namespace {
-
-struct Counts {
-  std::uint32_t records = 0, keys = 0;
-  bool operator==(const Counts&) const = default;
-};
-
-void PrintTo(const Counts& c, std::ostream* os) { *os << c.records << " records, " << c.keys << " keys"; }
-
-Counts StatOf(Channel& ch) {
-  std::vector<std::uint8_t> stat(32, 0);
-  std::vector<std::uint8_t> key(255, ' ');
-  std::uint32_t len = 32;
-  EXPECT_EQ(BTRCALL(BtrOp::Stat, ch.block.data(), stat.data(), &len, key.data(), 255, 0), 0);
-  auto le32 = [&](int at) {
-    return static_cast<std::uint32_t>(stat[at] | (stat[at + 1] << 8) | (stat[at + 2] << 16) | (stat[at + 3] << 24));
-  };
-  return {le32(6), le32(22)};
-}
 
 // SQL straight on the file, as a test's own view of what is stored.
 std::vector<std::int64_t> Ids(const std::string& path) {
@@ -121,6 +104,30 @@ TEST_P(EngineStorage, StatCountsRecordsAndKeysThroughEveryChange) {
     EXPECT_GT(model.size(), 10u);
     EXPECT_TRUE(Verifies(path));
   }
+}
+
+// Programs inserting records of the same keys into a file with duplicates,
+// all at once and in the same order, so that the first records of a key
+// often meet: Stat then counts every record and every key once (the server
+// once counted a key twice when two of its first records came together).
+TEST_P(EngineStorage, StatAfterConcurrentInsertsOfTheSameKeysCountsEachKeyOnce) {
+  DriveTree tree;
+  const std::string path = tree.Create("SAME.BTR", 12, 4, true);
+  constexpr int kPrograms = 4, kEach = 40;
+  std::vector<std::unique_ptr<Child>> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    const std::vector<std::string> args = {"inserter", path, "P" + std::to_string(i), std::to_string(kEach)};
+    programs.push_back(std::make_unique<Child>(args));
+    ASSERT_EQ(programs.back()->ReadLine(), "ready");
+  }
+  for (auto& p : programs) p->Send("go");
+  for (auto& p : programs) EXPECT_EQ(p->ReadLine(), "inserted " + std::to_string(kEach));
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("SAME.BTR")), 0);
+  EXPECT_EQ(StatOf(ch), (Counts{kPrograms * kEach, kEach}));
+  ASSERT_EQ(ch.Write(BtrOp::Insert, "NEXT"), 0);
+  EXPECT_EQ(StatOf(ch), (Counts{kPrograms * kEach + 1, kEach + 1}));
+  EXPECT_TRUE(Verifies(path));
 }
 
 TEST(EngineStorage, IdsAreNeverGivenOutTwice) {

@@ -147,6 +147,25 @@ struct Channel {
   std::string Key() const { return std::string(key.begin(), key.begin() + keyLength); }
 };
 
+// Stat's number of records and of distinct keys.
+struct Counts {
+  std::uint32_t records = 0, keys = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+inline void PrintTo(const Counts& c, std::ostream* os) { *os << c.records << " records, " << c.keys << " keys"; }
+
+inline Counts StatOf(Channel& ch) {
+  std::vector<std::uint8_t> stat(32, 0);
+  std::vector<std::uint8_t> key(255, ' ');
+  std::uint32_t len = 32;
+  EXPECT_EQ(BTRCALL(BtrOp::Stat, ch.block.data(), stat.data(), &len, key.data(), 255, 0), 0);
+  auto le32 = [&](int at) {
+    return static_cast<std::uint32_t>(stat[at] | (stat[at + 1] << 8) | (stat[at + 2] << 16) | (stat[at + 3] << 24));
+  };
+  return {le32(6), le32(22)};
+}
+
 inline std::vector<std::string> AllRecords(const std::string& path) {
   std::vector<std::string> out;
   std::string error;

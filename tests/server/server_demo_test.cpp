@@ -93,6 +93,8 @@ class ServerDatabase {
   ServerDatabase() : name_(PrivateRecordServer::Get().CreateDatabase()) {}
   ~ServerDatabase() { PrivateRecordServer::Get().DropDatabase(name_); }
   QString Setting() const { return QString::fromStdString(PrivateRecordServer::Get().Setting(name_)); }
+  // Runs SQL in it as the server's superuser; "" or the error.
+  std::string Exec(const QString& sql) const { return PrivateRecordServer::Get().Exec(name_, sql.toStdString()); }
 
  private:
   std::string name_;
@@ -190,19 +192,21 @@ TEST(CopyAll, ADemoTreeGoesToTheServerAndBackFileForFile) {
   }
   EXPECT_EQ(reported.last(), QStringLiteral("6 files copied"));
 
-  // Back from the server into an empty folder: the drive folders are made.
-  const Outcome home = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), back.path()}, db.Setting());
+  // Back from the server to a folder that is not there yet: it is made, and
+  // the drive folders in it.
+  const QString backRoot = back.path() + QStringLiteral("/made/here");
+  const Outcome home = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), backRoot}, db.Setting());
   ASSERT_EQ(home.exit, 0) << home.err.toStdString();
   EXPECT_TRUE(home.out.endsWith("\n6 files copied\n")) << home.out.toStdString();
-  EXPECT_EQ(NamesUnder(back.path()), names);
+  EXPECT_EQ(NamesUnder(backRoot), names);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const QByteArray file = name.toUtf8();
     const QStringList expected = Records(QString(), local.path(), file.constData());
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(Records(db.Setting(), QString(), file.constData()), expected);
-    EXPECT_EQ(Records(QString(), back.path(), file.constData()), expected);
-    EXPECT_EQ(Admin({QStringLiteral("stat"), back.path() + name}, QString()).out,
+    EXPECT_EQ(Records(QString(), backRoot, file.constData()), expected);
+    EXPECT_EQ(Admin({QStringLiteral("stat"), backRoot + name}, QString()).out,
               Admin({QStringLiteral("stat"), local.path() + name}, QString()).out);
   }
 }
@@ -284,8 +288,14 @@ TEST(CopyAll, ANameThatWouldLeaveTheRootIsRefused) {
   ASSERT_TRUE(QDir().mkpath(root));
   const QStringList create = {QStringLiteral("--record-length"), QStringLiteral("6"), QStringLiteral("--key-length"),
                               QStringLiteral("2")};
-  for (const BadName& bad : kBadNames)
-    ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), bad.name} + create, db.Setting()).exit, 0) << bad.shown.data();
+  // Names no program can open are never made by the admin tool; a catalog
+  // changed by hand (or made by an earlier version) may hold them.
+  for (std::size_t i = 0; i < std::size(kBadNames); ++i) {
+    const QString made = QStringLiteral("/D/DAT/BAD%1.BTR").arg(i);
+    ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), made} + create, db.Setting()).exit, 0);
+    const QString rename = QStringLiteral("UPDATE brq_file SET name = $n$%1$n$ WHERE name = '%2'");
+    ASSERT_EQ(db.Exec(rename.arg(kBadNames[i].name, made)), "") << kBadNames[i].shown.data();
+  }
   ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), QStringLiteral("/D/DAT/GOOD.BTR")} + create, db.Setting()).exit, 0);
   ASSERT_TRUE(AddOnServer(db.Setting(), "/D/DAT/GOOD.BTR", {QStringLiteral("AA 1")}));
 
@@ -320,6 +330,33 @@ TEST(CopyAll, ANameThatWouldLeaveTheRootIsRefused) {
   EXPECT_EQ(Admin({QStringLiteral("stat"), QStringLiteral("/D/DAT /ODD.BTR")}, db.Setting()).exit, 1);
 }
 
+// A drive folder under ROOT (or a folder in one) that is a symbolic link
+// leads outside ROOT: the way back never writes through it.
+TEST(CopyAll, TheWayBackNeverWritesThroughALink) {
+  ServerDatabase db;
+  QTemporaryDir outer;
+  ASSERT_TRUE(outer.isValid());
+  const QString root = outer.path() + QStringLiteral("/root"), outside = outer.path() + QStringLiteral("/outside");
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/W")) && QDir().mkpath(outside));
+  ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/D")));
+  ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/W/X")));
+  const QStringList create = {QStringLiteral("--record-length"), QStringLiteral("6"), QStringLiteral("--key-length"),
+                              QStringLiteral("2")};
+  for (const char* name : {"/D/DAT/A.BTR", "/W/X/B.BTR", "/C/OK.BTR"})
+    ASSERT_EQ(Admin(QStringList{QStringLiteral("create"), QLatin1String(name)} + create, db.Setting()).exit, 0);
+
+  const Outcome r = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), root}, db.Setting());
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(QString::fromUtf8(r.err),
+            QStringLiteral("brqadmin: /D/DAT/A.BTR: %1/D: a symbolic link or not a folder (a copy is written inside"
+                           " ROOT only); not copied\n"
+                           "brqadmin: /W/X/B.BTR: %1/W/X: a symbolic link or not a folder (a copy is written inside"
+                           " ROOT only); not copied\n")
+                .arg(root));
+  EXPECT_EQ(r.out, "/C/OK.BTR: 0 records copied\n1 file copied, 2 not copied\n");
+  EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
   ServerDatabase db;
   QTemporaryDir empty;
@@ -332,7 +369,7 @@ TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
   } cases[] = {
       {{empty.path(), server}, QString(), QStringLiteral("no record server is set (BRQ_RECORD_SERVER)")},
       {{missing, server}, db.Setting(), missing + QStringLiteral(": not a folder")},
-      {{server, missing}, db.Setting(), missing + QStringLiteral(": not a folder")},
+      {{server, missing}, db.Setting(), QStringLiteral("the record server holds no record files")},
       {{empty.path(), server}, db.Setting(), empty.path() + QStringLiteral(": no record files in its drive folders")},
       {{server, empty.path()}, db.Setting(), QStringLiteral("the record server holds no record files")},
   };
