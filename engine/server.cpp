@@ -91,12 +91,10 @@ std::atomic<std::uint64_t> exchanges{0};
 void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
 
 // The first eight are the seeks (callshape::Seek), then the same eight again
-// each taking the lock of what it finds, then again each as the seek made
-// behind a locked one (Work::Read).
+// each taking the lock of what it finds (Work::Read).
 enum Stmt {
   kLockedBase = callshape::kSeekCount,
-  kBehindBase = kLockedBase + callshape::kSeekCount,
-  kById = kBehindBase + callshape::kSeekCount,
+  kById = kLockedBase + callshape::kSeekCount,
   kInsert,
   kUpdate,
   kVersion,
@@ -105,8 +103,7 @@ enum Stmt {
   kTryLock,
   kUnlock,
   kUnlockOne,
-  kUnlockIfUpdated,
-  kUnlockIfDeleted,
+  kUnlockIfWritten,
   kHolder,
   kBeginLock,
   kBatch,
@@ -118,11 +115,12 @@ static_assert(kStmtCount <= 64);
 // The record id as the second half of the advisory lock key, in SQL.
 constexpr const char* kSqlLockKey = "((id + 2147483648) % 4294967296 - 2147483648)::int4";
 
-std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
+// `where`: the place of the row found, as its column c.
+std::string SeekSql(int which, const std::string& t, bool dup, int keyParam, bool where = false) {
   const std::string p = "$" + std::to_string(keyParam);
   const std::string up = dup ? "k, id" : "k";
   const std::string down = dup ? "k DESC, id DESC" : "k DESC";
-  const std::string head = "SELECT id, data, ver FROM " + t;
+  const std::string head = std::string("SELECT id, data, ver") + (where ? ", ctid AS c" : "") + " FROM " + t;
   switch (which) {
     case callshape::kSeekEqual: return head + " WHERE k = " + p + (dup ? " ORDER BY id LIMIT 1" : "");
     case callshape::kSeekGreater: return head + " WHERE k > " + p + " ORDER BY " + up + " LIMIT 1";
@@ -146,29 +144,43 @@ std::string BatchSql(const std::string& t, bool dup, bool toLast) {
          "SELECT id, data, ver, k FROM " + t + " WHERE k > $1 AND k > $3" + order + " LIMIT 1)) b" + order +
          " LIMIT $2::int";
 }
-// The session setting by which a locked seek tells the seek behind it
-// which record it holds now: "CALL:ID", CALL a number new at every call.
-constexpr const char* kTookSetting = "brq.took";
+// Whether the version `x` of a record that a statement's snapshot sees is
+// still the record as it stands: no transaction that committed has changed
+// or deleted it (its xmax: 0, or a transaction that did not commit; the
+// 32-bit transaction id taken to its full form by its distance from the
+// snapshot's).
+constexpr const char* kSqlStillCurrent =
+    "x.xmax = '0'::xid OR coalesce(pg_xact_status((r.v - ((r.v % 4294967296 - x.xmax::text::bigint + 6442450944)"
+    " % 4294967296 - 2147483648))::text::xid8) <> 'committed', true)";
+
+// The session setting by which a write tells the release sent behind it
+// that it was made: the write's number, new at every write.
+constexpr const char* kWroteSetting = "brq.wrote";
 
 std::string Sql(int s, int fileId, bool dup) {
   const std::string t = RecordTable(fileId);
   if (s < kLockedBase) return SeekSql(s, t, dup, 1);
-  if (s < kBehindBase) {
-    // The seek in a subquery of its own (OFFSET 0 keeps it one), so that only
-    // the one record found is locked; a record the handle holds already is
-    // not locked twice (advisory locks count). $3: the call's number.
-    return std::string("SELECT id, data, ver, got, set_config('") + kTookSetting +
-           "', CASE WHEN got THEN $3::text || ':' || id::text ELSE '' END, false) FROM (SELECT id, data, ver,"
-           " CASE WHEN id = ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, " +
-           kSqlLockKey + ") END AS got FROM (" + SeekSql(s - kLockedBase, t, dup, 4) + " OFFSET 0) s OFFSET 0) t";
-  }
   if (s < kById) {
-    // The same seek again, and when it finds the record the locked seek of
-    // this call ($4) holds now, the release of the lock held before ($1, its
-    // lock key $3), which the move gives back.
-    return std::string("SELECT id, data, ver, CASE WHEN $1::bigint <> 0 AND id <> $1::bigint AND current_setting('") +
-           kTookSetting + "', true) = $4::text || ':' || id::text THEN pg_advisory_unlock($2::int4, $3::int4) END" +
-           " FROM (" + SeekSql(s - kBehindBase, t, dup, 5) + " OFFSET 0) s";
+    // The seek in a subquery of its own (OFFSET 0 keeps each level one, and
+    // so the order of what they do), so that only the one record found is
+    // locked; a record the handle holds already ($1) is not locked twice
+    // (advisory locks count). The snapshot of the seek was taken before the
+    // lock: a writer may have finished in between (every writer holds the
+    // record's lock until its write is committed). Once the lock is held,
+    // the version found is looked at again in place: when no committed
+    // transaction has changed or deleted it since, it is the record as it
+    // stands under the lock, and the lock held before ($3, its lock key $4),
+    // which the move gives back, goes in the same statement; otherwise the
+    // caller reads again (`fresh` false).
+    return std::string("SELECT id, data, ver, got, fresh, CASE WHEN got AND fresh AND $3::bigint <> 0 AND id <>"
+                       " $3::bigint THEN pg_advisory_unlock($2::int4, $4::int4) END FROM (SELECT id, data, ver, got,"
+                       " CASE WHEN NOT got THEN true ELSE (SELECT ") +
+           kSqlStillCurrent + " FROM " + t +
+           " x, (SELECT pg_snapshot_xmax(pg_current_snapshot())::text::bigint AS v) r WHERE x.ctid = l.c) END AS"
+           " fresh FROM (SELECT id, data, ver, c, CASE WHEN id = ANY($1::bigint[]) THEN true ELSE"
+           " pg_try_advisory_lock($2::int4, " +
+           kSqlLockKey + ") END AS got FROM (" + SeekSql(s - kLockedBase, t, dup, 5, true) +
+           " OFFSET 0) s OFFSET 0) l OFFSET 0) f";
   }
   switch (s) {
     case kById: return "SELECT id, data, ver FROM " + t + " WHERE id = $1";
@@ -177,28 +189,32 @@ std::string Sql(int s, int fileId, bool dup) {
       return "INSERT INTO " + t +
              "(k, data) SELECT $1::bytea, $2::bytea FROM pg_advisory_xact_lock_shared($3::bigint)"
              " ON CONFLICT DO NOTHING RETURNING id";
+    // A new key is looked for only when the key changes. $5: the write's
+    // number, for the release behind it (kUnlockIfWritten).
     case kUpdate:
       return "UPDATE " + t + " SET k = $1, data = $2, ver = ver + 1 WHERE id = $3 AND ver = $4" +
-             (dup ? "" : " AND NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3)") + " RETURNING ver";
+             (dup ? "" : " AND (k = $1 OR NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3))") +
+             " RETURNING ver, set_config('" + kWroteSetting + "', $5::text, false)";
     case kVersion: return "SELECT ver FROM " + t + " WHERE id = $1";
     // The file's lock, shared, taken once before the row is looked for ($3).
     case kDelete:
       return "DELETE FROM " + t +
-             " WHERE id = $1 AND ver = $2 AND EXISTS(SELECT FROM pg_advisory_xact_lock_shared($3::bigint))";
+             " WHERE id = $1 AND ver = $2 AND EXISTS(SELECT FROM pg_advisory_xact_lock_shared($3::bigint))"
+             " RETURNING set_config('" +
+             kWroteSetting + "', $4::text, false)";
     // The records and the distinct keys, counted.
     case kCounts:
       return "SELECT count(*), " + std::string(dup ? "count(DISTINCT k)" : "count(*)") + " FROM " + t;
     case kTryLock: return "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     case kUnlock: return "SELECT pg_advisory_unlock($1::int4, x) FROM unnest($2::int4[]) x";
     case kUnlockOne: return "SELECT pg_advisory_unlock($1::int4, $2::int4)";
-    // Sent with an update in one round trip, after the update's commit: the
-    // lock goes only when the update was made (the record's version moved on
-    // to $4; nobody else writes a record while this session holds its lock).
-    case kUnlockIfUpdated:
-      return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE EXISTS(SELECT 1 FROM " + t +
-             " WHERE id = $3 AND ver = $4)";
-    case kUnlockIfDeleted:
-      return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE NOT EXISTS(SELECT 1 FROM " + t + " WHERE id = $3)";
+    // Sent with an update or delete in one round trip, after its commit:
+    // the lock goes only when the write was made (the write's number $3 is
+    // in the session's setting only when its transaction committed; the
+    // setting goes back with a transaction that did not).
+    case kUnlockIfWritten:
+      return std::string("SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE current_setting('") + kWroteSetting +
+             "', true) = $3::text";
     case kBatch:
     case kBatchTo: return BatchSql(t, dup, s == kBatchTo);
     // Takes the lock when it came free, else names its holder.
@@ -238,7 +254,7 @@ struct Table {
   std::uint32_t generation = 1;
   std::int32_t pid = ::getpid();
   int busyTimeoutMs = 2000;
-  std::uint64_t lockedReads = 0;  // numbers the locked reads (Work::Read)
+  std::uint64_t writes = 0;  // numbers the updates and deletes (kUnlockIfWritten)
 };
 
 Table& TheTable() {
@@ -592,22 +608,27 @@ struct Work : callshape::CallOn<Handle> {
     Commit(rec, ver, rec);
   }
 
-  // The update or delete `write` of `rec`. When the handle holds the record
-  // locked outside a transaction (the usual edit), the release of its lock
-  // goes with it in the same round trip: `release` frees it after the write
-  // is committed, and only when the write was made; `released` tells.
-  int WriteRecord(std::int64_t rec, Stmt write, std::initializer_list<Param> params, Stmt release,
-                  std::initializer_list<Param> releaseParams, Result& r, bool& released) {
+  // The update or delete `write` of `rec`, numbered `number` (its last
+  // parameter). When the handle holds the record locked outside a
+  // transaction (the usual edit), the release of its lock goes with it in
+  // the same round trip: it frees the lock after the write is committed,
+  // and only when the write was made; `released` tells.
+  int WriteRecord(std::int64_t rec, Stmt write, std::initializer_list<Param> params, const Param& number, Result& r,
+                  bool& released) {
     released = false;
     if (h.inTransaction || h.locks.single() != rec) return Run(h, write, params, r);
     Result unlocked;
-    const int status = RunTogether(h, {{write, params, r, true}, {release, releaseParams, unlocked}});
+    const int status = RunTogether(
+        h, {{write, params, r, true}, {kUnlockIfWritten, {Param::Int(h.fileId), Param::Int(LockKey(rec)), number}, unlocked}});
     released = status == Success && unlocked.Rows() == 1;
     // A release the server refused after the write was committed: the write
     // stands, and its lock is given back later (Wrote).
     if (status != Success && !h.lost && r.Ok()) return Success;
     return status;
   }
+
+  // A number for the next write (WriteRecord).
+  static Param WriteNumber() { return Param::Int(static_cast<std::int64_t>(++TheTable().writes)); }
 
   int Read(std::uint16_t op, bool lock);
   int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
@@ -636,68 +657,58 @@ int Work::Read(std::uint16_t op, bool lock) {
     return Success;
   }
 
-  // The seek takes the lock of the record it finds. A lock newly taken may
-  // follow a writer that finished after the seek's snapshot: the same seek
-  // is made again right behind it, in the same round trip, with a snapshot
-  // taken once the lock was held. When it finds the same record, that is the
-  // record as it stands under the lock, and the lock held before, which the
-  // move gives back, goes with it; when it finds another, the new lock goes
-  // and the seek starts again.
+  // The seek takes the lock of the record it finds and looks whether the
+  // version it found is still the record as it stands (see Sql). When it
+  // is not (a writer finished between the seek's snapshot and the lock),
+  // the new lock goes and the seek starts again, with a snapshot that sees
+  // the write.
   const Param heldIds = Param::Text(IntArray(h.locks.All()));
   const Param file = Param::Int(h.fileId);
   const std::int64_t previous = h.locks.GivenBackByMove();
   const Param before = Param::Int(previous), beforeKey = Param::Int(LockKey(previous));
   const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
-  const Stmt again = static_cast<Stmt>(kBehindBase + static_cast<int>(seek));
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const Param call = Param::Int(static_cast<std::int64_t>(++TheTable().lockedReads));
-    Result r, behind;
-    const int st = keyed ? RunTogether(h, {{locked, {heldIds, file, call, where}, r},
-                                           {again, {before, file, beforeKey, call, where}, behind}})
-                         : RunTogether(h, {{locked, {heldIds, file, call}, r},
-                                           {again, {before, file, beforeKey, call}, behind}});
-    if (st != Success) {
-      // A lock the seek took before the failure is not the handle's to keep.
-      if (!h.lost && r.Rows() == 1 && r.BinaryBool(0, 3) && !h.Holds(r.BinaryInt(0, 0))) {
-        callshape::Release(h, {r.BinaryInt(0, 0)});
-      }
-      return st;
-    }
+    Result r;
+    const int st = keyed ? Run(h, locked, {heldIds, file, before, beforeKey, where}, r)
+                         : Run(h, locked, {heldIds, file, before, beforeKey}, r);
+    if (st != Success) return st;
     if (r.Rows() == 0) return notFound;
     const std::int64_t rec = r.BinaryInt(0, 0);
-    const std::int64_t gaveBack = behind.Rows() == 1 && !behind.IsNull(0, 3) ? previous : 0;
-    if (h.Holds(rec)) {
-      if (r.Bytes(0, 1).size() != RecLen()) return IoError;
+    const bool got = r.BinaryBool(0, 3), fresh = r.BinaryBool(0, 4);
+    const std::int64_t gaveBack = !r.IsNull(0, 5) ? previous : 0;
+    if (h.Holds(rec) || (got && fresh)) {
+      if (r.Bytes(0, 1).size() != RecLen()) {
+        // Neither lock stays: the new one is given back, the old one went.
+        if (!h.Holds(rec)) callshape::Release(h, {rec});
+        if (gaveBack != 0) callshape::SetSingleLock(h, 0, gaveBack);
+        return IoError;
+      }
       CopyOut(r.Bytes(0, 1), rec, r.BinaryInt(0, 2), true, gaveBack);
       return Success;
     }
-    const Result* now = &behind;
-    Result fresh;
-    if (!r.BinaryBool(0, 3)) {
-      // Held by another: free only when its holder has ended. Then the
-      // record is read again as it stands.
-      if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
-      if (int st2 = Run(h, kById, {Param::Int(rec)}, fresh); st2 != Success) {
-        callshape::Release(h, {rec});
-        return st2;
-      }
-      now = &fresh;
-      if (fresh.Rows() == 1 && fresh.BinaryInt(0, 2) != r.BinaryInt(0, 2)) {
-        callshape::Release(h, {rec});
-        continue;
-      }
-    }
-    if (now->Rows() == 0 || now->BinaryInt(0, 0) != rec) {
+    if (got) {
+      // Changed or deleted under the seek: read again.
       callshape::Release(h, {rec});
       continue;
     }
-    if (now->Bytes(0, 1).size() != RecLen()) {
-      // Neither lock stays: the new one is given back, the old one went.
+    // Held by another: free only when its holder has ended. Then the record
+    // is read again as it stands.
+    if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
+    Result fresher;
+    if (int st2 = Run(h, kById, {Param::Int(rec)}, fresher); st2 != Success) {
       callshape::Release(h, {rec});
-      if (gaveBack != 0) callshape::SetSingleLock(h, 0, gaveBack);
+      return st2;
+    }
+    if (fresher.Rows() == 0 || fresher.BinaryInt(0, 2) != r.BinaryInt(0, 2)) {
+      callshape::Release(h, {rec});
+      continue;
+    }
+    if (fresher.Bytes(0, 1).size() != RecLen()) {
+      callshape::Release(h, {rec});
       return IoError;
     }
-    CopyOut(now->Bytes(0, 1), rec, now->BinaryInt(0, 2), true, gaveBack);
+    // The lock held before goes as after any locked read of another record.
+    CopyOut(fresher.Bytes(0, 1), rec, fresher.BinaryInt(0, 2), true);
     return Success;
   }
   return RecordLocked;
@@ -744,12 +755,11 @@ int Work::Update() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
+  const Param number = WriteNumber();
   int status = WriteRecord(rec, kUpdate,
                            {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), id,
-                            Param::Int(state.currentVer)},
-                           kUnlockIfUpdated,
-                           {Param::Int(h.fileId), Param::Int(LockKey(rec)), id, Param::Int(state.currentVer + 1)}, r,
-                           released);
+                            Param::Int(state.currentVer), number},
+                           number, r, released);
   if (status == Success && r.Rows() == 0) {
     // Changed or gone since it was read, or its new key is taken.
     Result v;
@@ -765,8 +775,9 @@ int Work::Delete() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
-  int status = WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer), Param::Int(h.fileId)}, kUnlockIfDeleted,
-                           {Param::Int(h.fileId), Param::Int(LockKey(rec)), id}, r, released);
+  const Param number = WriteNumber();
+  int status =
+      WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer), Param::Int(h.fileId), number}, number, r, released);
   if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
   return Wrote(rec, status, false, released);
 }
