@@ -27,8 +27,11 @@
 #include "engine/server.h"
 
 #include <endian.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -42,12 +45,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/callshape.h"
 #include "engine/recordfile.h"
+#include "engine/serverwait.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/pathmap.h"
 
@@ -278,6 +281,52 @@ std::string IntArray(const std::vector<std::int64_t>& values) {
   return out + "}";
 }
 
+// Waiting for an answer: in slices (serverwait), never blocked in libpq.
+// A wait that is given up, or a socket that cannot be waited on, ends the
+// connection: libpq then answers with its loss, as for any connection lost.
+void AwaitAnswer(PGconn* pg) {
+  while (PQisBusy(pg)) {
+    const int fd = PQsocket(pg);
+    if (fd < 0) return;
+    if (serverwait::Until(fd, POLLIN) != serverwait::Outcome::Ready) ::shutdown(fd, SHUT_RDWR);
+    if (PQconsumeInput(pg) == 0) return;
+  }
+}
+
+// What PQexec answers once the statement sent on `pg` is done, waited for
+// as above: its last result, or the first error (null when nothing could
+// be sent).
+PGresult* Answer(PGconn* pg, bool sent) {
+  if (!sent) return nullptr;
+  PGresult* kept = nullptr;
+  while (true) {
+    AwaitAnswer(pg);
+    PGresult* r = PQgetResult(pg);
+    if (!r) break;
+    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+      PQclear(r);
+    } else {
+      PQclear(kept);
+      kept = r;
+    }
+  }
+  return kept;
+}
+
+// libpq's PQexec, PQexecParams, PQexecPrepared and PQprepare, waited for in
+// slices.
+PGresult* Exec(PGconn* pg, const char* sql) { return Answer(pg, PQsendQuery(pg, sql) == 1); }
+PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat) {
+  return Answer(pg, PQsendQueryParams(pg, sql, n, nullptr, values, nullptr, nullptr, resultFormat) == 1);
+}
+PGresult* ExecPrepared(PGconn* pg, const char* name, int n, const char* const* values, const int* lengths,
+                       const int* formats) {
+  return Answer(pg, PQsendQueryPrepared(pg, name, n, values, lengths, formats, 1) == 1);
+}
+PGresult* PrepareOn(PGconn* pg, const char* name, const char* sql) {
+  return Answer(pg, PQsendPrepare(pg, name, sql, 0, nullptr) == 1);
+}
+
 std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms"; }
 
 // The session settings every connection gets: no statement runs past a
@@ -310,7 +359,7 @@ bool ApplySessionSettings(PGconn* pg, int busyTimeoutMs) {
     sql += std::string(", set_config('") + setting.name + "', $" + std::to_string(values.size()) + ", false)";
   }
   Exchanged();
-  Result r(PQexecParams(pg, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+  Result r(ExecParams(pg, sql.c_str(), static_cast<int>(values.size()), values.data(), 0));
   return r.Ok();
 }
 
@@ -385,7 +434,7 @@ int Failed(Handle& h, const PGresult* r) {
   } else if (h.inTransaction && PQtransactionStatus(h.pg) == PQTRANS_INERROR) {
     if (h.transactionLost == 0) h.transactionLost = status;
     Exchanged();
-    Result rollback(PQexec(h.pg, "ROLLBACK"));
+    Result rollback(Exec(h.pg, "ROLLBACK"));
     if (!rollback.Ok() && StatusOf(h.pg, rollback.get()) == kServerGone) LoseConnection(h);
   }
   return status;
@@ -396,7 +445,7 @@ int Failed(Handle& h, const PGresult* r) {
 int Prepare(Handle& h, Stmt s) {
   if (h.prepared & (std::uint64_t{1} << s)) return Success;
   Exchanged();
-  Result prep(PQprepare(h.pg, StmtName(s).c_str(), Sql(s, h.fileId, h.duplicates).c_str(), 0, nullptr));
+  Result prep(PrepareOn(h.pg, StmtName(s).c_str(), Sql(s, h.fileId, h.duplicates).c_str()));
   if (!prep.Ok()) return Failed(h, prep.get());
   h.prepared |= std::uint64_t{1} << s;
   return Success;
@@ -428,7 +477,7 @@ int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
   if (int st = Prepare(h, s); st != Success) return st;
   const Bound b(params);
   Exchanged();
-  out.Reset(PQexecPrepared(h.pg, StmtName(s).c_str(), b.n, b.values, b.lengths, b.formats, 1));
+  out.Reset(ExecPrepared(h.pg, StmtName(s).c_str(), b.n, b.values, b.lengths, b.formats));
   return out.Ok() ? Success : Failed(h, out.get());
 }
 
@@ -465,18 +514,22 @@ int RunTogether(Handle& h, std::initializer_list<Step> steps) {
   if (sent) {
     // Each statement's result and the end of its command; an end of a
     // transaction after those that asked for one and after the last.
+    auto next = [&h] {
+      AwaitAnswer(h.pg);
+      return PQgetResult(h.pg);
+    };
     for (const Step& step : steps) {
-      step.out.Reset(PQgetResult(h.pg));
+      step.out.Reset(next());
       if (!step.out.get()) {
         answered = false;
         break;
       }
-      while (PGresult* more = PQgetResult(h.pg)) PQclear(more);
+      while (PGresult* more = next()) PQclear(more);
       if (!failed && !step.out.Ok() && PQresultStatus(step.out.get()) != PGRES_PIPELINE_ABORTED) {
         failed = &step.out;
       }
       if (step.commitAfter || &step == std::data(steps) + steps.size() - 1) {
-        Result sync(PQgetResult(h.pg));
+        Result sync(next());
         if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
           answered = false;
           break;
@@ -496,7 +549,7 @@ int RunTogether(Handle& h, std::initializer_list<Step> steps) {
 // A command without parameters (BEGIN, COMMIT, ROLLBACK).
 int Command(Handle& h, const char* sql) {
   Exchanged();
-  Result r(PQexec(h.pg, sql));
+  Result r(Exec(h.pg, sql));
   return r.Ok() ? Success : Failed(h, r.get());
 }
 
@@ -536,7 +589,12 @@ int WaitForEndedHolder(Handle& h, std::int64_t rec) {
     // No holder named: it let go between the two looks.
     if (!r.IsNull(0, 1) && !HolderEnded(std::string(r.Bytes(0, 1)))) return RecordLocked;
     if (std::chrono::steady_clock::now() >= deadline) return RecordLocked;
-    std::this_thread::sleep_for(kHolderPoll);
+    if (!serverwait::Sleep(kHolderPoll)) {
+      // Given up (the program is leaving): as a connection lost.
+      ::shutdown(PQsocket(h.pg), SHUT_RDWR);
+      LoseConnection(h);
+      return kServerGone;
+    }
   }
 }
 
@@ -570,7 +628,7 @@ int FinishTransaction(Handle& h, bool commit) {
     status = IoError;
   } else {
     Exchanged();
-    Result r(PQexec(h.pg, "COMMIT"));
+    Result r(Exec(h.pg, "COMMIT"));
     if (!r.Ok()) {
       status = Failed(h, r.get());
     } else if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
@@ -806,8 +864,8 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
   }
   const char* values[] = {name.c_str()};
   Exchanged();
-  Result r(PQexecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
-                        nullptr, values, nullptr, nullptr, 0));
+  Result r(ExecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
+                      values, 0));
   int status = Success;
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
     const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
@@ -897,31 +955,108 @@ int ConnectTimeout(PGconn* pg) {
   return seconds <= 0 ? 0 : std::max(seconds, 2);
 }
 
+// How a connection started by PQconnectStartParams ended.
+enum class Connecting { Made, Failed, NoAnswer, GivenUp };
+
 // Waits until a connection started by PQconnectStartParams is made or has
-// failed, at most its connect_timeout. False with libpq's message.
-bool Completed(PGconn* pg, std::string& error) {
+// failed, at most its connect_timeout on the wait clock, in slices
+// (serverwait). Anything but Made comes with a message in `error`.
+Connecting Completed(PGconn* pg, std::string& error) {
   const int seconds = ConnectTimeout(pg);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::optional<std::int64_t> deadline;
+  if (seconds > 0) deadline = serverwait::NowMs() + seconds * std::int64_t{1000};
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
   while (st != PGRES_POLLING_OK) {
     if (st == PGRES_POLLING_FAILED) {
       error = PQerrorMessage(pg);
-      return false;
+      return Connecting::Failed;
     }
-    pollfd p{PQsocket(pg), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    int wait = -1;
-    if (seconds > 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      wait = static_cast<int>(left.count());
-      if (wait <= 0) {
-        error = "connecting took longer than " + std::to_string(seconds) + " s";
-        return false;
+    if (const int fd = PQsocket(pg); fd >= 0) {
+      switch (serverwait::Until(fd, st == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        case serverwait::Outcome::TimedOut:
+          error = "the server did not answer within " + std::to_string(seconds) + " s";
+          return Connecting::NoAnswer;
+        case serverwait::Outcome::GivenUp:
+          error = "connecting was given up (the program is leaving)";
+          return Connecting::GivenUp;
+        default: break;
       }
     }
-    if (p.fd >= 0 && ::poll(&p, 1, wait) < 0 && errno == EINTR) continue;
     st = PQconnectPoll(pg);
   }
-  return true;
+  return Connecting::Made;
+}
+
+// A server that did not answer within the connect bound, remembered for a
+// while by the user's programs (engine.h): a file of the user's own in the
+// user's runtime folder, named by the setting, holding the wait clock's
+// time of the failure. Only a regular file of the user's is read, and none
+// is written or read through a symbolic link.
+constexpr std::int64_t kNoAnswerRememberedMs = 60000;
+
+// The user's runtime folder, open (-1 when there is none of the user's own,
+// closed to others).
+int RuntimeFolder() {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  const std::string path = given && *given ? given : "/run/user/" + std::to_string(::getuid());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 022) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The file's name: the setting's FNV-1a hash.
+std::string NoAnswerName(const std::string& setting) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : setting) h = (h ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "brq-record-server-%016llx", static_cast<unsigned long long>(h));
+  return name;
+}
+
+// When the server of `setting` was last found not answering, if it was.
+std::optional<std::int64_t> NoAnswerSince(const std::string& setting) {
+  const int folder = RuntimeFolder();
+  if (folder < 0) return std::nullopt;
+  std::optional<std::int64_t> since;
+  const int fd = ::openat(folder, NoAnswerName(setting).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size < 32) {
+    char text[32] = {};
+    if (::read(fd, text, sizeof text - 1) > 0) {
+      char* end = nullptr;
+      const long long value = std::strtoll(text, &end, 10);
+      if (end != text && *end == '\n') since = value;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  ::close(folder);
+  return since;
+}
+
+// Remembers that the server of `setting` did not answer (now), or forgets it.
+void RememberNoAnswer(const std::string& setting, bool noAnswer) {
+  const int folder = RuntimeFolder();
+  if (folder < 0) return;
+  const std::string name = NoAnswerName(setting);
+  if (!noAnswer) {
+    ::unlinkat(folder, name.c_str(), 0);
+  } else {
+    // Written whole under a name of its own, then put in place.
+    const std::string part = name + "." + std::to_string(::getpid());
+    const int fd = ::openat(folder, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const std::string text = std::to_string(serverwait::NowMs()) + "\n";
+      const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::close(fd);
+      if (!written || ::renameat(folder, part.c_str(), folder, name.c_str()) != 0) ::unlinkat(folder, part.c_str(), 0);
+    }
+  }
+  ::close(folder);
 }
 
 // The SQLSTATE in libpq's verbose message ("FATAL:  53300: too many ..."),
@@ -978,6 +1113,15 @@ void LogConnectFailure(const std::string& cause) {
 
 int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
   pg = nullptr;
+  if (const auto since = NoAnswerSince(setting)) {
+    const std::int64_t ago = serverwait::NowMs() - *since;
+    if (ago >= 0 && ago < kNoAnswerRememberedMs) {
+      error = "the server did not answer within the connect bound " + std::to_string(ago / 1000) +
+              " s ago; it is asked again once " + std::to_string(kNoAnswerRememberedMs / 1000) + " s have gone by";
+      LogConnectFailure(error);
+      return kServerGone;
+    }
+  }
   const std::string app = ApplicationName();
   // Ours first: the setting overrides any of them.
   std::vector<const char*> keywords = {"connect_timeout",  "keepalives",      "keepalives_idle", "keepalives_interval",
@@ -997,9 +1141,11 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
   } else {
     // The server's refusal with its SQLSTATE: a full server has a status of its own.
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
-    if (PQstatus(conn) == CONNECTION_BAD || !Completed(conn, error)) {
+    const Connecting made = PQstatus(conn) == CONNECTION_BAD ? Connecting::Failed : Completed(conn, error);
+    if (made != Connecting::Made) {
       if (error.empty()) error = PQerrorMessage(conn);
       status = StateIn(error) == "53300" ? ServerFull : kServerGone;
+      if (made == Connecting::NoAnswer) RememberNoAnswer(setting, true);
     } else {
       PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
       PQsetNoticeProcessor(conn, Quiet, nullptr);
@@ -1015,6 +1161,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
     PQfinish(conn);
     return status;
   }
+  RememberNoAnswer(setting, false);
   pg = conn;
   return Success;
 }
