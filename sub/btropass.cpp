@@ -300,7 +300,11 @@ void ResetEngineClient() {
   ControlFileChannel(CallFrame.FileName, CallFrame.Status, CallFrame.Channel);
 }
 
-void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
+void ReportEngineNotStarted() {
+  // The user gave the wait for the server up to leave: nothing to tell.
+  if (LeaveAskedInWait) return;
+  ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!"));
+}
 
 void ReportServerFull() {
   ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!"));
