@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -106,7 +107,6 @@ enum Stmt {
   kTryLock,
   kUnlock,
   kUnlockOne,
-  kUnlockIfWritten,
   kHolder,
   kBeginLock,
   kBatch,
@@ -147,18 +147,15 @@ std::string BatchSql(const std::string& t, bool dup, bool toLast) {
          "SELECT id, data, ver, k FROM " + t + " WHERE k > $1 AND k > $3" + order + " LIMIT 1)) b" + order +
          " LIMIT $2::int";
 }
-// Whether the version `x` of a record that a statement's snapshot sees is
-// still the record as it stands: no transaction that committed has changed
-// or deleted it (its xmax: 0, or a transaction that did not commit; the
-// 32-bit transaction id taken to its full form by its distance from the
-// snapshot's).
-constexpr const char* kSqlStillCurrent =
-    "x.xmax = '0'::xid OR coalesce(pg_xact_status((r.v - ((r.v % 4294967296 - x.xmax::text::bigint + 6442450944)"
-    " % 4294967296 - 2147483648))::text::xid8) <> 'committed', true)";
-
-// The session setting by which a write tells the release sent behind it
-// that it was made: the write's number, new at every write.
-constexpr const char* kWroteSetting = "brq.wrote";
+// The release of the record's lock that goes with its update or delete
+// (when $REL is true), in the same statement, only for a row written: the
+// record's lock for the transaction is taken first (it holds off every other
+// handle's lock until the write is committed, when the server drops it), then
+// the handle's own lock is given back. Non-null when it was.
+std::string ReleaseWithWrite(const std::string& release, const std::string& file, const std::string& key) {
+  return "CASE WHEN " + release + "::bool THEN pg_try_advisory_xact_lock(" + file + ", " + key +
+         "::int4) AND pg_advisory_unlock(" + file + ", " + key + "::int4) END";
+}
 
 std::string Sql(int s, int fileId, bool dup) {
   const std::string t = RecordTable(fileId);
@@ -169,19 +166,18 @@ std::string Sql(int s, int fileId, bool dup) {
     // locked; a record the handle holds already ($1) is not locked twice
     // (advisory locks count). The snapshot of the seek was taken before the
     // lock: a writer may have finished in between (every writer holds the
-    // record's lock until its write is committed). Once the lock is held,
-    // the version found is looked at again in place: when no committed
-    // transaction has changed or deleted it since, it is the record as it
-    // stands under the lock, and the lock held before ($3, its lock key $4),
-    // which the move gives back, goes in the same statement; otherwise the
-    // caller reads again (`fresh` false).
+    // record's lock until its write is committed, and marks the version it
+    // replaced or deleted in place as it writes). Once the lock is held, the
+    // version found is looked at again in place: when nobody has marked it,
+    // it is the record as it stands under the lock, and the lock held before
+    // ($3, its lock key $4), which the move gives back, goes in the same
+    // statement; otherwise (`fresh` false) the caller looks again.
     return std::string("SELECT id, data, ver, got, fresh, CASE WHEN got AND fresh AND $3::bigint <> 0 AND id <>"
                        " $3::bigint THEN pg_advisory_unlock($2::int4, $4::int4) END FROM (SELECT id, data, ver, got,"
-                       " CASE WHEN NOT got THEN true ELSE (SELECT ") +
-           kSqlStillCurrent + " FROM " + t +
-           " x, (SELECT pg_snapshot_xmax(pg_current_snapshot())::text::bigint AS v) r WHERE x.ctid = l.c) END AS"
-           " fresh FROM (SELECT id, data, ver, c, CASE WHEN id = ANY($1::bigint[]) THEN true ELSE"
-           " pg_try_advisory_lock($2::int4, " +
+                       " CASE WHEN NOT got THEN true ELSE coalesce((SELECT x.xmax = '0'::xid FROM ") +
+           t +
+           " x WHERE x.ctid = l.c), false) END AS fresh FROM (SELECT id, data, ver, c, CASE WHEN id ="
+           " ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, " +
            kSqlLockKey + ") END AS got FROM (" + SeekSql(s - kLockedBase, t, dup, 5, true) +
            " OFFSET 0) s OFFSET 0) l OFFSET 0) f";
   }
@@ -192,32 +188,26 @@ std::string Sql(int s, int fileId, bool dup) {
       return "INSERT INTO " + t +
              "(k, data) SELECT $1::bytea, $2::bytea FROM pg_advisory_xact_lock_shared($3::bigint)"
              " ON CONFLICT DO NOTHING RETURNING id";
-    // A new key is looked for only when the key changes. $5: the write's
-    // number, for the release behind it (kUnlockIfWritten).
+    // A new key is looked for only when the key changes. $5: the lock goes
+    // with it (file $6, lock key $7).
     case kUpdate:
       return "UPDATE " + t + " SET k = $1, data = $2, ver = ver + 1 WHERE id = $3 AND ver = $4" +
              (dup ? "" : " AND (k = $1 OR NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3))") +
-             " RETURNING ver, set_config('" + kWroteSetting + "', $5::text, false)";
+             " RETURNING ver, " + ReleaseWithWrite("$5", "$6::int4", "$7");
     case kVersion: return "SELECT ver FROM " + t + " WHERE id = $1";
     // The file's lock, shared, taken once before the row is looked for ($3).
+    // $4: the lock goes with it (lock key $5).
     case kDelete:
       return "DELETE FROM " + t +
              " WHERE id = $1 AND ver = $2 AND EXISTS(SELECT FROM pg_advisory_xact_lock_shared($3::bigint))"
-             " RETURNING set_config('" +
-             kWroteSetting + "', $4::text, false)";
+             " RETURNING " +
+             ReleaseWithWrite("$4", "$3::bigint::int4", "$5");
     // The records and the distinct keys, counted.
     case kCounts:
       return "SELECT count(*), " + std::string(dup ? "count(DISTINCT k)" : "count(*)") + " FROM " + t;
     case kTryLock: return "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     case kUnlock: return "SELECT pg_advisory_unlock($1::int4, x) FROM unnest($2::int4[]) x";
     case kUnlockOne: return "SELECT pg_advisory_unlock($1::int4, $2::int4)";
-    // Sent with an update or delete in one round trip, after its commit:
-    // the lock goes only when the write was made (the write's number $3 is
-    // in the session's setting only when its transaction committed; the
-    // setting goes back with a transaction that did not).
-    case kUnlockIfWritten:
-      return std::string("SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE current_setting('") + kWroteSetting +
-             "', true) = $3::text";
     case kBatch:
     case kBatchTo: return BatchSql(t, dup, s == kBatchTo);
     // Takes the lock when it came free, else names its holder.
@@ -257,7 +247,6 @@ struct Table {
   std::uint32_t generation = 1;
   std::int32_t pid = ::getpid();
   int busyTimeoutMs = 2000;
-  std::uint64_t writes = 0;  // numbers the updates and deletes (kUnlockIfWritten)
 };
 
 Table& TheTable() {
@@ -481,71 +470,6 @@ int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
   return out.Ok() ? Success : Failed(h, out.get());
 }
 
-// One statement of a pipeline (RunTogether).
-struct Step {
-  Stmt stmt;
-  std::initializer_list<Param> params;
-  Result& out;
-  // The server ends the implicit transaction after this statement: what it
-  // wrote is committed before the next one runs. Without, a failure here
-  // skips the statements up to the next such end.
-  bool commitAfter = false;
-};
-
-// Several statements sent at once and answered in one round trip (libpq's
-// pipeline mode). 0 when every statement succeeded, else the status of the
-// first failure; each Result holds what its statement answered (a skipped
-// one: PGRES_PIPELINE_ABORTED).
-int RunTogether(Handle& h, std::initializer_list<Step> steps) {
-  for (const Step& step : steps) {
-    if (int st = Prepare(h, step.stmt); st != Success) return st;
-  }
-  if (PQenterPipelineMode(h.pg) != 1) return Failed(h, nullptr);
-  Exchanged();
-  bool sent = true;
-  for (const Step& step : steps) {
-    const Bound b(step.params);
-    sent = sent && PQsendQueryPrepared(h.pg, StmtName(step.stmt).c_str(), b.n, b.values, b.lengths, b.formats, 1) == 1;
-    if (sent && step.commitAfter) sent = PQpipelineSync(h.pg) == 1;
-  }
-  if (sent && !std::data(steps)[steps.size() - 1].commitAfter) sent = PQpipelineSync(h.pg) == 1;
-  bool answered = sent;
-  const Result* failed = nullptr;  // the first statement that failed
-  if (sent) {
-    // Each statement's result and the end of its command; an end of a
-    // transaction after those that asked for one and after the last.
-    auto next = [&h] {
-      AwaitAnswer(h.pg);
-      return PQgetResult(h.pg);
-    };
-    for (const Step& step : steps) {
-      step.out.Reset(next());
-      if (!step.out.get()) {
-        answered = false;
-        break;
-      }
-      while (PGresult* more = next()) PQclear(more);
-      if (!failed && !step.out.Ok() && PQresultStatus(step.out.get()) != PGRES_PIPELINE_ABORTED) {
-        failed = &step.out;
-      }
-      if (step.commitAfter || &step == std::data(steps) + steps.size() - 1) {
-        Result sync(next());
-        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
-          answered = false;
-          break;
-        }
-      }
-    }
-  }
-  if (PQexitPipelineMode(h.pg) != 1 || !answered) {
-    // Answers missing: the connection is not in a state to go on with.
-    LoseConnection(h);
-    return kServerGone;
-  }
-  // Out of the pipeline, the session tells its transaction state again.
-  return failed ? Failed(h, failed->get()) : Success;
-}
-
 // A command without parameters (BEGIN, COMMIT, ROLLBACK).
 int Command(Handle& h, const char* sql) {
   Exchanged();
@@ -666,27 +590,20 @@ struct Work : callshape::CallOn<Handle> {
     Commit(rec, ver, rec);
   }
 
-  // The update or delete `write` of `rec`, numbered `number` (its last
-  // parameter). When the handle holds the record locked outside a
-  // transaction (the usual edit), the release of its lock goes with it in
-  // the same round trip: it frees the lock after the write is committed,
-  // and only when the write was made; `released` tells.
-  int WriteRecord(std::int64_t rec, Stmt write, std::initializer_list<Param> params, const Param& number, Result& r,
-                  bool& released) {
-    released = false;
-    if (h.inTransaction || h.locks.single() != rec) return Run(h, write, params, r);
-    Result unlocked;
-    const int status = RunTogether(
-        h, {{write, params, r, true}, {kUnlockIfWritten, {Param::Int(h.fileId), Param::Int(LockKey(rec)), number}, unlocked}});
-    released = status == Success && unlocked.Rows() == 1;
-    // A release the server refused after the write was committed: the write
-    // stands, and its lock is given back later (Wrote).
-    if (status != Success && !h.lost && r.Ok()) return Success;
+  // The update or delete of `rec`, made by `write` (its argument: whether
+  // the release of the record's lock goes with it). When the handle holds
+  // the record locked outside a transaction (the usual edit), it does: in
+  // the same statement, only when the write was made, and the lock for the
+  // rest of the write's transaction taken over by the transaction
+  // (ReleaseWithWrite); `released` tells. Should the server refuse the
+  // release, the write is made alone and its lock given back later (Wrote).
+  int WriteRecord(std::int64_t rec, const std::function<int(bool release)>& write, Result& r, bool& released) {
+    const bool release = !h.inTransaction && h.locks.single() == rec;
+    int status = write(release);
+    released = release && status == Success && r.Rows() == 1 && !r.IsNull(0, r.Columns() - 1);
+    if (release && status == PermissionError && !h.lost) status = write(false);
     return status;
   }
-
-  // A number for the next write (WriteRecord).
-  static Param WriteNumber() { return Param::Int(static_cast<std::int64_t>(++TheTable().writes)); }
 
   int Read(std::uint16_t op, bool lock);
   int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
@@ -717,9 +634,11 @@ int Work::Read(std::uint16_t op, bool lock) {
 
   // The seek takes the lock of the record it finds and looks whether the
   // version it found is still the record as it stands (see Sql). When it
-  // is not (a writer finished between the seek's snapshot and the lock),
-  // the new lock goes and the seek starts again, with a snapshot that sees
-  // the write.
+  // may not be (a mark on it: a writer that finished between the seek's
+  // snapshot and the lock, or one whose transaction was undone), the
+  // record's version is read again, with a snapshot taken under the lock:
+  // the same version, and the record is as found; another (or none), and
+  // the new lock goes and the seek starts again, seeing the write.
   const Param heldIds = Param::Text(IntArray(h.locks.All()));
   const Param file = Param::Int(h.fileId);
   const std::int64_t previous = h.locks.GivenBackByMove();
@@ -731,42 +650,32 @@ int Work::Read(std::uint16_t op, bool lock) {
                          : Run(h, locked, {heldIds, file, before, beforeKey}, r);
     if (st != Success) return st;
     if (r.Rows() == 0) return notFound;
-    const std::int64_t rec = r.BinaryInt(0, 0);
+    const std::int64_t rec = r.BinaryInt(0, 0), ver = r.BinaryInt(0, 2);
     const bool got = r.BinaryBool(0, 3), fresh = r.BinaryBool(0, 4);
     const std::int64_t gaveBack = !r.IsNull(0, 5) ? previous : 0;
-    if (h.Holds(rec) || (got && fresh)) {
-      if (r.Bytes(0, 1).size() != RecLen()) {
-        // Neither lock stays: the new one is given back, the old one went.
-        if (!h.Holds(rec)) callshape::Release(h, {rec});
-        if (gaveBack != 0) callshape::SetSingleLock(h, 0, gaveBack);
-        return IoError;
+    if (!h.Holds(rec) && !(got && fresh)) {
+      // Held by another: free only when its holder has ended.
+      if (!got) {
+        if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
       }
-      CopyOut(r.Bytes(0, 1), rec, r.BinaryInt(0, 2), true, gaveBack);
-      return Success;
+      // The lock is held now: is the version found the one that stands?
+      Result now;
+      if (int st2 = Run(h, kVersion, {Param::Int(rec)}, now); st2 != Success) {
+        callshape::Release(h, {rec});
+        return st2;
+      }
+      if (now.Rows() == 0 || now.BinaryInt(0, 0) != ver) {
+        callshape::Release(h, {rec});
+        continue;
+      }
     }
-    if (got) {
-      // Changed or deleted under the seek: read again.
-      callshape::Release(h, {rec});
-      continue;
-    }
-    // Held by another: free only when its holder has ended. Then the record
-    // is read again as it stands.
-    if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
-    Result fresher;
-    if (int st2 = Run(h, kById, {Param::Int(rec)}, fresher); st2 != Success) {
-      callshape::Release(h, {rec});
-      return st2;
-    }
-    if (fresher.Rows() == 0 || fresher.BinaryInt(0, 2) != r.BinaryInt(0, 2)) {
-      callshape::Release(h, {rec});
-      continue;
-    }
-    if (fresher.Bytes(0, 1).size() != RecLen()) {
-      callshape::Release(h, {rec});
+    if (r.Bytes(0, 1).size() != RecLen()) {
+      // Neither lock stays: the new one is given back, the old one went.
+      if (!h.Holds(rec)) callshape::Release(h, {rec});
+      if (gaveBack != 0) callshape::SetSingleLock(h, 0, gaveBack);
       return IoError;
     }
-    // The lock held before goes as after any locked read of another record.
-    CopyOut(fresher.Bytes(0, 1), rec, fresher.BinaryInt(0, 2), true);
+    CopyOut(r.Bytes(0, 1), rec, ver, true, gaveBack);
     return Success;
   }
   return RecordLocked;
@@ -813,11 +722,16 @@ int Work::Update() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
-  const Param number = WriteNumber();
-  int status = WriteRecord(rec, kUpdate,
-                           {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), id,
-                            Param::Int(state.currentVer), number},
-                           number, r, released);
+  int status = WriteRecord(
+      rec,
+      [&](bool release) {
+        return Run(h, kUpdate,
+                   {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), id,
+                    Param::Int(state.currentVer), Param::Text(release ? "true" : "false"), Param::Int(h.fileId),
+                    Param::Int(LockKey(rec))},
+                   r);
+      },
+      r, released);
   if (status == Success && r.Rows() == 0) {
     // Changed or gone since it was read, or its new key is taken.
     Result v;
@@ -833,10 +747,16 @@ int Work::Delete() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
-  const Param number = WriteNumber();
-  int status =
-      WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer), Param::Int(h.fileId), number}, number, r, released);
-  if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
+  int status = WriteRecord(
+      rec,
+      [&](bool release) {
+        return Run(h, kDelete,
+                   {id, Param::Int(state.currentVer), Param::Int(h.fileId), Param::Text(release ? "true" : "false"),
+                    Param::Int(LockKey(rec))},
+                   r);
+      },
+      r, released);
+  if (status == Success && r.Rows() == 0) status = Conflict;
   return Wrote(rec, status, false, released);
 }
 

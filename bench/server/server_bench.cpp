@@ -27,6 +27,7 @@
 // --durable) in a temporary folder and stops it at the end.
 #include <endian.h>
 #include <libpq-fe.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -89,6 +91,39 @@ std::string ServerSetting() {
   while (!setting.empty() && setting.back() == '\n') setting.pop_back();
   return setting;
 }
+
+// The bench and the server's sessions made while it lives on one processor
+// (the private server only): the time of a round trip on a local socket
+// depends on which processors the two ends wake up on, and a session kept
+// on a busier or idler one than the other side's gave figures several times
+// apart from run to run; on one processor both sides pay the same. The
+// processors of before come back at its end.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    if (privateFolder.empty()) return;
+    std::ifstream pidFile(privateFolder + "/data/postmaster.pid");
+    pidFile >> server_;
+    if (server_ <= 0 || sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+    sched_getaffinity(server_, sizeof serverBefore_, &serverBefore_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0 && sched_setaffinity(server_, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() {
+    if (!pinned_) return;
+    sched_setaffinity(server_, sizeof serverBefore_, &serverBefore_);
+    sched_setaffinity(0, sizeof before_, &before_);
+  }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  pid_t server_ = 0;
+  cpu_set_t before_{}, serverBefore_{};
+  bool pinned_ = false;
+};
 
 // How the server commits for the connections made from now on (this
 // process's and its children's, the engine's and the bare ones alike):
@@ -355,6 +390,7 @@ void Calls(const std::string& setting, const char* over, int slices, double scal
   for (const bool flushed : {true, false}) {
     CommitsFlushed(flushed);
     brq::SetRecordServer(setting);
+    const OneProcessor pinned;
     EngineSide eng(kFile);
     BareSide bare(setting);
     std::string what = std::string(over) + (flushed ? ", commits flushed" : ", synchronous_commit off");

@@ -271,6 +271,37 @@ TEST(EngineServer, EachCallIsOneRoundTrip) {
   EXPECT_EQ(AllRecords(path).size(), 3u);
 }
 
+// A record whose last change was undone (its transaction aborted, or a
+// write that failed) carries the mark of that change on the server: a
+// locked read still gets it at once, as it stands, and so does every locked
+// read after it; one changed by a write that was kept gets its new form.
+TEST(EngineServer, ALockedReadGetsARecordWhoseLastChangeWasUndoneAsItStands) {
+  DriveTree tree(Home::Server);
+  FileWith(tree, "UNDONE.BTR", {"AAAA one", "BBBB two"});
+  Channel a, b;
+  ASSERT_EQ(a.Open(DriveTree::Logical("UNDONE.BTR")), 0);
+  ASSERT_EQ(b.Open(DriveTree::Logical("UNDONE.BTR")), 0);
+  ASSERT_EQ(a.Plain(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  ASSERT_EQ(a.Write(BtrOp::Update, "AAAA changed"), 0);
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+  ASSERT_EQ(a.Plain(BtrOp::Delete), 0);
+  ASSERT_EQ(a.Plain(BtrOp::AbortTransaction), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+    EXPECT_EQ(b.Record(), "AAAA one            ");
+    ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+    EXPECT_EQ(b.Record(), "BBBB two            ");
+    ASSERT_EQ(b.Plain(BtrOp::Unlock), 0);
+  }
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  ASSERT_EQ(a.Write(BtrOp::Update, "AAAA kept"), 0);
+  ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  EXPECT_EQ(b.Record(), "AAAA kept           ");
+  ASSERT_EQ(b.Plain(BtrOp::Unlock), 0);
+}
+
 // The server ends a program's connection while its user edits a record:
 // the program's update answers 20 and the record stays as it was; its lock
 // is gone with the session, and the program's next call works again.
