@@ -17,7 +17,10 @@
 // Begin holds it exclusively for its transaction, and Insert and Delete take
 // it shared for their statement, so they wait (up to the busy timeout) while
 // another handle's transaction is open, and never queue behind each other.
-// Record locks live apart in the two-int4 key space (file id, record id).
+// Record locks live apart in the two-int4 key space (file id, record id):
+// a handle's lock is its session's; an update or delete that gives it back
+// takes the same key for its transaction first, so that the record stays
+// locked until the write is committed.
 //
 // A connection per handle: a handle's transaction is its session's, and the
 // record locks are the session's advisory locks (file id, record id), which
