@@ -314,6 +314,17 @@ void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Stat
 
 void ReportStatusCode() { ReportStatus(CallFrame.Status); }
 
+void RecordFileInstalled(const QString& path, qint16 channel, qint16& result) {
+  if (RecordServer().empty()) {
+    GetFileData(path, result);
+    return;
+  }
+  QString name = path;
+  qint16 status = 1;  // open, Stat and close
+  ControlFileChannel(name, status, channel);
+  result = status == 0 ? 0 : 2;
+}
+
 void ChannelFileOpener(const QString& directory, const QString& file, qint16 channel, qint16& result) {
   CallFrame.FileName = FixText(DataDrive, 2) + QLatin1Char('\\') + FixText(DataRoot, 7) + QLatin1Char('\\') +
                        directory + QLatin1Char('\\') + file;
