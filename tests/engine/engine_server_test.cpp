@@ -99,31 +99,6 @@ class ProgramsRole {
   static inline int made_ = 0;
 };
 
-// What the engine writes to the user's journal about failed connections,
-// caught while the object lives.
-class CaughtLog {
- public:
-  CaughtLog() {
-    Lines().clear();
-    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~CaughtLog() { SetConnectFailureLog(nullptr); }
-  CaughtLog(const CaughtLog&) = delete;
-  CaughtLog& operator=(const CaughtLog&) = delete;
-  // The lines written since the last look.
-  std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(Lines());
-    return out;
-  }
-
- private:
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-};
-
 // A file of 20-byte records with 4-byte keys, holding `records`; its path.
 std::string FileWith(const DriveTree& tree, const std::string& name, std::initializer_list<const char*> records) {
   const std::string path = tree.Create(name, 20, 4);

@@ -12,6 +12,7 @@
 
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
+#include "tests/support/runtimefolder.h"
 
 namespace brq::test {
 namespace {
@@ -62,65 +63,6 @@ class HookInForce {
   HookInForce& operator=(const HookInForce&) = delete;
 };
 
-// A runtime folder of the user's own for the test (XDG_RUNTIME_DIR), the
-// one before again afterwards.
-class RuntimeFolder {
- public:
-  explicit RuntimeFolder(std::filesystem::perms perms = std::filesystem::perms::owner_all) {
-    std::string templ = (std::filesystem::temp_directory_path() / "brqruntime.XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-    std::filesystem::permissions(path_, perms);
-    if (const char* before = std::getenv("XDG_RUNTIME_DIR")) before_ = before;
-    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-  }
-  ~RuntimeFolder() {
-    if (before_) {
-      ::setenv("XDG_RUNTIME_DIR", before_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  RuntimeFolder(const RuntimeFolder&) = delete;
-  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-  const std::string& path() const { return path_; }
-  // The names of what the folder holds.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    return names;
-  }
-
- private:
-  std::string path_;
-  std::optional<std::string> before_;
-};
-
-// What the engine writes to the user's journal, caught while the object
-// lives.
-class CaughtLog {
- public:
-  CaughtLog() {
-    Lines().clear();
-    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~CaughtLog() { SetConnectFailureLog(nullptr); }
-  CaughtLog(const CaughtLog&) = delete;
-  CaughtLog& operator=(const CaughtLog&) = delete;
-  std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(Lines());
-    return out;
-  }
-
- private:
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-};
-
 // A link to the private server that hands everything on `delay` after it
 // came, each way.
 struct Link {
@@ -131,22 +73,45 @@ struct Link {
   }
 };
 
+// A file on the private server, reached over a link that adds `delay` each
+// way (or a silent one, that accepts and never answers), opened as a
+// program opens it, with the test's hook in force (`clockStepMs`: the
+// bound on the test's clock, moving that much at every reading).
+struct LinkedHome {
+  DriveTree tree{Home::Server};
+  Link link;
+  HookInForce hook;
+  CaughtLog log;
+  Channel ch;
+  LinkedHome(const char* file, std::chrono::microseconds delay, bool silent = false, std::int64_t clockStepMs = 0)
+      : link(delay), hook(clockStepMs), file_(file) {
+    tree.Create(file, 20, 4);
+    link.link.SetSilent(silent);
+    SetRecordServer(link.link.Setting(tree.database()));
+  }
+  int Open() { return ch.Open(DriveTree::Logical(file_)); }
+
+ private:
+  std::string file_;
+};
+
+// A server that accepts and never answers, the bound a second a reading.
+struct SilentHome : LinkedHome {
+  explicit SilentHome(const char* file) : LinkedHome(file, std::chrono::microseconds(0), true, 1000) {}
+};
+
 // Every kind of call that waits for an answer, over a link slower than a
 // slice: each waits, the hook hears of it at the slices and once when the
 // call returns, and the call does what it does without the hook.
 TEST(EngineServerWait, ACallWhoseAnswerTakesLongerThanASliceTellsTheHook) {
-  DriveTree tree(Home::Server);
-  tree.Create("SLOW.BTR", 20, 4);
-  Link slow(std::chrono::milliseconds(40));
-  SetRecordServer(slow.link.Setting(tree.database()));
-  HookInForce hook;
-  Channel ch;
+  LinkedHome home("SLOW.BTR", std::chrono::milliseconds(40));
+  Channel& ch = home.ch;
   const struct {
     const char* what;
     std::function<int()> call;
     int engineCalls;
   } calls[] = {
-      {"open (connecting) and its stat", [&] { return ch.Open(DriveTree::Logical("SLOW.BTR")); }, 2},
+      {"open (connecting) and its stat", [&] { return home.Open(); }, 2},
       {"insert", [&] { return ch.Write(BtrOp::Insert, "AAAA first"); }, 1},
       {"get equal", [&] { return ch.Op(BtrOp::GetEqual, "AAAA"); }, 1},
       {"locked get equal", [&] { return ch.Op(BtrOp::GetEqual + kLock, "AAAA"); }, 1},
@@ -161,8 +126,8 @@ TEST(EngineServerWait, ACallWhoseAnswerTakesLongerThanASliceTellsTheHook) {
     EXPECT_GE(Hook::waiting, c.engineCalls);
     EXPECT_EQ(Hook::ended, c.engineCalls) << "once when each call returns";
   }
-  SetRecordServer(PrivateRecordServer::Get().Setting(tree.database()));
-  EXPECT_EQ(AllRecords(tree.Real("SLOW.BTR")), std::vector<std::string>{"AAAA second         "});
+  SetRecordServer(PrivateRecordServer::Get().Setting(home.tree.database()));
+  EXPECT_EQ(AllRecords(home.tree.Real("SLOW.BTR")), std::vector<std::string>{"AAAA second         "});
 }
 
 // A wait the hook gives up (the program is leaving) answers 20 at once,
@@ -170,19 +135,15 @@ TEST(EngineServerWait, ACallWhoseAnswerTakesLongerThanASliceTellsTheHook) {
 // next call connects again and works.
 TEST(EngineServerWait, AWaitGivenUpAnswers20AtOnceAndTheNextCallConnectsAgain) {
   RuntimeFolder runtime;
-  DriveTree tree(Home::Server);
-  tree.Create("GIVEUP.BTR", 20, 4);
-  Link slow(std::chrono::milliseconds(40));
-  SetRecordServer(slow.link.Setting(tree.database()));
-  HookInForce hook;
-  Channel ch;
+  LinkedHome home("GIVEUP.BTR", std::chrono::milliseconds(40));
+  Channel& ch = home.ch;
   Hook::giveUpAt = 1;
-  EXPECT_EQ(ch.Open(DriveTree::Logical("GIVEUP.BTR")), BtrStatus::ServerGone);
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
   EXPECT_EQ(Hook::waiting, 1) << "given up at the first slice";
   EXPECT_EQ(Hook::ended, 1);
   EXPECT_TRUE(runtime.Names().empty()) << "a wait given up says nothing about the server";
   Hook::Clear();
-  ASSERT_EQ(ch.Open(DriveTree::Logical("GIVEUP.BTR")), 0);
+  ASSERT_EQ(home.Open(), 0);
   ASSERT_EQ(ch.Write(BtrOp::Insert, "AAAA kept"), 0);
   Hook::Clear();
   Hook::giveUpAt = 1;
@@ -197,19 +158,15 @@ TEST(EngineServerWait, AWaitGivenUpAnswers20AtOnceAndTheNextCallConnectsAgain) {
 // own (a click let through by the hook): it is refused at once and changes
 // nothing, and the call that waited goes on as before.
 TEST(EngineServerWait, ACallMadeFromTheHookIsRefused) {
-  DriveTree tree(Home::Server);
-  tree.Create("HOOK.BTR", 20, 4);
+  LinkedHome home("HOOK.BTR", std::chrono::milliseconds(40));
   Channel other;
   ASSERT_EQ(other.Open(DriveTree::Logical("HOOK.BTR")), 0);
   ASSERT_EQ(other.Write(BtrOp::Insert, "BBBB other"), 0);
-  Link slow(std::chrono::milliseconds(40));
-  SetRecordServer(slow.link.Setting(tree.database()));
-  HookInForce hook;
   std::vector<int> refused;
   const auto blockBefore = other.block;
   Hook::during = [&] { refused.push_back(other.Op(BtrOp::GetEqual, "BBBB")); };
-  Channel ch;
-  ASSERT_EQ(ch.Open(DriveTree::Logical("HOOK.BTR")), 0);
+  Channel& ch = home.ch;
+  ASSERT_EQ(home.Open(), 0);
   ASSERT_FALSE(refused.empty());
   for (int status : refused) EXPECT_EQ(status, BtrStatus::InvalidOperation);
   EXPECT_EQ(other.block, blockBefore);
@@ -226,19 +183,12 @@ TEST(EngineServerWait, ACallMadeFromTheHookIsRefused) {
 // asked again, and a server that answers again is used as before.
 TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedForAWhile) {
   RuntimeFolder runtime;
-  DriveTree tree(Home::Server);
-  tree.Create("MUTE.BTR", 20, 4);
-  Link link(std::chrono::microseconds(0));
-  link.link.SetSilent(true);
-  SetRecordServer(link.link.Setting(tree.database()));
-  HookInForce hook(1000);
-  CaughtLog log;
-  Channel ch;
-  EXPECT_EQ(ch.Open(DriveTree::Logical("MUTE.BTR")), BtrStatus::ServerGone);
+  SilentHome home("MUTE.BTR");
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
   EXPECT_GE(Hook::waiting, 9);
   EXPECT_LE(Hook::waiting, 12);
   EXPECT_EQ(Hook::ended, 1);
-  auto lines = log.Take();
+  auto lines = home.log.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("did not answer within 10 s"), std::string::npos) << lines[0];
   const auto names = runtime.Names();
@@ -249,15 +199,15 @@ TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedF
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   Hook::waiting = Hook::ended = 0;
-  EXPECT_EQ(ch.Open(DriveTree::Logical("MUTE.BTR")), BtrStatus::ServerGone);
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
   EXPECT_EQ(Hook::waiting, 0) << "failed at once";
-  lines = log.Take();
+  lines = home.log.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("asked again once 60 s"), std::string::npos) << lines[0];
 
   Hook::nowMs += 60000;
-  link.link.SetSilent(false);
-  ASSERT_EQ(ch.Open(DriveTree::Logical("MUTE.BTR")), 0) << "asked again, and it answers";
+  home.link.link.SetSilent(false);
+  ASSERT_EQ(home.Open(), 0) << "asked again, and it answers";
   EXPECT_TRUE(runtime.Names().empty()) << "forgotten once it answered";
 }
 
@@ -265,27 +215,20 @@ TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedF
 // symbolic link is neither read nor followed when written (it is replaced),
 // and a runtime folder that others may write to is not used at all.
 TEST(EngineServerWait, TheRememberedFailureIsAFileOfTheUsersOwn) {
-  DriveTree tree(Home::Server);
-  tree.Create("OWN.BTR", 20, 4);
-  Link link(std::chrono::microseconds(0));
-  link.link.SetSilent(true);
-  SetRecordServer(link.link.Setting(tree.database()));
-  HookInForce hook(1000);
-  CaughtLog log;
-  Channel ch;
+  SilentHome home("OWN.BTR");
   {
     RuntimeFolder runtime;
-    ASSERT_EQ(ch.Open(DriveTree::Logical("OWN.BTR")), BtrStatus::ServerGone);
+    ASSERT_EQ(home.Open(), BtrStatus::ServerGone);
     const auto names = runtime.Names();
     ASSERT_EQ(names.size(), 1u);
     const std::string memory = runtime.path() + "/" + names[0];
-    const std::string elsewhere = tree.root() + "/elsewhere";
+    const std::string elsewhere = home.tree.root() + "/elsewhere";
     const std::string planted = std::to_string(Hook::nowMs);
     std::ofstream(elsewhere) << planted << "\n";
     std::filesystem::remove(memory);
     std::filesystem::create_symlink(elsewhere, memory);
     Hook::waiting = 0;
-    EXPECT_EQ(ch.Open(DriveTree::Logical("OWN.BTR")), BtrStatus::ServerGone);
+    EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
     EXPECT_GE(Hook::waiting, 9) << "a link in its place is not read: the server was asked";
     EXPECT_FALSE(std::filesystem::is_symlink(memory)) << "the link was replaced, not written through";
     std::ifstream in(elsewhere);
@@ -296,11 +239,10 @@ TEST(EngineServerWait, TheRememberedFailureIsAFileOfTheUsersOwn) {
   {
     RuntimeFolder shared(std::filesystem::perms::all);
     Hook::waiting = 0;
-    EXPECT_EQ(ch.Open(DriveTree::Logical("OWN.BTR")), BtrStatus::ServerGone);
+    EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
     EXPECT_GE(Hook::waiting, 9);
     EXPECT_TRUE(shared.Names().empty()) << "nothing left where others may write";
   }
-  log.Take();
 }
 
 }  // namespace

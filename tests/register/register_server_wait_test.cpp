@@ -6,14 +6,9 @@
 // drawn window, with the status line as it was, and the next program fails
 // at once with the same message (the failure is remembered for a while).
 // The connect bound runs on the test's clock.
-#include <QFile>
-#include <filesystem>
-
-#include "engine/engine.h"
-#include "sub/states.h"
 #include "tests/register/register_fixture.h"
-#include "tests/support/delaylink.h"
 #include "tests/support/paintcount.h"
+#include "tests/support/silentserver.h"
 
 namespace brq::test {
 namespace {
@@ -25,25 +20,14 @@ class RegisterServerWaitTest : public RegisterFixture {
   void SetUp() override {
     RegisterFixture::SetUp();
     ASSERT_TRUE(InstallMenu());
-    ASSERT_TRUE(runtime_.isValid());
-    std::filesystem::permissions(runtime_.path().toStdString(), std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit().constData(), 1);
-    std::string error;
-    ASSERT_TRUE(link_.Start(error)) << error;
-    link_.SetSilent(true);
-    SetRecordServer(link_.Setting("brq"));
-    // The connect bound (10 s) on the test's clock, which moves a second at
-    // every reading.
-    SetServerWaitClock([] { return TheClock().SteadyMs(); });
+    server_ = std::make_unique<SilentRecordServer>();
+    ASSERT_TRUE(server_->started());
     seams->clock.onSteady = [this](qint64) { WhileWaiting(); };
   }
   void TearDown() override {
     seams->clock.onSteady = nullptr;
     RegisterFixture::TearDown();
-    SetServerWaitClock(nullptr);
-    SetRecordServer("");
-    link_.Stop();
-    ::unsetenv("XDG_RUNTIME_DIR");
+    server_.reset();
   }
 
   // At each reading of the clock while the server is waited for: what the
@@ -66,10 +50,9 @@ class RegisterServerWaitTest : public RegisterFixture {
     EXPECT_THROW(window->Load(), ProgramEnded);
   }
 
-  bool Remembered() const { return !QDir(runtime_.path()).entryList(QDir::Files).isEmpty(); }
+  bool Remembered() const { return server_->Remembered(); }
 
-  QTemporaryDir runtime_;
-  DelayLink link_{"/nonexistent", std::chrono::microseconds(0)};
+  std::unique_ptr<SilentRecordServer> server_;
   std::unique_ptr<PaintCount> paints;
   int readingsInWait = 0;
   QString statusInWait;

@@ -2,14 +2,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <filesystem>
-
 #include "engine/btrcall.h"
-#include "engine/engine.h"
 #include "platform/colours.h"
 #include "platform/stdbox.h"
 #include "runtime/runtime_fixture.h"
-#include "tests/support/delaylink.h"
+#include "tests/support/silentserver.h"
 
 namespace brq::test {
 namespace {
@@ -268,24 +265,15 @@ class ServerWaitTest : public StatesTest {
  protected:
   void SetUp() override {
     StatesTest::SetUp();
-    ASSERT_TRUE(runtime.isValid());
-    std::filesystem::permissions(runtime.path().toStdString(), std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-    std::string error;
-    ASSERT_TRUE(link.Start(error)) << error;
-    link.SetSilent(true);
-    SetRecordServer(link.Setting("brq"));
-    SetServerWaitClock([] { return TheClock().SteadyMs(); });
+    server = std::make_unique<SilentRecordServer>();
+    ASSERT_TRUE(server->started());
     seams->clock.onSteady = [this](qint64) {
       if (ServerWaitInProgress && during) during();
     };
   }
   void TearDown() override {
     seams->clock.onSteady = nullptr;
-    SetServerWaitClock(nullptr);
-    SetRecordServer("");
-    link.Stop();
-    ::unsetenv("XDG_RUNTIME_DIR");
+    server.reset();
     StatesTest::TearDown();
   }
   // An Open of a file on the server, as the record layer makes it.
@@ -296,8 +284,7 @@ class ServerWaitTest : public StatesTest {
     return BTRCALL(BtrOp::Open, block.data(), nullptr, &length, name.data(), 255, 0);
   }
 
-  QTemporaryDir runtime;
-  DelayLink link{"/nonexistent", std::chrono::microseconds(0)};
+  std::unique_ptr<SilentRecordServer> server;
   std::function<void()> during;  // at each reading of the clock in the wait
 };
 
@@ -347,7 +334,7 @@ TEST_F(ServerWaitTest, ALeaveButtonClickedInTheWaitIsPressedOnceTheCallIsBack) {
   YieldToUi();
   EXPECT_EQ(window->exitClicks, 1);
   EXPECT_EQ(LeaveAskedInWait, 0);
-  EXPECT_TRUE(QDir(runtime.path()).isEmpty()) << "given up: nothing remembered";
+  EXPECT_FALSE(server->Remembered()) << "given up: nothing remembered";
 
   StartupUnderWay = 1;
   EXPECT_EQ(Open(), BtrStatus::ServerGone);
