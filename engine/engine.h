@@ -116,6 +116,10 @@
 // 0 for the write it kept); the record stays locked, the handle holds it,
 // and the release is made again at the handle's next Unlock, write or End
 // or Abort, or at Close or Reset, which end the session.
+// On the server an update or delete that gives the record's lock back hands
+// it to the write's own transaction first, which the server drops when the
+// write is committed: until then another handle's locked read meets 84, and
+// afterwards it gets the record as written.
 // A plain read neither waits for a lock nor takes or releases one. A write of
 // a record takes its lock for the time of the write, so a write meets 84
 // while another handle holds the record.
