@@ -18,23 +18,34 @@ namespace brq::test {
 
 namespace {
 
-// Runs a system tool quietly; its exit status, or -1 when it could not run.
-int Run(std::vector<std::string> args) {
+// Starts a system tool quietly, its standard input `in` (-1: none); its
+// process id, or -1 when it could not start.
+pid_t Start(std::vector<std::string> args, int in = -1) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : -1;
+}
+
+int Wait(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a system tool quietly; its exit status, or -1 when it could not run.
+int Run(std::vector<std::string> args) {
+  const pid_t pid = Start(std::move(args));
+  return pid < 0 ? -1 : Wait(pid);
 }
 
 // A system tool by its name, in the folders root's tools live in.
@@ -59,6 +70,21 @@ SmallDisk::SmallDisk(Kind kind, int mebibytes) {
   dir_ = templ;
   mountPoint_ = dir_ + "/disk";
   std::filesystem::create_directory(mountPoint_);
+  // The guard: unmounts and removes it all as soon as this end of its pipe
+  // closes, in the destructor or when the test process dies however it dies.
+  int pipe[2];
+  const std::string sh = Tool("sh"), umount = Tool("umount");
+  if (sh.empty() || umount.empty() || ::pipe2(pipe, O_CLOEXEC) != 0) {
+    whyNot_ = "no shell or umount to clean up with";
+    return;
+  }
+  guard_ = Start({sh, "-c", "cat; \"$0\" -l \"$1\"; rm -rf \"$2\"", umount, mountPoint_, dir_}, pipe[0]);
+  ::close(pipe[0]);
+  guardPipe_ = pipe[1];
+  if (guard_ < 0) {
+    whyNot_ = "the clean-up guard cannot start";
+    return;
+  }
   if (kind == Kind::Tmpfs) {
     const std::string options = "size=" + std::to_string(mebibytes) + "m,mode=0755";
     mounted_ = ::mount("tmpfs", mountPoint_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
@@ -86,8 +112,10 @@ SmallDisk::SmallDisk(Kind kind, int mebibytes) {
 }
 
 SmallDisk::~SmallDisk() {
-  if (mounted_ && ::umount2(mountPoint_.c_str(), 0) != 0) ::umount2(mountPoint_.c_str(), MNT_DETACH);
-  if (!dir_.empty()) {
+  if (guardPipe_ >= 0) ::close(guardPipe_);
+  if (guard_ > 0) {
+    Wait(guard_);
+  } else if (!dir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

@@ -3,8 +3,12 @@
 // on a loop device (made with 1 KiB blocks, smaller than a memory page, as
 // mkfs makes a small ext4). Mounting needs root; where the machine does not
 // let the test mount one, the disk says why and the test skips with that
-// reason. However the test ends, the disk is unmounted (lazily while a
-// process still holds a file there) and its folder removed.
+// reason. However the test ends, also when its process dies, the disk is
+// unmounted (lazily while a process still holds a file there) and its folder
+// removed: a guard process started with it does that once the test's end of
+// its pipe closes.
+#include <sys/types.h>
+
 #include <string>
 
 namespace brq::test {
@@ -34,6 +38,8 @@ class SmallDisk {
   std::string mountPoint_;
   std::string whyNot_;
   bool mounted_ = false;
+  pid_t guard_ = -1;
+  int guardPipe_ = -1;
 };
 
 // A name for the kind, for test names and messages.
