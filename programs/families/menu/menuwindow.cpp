@@ -709,10 +709,15 @@ void MenuWindow::CmdExit_Click() {
   CmdHide->setEnabled(false);
   SuppressEvents = 1;
   DisableMenu();
-  // The sign-off stamp; a failure has been reported and the close goes on.
+  // The user's system log first, the sign-off stamp last: the two files
+  // cannot share a transaction, and a program ended between them (killed,
+  // a machine gone) then leaves the stamp as it was with part of the log
+  // cleared, a sign-off not made yet that the next "ST&ÄNG" completes;
+  // never a stamp with records of the user left. A failure of either has
+  // been reported and the close goes on.
+  ClearUserLog(UserSign, 2);
   qint16 result = 0;
   WriteSignRecord(1, QStringLiteral("U"), QString(), result);
-  ClearUserLog(UserSign, 2);
   ResetEngineClient();
   TerminateProgram();
 }
