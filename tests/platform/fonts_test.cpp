@@ -74,7 +74,12 @@ TEST(FontsTest, TheInstalledConfigurationIsReadOnlyFromARegularFileWithinTheBoun
       {"a folder", [&] { ASSERT_EQ(::mkdir(conf.constData(), 0755), 0); }, -1},
       {"including a named pipe", [&] { put(conf, 300, "<include>" + fifo + "</include>"); }, -1},
       {"including /dev/zero", [&] { put(conf, 300, "<include ignore_missing=\"yes\">/dev/zero</include>"); }, -1},
-      {"including a regular file", [&] { put(elsewhere, 100); put(conf, 300, "<include>" + elsewhere + "</include>"); }, -1},
+      {"including a regular file",
+       [&] {
+         put(elsewhere, 100);
+         put(conf, 300, "<include>" + elsewhere + "</include>");
+       },
+       -1},
       {"an entity naming a file",
        [&] {
          QFile f(QFile::decodeName(conf));
@@ -83,7 +88,13 @@ TEST(FontsTest, TheInstalledConfigurationIsReadOnlyFromARegularFileWithinTheBoun
                  "<fontconfig><dir>&z;</dir></fontconfig>\n");
        },
        -1},
-      {"no XML", [&] { QFile f(QFile::decodeName(conf)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("<fontconfig><dir>"); }, -1},
+      {"no XML",
+       [&] {
+         QFile f(QFile::decodeName(conf));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("<fontconfig><dir>");
+       },
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -51,7 +51,8 @@ QRect InkOutside(const QLabel* l) {
   QRect outside;
   for (int y = 0; y < canvas.height(); ++y)
     for (int x = 0; x < canvas.width(); ++x)
-      if (qAlpha(canvas.pixel(x, y)) >= 128 && !inside.contains(x, y)) outside |= QRect(QPoint(x, y) - shift, QSize(1, 1));
+      if (qAlpha(canvas.pixel(x, y)) >= 128 && !inside.contains(x, y))
+        outside |= QRect(QPoint(x, y) - shift, QSize(1, 1));
   return outside;
 }
 
