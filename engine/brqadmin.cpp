@@ -257,8 +257,8 @@ int Locks(const std::string& path) {
   for (const auto& l : locks) {
     const std::string key = l.exists ? "'" + Printable(brq::Cp1252ToUtf8(l.key)) + "'"
                                      : "(record " + std::to_string(l.recordId) + " is gone)";
-    // A holder on another machine: the program and where it runs.
-    const std::string pid = l.pid > 0 ? std::to_string(l.pid) : !l.client.empty() ? l.client : "?";
+    // On the server: the program, its process and its machine.
+    const std::string pid = !l.client.empty() ? l.client : l.pid > 0 ? std::to_string(l.pid) : "?";
     std::printf("%s\t%s\t%s\n", path.c_str(), key.c_str(), pid.c_str());
   }
   return 0;

@@ -28,6 +28,25 @@ extern "C" {
 int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength,
                 void* keyBuffer, uint8_t keyLength, int8_t keyNumber);
 
+/* A second entry point of ours, beside BTRCALL and outside its operations:
+   several records in one call, for a walk that reads each record once (the
+   listing, the print). What it gives and promises: engine.h, EngineReadBatch.
+
+     operation      8 (Get Greater); any other answers 1.
+     positionBlock  as for BTRCALL.
+     dataBuffer     the records, back to back, each the record length long;
+                    *dataLength is the room in the buffer, and on return the
+                    bytes given.
+     keyBuffer      the key the records follow; on return the key of the last.
+     lastKey        NULL, or lastKeyLength bytes: the batch ends with the
+                    first record whose key comes after them.
+     count          in: the most records wanted; out: the records given.
+     atEnd          out: 1 when no record follows the last one given.
+
+   Returns the status (0 done, 9 no record follows the key). */
+int16_t BTRBATCH(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength, void* keyBuffer,
+                 uint8_t keyLength, const void* lastKey, uint8_t lastKeyLength, uint16_t* count, uint8_t* atEnd);
+
 #ifdef __cplusplus
 }
 #endif

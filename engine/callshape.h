@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -138,22 +139,26 @@ inline bool Decode(std::uint16_t operation, std::uint16_t& op, bool& lock) {
 
 // The record locks a handle holds, the same on both homes: the lock of its
 // last locked read and those of the records written in its open
-// transaction (see engine.h for when each goes). Each change answers the
-// records whose lock is no longer needed; the home then drops them.
+// transaction (see engine.h for when each goes), and those whose release
+// the home could not make (they stay locked, so the handle still holds
+// them, until a later release makes it). Each change answers the records
+// whose lock is no longer needed; the home then gives them back (Release).
 class LockBook {
  public:
-  bool Holds(std::int64_t rec) const {
-    return single_ == rec || std::find(written_.begin(), written_.end(), rec) != written_.end();
-  }
+  bool Holds(std::int64_t rec) const { return single_ == rec || Has(written_, rec) || Has(unreleased_, rec); }
   std::int64_t single() const { return single_; }
   std::vector<std::int64_t> All() const {
     std::vector<std::int64_t> all = written_;
+    all.insert(all.end(), unreleased_.begin(), unreleased_.end());
     if (single_ != 0) all.push_back(single_);
     return all;
   }
+  // The lock a locked read of another record gives back (0: none).
+  std::int64_t GivenBackByMove() const { return single_ != 0 && !Has(written_, single_) ? single_ : 0; }
   // A locked read took `rec` (0: Unlock).
   std::vector<std::int64_t> SetSingle(std::int64_t rec, bool inTransaction) {
     const std::int64_t previous = single_;
+    std::erase(unreleased_, rec);
     single_ = rec;
     singleInTransaction_ = rec != 0 && inTransaction;
     return Unused({previous});
@@ -161,9 +166,7 @@ class LockBook {
   // After a write of `rec`, done or failed: outside a transaction its lock
   // goes; inside one it stays until the transaction ends.
   std::vector<std::int64_t> AfterWrite(std::int64_t rec, bool written, bool inTransaction) {
-    if (written && inTransaction && std::find(written_.begin(), written_.end(), rec) == written_.end()) {
-      written_.push_back(rec);
-    }
+    if (written && inTransaction && !Has(written_, rec)) written_.push_back(rec);
     if (written && single_ == rec) single_ = 0;
     return Unused({rec});
   }
@@ -179,18 +182,34 @@ class LockBook {
     singleInTransaction_ = false;
     return Unused(candidates);
   }
+  // The home could not give back the locks of `recs`: they stay held.
+  void Unreleased(const std::vector<std::int64_t>& recs) {
+    for (std::int64_t rec : recs) {
+      if (rec != 0 && !Holds(rec)) unreleased_.push_back(rec);
+    }
+  }
+  // Those, to be given back again (a release that fails again puts them back).
+  std::vector<std::int64_t> TakeUnreleased() {
+    std::vector<std::int64_t> out;
+    out.swap(unreleased_);
+    return out;
+  }
   // The locks went without the handle (a lost connection).
   void Forget() {
     single_ = 0;
     singleInTransaction_ = false;
     written_.clear();
+    unreleased_.clear();
   }
 
  private:
+  static bool Has(const std::vector<std::int64_t>& recs, std::int64_t rec) {
+    return std::find(recs.begin(), recs.end(), rec) != recs.end();
+  }
   std::vector<std::int64_t> Unused(const std::vector<std::int64_t>& candidates) const {
     std::vector<std::int64_t> out;
     for (std::int64_t rec : candidates) {
-      if (rec != 0 && !Holds(rec) && std::find(out.begin(), out.end(), rec) == out.end()) out.push_back(rec);
+      if (rec != 0 && !Holds(rec) && !Has(out, rec)) out.push_back(rec);
     }
     return out;
   }
@@ -198,11 +217,102 @@ class LockBook {
   std::int64_t single_ = 0;
   bool singleInTransaction_ = false;
   std::vector<std::int64_t> written_;
+  std::vector<std::int64_t> unreleased_;
 };
 
+// Whether `key` comes after `last` as the keys are ordered: byte by byte, the
+// first differing byte deciding; a key that begins with the whole of a
+// shorter `last` comes after it.
+inline bool KeyAfter(std::span<const std::uint8_t> key, std::span<const std::uint8_t> last) {
+  const std::size_t n = std::min(key.size(), last.size());
+  const int c = n == 0 ? 0 : std::memcmp(key.data(), last.data(), n);
+  return c > 0 || (c == 0 && key.size() > last.size());
+}
+
+// The records of a batch (engine.h, EngineReadBatch) as a home finds them,
+// in key order after the key asked: Add for each until it answers false.
+// They are kept aside, so that a batch that fails midway changes nothing.
+class BatchFill {
+ public:
+  BatchFill(std::size_t recordLength, std::size_t keyLength, std::uint16_t most,
+            const std::optional<std::span<const std::uint8_t>>& lastKey)
+      : recordLength_(recordLength), keyLength_(keyLength), most_(most), lastKey_(lastKey) {
+    records_.reserve(recordLength * most);
+  }
+  // A record found; false once no more are wanted (a home that finds one
+  // record beyond `most` learns that the batch is not at the end). A later record of the key
+  // just added (a file with duplicates) is passed over: Get Greater gives the
+  // first of each key.
+  bool Add(std::int64_t rec, std::int64_t ver, const std::uint8_t* bytes) {
+    if (given_ > 0 && std::memcmp(records_.data() + (given_ - 1) * recordLength_, bytes, keyLength_) == 0) return true;
+    if (given_ == most_ || pastLast_) {
+      more_ = true;
+      return false;
+    }
+    records_.insert(records_.end(), bytes, bytes + recordLength_);
+    ++given_;
+    lastRec_ = rec;
+    lastVer_ = ver;
+    pastLast_ = lastKey_ && KeyAfter({bytes, keyLength_}, *lastKey_);
+    return !pastLast_;
+  }
+  std::uint16_t given() const { return given_; }
+  // No record follows the last given, as far as the rows found tell.
+  bool AtEnd() const { return !more_ && !pastLast_; }
+  std::int64_t lastRec() const { return lastRec_; }
+  std::int64_t lastVer() const { return lastVer_; }
+  const std::vector<std::uint8_t>& records() const { return records_; }
+
+ private:
+  std::size_t recordLength_, keyLength_;
+  std::uint16_t most_;
+  std::optional<std::span<const std::uint8_t>> lastKey_;
+  std::vector<std::uint8_t> records_;
+  std::uint16_t given_ = 0;
+  bool pastLast_ = false;  // the last given comes after the last key: the batch ends with it
+  bool more_ = false;      // a record was found beyond the last given
+  std::int64_t lastRec_ = 0, lastVer_ = 0;
+};
+// Gives back the locks of `recs`, and again those whose release failed
+// before; the home's DropLocks(Handle&, recs) answers 0 or the status of
+// its failure. A release that fails is kept in the book and made again at
+// the handle's next release (Unlock, a write, the end of a transaction; Close
+// and Reset end the session, and every lock with it). 0, or that status.
+template <class Handle>
+int Release(Handle& h, std::vector<std::int64_t> recs) {
+  for (std::int64_t rec : h.locks.TakeUnreleased()) {
+    if (std::find(recs.begin(), recs.end(), rec) == recs.end()) recs.push_back(rec);
+  }
+  if (recs.empty()) return BtrStatus::Success;
+  const int status = DropLocks(h, recs);
+  // A lost connection (20) took its locks with it.
+  if (status != BtrStatus::Success && status != BtrStatus::ServerGone) h.locks.Unreleased(recs);
+  return status;
+}
+
+// A locked read took `rec` (0: Unlock). `givenBack`: the lock the home gave
+// back together with the read (0: none).
+template <class Handle>
+int SetSingleLock(Handle& h, std::int64_t rec, std::int64_t givenBack = 0) {
+  std::vector<std::int64_t> unused = h.locks.SetSingle(rec, h.inTransaction);
+  std::erase(unused, givenBack);
+  return Release(h, unused);
+}
+
+// The end of a transaction, however it ended: none is open, and the locks
+// taken in it go.
+template <class Handle>
+void EndTransactionLocks(Handle& h) {
+  h.inTransaction = false;
+  h.transactionLost = 0;
+  Release(h, h.locks.EndTransaction());
+}
+
 // One call on one handle: what both homes do alike. `Handle` has
-// RecordLength(), KeyLength(), readOnly, inTransaction, Holds() and `locks`;
-// its home has TryLock(Handle&, rec) and DropLocks(Handle&, recs).
+// RecordLength(), KeyLength(), readOnly, inTransaction, transactionLost,
+// Holds() and `locks`; its home has TryLock(Handle&, rec),
+// DropLocks(Handle&, recs), StartTransaction(Handle&) and
+// FinishTransaction(Handle&, commit).
 template <class Handle>
 struct CallOn {
   Handle& h;
@@ -233,6 +343,26 @@ struct CallOn {
     if (dataLength > data.size() || dataLength < RecLen()) return BtrStatus::DataBufferTooShort;
     return BtrStatus::Success;
   }
+  // Whether a batch fits the buffers; `most`: how many records it may give.
+  int BatchChecks(std::uint16_t operation, std::uint16_t count, std::uint16_t& most) const {
+    if (operation != BtrOp::GetGreater) return BtrStatus::InvalidOperation;
+    if (int st = ReadChecks(operation); st != BtrStatus::Success) return st;
+    most = static_cast<std::uint16_t>(
+        std::min<std::size_t>(std::max<std::uint16_t>(count, 1), dataLength / RecLen()));
+    return BtrStatus::Success;
+  }
+  // The batch found: its records into the data buffer, the last one's key
+  // into the key buffer and the block, as after the last of its reads.
+  int FinishBatch(const BatchFill& fill, std::uint16_t& count, bool& atEnd) {
+    if (fill.given() == 0) return BtrStatus::EndOfFile;
+    std::memcpy(data.data(), fill.records().data(), fill.records().size());
+    dataLength = static_cast<std::uint32_t>(fill.records().size());
+    std::memcpy(key.data(), fill.records().data() + fill.records().size() - RecLen(), KeyLen());
+    count = fill.given();
+    atEnd = fill.AtEnd();
+    Commit(fill.lastRec(), fill.lastVer(), fill.lastRec());
+    return BtrStatus::Success;
+  }
   // Before a write of `rec`: the handle must hold its lock or be able to take it.
   int AcquireForWrite(std::int64_t rec) { return h.Holds(rec) ? BtrStatus::Success : TryLock(h, rec); }
   // Update and Delete act on the current record, locked for the write; a
@@ -251,7 +381,7 @@ struct CallOn {
   // `released`: the home gave the lock back together with the write.
   int Wrote(std::int64_t rec, int status, bool kept, bool released = false) {
     const std::vector<std::int64_t> unused = h.locks.AfterWrite(rec, status == BtrStatus::Success, h.inTransaction);
-    if (!released) DropLocks(h, unused);
+    if (!released) Release(h, unused);
     if (status != BtrStatus::Success) return status;
     if (kept) {
       std::memcpy(key.data(), data.data(), KeyLen());
@@ -260,6 +390,33 @@ struct CallOn {
       Commit(0, 0, rec);
     }
     return BtrStatus::Success;
+  }
+  // Begin (19), End (20) and Abort (21). The home's StartTransaction begins
+  // one (0 or its status); FinishTransaction commits or rolls back the open
+  // one and leaves none open, whatever became of it (0 only when it is
+  // done). A transaction the home has lost already (transactionLost: it was
+  // rolled back when that became known) is not ended again: End answers the
+  // failure that undid it, Abort 0.
+  int Transaction(std::uint16_t op) {
+    if (op == BtrOp::BeginTransaction) {
+      if (h.inTransaction) return BtrStatus::TransactionActive;
+      if (int st = StartTransaction(h); st != BtrStatus::Success) return st;
+      h.inTransaction = true;
+      h.transactionLost = 0;
+      return BtrStatus::Success;
+    }
+    if (!h.inTransaction) return BtrStatus::NoTransaction;
+    const bool commit = op == BtrOp::EndTransaction;
+    int status = BtrStatus::Success;
+    if (h.transactionLost != 0) {
+      if (commit) status = h.transactionLost;
+    } else {
+      status = FinishTransaction(h, commit);
+    }
+    EndTransactionLocks(h);
+    // What the block calls current may have been undone.
+    if (!commit || status != BtrStatus::Success) Commit(0, 0, state.physical);
+    return status;
   }
 };
 

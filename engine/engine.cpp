@@ -46,6 +46,7 @@ enum Stmt {
   kBegin,
   kCommit,
   kRollback,
+  kBatch,
   kStmtCount
 };
 
@@ -72,6 +73,8 @@ constexpr const char* kSql[kStmtCount] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
+    // A batch: stepped for as many records as it gives, in one snapshot.
+    "SELECT id, data, ver FROM rec WHERE k > ?1 ORDER BY k, id",
 };
 
 struct Handle {
@@ -212,25 +215,40 @@ void DropLock(Handle& h, std::int64_t rec) {
   if (h.lockFd >= 0) SetByteLock(h.lockFd, rec, F_UNLCK);
 }
 
-void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
+// Giving back a lock of one's own open file description cannot fail.
+int DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
   for (std::int64_t rec : recs) DropLock(h, rec);
+  return Success;
 }
 
-void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
+// One statement without parameters (BEGIN IMMEDIATE, COMMIT, ROLLBACK); 0 or
+// its status.
+int Step(Handle& h, Stmt s) {
+  Use st(Statement(h, s));
+  if (!st) return IoError;
+  const int rc = sqlite3_step(*st);
+  return rc == SQLITE_DONE ? Success : storage::StatusOf(rc);
+}
 
-void EndTransactionLocks(Handle& h) {
-  h.inTransaction = false;
-  h.transactionLost = 0;
-  DropLocks(h, h.locks.EndTransaction());
+int StartTransaction(Handle& h) {
+  if (int st = EnsureWriteCount(h); st != Success) return st;
+  return Step(h, kBegin);
+}
+
+int FinishTransaction(Handle& h, bool commit) {
+  int status = Success;
+  {
+    CountedWrite counted(h, commit);
+    status = Step(h, commit ? kCommit : kRollback);
+  }
+  // A commit that failed (disk full, file size limit) leaves the
+  // transaction open in SQLite: roll it back, whatever became of it.
+  if (!sqlite3_get_autocommit(h.db)) Step(h, kRollback);
+  return status;
 }
 
 void CloseHandle(Handle& h) {
-  if (h.inTransaction) {
-    if (sqlite3_stmt* rb = Statement(h, kRollback)) {
-      sqlite3_step(rb);
-      sqlite3_reset(rb);
-    }
-  }
+  if (h.inTransaction) Step(h, kRollback);
   storage::UnmapWriteCount(h.writes);
   if (h.lockFd >= 0) ::close(h.lockFd);  // drops every lock of the handle
   for (sqlite3_stmt*& st : h.stmts) {
@@ -275,13 +293,13 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
 
 struct Call : callshape::CallOn<Handle> {
   int Read(std::uint16_t op, bool lock);
+  int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                std::uint16_t& count, bool& atEnd);
   void CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool lock, bool newlyLocked);
   int Insert();
   int Update();
   int Delete();
-  int Unlock();
   int Stat();
-  int Transaction(std::uint16_t op);
 };
 
 int Call::Read(std::uint16_t op, bool lock) {
@@ -358,8 +376,32 @@ void Call::CopyOut(const void* bytes, std::int64_t rec, std::int64_t ver, bool l
   std::memcpy(data.data(), bytes, RecLen());
   dataLength = static_cast<std::uint32_t>(RecLen());
   if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes, KeyLen());
-  if (newlyLocked || (lock && h.locks.single() != rec)) SetSingleLock(h, rec);
+  if (newlyLocked || (lock && h.locks.single() != rec)) callshape::SetSingleLock(h, rec);
   Commit(rec, ver, rec);
+}
+
+int Call::ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                    std::uint16_t& count, bool& atEnd) {
+  std::uint16_t most = 0;
+  if (int st = BatchChecks(operation, count, most); st != Success) return st;
+  callshape::BatchFill fill(RecLen(), KeyLen(), most, lastKey);
+  {
+    Use batch(Statement(h, kBatch));
+    if (!batch) return IoError;
+    sqlite3_bind_blob(*batch, 1, key.data(), static_cast<int>(KeyLen()), SQLITE_STATIC);
+    for (;;) {
+      const int rc = sqlite3_step(*batch);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) return storage::StatusOf(rc);
+      const void* bytes = sqlite3_column_blob(*batch, 1);
+      if (static_cast<std::size_t>(sqlite3_column_bytes(*batch, 1)) != RecLen() || !bytes) return IoError;
+      if (!fill.Add(sqlite3_column_int64(*batch, 0), sqlite3_column_int64(*batch, 2),
+                    static_cast<const std::uint8_t*>(bytes))) {
+        break;
+      }
+    }
+  }
+  return FinishBatch(fill, count, atEnd);
 }
 
 int Call::Insert() {
@@ -429,11 +471,6 @@ int Call::Delete() {
   return Wrote(rec, status, false);
 }
 
-int Call::Unlock() {
-  SetSingleLock(h, 0);
-  return Success;
-}
-
 int Call::Stat() {
   if (dataLength > data.size() || dataLength < kStatLength) return DataBufferTooShort;
   std::int64_t records = 0, keys = 0;
@@ -449,42 +486,6 @@ int Call::Stat() {
                        static_cast<std::uint64_t>(records), static_cast<std::uint64_t>(keys));
   dataLength = kStatLength;
   return Success;
-}
-
-int Call::Transaction(std::uint16_t op) {
-  if (op == BtrOp::BeginTransaction) {
-    if (h.inTransaction) return TransactionActive;
-    if (int st = EnsureWriteCount(h); st != Success) return st;
-    Use begin(Statement(h, kBegin));
-    if (!begin) return IoError;
-    const int rc = sqlite3_step(*begin);
-    if (rc != SQLITE_DONE) return storage::StatusOf(rc);
-    h.inTransaction = true;
-    return Success;
-  }
-  if (!h.inTransaction) return NoTransaction;
-  int status = Success;
-  if (h.transactionLost != 0) {
-    // Rolled back already: End reports the failure that undid it.
-    if (op == BtrOp::EndTransaction) status = h.transactionLost;
-  } else {
-    CountedWrite counted(h, op == BtrOp::EndTransaction);
-    Use end(Statement(h, op == BtrOp::EndTransaction ? kCommit : kRollback));
-    const int rc = end ? sqlite3_step(*end) : SQLITE_ERROR;
-    if (rc != SQLITE_DONE) status = end ? storage::StatusOf(rc) : IoError;
-  }
-  if (!sqlite3_get_autocommit(h.db)) {
-    // A commit that failed (disk full, file size limit) leaves the
-    // transaction open in SQLite: roll it back, whatever became of it.
-    Use rollback(Statement(h, kRollback));
-    if (rollback) sqlite3_step(*rollback);
-  }
-  EndTransactionLocks(h);
-  if (op == BtrOp::AbortTransaction || status != Success) {
-    // What the block calls current may have been undone.
-    Commit(0, 0, state.physical);
-  }
-  return status;
 }
 
 int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block,
@@ -537,7 +538,7 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
     case BtrOp::BeginTransaction:
     case BtrOp::EndTransaction:
     case BtrOp::AbortTransaction: return call.Transaction(op);
-    case BtrOp::Unlock: return call.Unlock();
+    case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
     default: return call.Read(op, lock);
   }
 }
@@ -550,6 +551,23 @@ std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositi
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   return static_cast<std::int16_t>(Dispatch(e, operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber));
+}
+
+std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                             std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
+                             std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                             std::uint16_t& count, bool& atEnd) {
+  Engine& e = TheEngine();
+  std::lock_guard guard(e.mutex);
+  const BlockState state = ReadBlock(positionBlock);
+  if (state.magic == callshape::kServerMagic) {
+    return static_cast<std::int16_t>(
+        server::ReadBatch(operation, positionBlock, dataBuffer, dataLength, keyBuffer, lastKey, count, atEnd));
+  }
+  Handle* h = FindHandle(e, state);
+  if (!h) return FileNotOpen;
+  Call call{{*h, state, positionBlock, dataBuffer, dataLength, keyBuffer}};
+  return static_cast<std::int16_t>(call.ReadBatch(operation, lastKey, count, atEnd));
 }
 
 std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
@@ -580,4 +598,24 @@ extern "C" int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBu
   std::span<std::uint8_t> data(static_cast<std::uint8_t*>(dataBuffer), dataBuffer ? length : 0);
   std::span<std::uint8_t> key(static_cast<std::uint8_t*>(keyBuffer), keyBuffer ? keyLength : 0);
   return brq::EngineCall(operation, block, data, length, key, keyNumber);
+}
+
+extern "C" int16_t BTRBATCH(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t* dataLength,
+                            void* keyBuffer, uint8_t keyLength, const void* lastKey, uint8_t lastKeyLength,
+                            uint16_t* count, uint8_t* atEnd) {
+  if (!positionBlock) return brq::BtrStatus::FileNotOpen;
+  std::span<std::uint8_t, brq::kPositionBlockSize> block(static_cast<std::uint8_t*>(positionBlock),
+                                                          brq::kPositionBlockSize);
+  std::uint32_t noLength = 0;
+  std::uint32_t& length = dataLength ? *dataLength : noLength;
+  std::span<std::uint8_t> data(static_cast<std::uint8_t*>(dataBuffer), dataBuffer ? length : 0);
+  std::span<std::uint8_t> key(static_cast<std::uint8_t*>(keyBuffer), keyBuffer ? keyLength : 0);
+  std::optional<std::span<const std::uint8_t>> last;
+  if (lastKey) last.emplace(static_cast<const std::uint8_t*>(lastKey), lastKeyLength);
+  std::uint16_t noCount = 1;
+  std::uint16_t& wanted = count ? *count : noCount;
+  bool end = false;
+  const std::int16_t status = brq::EngineReadBatch(operation, block, data, length, key, last, wanted, end);
+  if (status == brq::BtrStatus::Success && atEnd) *atEnd = end ? 1 : 0;
+  return status;
 }

@@ -28,21 +28,41 @@
 // says "On the server".
 //
 // On the server, Open answers 12 also when the database holds no catalog,
-// and 20 (as when the record manager is not started) when the server cannot
-// be reached or refuses the connection, its role or its database (libpq's
-// message goes to standard error); 94 when the role may not read the
-// catalog, 11 only for a path that does not map, and the local causes of 30
-// (a file that is not ours) do not arise. A connection lost during a
-// call answers 20: the session's locks went with it, and an open
+// 161 when the server takes no more connections (all its connection slots,
+// or all those of its role, are taken), and 20 (as when the record manager
+// is not started) when the server cannot be reached or refuses the
+// connection, its role, its password or its database. The cause of every
+// failure to connect (libpq's message, never a password) goes to the
+// user's journal (syslog(3), facility user, under the program's name) and
+// to standard error. 94 when the role may not read the catalog, 11 only for
+// a path that does not map, and the local causes of 30 (a file that is not
+// ours) do not arise. A server on the network is reached over TLS with its
+// certificate checked against the root certificate (sslmode verify-full)
+// unless the setting or PGSSLMODE names another mode; a setting that names
+// a service takes the mode of its service entry (libpq's: write verify-full
+// there). A server's own socket needs no TLS. Files are made on the server
+// by the admin tool, never by Open.
+//
+// On the server every failure is known where it happens, and no call
+// answers 0 for work the server did not keep. A connection lost in any way
+// (ended by the server, the server stopped or crashed, the network) answers
+// 20 at the next call: the session's locks went with it, and an open
 // transaction is undone (its writes and End answer 20, Abort 0); the handle
-// connects again on its next call. No call waits past bounded time-outs
-// (connecting 10 s, a statement 30 s, TCP keepalives and a 30 s user
-// time-out), so a server gone away gives 20, never a hang. Files are made on
-// the server by the admin tool, never by Open. Once a handle has made a call
-// of a kind, each further one is a single round trip to the server: a read,
-// a locked read, an insert, an unlock, and the update or delete of the
-// record the handle holds locked outside a transaction with the release of
-// its lock (ServerExchanges counts them).
+// connects again on its next call. A 20 from a write or from End may come
+// after the server committed the work (the answer was lost, not the work):
+// a program that must know reads the record again. No call waits past
+// bounded time-outs (connecting 10 s, a statement 30 s), so a server gone
+// away gives 20, never a hang. A transaction left idle for 60 s is ended by
+// the server as a lost connection, and its locks go with it. The server
+// probes a quiet workstation after 15 s and ends a connection whose probes
+// (three, 5 s apart) or data go unanswered for 30 s, so the locks of a
+// workstation that lost its power or its network go within about 35 s.
+// Once a handle has made a call of a kind, each further one is a single
+// round trip to the server: a read, a locked read (also of another record
+// while one is held, whose lock goes back in the same round trip), an
+// insert, an unlock, and the update or delete of the record the handle holds
+// locked outside a transaction with the release of its lock
+// (ServerExchanges counts them).
 //
 // Open (0): the key buffer holds the file's logical path in Windows-1252,
 // for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
@@ -85,9 +105,16 @@
 // (file id, record id), answered at once like the local ones, and the server
 // drops them when the session ends: at Close and Reset before the call
 // returns; when a holder's process ends, as soon as the server sees its
-// connection close. A holder of the same machine whose process has ended
-// counts as gone at the next try (the engine waits for the server, at most
-// 2 s); one of another machine once its connection is seen closed.
+// connection close. A holder of the same machine (each names its machine by
+// its machine id, so cloned workstations are told apart) whose process has
+// ended counts as gone at the next try: the engine waits for the server to
+// end its session, at most 2 s, asking every 50 ms. One of another machine
+// counts as gone once its connection is seen closed (within the bound
+// above). Should the server refuse the release of a lock, Unlock answers
+// that status (an update or delete that gave the lock back with it answers
+// 0 for the write it kept); the record stays locked, the handle holds it,
+// and the release is made again at the handle's next Unlock, write or End
+// or Abort, or at Close or Reset, which end the session.
 // A plain read neither waits for a lock nor takes or releases one. A write of
 // a record takes its lock for the time of the write, so a write meets 84
 // while another handle holds the record.
@@ -115,8 +142,12 @@
 // an Update that keeps its key goes on beside it (other handles still cannot
 // lock or write the records it wrote). A write inside a transaction that
 // fails with 4, 5, 8, 22, 46, 80 or 84 leaves the transaction open with what
-// came before; any other failure (85, 20, 2) has undone the whole
-// transaction on the server, as described above for SQLite.
+// came before; any other failure (85, 20, 2), of a write or of any other
+// call the server refuses inside the transaction (a locked read waiting for
+// a holder, say), has undone the whole transaction on the server, as
+// described above for SQLite: it is rolled back there at once, reads and
+// the release of locks go on working, and its later writes and End answer
+// that status (Abort 0). End succeeds only on the server's COMMIT.
 //
 // Reset (28) needs no valid position block: it aborts every transaction of
 // the process, drops all its locks and closes all its handles (their
@@ -125,6 +156,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -187,6 +219,7 @@ enum : std::int16_t {
   RecordLocked = 84,
   FileLocked = 85,       // the file stayed busy past the busy timeout
   PermissionError = 94,
+  ServerFull = 161,      // the record server takes no more connections (Btrieve: no more users)
 };
 }  // namespace BtrStatus
 
@@ -202,6 +235,40 @@ using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);
+
+// Batches, for a walk that reads each record once (the query's listing, the
+// print): one call gives the records that Get Greater (8) would give one
+// call after another, each call from the key of the record before (on a file
+// with duplicates, the first record of each key), starting after the key in
+// the key buffer (at least the key length; 21 otherwise):
+//   - at most `count` records (1 for a count of 0), and no more than the data
+//     buffer holds: `dataLength` is its room in bytes, at least one record
+//     length (22 otherwise);
+//   - with `lastKey`, none after the first record whose key comes after
+//     `lastKey` (that one is given): keys and `lastKey` compare as byte
+//     strings, the first differing byte deciding, and a key that begins
+//     with the whole of a shorter `lastKey` comes after it.
+// On 0 the records lie back to back in the data buffer, each the record
+// length long; `count` says how many, `dataLength` how many bytes. The key
+// buffer holds the key of the last one, and that record is the block's
+// current record, as after the last of those reads. `atEnd` tells that no
+// record follows the last one given (a walk need not ask again; Get Greater
+// from its key would answer 9); false when that is not known. 9 when no
+// record follows the key; 1 for an operation other than 8 (a lock, +200,
+// included).
+// What a batch promises: its records are read at one moment, each as it
+// stood then; what another handle changes, adds or deletes afterwards is not
+// in it (only a later read sees it). A batch takes no lock, waits for none
+// and gives none back: a record another handle holds locked is given as it
+// is stored, and a lock the handle holds stays. A record to be changed is
+// read again with a lock (a read + 200) before it is written. Inside a
+// transaction a batch sees the transaction's own writes, as every read does.
+// On the server a batch is one round trip. A batch that fails changes
+// nothing, as any call.
+std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
+                             std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
+                             std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                             std::uint16_t& count, bool& atEnd);
 
 // Open by real path (UTF-8), for the admin tool; otherwise as Open (0).
 std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
@@ -222,5 +289,9 @@ void SetRecordServer(const std::string& setting);
 // for an answer of the record server (one round trip each; statements sent
 // together count once).
 std::uint64_t ServerExchanges();
+// For the tests: where the cause of a failed connection to the record
+// server is written, one line each, instead of the user's journal
+// (syslog(3)); null: the journal again.
+void SetConnectFailureLog(void (*log)(const std::string& line));
 
 }  // namespace brq

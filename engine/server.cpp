@@ -21,11 +21,14 @@
 #include "engine/server.h"
 
 #include <endian.h>
+#include <poll.h>
 #include <signal.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -80,10 +83,12 @@ std::atomic<std::uint64_t> exchanges{0};
 void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
 
 // The first eight are the seeks (callshape::Seek), then the same eight again
-// each taking the lock of what it finds.
+// each taking the lock of what it finds, then again each as the seek made
+// behind a locked one (Work::Read).
 enum Stmt {
   kLockedBase = callshape::kSeekCount,
-  kById = kLockedBase + callshape::kSeekCount,
+  kBehindBase = kLockedBase + callshape::kSeekCount,
+  kById = kBehindBase + callshape::kSeekCount,
   kInsert,
   kUpdate,
   kVersion,
@@ -94,7 +99,10 @@ enum Stmt {
   kUnlockOne,
   kUnlockIfUpdated,
   kUnlockIfDeleted,
+  kHolder,
   kBeginLock,
+  kBatch,
+  kBatchTo,
   kStmtCount
 };
 static_assert(kStmtCount <= 64);
@@ -119,15 +127,40 @@ std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
   }
 }
 
+// A batch (EngineReadBatch): up to $2 records after key $1, the first of
+// each key; with a last key $3, those up to it and the first one after it.
+std::string BatchSql(const std::string& t, bool dup, bool toLast) {
+  const std::string distinct = dup ? "DISTINCT ON (k) " : "";
+  const std::string order = dup ? " ORDER BY k, id" : " ORDER BY k";
+  const std::string from = "SELECT " + distinct + "id, data, ver, k FROM " + t + " WHERE k > $1";
+  if (!toLast) return from + order + " LIMIT $2::int";
+  return "SELECT id, data, ver FROM ((" + from + " AND k <= $3" + order + " LIMIT $2::int) UNION ALL (" +
+         "SELECT id, data, ver, k FROM " + t + " WHERE k > $1 AND k > $3" + order + " LIMIT 1)) b" + order +
+         " LIMIT $2::int";
+}
+// The session setting by which a locked seek tells the seek behind it
+// which record it holds now: "CALL:ID", CALL a number new at every call.
+constexpr const char* kTookSetting = "brq.took";
+
 std::string Sql(int s, int fileId, bool dup) {
   const std::string t = RecordTable(fileId);
   if (s < kLockedBase) return SeekSql(s, t, dup, 1);
-  if (s < kById) {
+  if (s < kBehindBase) {
     // The seek in a subquery of its own (OFFSET 0 keeps it one), so that only
     // the one record found is locked; a record the handle holds already is
-    // not locked twice (advisory locks count).
-    return std::string("SELECT id, data, ver, CASE WHEN id = ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, ") +
-           kSqlLockKey + ") END FROM (" + SeekSql(s - kLockedBase, t, dup, 3) + " OFFSET 0) s";
+    // not locked twice (advisory locks count). $3: the call's number.
+    return std::string("SELECT id, data, ver, got, set_config('") + kTookSetting +
+           "', CASE WHEN got THEN $3::text || ':' || id::text ELSE '' END, false) FROM (SELECT id, data, ver,"
+           " CASE WHEN id = ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, " +
+           kSqlLockKey + ") END AS got FROM (" + SeekSql(s - kLockedBase, t, dup, 4) + " OFFSET 0) s OFFSET 0) t";
+  }
+  if (s < kById) {
+    // The same seek again, and when it finds the record the locked seek of
+    // this call ($4) holds now, the release of the lock held before ($1, its
+    // lock key $3), which the move gives back.
+    return std::string("SELECT id, data, ver, CASE WHEN $1::bigint <> 0 AND id <> $1::bigint AND current_setting('") +
+           kTookSetting + "', true) = $4::text || ':' || id::text THEN pg_advisory_unlock($2::int4, $3::int4) END" +
+           " FROM (" + SeekSql(s - kBehindBase, t, dup, 5) + " OFFSET 0) s";
   }
   switch (s) {
     case kById: return "SELECT id, data, ver FROM " + t + " WHERE id = $1";
@@ -149,12 +182,22 @@ std::string Sql(int s, int fileId, bool dup) {
              " WHERE id = $3 AND ver = $4)";
     case kUnlockIfDeleted:
       return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE NOT EXISTS(SELECT 1 FROM " + t + " WHERE id = $3)";
+    case kBatch:
+    case kBatchTo: return BatchSql(t, dup, s == kBatchTo);
+    // Takes the lock when it came free, else names its holder.
+    case kHolder:
+      return "SELECT pg_try_advisory_lock($1::int4, $2::int4), (SELECT a.application_name FROM pg_locks l"
+             " JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
+             " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
+             " AND l.classid::bigint = $1::int4 AND l.objid::bigint = ($2::int4::bigint + 4294967296) % 4294967296"
+             " AND l.pid <> pg_backend_pid() LIMIT 1)";
     default: return "SELECT 1 FROM brq_file WHERE id = $1 FOR UPDATE";
   }
 }
 
 struct Handle {
   std::uint32_t id = 0;
+  std::string setting;  // where it was opened; it connects there again
   PGconn* pg = nullptr;
   std::uint64_t prepared = 0;  // statements prepared on this connection
   int fileId = 0;
@@ -178,39 +221,13 @@ struct Table {
   std::uint32_t generation = 1;
   std::int32_t pid = ::getpid();
   int busyTimeoutMs = 2000;
+  std::uint64_t lockedReads = 0;  // numbers the locked reads (Work::Read)
 };
 
 Table& TheTable() {
   static Table* t = new Table;  // never destroyed: handles may be used until exit
   return *t;
 }
-
-class Result {
- public:
-  Result() = default;
-  explicit Result(PGresult* r) : r_(r) {}
-  ~Result() { PQclear(r_); }
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
-  void Reset(PGresult* r) {
-    PQclear(r_);
-    r_ = r;
-  }
-  PGresult* get() const { return r_; }
-  int Rows() const { return PQntuples(r_); }
-  std::int64_t Int(int row, int col) const {
-    std::uint64_t v = 0;
-    std::memcpy(&v, PQgetvalue(r_, row, col), sizeof v);
-    return static_cast<std::int64_t>(be64toh(v));
-  }
-  bool Bool(int row, int col) const { return PQgetvalue(r_, row, col)[0] != 0; }
-  std::string_view Bytes(int row, int col) const {
-    return {PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))};
-  }
-
- private:
-  PGresult* r_ = nullptr;
-};
 
 // A bound parameter: text (format 0) or bytes (format 1).
 struct Param {
@@ -231,20 +248,51 @@ std::string IntArray(const std::vector<std::int64_t>& values) {
 std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms"; }
 
 // The session settings every connection gets: no statement runs past a
-// bound, a writer waits for another only as long as the busy timeout, and a
-// session that leaves a transaction open does not keep others out for long.
+// bound, a writer waits for another only as long as the busy timeout, a
+// session that leaves a transaction open does not keep others out for long,
+// and the server's side of the connection finds a workstation gone dead
+// (power, network) within about 35 s: probes after 15 s of quiet, three of
+// them 5 s apart, and data left unacknowledged for 30 s, end it; a statement
+// under way looks at the connection every 5 s. A server's socket has no TCP
+// settings; there they are taken and have no effect.
 bool ApplySessionSettings(PGconn* pg, int busyTimeoutMs) {
   const std::string lock = LockTimeout(busyTimeoutMs);
-  const char* values[] = {"30s", lock.c_str(), "60s"};
+  const struct {
+    const char* name;
+    const char* value;
+  } settings[] = {
+      {"statement_timeout", "30s"},
+      {"lock_timeout", lock.c_str()},
+      {"idle_in_transaction_session_timeout", "60s"},
+      {"tcp_keepalives_idle", "15s"},
+      {"tcp_keepalives_interval", "5s"},
+      {"tcp_keepalives_count", "3"},
+      {"tcp_user_timeout", "30s"},
+      {"client_connection_check_interval", "5s"},
+  };
+  std::string sql = "SELECT 1";
+  std::vector<const char*> values;
+  for (const auto& setting : settings) {
+    values.push_back(setting.value);
+    sql += std::string(", set_config('") + setting.name + "', $" + std::to_string(values.size()) + ", false)";
+  }
   Exchanged();
-  Result r(PQexecParams(pg,
-                        "SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false),"
-                        " set_config('idle_in_transaction_session_timeout', $3, false)",
-                        3, nullptr, values, nullptr, nullptr, 0));
-  return PQresultStatus(r.get()) == PGRES_TUPLES_OK;
+  Result r(PQexecParams(pg, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+  return r.Ok();
 }
 
 void Quiet(void*, const char*) {}
+
+std::string FirstLine(const char* path) {
+  std::string line;
+  if (FILE* f = std::fopen(path, "re")) {
+    char buffer[128] = {};
+    if (std::fgets(buffer, sizeof buffer, f)) line = buffer;
+    std::fclose(f);
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  return line;
+}
 
 std::string HostName() {
   char host[256] = {};
@@ -252,25 +300,60 @@ std::string HostName() {
   return host;
 }
 
+// This machine as its programs name it to the server: the head of its
+// machine id (the boot id where it has none). The host name would not do:
+// cloned workstations share it.
+const std::string& MachineName() {
+  static const std::string name = [] {
+    std::string id = FirstLine("/etc/machine-id");
+    if (id.empty()) id = FirstLine("/proc/sys/kernel/random/boot_id");
+    std::erase(id, '-');
+    return id.substr(0, 8);
+  }();
+  return name;
+}
+
+// A part of the application name: printable ASCII without the separator.
+std::string NamePart(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == ':' || c < 0x21 || c > 0x7e) c = '_';
+  }
+  return out;
+}
+
+// How a connection names its program to the server (what the server's
+// views and brqadmin locks show): "brq:PID:MACHINE:PROGRAM:HOST", cut to
+// the 63 bytes the server keeps (the host name last, as the part to lose).
 std::string ApplicationName() {
-  // "brq:PID:HOST:PROGRAM", cut to what the server keeps (63 bytes).
-  std::string name = "brq:" + std::to_string(::getpid()) + ":" + HostName() + ":" + program_invocation_short_name;
+  std::string name = "brq:" + std::to_string(::getpid()) + ":" + MachineName() + ":" +
+                     NamePart(program_invocation_short_name).substr(0, 16) + ":" + NamePart(HostName());
   return name.substr(0, 63);
 }
 
 std::string StmtName(Stmt s) { return "b" + std::to_string(s); }
 
-// Connection and handle state after a statement that failed: a lost
-// connection takes the session's locks and transaction with it; a
-// transaction the server has ended stays ended until End or Abort.
+// The connection went, and with it the session's locks and transaction;
+// the next call connects again.
+void LoseConnection(Handle& h) {
+  h.lost = true;
+  h.locks.Forget();
+  if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
+}
+
+// Every statement on a handle's connection that fails ends here: a lost
+// connection is known as lost (20), and a transaction the server has given
+// up is rolled back at once, so that the handle's reads and the release of
+// its locks go on working; its later writes and End answer this status.
 int Failed(Handle& h, const PGresult* r) {
   const int status = StatusOf(h.pg, r);
-  if (PQstatus(h.pg) == CONNECTION_BAD) {
-    h.lost = true;
-    h.locks.Forget();
-    if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
-  } else if (h.inTransaction && h.transactionLost == 0 && PQtransactionStatus(h.pg) == PQTRANS_INERROR) {
-    h.transactionLost = status;
+  if (status == kServerGone) {
+    LoseConnection(h);
+  } else if (h.inTransaction && PQtransactionStatus(h.pg) == PQTRANS_INERROR) {
+    if (h.transactionLost == 0) h.transactionLost = status;
+    Exchanged();
+    Result rollback(PQexec(h.pg, "ROLLBACK"));
+    if (!rollback.Ok() && StatusOf(h.pg, rollback.get()) == kServerGone) LoseConnection(h);
   }
   return status;
 }
@@ -281,16 +364,16 @@ int Prepare(Handle& h, Stmt s) {
   if (h.prepared & (std::uint64_t{1} << s)) return Success;
   Exchanged();
   Result prep(PQprepare(h.pg, StmtName(s).c_str(), Sql(s, h.fileId, h.duplicates).c_str(), 0, nullptr));
-  if (PQresultStatus(prep.get()) != PGRES_COMMAND_OK) return Failed(h, prep.get());
+  if (!prep.Ok()) return Failed(h, prep.get());
   h.prepared |= std::uint64_t{1} << s;
   return Success;
 }
 
 // Parameters as libpq takes them.
 struct Bound {
-  const char* values[4] = {};
-  int lengths[4] = {};
-  int formats[4] = {};
+  const char* values[8] = {};
+  int lengths[8] = {};
+  int formats[8] = {};
   int n = 0;
   explicit Bound(std::initializer_list<Param> params) {
     for (const Param& p : params) {
@@ -306,11 +389,6 @@ struct Bound {
   }
 };
 
-bool Succeeded(const Result& r) {
-  const ExecStatusType st = PQresultStatus(r.get());
-  return st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK;
-}
-
 // Runs a statement of the handle's file, preparing it on first use. Results
 // come as bytes. 0, or the status of the failure.
 int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
@@ -318,7 +396,7 @@ int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
   const Bound b(params);
   Exchanged();
   out.Reset(PQexecPrepared(h.pg, StmtName(s).c_str(), b.n, b.values, b.lengths, b.formats, 1));
-  return Succeeded(out) ? Success : Failed(h, out.get());
+  return out.Ok() ? Success : Failed(h, out.get());
 }
 
 // One statement of a pipeline (RunTogether).
@@ -361,7 +439,7 @@ int RunTogether(Handle& h, std::initializer_list<Step> steps) {
         break;
       }
       while (PGresult* more = PQgetResult(h.pg)) PQclear(more);
-      if (!failed && !Succeeded(step.out) && PQresultStatus(step.out.get()) != PGRES_PIPELINE_ABORTED) {
+      if (!failed && !step.out.Ok() && PQresultStatus(step.out.get()) != PGRES_PIPELINE_ABORTED) {
         failed = &step.out;
       }
       if (step.commitAfter || &step == std::data(steps) + steps.size() - 1) {
@@ -375,9 +453,7 @@ int RunTogether(Handle& h, std::initializer_list<Step> steps) {
   }
   if (PQexitPipelineMode(h.pg) != 1 || !answered) {
     // Answers missing: the connection is not in a state to go on with.
-    h.lost = true;
-    h.locks.Forget();
-    if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
+    LoseConnection(h);
     return kServerGone;
   }
   // Out of the pipeline, the session tells its transaction state again.
@@ -388,46 +464,88 @@ int RunTogether(Handle& h, std::initializer_list<Step> steps) {
 int Command(Handle& h, const char* sql) {
   Exchanged();
   Result r(PQexec(h.pg, sql));
-  return Succeeded(r) ? Success : Failed(h, r.get());
+  return r.Ok() ? Success : Failed(h, r.get());
 }
 
 // A handle whose connection went connects again before its next call; what
 // the lost session held (locks, the transaction) is gone.
 int Revive(Handle& h) {
   if (!h.lost) return Success;
-  PQreset(h.pg);
-  if (PQstatus(h.pg) != CONNECTION_OK || !ApplySessionSettings(h.pg, TheTable().busyTimeoutMs)) return kServerGone;
-  PQsetNoticeProcessor(h.pg, Quiet, nullptr);
+  // The old connection first: on a full server it holds a slot.
+  PQfinish(h.pg);
+  h.pg = nullptr;
+  std::string error;
+  if (int st = Connect(h.setting, h.pg, error); st != Success) return st;
   h.prepared = 0;
   h.lost = false;
   return Success;
 }
 
-void DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
-  if (recs.empty() || h.lost) return;
+int DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
+  if (recs.empty() || h.lost) return Success;  // a lost session's locks went with it
   Result r;
-  if (recs.size() == 1) {
-    Run(h, kUnlockOne, {Param::Int(h.fileId), Param::Int(LockKey(recs[0]))}, r);
-    return;
-  }
+  if (recs.size() == 1) return Run(h, kUnlockOne, {Param::Int(h.fileId), Param::Int(LockKey(recs[0]))}, r);
   std::vector<std::int64_t> keys;
   for (auto rec : recs) keys.push_back(LockKey(rec));
-  Run(h, kUnlock, {Param::Int(h.fileId), Param::Text(IntArray(keys))}, r);
+  return Run(h, kUnlock, {Param::Int(h.fileId), Param::Text(IntArray(keys))}, r);
+}
+
+// A lock held by another: free only when its holder is a program of this
+// machine that has ended, once the server has ended its session; asked about
+// every kHolderPoll, at most kHolderWait. 0 with the lock taken, 84, or the
+// status of a failed statement.
+int WaitForEndedHolder(Handle& h, std::int64_t rec) {
+  const auto deadline = std::chrono::steady_clock::now() + kHolderWait;
+  while (true) {
+    Result r;
+    if (int st = Run(h, kHolder, {Param::Int(h.fileId), Param::Int(LockKey(rec))}, r); st != Success) return st;
+    if (r.BinaryBool(0, 0)) return Success;
+    // No holder named: it let go between the two looks.
+    if (!r.IsNull(0, 1) && !HolderEnded(std::string(r.Bytes(0, 1)))) return RecordLocked;
+    if (std::chrono::steady_clock::now() >= deadline) return RecordLocked;
+    std::this_thread::sleep_for(kHolderPoll);
+  }
 }
 
 int TryLock(Handle& h, std::int64_t rec) {
   Result r;
   if (int st = Run(h, kTryLock, {Param::Int(h.fileId), Param::Int(LockKey(rec))}, r); st != Success) return st;
-  if (r.Bool(0, 0)) return Success;
-  return WaitForEndedHolder(h.pg, h.fileId, rec) ? Success : RecordLocked;
+  if (r.BinaryBool(0, 0)) return Success;
+  return WaitForEndedHolder(h, rec);
 }
 
-void SetSingleLock(Handle& h, std::int64_t rec) { DropLocks(h, h.locks.SetSingle(rec, h.inTransaction)); }
+// A writing transaction: the file's catalog row keeps other writers of the
+// file out until it ends, as on the local disk.
+int StartTransaction(Handle& h) {
+  if (int st = Command(h, "BEGIN"); st != Success) return st;
+  Result r;
+  if (int st = Run(h, kBeginLock, {Param::Int(h.fileId)}, r); st != Success) {
+    if (!h.lost) Command(h, "ROLLBACK");
+    return st;
+  }
+  return Success;
+}
 
-void EndTransactionLocks(Handle& h) {
-  h.inTransaction = false;
-  h.transactionLost = 0;
-  DropLocks(h, h.locks.EndTransaction());
+// End succeeds only on the server's COMMIT: a server that had ended the
+// transaction answers COMMIT with ROLLBACK (or that none is open), and a
+// commit that fails has rolled the transaction back.
+int FinishTransaction(Handle& h, bool commit) {
+  int status = Success;
+  if (!commit) {
+    status = Command(h, "ROLLBACK");
+  } else if (PQtransactionStatus(h.pg) != PQTRANS_INTRANS) {
+    status = IoError;
+  } else {
+    Exchanged();
+    Result r(PQexec(h.pg, "COMMIT"));
+    if (!r.Ok()) {
+      status = Failed(h, r.get());
+    } else if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
+      status = IoError;
+    }
+  }
+  if (!h.lost && PQtransactionStatus(h.pg) != PQTRANS_IDLE) Command(h, "ROLLBACK");
+  return status;
 }
 
 void CloseHandle(Handle& h) {
@@ -448,11 +566,12 @@ Handle* FindHandle(Table& t, const BlockState& s) {
 }
 
 struct Work : callshape::CallOn<Handle> {
-  void CopyOut(std::string_view bytes, std::int64_t rec, std::int64_t ver, bool lock) {
+  // `givenBack`: the lock held before, which the read gave back.
+  void CopyOut(std::string_view bytes, std::int64_t rec, std::int64_t ver, bool lock, std::int64_t givenBack = 0) {
     std::memcpy(data.data(), bytes.data(), RecLen());
     dataLength = static_cast<std::uint32_t>(RecLen());
     if (key.size() >= KeyLen()) std::memcpy(key.data(), bytes.data(), KeyLen());
-    if (lock && h.locks.single() != rec) SetSingleLock(h, rec);
+    if (lock && h.locks.single() != rec) callshape::SetSingleLock(h, rec, givenBack);
     Commit(rec, ver, rec);
   }
 
@@ -467,15 +586,19 @@ struct Work : callshape::CallOn<Handle> {
     Result unlocked;
     const int status = RunTogether(h, {{write, params, r, true}, {release, releaseParams, unlocked}});
     released = status == Success && unlocked.Rows() == 1;
+    // A release the server refused after the write was committed: the write
+    // stands, and its lock is given back later (Wrote).
+    if (status != Success && !h.lost && r.Ok()) return Success;
     return status;
   }
 
   int Read(std::uint16_t op, bool lock);
+  int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                std::uint16_t& count, bool& atEnd);
   int Insert();
   int Update();
   int Delete();
   int Stat();
-  int Transaction(std::uint16_t op);
 };
 
 int Work::Read(std::uint16_t op, bool lock) {
@@ -492,7 +615,7 @@ int Work::Read(std::uint16_t op, bool lock) {
     if (st != Success) return st;
     if (r.Rows() == 0) return notFound;
     if (r.Bytes(0, 1).size() != RecLen()) return IoError;
-    CopyOut(r.Bytes(0, 1), r.Int(0, 0), r.Int(0, 2), false);
+    CopyOut(r.Bytes(0, 1), r.BinaryInt(0, 0), r.BinaryInt(0, 2), false);
     return Success;
   }
 
@@ -500,56 +623,87 @@ int Work::Read(std::uint16_t op, bool lock) {
   // follow a writer that finished after the seek's snapshot: the same seek
   // is made again right behind it, in the same round trip, with a snapshot
   // taken once the lock was held. When it finds the same record, that is the
-  // record as it stands under the lock; when it finds another, the lock goes
+  // record as it stands under the lock, and the lock held before, which the
+  // move gives back, goes with it; when it finds another, the new lock goes
   // and the seek starts again.
   const Param heldIds = Param::Text(IntArray(h.locks.All()));
   const Param file = Param::Int(h.fileId);
-  const Stmt plain = static_cast<Stmt>(seek);
+  const std::int64_t previous = h.locks.GivenBackByMove();
+  const Param before = Param::Int(previous), beforeKey = Param::Int(LockKey(previous));
   const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
+  const Stmt again = static_cast<Stmt>(kBehindBase + static_cast<int>(seek));
   for (int attempt = 0; attempt < 16; ++attempt) {
+    const Param call = Param::Int(static_cast<std::int64_t>(++TheTable().lockedReads));
     Result r, behind;
-    const int st = keyed ? RunTogether(h, {{locked, {heldIds, file, where}, r}, {plain, {where}, behind}})
-                         : RunTogether(h, {{locked, {heldIds, file}, r}, {plain, {}, behind}});
+    const int st = keyed ? RunTogether(h, {{locked, {heldIds, file, call, where}, r},
+                                           {again, {before, file, beforeKey, call, where}, behind}})
+                         : RunTogether(h, {{locked, {heldIds, file, call}, r},
+                                           {again, {before, file, beforeKey, call}, behind}});
     if (st != Success) {
       // A lock the seek took before the failure is not the handle's to keep.
-      if (!h.lost && r.Rows() == 1 && r.Bool(0, 3) && !h.Holds(r.Int(0, 0))) DropLocks(h, {r.Int(0, 0)});
+      if (!h.lost && r.Rows() == 1 && r.BinaryBool(0, 3) && !h.Holds(r.BinaryInt(0, 0))) {
+        callshape::Release(h, {r.BinaryInt(0, 0)});
+      }
       return st;
     }
     if (r.Rows() == 0) return notFound;
-    const std::int64_t rec = r.Int(0, 0);
+    const std::int64_t rec = r.BinaryInt(0, 0);
+    const std::int64_t gaveBack = behind.Rows() == 1 && !behind.IsNull(0, 3) ? previous : 0;
     if (h.Holds(rec)) {
       if (r.Bytes(0, 1).size() != RecLen()) return IoError;
-      CopyOut(r.Bytes(0, 1), rec, r.Int(0, 2), true);
+      CopyOut(r.Bytes(0, 1), rec, r.BinaryInt(0, 2), true, gaveBack);
       return Success;
     }
     const Result* now = &behind;
-    Result again;
-    if (!r.Bool(0, 3)) {
+    Result fresh;
+    if (!r.BinaryBool(0, 3)) {
       // Held by another: free only when its holder has ended. Then the
       // record is read again as it stands.
-      if (!WaitForEndedHolder(h.pg, h.fileId, rec)) return RecordLocked;
-      if (int st2 = Run(h, kById, {Param::Int(rec)}, again); st2 != Success) {
-        if (!h.lost) DropLocks(h, {rec});
+      if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
+      if (int st2 = Run(h, kById, {Param::Int(rec)}, fresh); st2 != Success) {
+        callshape::Release(h, {rec});
         return st2;
       }
-      now = &again;
-      if (again.Rows() == 1 && again.Int(0, 2) != r.Int(0, 2)) {
-        DropLocks(h, {rec});
+      now = &fresh;
+      if (fresh.Rows() == 1 && fresh.BinaryInt(0, 2) != r.BinaryInt(0, 2)) {
+        callshape::Release(h, {rec});
         continue;
       }
     }
-    if (now->Rows() == 0 || now->Int(0, 0) != rec) {
-      DropLocks(h, {rec});
+    if (now->Rows() == 0 || now->BinaryInt(0, 0) != rec) {
+      callshape::Release(h, {rec});
       continue;
     }
     if (now->Bytes(0, 1).size() != RecLen()) {
-      DropLocks(h, {rec});
+      // Neither lock stays: the new one is given back, the old one went.
+      callshape::Release(h, {rec});
+      if (gaveBack != 0) callshape::SetSingleLock(h, 0, gaveBack);
       return IoError;
     }
-    CopyOut(now->Bytes(0, 1), rec, now->Int(0, 2), true);
+    CopyOut(now->Bytes(0, 1), rec, now->BinaryInt(0, 2), true, gaveBack);
     return Success;
   }
   return RecordLocked;
+}
+
+int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
+                    std::uint16_t& count, bool& atEnd) {
+  std::uint16_t most = 0;
+  if (int st = BatchChecks(operation, count, most); st != Success) return st;
+  // One record more than wanted, to learn whether the batch is at the end.
+  const Param after = Param::Bytes(key.data(), KeyLen());
+  const Param limit = Param::Int(most + 1);
+  Result r;
+  const int st = lastKey ? Run(h, kBatchTo, {after, limit, Param::Bytes(lastKey->data(), lastKey->size())}, r)
+                         : Run(h, kBatch, {after, limit}, r);
+  if (st != Success) return st;
+  callshape::BatchFill fill(RecLen(), KeyLen(), most, lastKey);
+  for (int i = 0; i < r.Rows(); ++i) {
+    const std::string_view bytes = r.Bytes(i, 1);
+    if (bytes.size() != RecLen()) return IoError;
+    if (!fill.Add(r.BinaryInt(i, 0), r.BinaryInt(i, 2), reinterpret_cast<const std::uint8_t*>(bytes.data()))) break;
+  }
+  return FinishBatch(fill, count, atEnd);
 }
 
 int Work::Insert() {
@@ -560,7 +714,7 @@ int Work::Insert() {
     return st;
   }
   if (r.Rows() == 0) return DuplicateKey;
-  const std::int64_t rec = r.Int(0, 0);
+  const std::int64_t rec = r.BinaryInt(0, 0);
   std::memcpy(key.data(), data.data(), KeyLen());
   Commit(rec, 1, rec);
   return Success;
@@ -582,7 +736,7 @@ int Work::Update() {
     // Changed or gone since it was read, or its new key is taken.
     Result v;
     status = Run(h, kVersion, {id}, v);
-    if (status == Success) status = v.Rows() == 1 && v.Int(0, 0) == state.currentVer ? DuplicateKey : Conflict;
+    if (status == Success) status = v.Rows() == 1 && v.BinaryInt(0, 0) == state.currentVer ? DuplicateKey : Conflict;
   }
   return Wrote(rec, status, true, released);
 }
@@ -604,8 +758,8 @@ int Work::Stat() {
   Result r;
   if (int st = Run(h, kCounts, {Param::Int(h.fileId)}, r); st != Success) return st;
   if (r.Rows() != 1) return IoError;
-  const std::int64_t records = r.Int(0, 0);
-  const std::int64_t keys = records - (h.duplicates ? r.Int(0, 1) : 0);
+  const std::int64_t records = r.BinaryInt(0, 0);
+  const std::int64_t keys = records - (h.duplicates ? r.BinaryInt(0, 1) : 0);
   callshape::WriteStat(data.data(), h.recordLength, h.keyLength, h.duplicates,
                        static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)),
                        static_cast<std::uint64_t>(std::max<std::int64_t>(keys, 0)));
@@ -613,44 +767,15 @@ int Work::Stat() {
   return Success;
 }
 
-int Work::Transaction(std::uint16_t op) {
-  if (op == BtrOp::BeginTransaction) {
-    if (h.inTransaction) return TransactionActive;
-    // A writing transaction: the file's catalog row keeps other writers of
-    // the file out until it ends, as on the local disk.
-    if (int st = Command(h, "BEGIN"); st != Success) return st;
-    Result r;
-    if (int st = Run(h, kBeginLock, {Param::Int(h.fileId)}, r); st != Success) {
-      if (!h.lost) Command(h, "ROLLBACK");
-      return st;
-    }
-    h.inTransaction = true;
-    h.transactionLost = 0;
-    return Success;
-  }
-  if (!h.inTransaction) return NoTransaction;
-  int status = Success;
-  if (h.transactionLost != 0) {
-    if (op == BtrOp::EndTransaction) status = h.transactionLost;
-  } else {
-    // A commit that fails has rolled the transaction back on the server.
-    status = Command(h, op == BtrOp::EndTransaction ? "COMMIT" : "ROLLBACK");
-  }
-  if (!h.lost && PQtransactionStatus(h.pg) != PQTRANS_IDLE) Command(h, "ROLLBACK");
-  EndTransactionLocks(h);
-  if (op == BtrOp::AbortTransaction || status != Success) Commit(0, 0, state.physical);
-  return status;
-}
-
 // Connects a new handle on file `name`.
 int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
   Table& t = TheTable();
   std::string error;
   auto h = std::make_unique<Handle>();
-  h->pg = Connect(CurrentSetting(), error);
-  if (!h->pg) {
+  h->setting = CurrentSetting();
+  if (int st = Connect(h->setting, h->pg, error); st != Success) {
     std::fprintf(stderr, "record server: %s\n", error.c_str());
-    return kServerGone;
+    return st;
   }
   const char* values[] = {name.c_str()};
   Exchanged();
@@ -703,32 +828,172 @@ std::optional<std::string> FileName(std::string_view path) {
   return name;
 }
 
-PGconn* Connect(const std::string& setting, std::string& error) {
+namespace {
+
+// Where the cause of a failed connection is written (SetConnectFailureLog).
+std::atomic<void (*)(const std::string&)> connectFailureLog{nullptr};
+
+// Whether the installation chose how TLS is used: in the setting, in a
+// service entry (which says it there) or in libpq's environment. Where none
+// did, a server on the network is reached only over TLS with its
+// certificate checked against the root certificate (verify-full): libpq's
+// own default (prefer) takes it without TLS, or with a certificate nobody
+// checked. A server's own socket takes no TLS whatever the mode.
+bool TlsChosen(const std::string& setting) {
+  if (std::getenv("PGSSLMODE") || std::getenv("PGREQUIRESSL") || std::getenv("PGSERVICE")) return true;
+  PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+  if (!options) return true;  // libpq says what is wrong with it
+  bool chosen = false;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    const std::string_view keyword = o->keyword;
+    if (o->val && *o->val && (keyword == "sslmode" || keyword == "requiressl" || keyword == "service")) chosen = true;
+  }
+  PQconninfoFree(options);
+  return chosen;
+}
+
+// The seconds a connection may take (the setting's connect_timeout, as
+// libpq reads it: 0 none, at least 2).
+int ConnectTimeout(PGconn* pg) {
+  int seconds = 0;
+  PQconninfoOption* options = PQconninfo(pg);
+  for (const PQconninfoOption* o = options; o && o->keyword; ++o) {
+    if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = std::atoi(o->val);
+  }
+  PQconninfoFree(options);
+  return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+// Waits until a connection started by PQconnectStartParams is made or has
+// failed, at most its connect_timeout. False with libpq's message.
+bool Completed(PGconn* pg, std::string& error) {
+  const int seconds = ConnectTimeout(pg);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+  while (st != PGRES_POLLING_OK) {
+    if (st == PGRES_POLLING_FAILED) {
+      error = PQerrorMessage(pg);
+      return false;
+    }
+    pollfd p{PQsocket(pg), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+    int wait = -1;
+    if (seconds > 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = static_cast<int>(left.count());
+      if (wait <= 0) {
+        error = "connecting took longer than " + std::to_string(seconds) + " s";
+        return false;
+      }
+    }
+    if (p.fd >= 0 && ::poll(&p, 1, wait) < 0 && errno == EINTR) continue;
+    st = PQconnectPoll(pg);
+  }
+  return true;
+}
+
+// The SQLSTATE in libpq's verbose message ("FATAL:  53300: too many ..."),
+// "" when there is none.
+std::string StateIn(const std::string& message) {
+  for (std::size_t at = message.find(":  "); at != std::string::npos; at = message.find(":  ", at + 1)) {
+    const std::size_t code = at + 3;
+    if (code + 7 <= message.size() && message.compare(code + 5, 2, ": ") == 0 &&
+        std::all_of(message.begin() + static_cast<std::ptrdiff_t>(code),
+                    message.begin() + static_cast<std::ptrdiff_t>(code + 5),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z'); })) {
+      return message.substr(code, 5);
+    }
+  }
+  return "";
+}
+
+// libpq's message as one line for a person: without where in the server's
+// code it arose, nor the setting's password.
+std::string Readable(std::string message, const std::string& setting) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < message.size()) {
+    std::size_t to = message.find('\n', from);
+    if (to == std::string::npos) to = message.size();
+    std::string line = message.substr(from, to - from);
+    from = to + 1;
+    line.erase(0, line.find_first_not_of(" \t"));
+    if (line.empty() || line.starts_with("LOCATION:")) continue;
+    out += (out.empty() ? "" : " ") + line;
+  }
+  if (PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr)) {
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+      if (std::strcmp(o->keyword, "password") != 0 || !o->val || !*o->val) continue;
+      for (std::size_t at; (at = out.find(o->val)) != std::string::npos;) out.replace(at, std::strlen(o->val), "***");
+    }
+    PQconninfoFree(options);
+  }
+  return out;
+}
+
+// The cause of a failed connection, where an administrator finds it: the
+// user's journal.
+void LogConnectFailure(const std::string& cause) {
+  const std::string line = "record server: no connection: " + cause;
+  if (auto* log = connectFailureLog.load()) {
+    log(line);
+  } else {
+    ::syslog(LOG_USER | LOG_WARNING, "%s", line.c_str());
+  }
+}
+
+}  // namespace
+
+int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
+  pg = nullptr;
   const std::string app = ApplicationName();
   // Ours first: the setting overrides any of them.
-  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                            "keepalives_count", "tcp_user_timeout", "fallback_application_name", "dbname", nullptr};
-  const char* values[] = {"10", "1", "15", "5", "3", "30000", app.c_str(), setting.c_str(), nullptr};
-  PGconn* pg = PQconnectdbParams(keywords, values, 1);
-  if (!pg || PQstatus(pg) != CONNECTION_OK) {
-    error = pg ? PQerrorMessage(pg) : "out of memory";
-    while (!error.empty() && error.back() == '\n') error.pop_back();
-    PQfinish(pg);
-    return nullptr;
+  std::vector<const char*> keywords = {"connect_timeout",  "keepalives",      "keepalives_idle", "keepalives_interval",
+                                       "keepalives_count", "tcp_user_timeout", "fallback_application_name"};
+  std::vector<const char*> values = {"10", "1", "15", "5", "3", "30000", app.c_str()};
+  if (!TlsChosen(setting)) {
+    keywords.push_back("sslmode");
+    values.push_back("verify-full");
   }
-  PQsetNoticeProcessor(pg, Quiet, nullptr);
-  if (!ApplySessionSettings(pg, TheTable().busyTimeoutMs)) {
-    error = PQerrorMessage(pg);
-    PQfinish(pg);
-    return nullptr;
+  keywords.insert(keywords.end(), {"dbname", nullptr});
+  values.insert(values.end(), {setting.c_str(), nullptr});
+  PGconn* conn = PQconnectStartParams(keywords.data(), values.data(), 1);
+  int status = Success;
+  if (!conn) {
+    error = "out of memory";
+    status = kServerGone;
+  } else {
+    // The server's refusal with its SQLSTATE: a full server has a status of its own.
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    if (PQstatus(conn) == CONNECTION_BAD || !Completed(conn, error)) {
+      if (error.empty()) error = PQerrorMessage(conn);
+      status = StateIn(error) == "53300" ? ServerFull : kServerGone;
+    } else {
+      PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+      PQsetNoticeProcessor(conn, Quiet, nullptr);
+      if (!ApplySessionSettings(conn, TheTable().busyTimeoutMs)) {
+        error = PQerrorMessage(conn);
+        status = kServerGone;
+      }
+    }
   }
-  return pg;
+  if (status != Success) {
+    error = Readable(error, setting);
+    LogConnectFailure(error);
+    PQfinish(conn);
+    return status;
+  }
+  pg = conn;
+  return Success;
 }
 
 int StatusOf(PGconn* pg, const PGresult* r) {
   if (!r || PQstatus(pg) == CONNECTION_BAD) return kServerGone;
   const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-  if (!state) return IoError;
+  // libpq's own failure, no answer of the server: the connection cannot go on.
+  if (!state) return kServerGone;
+  // After a FATAL error the server ends the session.
+  const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
+  if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0)) return kServerGone;
   const std::string_view s(state);
   if (s == "23505") return DuplicateKey;
   if (s == "55P03" || s == "40P01" || s == "40001" || s == "57014") return FileLocked;
@@ -741,49 +1006,25 @@ int StatusOf(PGconn* pg, const PGresult* r) {
 
 std::string DescribeClient(const std::string& app, int* localPid) {
   if (localPid) *localPid = 0;
-  // "brq:PID:HOST:PROGRAM"
-  if (!app.starts_with("brq:")) return app;
-  const auto a = app.find(':', 4);
-  const auto b = a == std::string::npos ? a : app.find(':', a + 1);
-  if (b == std::string::npos) return app;
-  const std::string pid = app.substr(4, a - 4), host = app.substr(a + 1, b - a - 1), program = app.substr(b + 1);
-  if (localPid && host == HostName()) *localPid = std::atoi(pid.c_str());
-  return program + " (process " + pid + " on " + host + ")";
+  // "brq:PID:MACHINE:PROGRAM:HOST"
+  std::vector<std::string> parts;
+  for (std::size_t from = 0, to; parts.size() < 5; from = to + 1) {
+    to = parts.size() == 4 ? app.size() : app.find(':', from);
+    if (to == std::string::npos) break;
+    parts.push_back(app.substr(from, to - from));
+    if (to == app.size()) break;
+  }
+  if (parts.size() != 5 || parts[0] != "brq") return app;
+  const std::string& pid = parts[1];
+  const std::string& machine = parts[2];
+  if (localPid && machine == MachineName()) *localPid = std::atoi(pid.c_str());
+  return parts[3] + " (process " + pid + " on " + (parts[4].empty() ? "?" : parts[4]) + ", machine " + machine + ")";
 }
 
-bool WaitForEndedHolder(PGconn* pg, int fileId, std::int64_t rec) {
-  const std::string file = std::to_string(fileId);
-  const std::string key = std::to_string(static_cast<std::uint32_t>(LockKey(rec)));
-  const std::string lockKey = std::to_string(LockKey(rec));
-  const char* holderValues[] = {file.c_str(), key.c_str()};
-  const char* lockValues[] = {file.c_str(), lockKey.c_str()};
-  // A killed program's session ends when the server sees its socket close,
-  // a moment after the program is gone: for a holder of this machine whose
-  // process has ended, the lock is as good as free. Bounded: 2 s.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (true) {
-    Exchanged();
-    Result holder(PQexecParams(pg,
-                               "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid"
-                               " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2"
-                               " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"
-                               " AND l.classid::bigint = $1 AND l.objid::bigint = $2 AND l.pid <> pg_backend_pid()",
-                               2, nullptr, holderValues, nullptr, nullptr, 0));
-    if (PQresultStatus(holder.get()) != PGRES_TUPLES_OK) return false;
-    if (holder.Rows() > 0) {
-      int pid = 0;
-      DescribeClient(PQgetvalue(holder.get(), 0, 0), &pid);
-      if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) return false;  // alive, or not ours to tell
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Exchanged();
-    Result again(PQexecParams(pg, "SELECT pg_try_advisory_lock($1::int4, $2::int4)", 2, nullptr, lockValues, nullptr,
-                              nullptr, 0));
-    if (PQresultStatus(again.get()) != PGRES_TUPLES_OK) return false;
-    if (PQgetvalue(again.get(), 0, 0)[0] == 't') return true;
-    if (holder.Rows() == 0 && std::chrono::steady_clock::now() > deadline) return false;
-  }
+bool HolderEnded(const std::string& applicationName) {
+  int pid = 0;
+  DescribeClient(applicationName, &pid);
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 int Open(std::string_view logical, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
@@ -822,9 +1063,20 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
     case BtrOp::BeginTransaction:
     case BtrOp::EndTransaction:
     case BtrOp::AbortTransaction: return call.Transaction(op);
-    case BtrOp::Unlock: SetSingleLock(*h, 0); return Success;
+    case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
     default: return call.Read(op, lock);
   }
+}
+
+int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block, std::span<std::uint8_t> data,
+              std::uint32_t& dataLength, std::span<std::uint8_t> key,
+              const std::optional<std::span<const std::uint8_t>>& lastKey, std::uint16_t& count, bool& atEnd) {
+  const BlockState state = ReadBlock(block);
+  Handle* h = FindHandle(TheTable(), state);
+  if (!h) return FileNotOpen;
+  if (int st = Revive(*h); st != Success) return st;
+  Work call{{*h, state, block, data, dataLength, key}};
+  return call.ReadBatch(operation, lastKey, count, atEnd);
 }
 
 void Reset() {
@@ -863,5 +1115,7 @@ void SetRecordServer(const std::string& setting) {
 std::string RecordServer() { return server::CurrentSetting(); }
 
 std::uint64_t ServerExchanges() { return server::exchanges.load(std::memory_order_relaxed); }
+
+void SetConnectFailureLog(void (*log)(const std::string& line)) { server::connectFailureLog.store(log); }
 
 }  // namespace brq

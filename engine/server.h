@@ -4,9 +4,13 @@
 // The engine calls in here under its own lock; the whole-file routines
 // (recordfile.h) use the catalog and the connections. Not for use outside
 // engine/.
+#include <endian.h>
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +32,10 @@ int OpenByName(const std::string& name, bool readOnly, std::span<std::uint8_t, k
 // Every other operation on a block that names a server handle.
 int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize> block,
          std::span<std::uint8_t> data, std::uint32_t& dataLength, std::span<std::uint8_t> key, std::int8_t keyNumber);
+// A batch (EngineReadBatch) on a block that names a server handle.
+int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block, std::span<std::uint8_t> data,
+              std::uint32_t& dataLength, std::span<std::uint8_t> key,
+              const std::optional<std::span<const std::uint8_t>>& lastKey, std::uint16_t& count, bool& atEnd);
 // Reset (28): closes every server handle of the process.
 void Reset();
 // In a forked child: the parent's connections are not ours.
@@ -40,27 +48,66 @@ void SetBusyTimeout(int milliseconds);
 std::optional<std::string> FileName(std::string_view pathOrLogical);
 
 // A new connection with the installation's setting and the engine's session
-// settings (time-outs); null with libpq's message in `error`.
-PGconn* Connect(const std::string& setting, std::string& error);
+// settings (time-outs, TCP probes): 0 with it in `pg`, or 161 when the
+// server takes no more connections and 20 for every other failure, with
+// libpq's message (never a password) in `error`, which also goes to the
+// user's journal (engine.h).
+int Connect(const std::string& setting, PGconn*& pg, std::string& error);
 
 // The engine's status for a failed statement (20 when the connection is gone).
 int StatusOf(PGconn* pg, const PGresult* result);
+
+// An answer of the server, owned. Its values come as the statement asked:
+// in binary (BinaryInt: a bigint, BinaryBool) or as text (TextInt, Text).
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  void Reset(PGresult* r) {
+    PQclear(r_);
+    r_ = r;
+  }
+  PGresult* get() const { return r_; }
+  bool Ok() const { return PQresultStatus(r_) == PGRES_TUPLES_OK || PQresultStatus(r_) == PGRES_COMMAND_OK; }
+  int Rows() const { return PQntuples(r_); }
+  bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+  std::int64_t BinaryInt(int row, int col) const {
+    std::uint64_t v = 0;
+    std::memcpy(&v, PQgetvalue(r_, row, col), sizeof v);
+    return static_cast<std::int64_t>(be64toh(v));
+  }
+  bool BinaryBool(int row, int col) const { return PQgetvalue(r_, row, col)[0] != 0; }
+  long long TextInt(int row, int col) const { return std::atoll(PQgetvalue(r_, row, col)); }
+  std::string Text(int row, int col) const { return PQgetvalue(r_, row, col); }
+  std::string_view Bytes(int row, int col) const {
+    return {PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))};
+  }
+
+ private:
+  PGresult* r_ = nullptr;
+};
 
 // The catalog of the files on a server (see server.cpp for the schema).
 inline constexpr const char* kCatalogTable = "brq_file";
 // The record table of file `id`: named from the number only.
 std::string RecordTable(int fileId);
 
-// Whether the client holding a record lock is a process of this machine
-// that has ended, from the holder's application name; then waits (bounded)
-// until the server has dropped its session. True when the lock came free.
-bool WaitForEndedHolder(PGconn* pg, int fileId, std::int64_t rec);
-
 // The advisory lock key of a record (its id, wrapped to 32 bits).
 std::int32_t LockKey(std::int64_t rec);
 
-// The client a holder's application name names: "pid 1234 on host h (program)",
-// or the name as it stands.
+// The client a holder's application name names: "PROGRAM (process 1234 on
+// HOST, machine 3d1219c7)", or the name as it stands; `localPid`: the
+// process id when the holder is of this machine, else 0.
 std::string DescribeClient(const std::string& applicationName, int* localPid);
+// Whether the holder of a lock, by its application name, is a program of
+// this machine that has ended (the server ends its session a moment later).
+bool HolderEnded(const std::string& applicationName);
+// How long a lock of such a holder is waited for (the engine's locked reads
+// and writes, brqadmin locks), and how often the server is asked meanwhile.
+inline constexpr std::chrono::milliseconds kHolderWait{2000};
+inline constexpr std::chrono::milliseconds kHolderPoll{50};
 
 }  // namespace brq::server

@@ -2,9 +2,6 @@
 // files, for the files in a server's catalog (see server.cpp for the schema).
 #include "engine/serverfile.h"
 
-#include <signal.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,34 +16,15 @@ namespace {
 class Conn {
  public:
   bool Open(std::string& error) {
-    pg_ = Connect(Setting(), error);
-    if (!pg_) error = "record server: " + error;
-    return pg_ != nullptr;
+    if (Connect(Setting(), pg_, error) == BtrStatus::Success) return true;
+    error = "record server: " + error;
+    return false;
   }
   ~Conn() { PQfinish(pg_); }
   PGconn* get() const { return pg_; }
 
  private:
   PGconn* pg_ = nullptr;
-};
-
-class Res {
- public:
-  explicit Res(PGresult* r) : r_(r) {}
-  ~Res() { PQclear(r_); }
-  Res(const Res&) = delete;
-  Res& operator=(const Res&) = delete;
-  PGresult* get() const { return r_; }
-  bool Ok() const { return PQresultStatus(r_) == PGRES_TUPLES_OK || PQresultStatus(r_) == PGRES_COMMAND_OK; }
-  int Rows() const { return PQntuples(r_); }
-  std::string Text(int row, int col) const { return PQgetvalue(r_, row, col); }
-  long long Int(int row, int col) const { return std::atoll(PQgetvalue(r_, row, col)); }
-  std::string_view Bytes(int row, int col) const {
-    return {PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))};
-  }
-
- private:
-  PGresult* r_;
 };
 
 // A statement with text parameters; `binary` asks for the results as bytes.
@@ -65,7 +43,7 @@ std::string Message(PGconn* pg, const std::string& what) {
 
 // Whether a statement failed because the database holds no catalog: no
 // file was ever made there.
-bool NoCatalog(const Res& r) {
+bool NoCatalog(const Result& r) {
   const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
   return state && std::strcmp(state, "42P01") == 0;
 }
@@ -83,9 +61,9 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
     return false;
   }
   name = *n;
-  Res r(Query(pg,
-              "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
-              {name}));
+  Result r(Query(pg,
+                 "SELECT id, record_length, key_length, duplicates::int, records FROM brq_file WHERE name = $1",
+                 {name}));
   if (!r.Ok()) {
     error = NoCatalog(r) ? name + ": no such file" : Message(pg, name);
     return false;
@@ -94,12 +72,12 @@ bool Describe(PGconn* pg, const std::string& path, std::string& name, Described&
     error = name + ": no such file";
     return false;
   }
-  d.id = static_cast<int>(r.Int(0, 0));
-  d.info.recordLength = static_cast<std::uint16_t>(r.Int(0, 1));
-  d.info.keyLength = static_cast<std::uint16_t>(r.Int(0, 2));
-  d.info.duplicates = r.Int(0, 3) != 0;
+  d.id = static_cast<int>(r.TextInt(0, 0));
+  d.info.recordLength = static_cast<std::uint16_t>(r.TextInt(0, 1));
+  d.info.keyLength = static_cast<std::uint16_t>(r.TextInt(0, 2));
+  d.info.duplicates = r.TextInt(0, 3) != 0;
   d.info.pageSize = kPageSize;
-  d.info.records = static_cast<std::uint64_t>(r.Int(0, 4));
+  d.info.records = static_cast<std::uint64_t>(r.TextInt(0, 4));
   return true;
 }
 
@@ -114,7 +92,7 @@ bool OnFile(const std::string& path, std::string& error, Work&& work) {
 }
 
 bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
-  Res r(PQexec(pg, sql.c_str()));
+  Result r(PQexec(pg, sql.c_str()));
   if (r.Ok()) return true;
   error = Message(pg, "record server");
   return false;
@@ -152,14 +130,6 @@ BEGIN
 END $f$;
 )sql";
 
-// Holders of this machine whose process has ended are waited for (bounded)
-// until the server has ended their sessions.
-bool HolderEnded(const std::string& app) {
-  int pid = 0;
-  DescribeClient(app, &pid);
-  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 }  // namespace
 
 bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
@@ -179,7 +149,7 @@ bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16
   };
   // One maker of the catalog at a time.
   if (!Exec(pg, "SELECT pg_advisory_xact_lock(1112691505)", error) || !Exec(pg, kCatalogSchema, error)) return fail();
-  Res ins(Query(pg,
+  Result ins(Query(pg,
                 "INSERT INTO brq_file(name, record_length, key_length, duplicates) VALUES($1, $2, $3, $4)"
                 " ON CONFLICT (name) DO NOTHING RETURNING id",
                 {*name, std::to_string(recordLength), std::to_string(keyLength), duplicates ? "true" : "false"}));
@@ -217,15 +187,29 @@ bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& er
 bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
              std::string& error, RecordOrder order) {
   return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
+    // The records stream, one at a time as they come (libpq's single-row
+    // mode): a file of any size, never all of it in memory at once. One
+    // statement, so one snapshot of the file.
     const std::string sql =
         "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
-    Res r(PQexecParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
-    if (!r.Ok()) {
+    if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
+        PQsetSingleRowMode(pg) != 1) {
       error = Message(pg, name);
       return false;
     }
-    for (int i = 0; i < r.Rows(); ++i) visit(r.Bytes(i, 0));
-    return true;
+    bool ok = true;
+    while (PGresult* row = PQgetResult(pg)) {
+      Result r(row);
+      const ExecStatusType st = PQresultStatus(row);
+      if (st == PGRES_SINGLE_TUPLE) {
+        if (ok) visit(r.Bytes(0, 0));
+      } else if (st != PGRES_TUPLES_OK && ok) {
+        // Rows already given stay given; the caller learns that the rest failed.
+        error = Message(pg, name);
+        ok = false;
+      }
+    }
+    return ok;
   });
 }
 
@@ -239,13 +223,13 @@ bool Remove(const std::string& path, std::string& error) {
     return false;
   }
   if (!Exec(pg, "BEGIN", error)) return false;
-  Res del(Query(pg, "DELETE FROM brq_file WHERE name = $1 RETURNING id", {*name}));
+  Result del(Query(pg, "DELETE FROM brq_file WHERE name = $1 RETURNING id", {*name}));
   if (!del.Ok() || del.Rows() != 1) {
     error = del.Ok() ? *name + ": no such file" : Message(pg, *name);
     Exec(pg, "ROLLBACK", error);
     return false;
   }
-  if (!Exec(pg, "DROP TABLE " + RecordTable(static_cast<int>(del.Int(0, 0))), error)) {
+  if (!Exec(pg, "DROP TABLE " + RecordTable(static_cast<int>(del.TextInt(0, 0))), error)) {
     Exec(pg, "ROLLBACK", error);
     return false;
   }
@@ -255,21 +239,21 @@ bool Remove(const std::string& path, std::string& error) {
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error) {
   return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
     const std::string t = RecordTable(d.id);
-    Res index(Query(pg, "SELECT indisunique::int FROM pg_index WHERE indexrelid = to_regclass($1)", {t + "_k"}));
+    Result index(Query(pg, "SELECT indisunique::int FROM pg_index WHERE indexrelid = to_regclass($1)", {t + "_k"}));
     if (!index.Ok() || index.Rows() != 1) {
       problems.push_back("the key index is missing");
-    } else if ((index.Int(0, 0) != 0) == d.info.duplicates) {
+    } else if ((index.TextInt(0, 0) != 0) == d.info.duplicates) {
       problems.push_back("the key index does not match the duplicates setting");
     }
     const std::string counts = "SELECT f.records, f.dupes, (SELECT count(*) FROM " + t +
                                "), (SELECT count(*) - count(DISTINCT k) FROM " + t + ") FROM brq_file f WHERE f.id = $1";
-    Res kept(Query(pg, counts.c_str(), {std::to_string(d.id)}));
+    Result kept(Query(pg, counts.c_str(), {std::to_string(d.id)}));
     if (!kept.Ok() || kept.Rows() != 1) {
       error = Message(pg, name);
       return false;
     }
     for (int col : {0, 1}) {
-      const long long k = kept.Int(0, col), n = kept.Int(0, col + 2);
+      const long long k = kept.TextInt(0, col), n = kept.TextInt(0, col + 2);
       if (col == 1 && !d.info.duplicates) continue;
       if (k != n) {
         problems.push_back(std::string(col == 0 ? "records" : "duplicate keys") + ": the file says " +
@@ -279,20 +263,20 @@ bool Verify(const std::string& path, std::vector<std::string>& problems, std::st
     const std::string rows =
         "SELECT id, length(data), substring(data from 1 for $2::int) = k, ver FROM " + t +
         " WHERE length(data) <> $1::int OR substring(data from 1 for $2::int) <> k OR ver < 1 ORDER BY id";
-    Res bad(Query(pg, rows.c_str(), {std::to_string(d.info.recordLength), std::to_string(d.info.keyLength)}));
+    Result bad(Query(pg, rows.c_str(), {std::to_string(d.info.recordLength), std::to_string(d.info.keyLength)}));
     if (!bad.Ok()) {
       error = Message(pg, name);
       return false;
     }
     for (int i = 0; i < bad.Rows(); ++i) {
       const std::string id = bad.Text(i, 0);
-      if (bad.Int(i, 1) != d.info.recordLength) {
+      if (bad.TextInt(i, 1) != d.info.recordLength) {
         problems.push_back("record " + id + ": length " + bad.Text(i, 1) + ", not " +
                            std::to_string(d.info.recordLength));
       } else if (bad.Text(i, 2) != "t") {
         problems.push_back("record " + id + ": key is not the head of the record");
       }
-      if (bad.Int(i, 3) < 1) problems.push_back("record " + id + ": bad version");
+      if (bad.TextInt(i, 3) < 1) problems.push_back("record " + id + ": bad version");
     }
     return true;
   });
@@ -303,7 +287,7 @@ bool ListFiles(std::vector<std::string>& names, std::string& error) {
   Conn c;
   if (!c.Open(error)) return false;
   PGconn* pg = c.get();
-  Res r(PQexec(pg, "SELECT name FROM brq_file"));
+  Result r(PQexec(pg, "SELECT name FROM brq_file"));
   if (!r.Ok()) {
     if (NoCatalog(r)) return true;
     error = Message(pg, "record server");
@@ -322,9 +306,11 @@ bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::strin
         " r ON r.id = l.objid::bigint"
         " WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 AND l.classid::bigint = $1"
         " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) ORDER BY 1";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // Holders of this machine whose process has ended are waited for until
+    // the server has ended their sessions, as the engine waits for them.
+    const auto deadline = std::chrono::steady_clock::now() + kHolderWait;
     while (true) {
-      Res r(Query(pg, sql.c_str(), {std::to_string(d.id)}));
+      Result r(Query(pg, sql.c_str(), {std::to_string(d.id)}));
       if (!r.Ok()) {
         error = Message(pg, name);
         return false;
@@ -332,13 +318,13 @@ bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::strin
       bool ended = false;
       for (int i = 0; i < r.Rows(); ++i) ended = ended || HolderEnded(r.Text(i, 1));
       if (ended && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(kHolderPoll);
         continue;
       }
       for (int i = 0; i < r.Rows(); ++i) {
         HeldLock held;
-        held.recordId = r.Int(i, 0);
-        held.exists = r.Int(i, 3) != 0;
+        held.recordId = r.TextInt(i, 0);
+        held.exists = r.TextInt(i, 3) != 0;
         if (held.exists) {
           // The key comes as bytea text ("\x4142..."): back to bytes.
           size_t n = 0;

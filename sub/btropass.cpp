@@ -5,10 +5,12 @@
 #include <exception>
 
 #include "engine/btrcall.h"
+#include "engine/engine.h"
 #include "platform/qcp1252.h"
 #include "sub/autoload.h"
 #include "sub/diskunit.h"
 #include "sub/messages.h"
+#include "sub/readahead.h"
 #include "sub/records.h"
 #include "sub/states.h"
 #include "sub/vbstr.h"
@@ -69,6 +71,10 @@ bool OpenOnChannel(QString& fileName, qint16& status, qint16 channel, qint16 mod
   status = Engine(0, block.data(), StatBuffer.data(), &StatLength, key.data(), kOpenKeyLength, -32);
   if (status == kEngineNotStarted) {
     ReportEngineNotStarted();
+    return false;
+  }
+  if (status == BtrStatus::ServerFull) {
+    ReportServerFull();
     return false;
   }
   YieldToUi();
@@ -246,8 +252,11 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
   QByteArray key = ToCp1252(w.PaddedKey.leftJustified(w.KeyLength, QLatin1Char(' '), true));
   auto block = w.PositionBlock;
   std::uint32_t length = static_cast<std::uint32_t>(w.DataLength);
-  const qint16 status = Engine(static_cast<std::uint16_t>(operation), block.data(), data.data(), &length,
-                                key.data(), static_cast<std::uint8_t>(w.KeyLength), 0);
+  const qint16 status =
+      w.Ahead && operation == BtrOp::GetGreater
+          ? w.Ahead->Read(w.Channel, c.FileName, block, data, length, key)
+          : Engine(static_cast<std::uint16_t>(operation), block.data(), data.data(), &length, key.data(),
+                   static_cast<std::uint8_t>(w.KeyLength), 0);
   w.EngineStatus = status;
   CallFrame.Status = status;
   if (status == 0) {
@@ -292,6 +301,10 @@ void ResetEngineClient() {
 }
 
 void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
+
+void ReportServerFull() {
+  ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!"));
+}
 
 void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Status); }
 

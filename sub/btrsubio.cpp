@@ -2,6 +2,7 @@
 // write, delete and unlock, each a checked call of the dispatcher with a
 // simple result.
 #include "sub/messages.h"
+#include "sub/readahead.h"
 #include "sub/records.h"
 #include "sub/states.h"
 #include "sub/vbstr.h"
@@ -90,7 +91,20 @@ void ReadRecord(const QString& key, qint16 channel, qint16 lockMode, qint16 mess
   CallFrame.LockPrompt = 0;
 }
 
-void ReadNextRecord(const QString& key, qint16 channel, qint16 direction, qint16& result) {
+namespace {
+
+// The read ahead that serves the engine call of the request under way: set
+// once the call frame is filled, so that a record call of an event let
+// through before never reaches it (and one during the request is refused).
+class AheadOfRequest {
+ public:
+  explicit AheadOfRequest(ReadAhead* ahead) { RecordWork.Ahead = ahead; }
+  ~AheadOfRequest() { RecordWork.Ahead = nullptr; }
+  AheadOfRequest(const AheadOfRequest&) = delete;
+  AheadOfRequest& operator=(const AheadOfRequest&) = delete;
+};
+
+void ReadNext(const QString& key, qint16 channel, qint16 direction, ReadAhead* ahead, qint16& result) {
   FunctionWord = QStringLiteral("NÄSTA");
   if (direction < 1 || direction > 2) {
     ReportBadParameter(FunctionWord, channel, direction, 0, result);
@@ -102,7 +116,20 @@ void ReadNextRecord(const QString& key, qint16 channel, qint16 direction, qint16
   }
   if (!PrepareCallFrame(key, channel, 0, result)) return;
   CallFrame.Status = direction == 1 ? 8 : 10;
+  const AheadOfRequest request(ahead);
   CallRecordOperation(result);
+}
+
+}  // namespace
+
+void ReadNextRecord(const QString& key, qint16 channel, qint16 direction, qint16& result) {
+  ReadNext(key, channel, direction, nullptr, result);
+}
+
+void ReadNextRecordAhead(ReadAhead& ahead, const QString& key, qint16 channel, const std::optional<QByteArray>& last,
+                         qint16& result) {
+  ahead.SetLastKey(last);
+  ReadNext(key, channel, kReadGreater, &ahead, result);
 }
 
 void WriteRecord(const QString& key, qint16 channel, qint16 writeType, qint16 messageFlag, qint16& result) {

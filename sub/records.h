@@ -20,6 +20,8 @@
 
 namespace brq {
 
+class ReadAhead;  // sub/readahead.h
+
 inline constexpr int kFirstChannel = 1;
 // The fixed channels of the programs: the user register on 1 (the data file
 // in the programs without it), the program's data file on 2, reference files
@@ -72,6 +74,7 @@ struct RecordCallWork {
   QString PaddedKey;
   QString OperationWord;
   qint16 EngineStatus = 0; // the status of the last engine call, as also put into CallFrame.Status
+  ReadAhead* Ahead = nullptr;  // a walk's read ahead: serves the Get Greater of the request under way
 };
 extern RecordCallWork RecordWork;
 
@@ -97,6 +100,8 @@ void CloseAllChannels();
 void ResetEngineClient();
 
 void ReportEngineNotStarted();
+// The record server takes no more connections (161, at Open).
+void ReportServerFull();
 void ReportCannotOpen(qint16 channel);
 void ReportStatusCode();
 

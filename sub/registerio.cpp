@@ -46,7 +46,7 @@ bool NextRegisterWalkRecord(RegisterWalk& walk, qint16& result) {
   }
   for (;;) {
     if (!haveRecord) {
-      ReadNextRecord(walk.key, walk.channel, kReadGreater, result);
+      ReadNextRecordAhead(walk.ahead, walk.key, walk.channel, walk.to, result);
       if (result > 0) return false;
       if (walk.to && ToCp1252(CallFrame.Key) > *walk.to) return false;
     }

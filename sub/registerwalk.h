@@ -4,11 +4,14 @@
 #include <QString>
 #include <optional>
 
+#include "sub/readahead.h"
+
 namespace brq {
 
-// A walk over the business register that reads each record once: a record
-// the normaliser leaves as it is is given as read; only one it changes is
-// read again under its lock (a record another program holds locked is waited
+// A walk over the business register that reads each record once, the
+// records read ahead in batches (ReadAhead: each as it stood when its batch
+// was read): a record the normaliser leaves as it is is given as read; only
+// one it changes is read again under its lock (a record another program holds locked is waited
 // for, through the lock box, only then), normalised again from what it holds
 // then and rewritten. A record deleted by another program between the read
 // and the locked re-read is passed over and the walk goes on.
@@ -18,6 +21,7 @@ struct RegisterWalk {
   bool fromKey = false;          // the first record may be the one of `key` itself
   std::optional<QByteArray> to;  // the last key in Windows-1252, as the keys are ordered; none: to the end
   bool lockAsked = false;        // a locked read was made and its lock may not have been given back
+  ReadAhead ahead;               // the records that follow, read in batches
 };
 // The walk's next record: true with the record in CurrentRegister (normalised,
 // rewritten when the normaliser changed it) and its key in walk.key; false at

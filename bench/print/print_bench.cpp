@@ -11,7 +11,7 @@
 // round, so that all sides see the same machine; the ratios are taken round
 // by round against that round's walk.
 //
-//   print_bench [--rounds N] [--pdf-text FILE] [DIR]
+//   print_bench [--rounds N] [--pdf-text FILE] [--link] [DIR]
 //     DIR         the demo installation goes into a new folder under DIR
 //                 (default: the current directory); removed at the end
 //     --rounds N  rounds (default 5)
@@ -20,6 +20,10 @@
 //                 written to FILE when FILE does not exist, otherwise compared
 //                 with it: a build before a change of the print writes it, the
 //                 build after compares (the exit status is 1 when they differ)
+//     --link      adds the record calls and the print to PDF with the register
+//                 on the record server, reached over a link that adds 0.5 ms
+//                 each way (bench/benchlink.h), with their ratios to the same
+//                 on the local file
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "bench/benchclock.h"
+#include "bench/benchlink.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "platform/printers.h"
@@ -227,14 +232,17 @@ int main(int argc, char** argv) {
   int rounds = 5;
   QString base = QDir::currentPath();
   QString pdfText;
+  bool overLink = false;
   const QStringList args = app.arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (args.at(i) == QLatin1String("--rounds") && i + 1 < args.size()) {
       rounds = std::max(1, args.at(++i).toInt());
     } else if (args.at(i) == QLatin1String("--pdf-text") && i + 1 < args.size()) {
       pdfText = QFileInfo(args.at(++i)).absoluteFilePath();
+    } else if (args.at(i) == QLatin1String("--link")) {
+      overLink = true;
     } else if (args.at(i).startsWith(QLatin1Char('-'))) {
-      std::fprintf(stderr, "usage: print_bench [--rounds N] [--pdf-text FILE] [DIR]\n");
+      std::fprintf(stderr, "usage: print_bench [--rounds N] [--pdf-text FILE] [--link] [DIR]\n");
       return 2;
     } else {
       base = args.at(i);
@@ -243,6 +251,12 @@ int main(int argc, char** argv) {
   QTemporaryDir dir(base + QStringLiteral("/brq-print-bench-XXXXXX"));
   Check(dir.isValid(), "temporary folder");
   const QString file = MakeTree(dir.path());
+  std::unique_ptr<brq::bench::ServerOverLink> server;
+  if (overLink) {
+    std::string why;
+    server = std::make_unique<brq::bench::ServerOverLink>(std::chrono::microseconds(500));
+    Check(server->Start(QFile::encodeName(file).toStdString(), why), "the register on the record server");
+  }
 
   brq::TestSeams seams;
   // Events are let through at their interval as in a shipped program, not
@@ -257,17 +271,20 @@ int main(int argc, char** argv) {
   EngineWalk engine(file);
   const QString pdf = dir.filePath(QStringLiteral("bench.pdf"));
 
-  enum Side { Walk, Calls, Record, Pdf, kSides };
+  enum Side { Walk, Calls, Record, Pdf, CallsLink, PdfLink, kSides };
   const char* names[kSides] = {"engine walk (BTRCALL get greater)", "the print's record calls",
-                               "print to the recording device", "print to PDF"};
+                               "print to the recording device", "print to PDF",
+                               "record calls, server over the link", "print to PDF, server over the link"};
+  const int sides = overLink ? kSides : CallsLink;
+  std::uint64_t linkTrips = 0;
   std::vector<double> seconds[kSides];
   std::vector<double> ratios[kSides];
   std::vector<double> pdfDevice;
   int pages = 0;
   for (int round = 0; round < rounds; ++round) {
     double s[kSides] = {};
-    for (int k = 0; k < kSides; ++k) {
-      const Side side = Side(round % 2 == 0 ? k : kSides - 1 - k);
+    for (int k = 0; k < sides; ++k) {
+      const Side side = Side(round % 2 == 0 ? k : sides - 1 - k);
       QElapsedTimer t;
       PrintRun run;
       switch (side) {
@@ -291,23 +308,45 @@ int main(int argc, char** argv) {
           run = Print(window, printers);
           pdfDevice.push_back(run.deviceSeconds);
           break;
+        case CallsLink:
+          server->OnChannel(1, [&] {
+            const std::uint64_t trips = brq::ServerExchanges();
+            t.start();
+            Check(PrintCalls() == kRecords, "the print's record calls over the link");
+            s[side] = double(t.nsecsElapsed()) / 1e9;
+            linkTrips = brq::ServerExchanges() - trips;
+          });
+          continue;
+        case PdfLink:
+          printers.open = [&](const QString&, const QString& name) { return brq::MakePdfPrintDevice(pdf, name); };
+          server->OnChannel(1, [&] {
+            t.start();
+            Print(window, printers);
+            s[side] = double(t.nsecsElapsed()) / 1e9;
+          });
+          continue;
         case kSides:
           break;
       }
       s[side] = double(t.nsecsElapsed()) / 1e9;
     }
-    for (int side = 0; side < kSides; ++side) {
+    for (int side = 0; side < sides; ++side) {
       seconds[side].push_back(s[side]);
-      ratios[side].push_back(s[side] / s[Walk]);
+      // Over the link: against the same on the local file.
+      ratios[side].push_back(s[side] / s[side == CallsLink ? Calls : side == PdfLink ? Pdf : Walk]);
     }
-    std::fprintf(stderr, "round %d of %d: walk %.3f s, calls %.3f s, record %.3f s, pdf %.3f s\n", round + 1, rounds,
+    std::fprintf(stderr, "round %d of %d: walk %.3f s, calls %.3f s, record %.3f s, pdf %.3f s", round + 1, rounds,
                  s[Walk], s[Calls], s[Record], s[Pdf]);
+    if (overLink) std::fprintf(stderr, "; over the link: calls %.3f s, pdf %.3f s", s[CallsLink], s[PdfLink]);
+    std::fprintf(stderr, "\n");
   }
 
   std::printf("%d records, %d pages a print, %d rounds\n\n", kRecords, pages, rounds);
   std::printf("%-34s %9s %9s   %-20s %5s\n", "", "median s", "records/s", "x walk q1  med   q3", "aim");
-  const double aims[kSides] = {0, 2.0, 0, 8.0};
-  for (int side = 0; side < kSides; ++side) {
+  const double aims[kSides] = {0, 2.0, 0, 8.0, 0, 1.5};
+  for (int side = 0; side < sides; ++side) {
+    if (side == CallsLink) std::printf("\n%-34s %9s %9s   %-20s %5s\n", "over the link (0.5 ms each way)", "", "",
+                                       "x local q1 med  q3", "");
     const Quartiles s = QuartilesOf(seconds[side]);
     const Quartiles r = QuartilesOf(ratios[side]);
     std::printf("%-34s %9.3f %9.0f   %5.2f %5.2f %5.2f  ", names[side], s.med, kRecords / s.med, r.q1, r.med, r.q3);
@@ -316,6 +355,7 @@ int main(int argc, char** argv) {
     else
       std::printf("\n");
   }
+  if (overLink) std::printf("round trips of the record calls over the link: %llu\n", (unsigned long long)linkTrips);
   const double pdfSeconds = QuartilesOf(seconds[Pdf]).med;
   const double device = QuartilesOf(pdfDevice).med;
   std::printf("\nPDF device (its own output, median): %.3f s, %.1f ms a page, %.0f%% of the print to PDF\n", device,

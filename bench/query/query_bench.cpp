@@ -8,7 +8,11 @@
 // again. Per line: the median time, and the quartiles of the per-round ratios
 // to the plain walk of the same round.
 //
-//   build/bench/query/query_bench [DIR] [RECORDS] [ROUNDS]
+//   build/bench/query/query_bench [--link] [DIR] [RECORDS] [ROUNDS]
+//
+// --link adds the listing with the register on the record server, reached
+// over a link that adds 0.5 ms each way (bench/benchlink.h), as one more
+// side of each round, with the ratios to the listing on the local file.
 //
 // DIR (default: the current directory) gets a temporary demo installation;
 // use a real disk. Window events run offscreen; the boxes are answered by the
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "bench/benchclock.h"
+#include "bench/benchlink.h"
 #include "bench/benchrecords.h"
 #include "engine/btrcall.h"
 #include "platform/qcp1252.h"
@@ -104,11 +109,14 @@ double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-  const int count = argc > 2 ? std::atoi(argv[2]) : 30000;
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+  std::vector<const char*> args(argv, argv + argc);
+  const bool overLink = args.size() > 1 && std::strcmp(args[1], "--link") == 0;
+  if (overLink) args.erase(args.begin() + 1);
+  const QString dir = args.size() > 1 ? QString::fromLocal8Bit(args[1]) : QDir::currentPath();
+  const int count = args.size() > 2 ? std::atoi(args[2]) : 30000;
+  const int rounds = args.size() > 3 ? std::atoi(args[3]) : 7;
   if (count < 1 || rounds < 1) {
-    std::fprintf(stderr, "usage: query_bench [DIR] [RECORDS] [ROUNDS]\n");
+    std::fprintf(stderr, "usage: query_bench [--link] [DIR] [RECORDS] [ROUNDS]\n");
     return 2;
   }
   QTemporaryDir tree(dir + QStringLiteral("/brq-query-bench-XXXXXX"));
@@ -123,19 +131,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "query_bench: the register could not be made\n");
     return 1;
   }
+  std::unique_ptr<bench::ServerOverLink> server;
+  if (overLink) {
+    std::string why;
+    server = std::make_unique<bench::ServerOverLink>(std::chrono::microseconds(500));
+    if (!server->Start(test::DataFilePath().toStdString(), why)) {
+      std::fprintf(stderr, "query_bench: the register on the record server: %s\n", why.c_str());
+      return 1;
+    }
+  }
   TestSeams seams;
   BenchClock clock;
   clock.Set(QDateTime(QDate(2022, 10, 17), QTime(9, 30, 0)));
   SetClock(&clock);
 
-  enum Line { kWalk, kLayer, kLayerEvery, kList, kListEvery, kLoad, kDelete, kLines };
+  enum Line { kWalk, kLayer, kLayerEvery, kList, kListEvery, kLoad, kDelete, kListLink, kLines };
   const char* names[kLines] = {"plain engine walk",
                                "record layer walk",
                                "record layer walk, pass every call",
                                "listing",
                                "listing, pass every call",
                                "start-up and listing",
-                               "delete and list again"};
+                               "delete and list again",
+                               "listing, server over the link"};
+  std::uint64_t linkTrips = 0;
   std::vector<double> ms[kLines];
   int lines = 0;
   bool failed = false;
@@ -189,6 +208,17 @@ int main(int argc, char** argv) {
           clock.everyCall = false;
           check(window->ListModel->rowCount() == lines, "the listing differs");
         },
+        [&] {
+          if (!server) return;
+          server->OnChannel(1, [&] {
+            const std::uint64_t trips = ServerExchanges();
+            t.restart();
+            window->FillRegisterList();
+            ms[kListLink].push_back(Ms(t));
+            linkTrips = ServerExchanges() - trips;
+          });
+          check(window->ListModel->rowCount() == lines, "the listing over the link differs");
+        },
     };
     const int n = int(std::size(sides));
     for (int k = 0; k < n; ++k) sides[(k + round) % n]();
@@ -216,6 +246,7 @@ int main(int argc, char** argv) {
   std::printf("%d records, %d lines, %d rounds; ratios to the plain walk of the same round\n", count, lines, rounds);
   std::printf("%-38s %9s   %6s %6s %6s  %s\n", "ms (median)", "time", "q1", "med", "q3", "aim");
   for (int l = 0; l < kLines; ++l) {
+    if (ms[l].empty()) continue;
     std::vector<double> ratios;
     for (size_t r = 0; r < ms[l].size(); ++r) ratios.push_back(ms[l][r] / ms[kWalk][r]);
     const double aim = l == kLayer ? 1.3 : l == kList ? 2.0 : 0;
@@ -223,6 +254,15 @@ int main(int argc, char** argv) {
                 Quantile(ratios, 0.5), Quantile(ratios, 0.75));
     if (aim > 0) std::printf("  %.1f%s", aim, Quantile(ratios, 0.5) <= aim ? "" : "  OVER");
     std::printf("\n");
+  }
+  if (server) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < ms[kListLink].size(); ++r) ratios.push_back(ms[kListLink][r] / ms[kList][r]);
+    const double med = Quantile(ratios, 0.5);
+    std::printf("\nthe listing, server over the link (0.5 ms each way) / local file: %.2f %.2f %.2f  2.0%s"
+                "  (%llu round trips a listing)\n",
+                Quantile(ratios, 0.25), med, Quantile(ratios, 0.75), med <= 2.0 ? "" : "  OVER",
+                static_cast<unsigned long long>(linkTrips));
   }
   return 0;
 }

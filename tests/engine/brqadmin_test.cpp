@@ -191,8 +191,17 @@ TEST_P(Admin, LocksShowsTheLockedRecords) {
   ASSERT_EQ(other.Status("op " + std::to_string(BtrOp::GetEqual + BtrOp::SingleLockNoWait) + " AA"), 0);
   const AdminRun r = Call({"locks", file_});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "file\tkey\tprocess\n" + file_ + "\t'AA'\t" + std::to_string(other.pid()) + "\n" + file_ +
-                       "\t'ÄÖ'\t" + std::to_string(::getpid()) + "\n");
+  // On the server the holder's program, process and machine; locally its process.
+  const auto holder = [&](const std::string& program, pid_t pid) {
+    if (GetParam() == Home::Local) return std::to_string(pid);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string head = program + " (process " + std::to_string(pid) + " on " + host + ", machine ";
+    const auto at = r.out.find(head);
+    return at == std::string::npos ? head + "?)" : r.out.substr(at, r.out.find('\n', at) - at);
+  };
+  EXPECT_EQ(r.out, "file\tkey\tprocess\n" + file_ + "\t'AA'\t" + holder("engine_child", other.pid()) + "\n" + file_ +
+                       "\t'ÄÖ'\t" + holder(program_invocation_short_name, ::getpid()) + "\n");
   other.Kill();
   ASSERT_EQ(ch.Plain(BtrOp::Unlock), 0);
   EXPECT_EQ(Call({"locks", file_}).out, "no locks\n");

@@ -39,7 +39,7 @@ std::string KeyOf(int n) { return RecordText(n, "").substr(0, 8); }
 TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasDone) {
   SmallDisk disk(GetParam(), GetParam() == Kind::Tmpfs ? 3 : 8);
   if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
-  DriveTree tree(Home::Local, disk.Path());
+  DriveTree tree(Home::Local, nullptr, disk.Path());
   const std::string path = tree.Create("FULL.BTR", 1000, 8);
   std::map<std::string, std::string> done;  // key -> the record as last written
   int next = 0;

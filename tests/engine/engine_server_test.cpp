@@ -1,8 +1,17 @@
 // What only the record server has: a server that cannot be reached or
-// refuses the connection, a database without files, and a connection the
-// server ends while a program edits a record or holds a transaction open.
+// refuses the connection, a database without files, a connection the
+// server ends while a program edits a record or holds a transaction open,
+// statements the server refuses inside a transaction or for a lock's
+// release, a server stopped under the programs, and the holder of a lock
+// whose program has ended.
+#include <libpq-fe.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "engine_support.h"
 
@@ -19,11 +28,132 @@ std::string Write(std::uint16_t op, const std::string& record) { return "write "
 // Ends, from the server's side, the sessions of the program `pid` (its
 // connections name it), and waits until they are gone.
 void EndSessionsOf(const DriveTree& tree, pid_t pid) {
-  EXPECT_EQ(PrivateRecordServer::Get().Exec(tree.database(),
+  EXPECT_EQ(tree.server()->Exec(tree.database(),
                                      "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
                                      " WHERE application_name LIKE 'brq:" +
                                          std::to_string(pid) + ":%'"),
             "");
+}
+
+// A session of the server's superuser in the test's database, held open
+// across engine calls.
+class AdminSession {
+ public:
+  explicit AdminSession(const DriveTree& tree)
+      : pg_(PQconnectdb(tree.server()->SocketSetting(tree.database()).c_str())) {
+    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+  }
+  ~AdminSession() { PQfinish(pg_); }
+  AdminSession(const AdminSession&) = delete;
+  AdminSession& operator=(const AdminSession&) = delete;
+  // The first value `sql` answers ("" when none), or "error: " and why.
+  std::string Exec(const std::string& sql) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+      if (PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
+    } else if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      out = std::string("error: ") + PQerrorMessage(pg_);
+    }
+    PQclear(r);
+    return out;
+  }
+
+ private:
+  PGconn* pg_;
+};
+
+// A login role of the programs' kind (not a superuser) with the rights on
+// the files made so far; this process's engine works as it until the role
+// is dropped again, however the test ends.
+class ProgramsRole {
+ public:
+  explicit ProgramsRole(const DriveTree& tree, const std::string& options = "")
+      : tree_(tree),
+        name_("brq_t" + std::to_string(::getpid()) + "_" + std::to_string(++made_)),
+        admin_(RecordServer()) {
+    EXPECT_EQ(tree.server()->Exec("postgres", "CREATE ROLE " + name_ + " LOGIN " + options), "");
+    EXPECT_EQ(tree.server()->Exec(tree.database(),
+                                  "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + name_),
+              "");
+    SetRecordServer(admin_ + " user=" + name_);
+  }
+  ~ProgramsRole() {
+    PositionBlock none{};
+    std::uint32_t len = 0;
+    EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+    SetRecordServer(admin_);
+    tree_.server()->Exec(tree_.database(), "DROP OWNED BY " + name_);
+    tree_.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_);
+  }
+  ProgramsRole(const ProgramsRole&) = delete;
+  ProgramsRole& operator=(const ProgramsRole&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  const DriveTree& tree_;
+  std::string name_;
+  std::string admin_;
+  static inline int made_ = 0;
+};
+
+// What the engine writes to the user's journal about failed connections,
+// caught while the object lives.
+class CaughtLog {
+ public:
+  CaughtLog() {
+    Lines().clear();
+    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
+  }
+  ~CaughtLog() { SetConnectFailureLog(nullptr); }
+  CaughtLog(const CaughtLog&) = delete;
+  CaughtLog& operator=(const CaughtLog&) = delete;
+  // The lines written since the last look.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Lines());
+    return out;
+  }
+
+ private:
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+};
+
+// A file of 20-byte records with 4-byte keys, holding `records`; its path.
+std::string FileWith(const DriveTree& tree, const std::string& name, std::initializer_list<const char*> records) {
+  const std::string path = tree.Create(name, 20, 4);
+  Channel a;
+  EXPECT_EQ(a.Open(DriveTree::Logical(name)), 0);
+  for (const char* r : records) EXPECT_EQ(a.Write(BtrOp::Insert, r), 0);
+  return path;
+}
+
+// The busy timeout of the handles opened while it lives; the usual 2 s
+// again afterwards, however the test ends.
+struct BusyTimeoutFor {
+  explicit BusyTimeoutFor(std::chrono::milliseconds timeout) { SetEngineBusyTimeout(timeout); }
+  ~BusyTimeoutFor() { SetEngineBusyTimeout(std::chrono::milliseconds(2000)); }
+  BusyTimeoutFor(const BusyTimeoutFor&) = delete;
+  BusyTimeoutFor& operator=(const BusyTimeoutFor&) = delete;
+};
+
+// Stat on a channel.
+int StatOf(Channel& ch) {
+  std::vector<std::uint8_t> stat(32);
+  std::uint32_t len = 32;
+  return BTRCALL(BtrOp::Stat, ch.block.data(), stat.data(), &len, ch.key.data(), ch.keyLength, 0);
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
 }
 
 TEST(EngineServer, StatusesOfOpen) {
@@ -60,22 +190,34 @@ TEST(EngineServer, StatusesOfOpen) {
 }
 
 // A server that is not there, or will not have us: the status of an engine
-// that is not started, at once and without a crash; the programs' own files
-// stay reachable once the setting is back.
+// that is not started, at once and without a crash, and the cause in the
+// user's journal, one line each (never the password); the programs' own
+// files stay reachable once the setting is back.
 TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
   DriveTree tree(Home::Server);
   tree.Create("GOOD.BTR", 20, 4);
   const std::string good = PrivateRecordServer::Get().Setting(tree.database());
-  const std::string settings[] = {
-      "host=" + tree.root() + "/no-server-here dbname=x connect_timeout=2",
-      good + " user=no_such_role",
-      PrivateRecordServer::Get().Setting("no_such_database"),
+  const struct {
+    std::string setting;
+    std::string cause;
+  } cases[] = {
+      {"host=" + tree.root() + "/no-server-here dbname=x connect_timeout=2 password=Sesam0pen",
+       tree.root() + "/no-server-here"},
+      {good + " user=no_such_role password=Sesam0pen", "role \"no_such_role\" does not exist"},
+      {PrivateRecordServer::Get().Setting("no_such_database"), "database \"no_such_database\" does not exist"},
+      {"host=" + tree.root() + " port=x", "invalid integer value \"x\" for connection option \"port\""},
   };
-  for (const auto& setting : settings) {
-    SCOPED_TRACE(setting);
-    SetRecordServer(setting);
+  CaughtLog log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SetRecordServer(c.setting);
     Channel ch;
     EXPECT_EQ(ch.Open(DriveTree::Logical("GOOD.BTR")), BtrStatus::ServerGone);
+    const auto lines = log.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("Sesam0pen"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find('\n'), std::string::npos) << lines[0];
   }
   SetRecordServer(good);
   Channel ch;
@@ -83,9 +225,10 @@ TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
 }
 
 // What a call costs over the network once its statements are prepared on
-// the connection: a read, a locked read, the update or the delete of the
-// record read under its lock (its lock given back with it), an insert and an
-// unlock are each one round trip.
+// the connection: a read, a locked read (also while another record is held,
+// whose lock it gives back), the update or the delete of the record read
+// under its lock (its lock given back with it), an insert and an unlock are
+// each one round trip.
 TEST(EngineServer, EachCallIsOneRoundTrip) {
   DriveTree tree(Home::Server);
   const std::string path = tree.Create("TRIPS.BTR", 20, 4);
@@ -104,6 +247,7 @@ TEST(EngineServer, EachCallIsOneRoundTrip) {
       {"locked get equal", [&] { return ch.Op(BtrOp::GetEqual + kLock, "BBBB"); }},
       {"update of the locked record", [&] { return ch.Write(BtrOp::Update, "BBBB edited"); }},
       {"locked get greater", [&] { return ch.Op(BtrOp::GetGreater + kLock, "BBBB"); }},
+      {"locked read of another record while one is held", [&] { return ch.Op(BtrOp::GetEqual + kLock, "AAAA"); }},
       {"unlock", [&] { return ch.Plain(BtrOp::Unlock); }},
       {"insert", [&] { return ch.Write(BtrOp::Insert, "X" + std::to_string(100 + inserted++)); }},
       {"locked read of the record inserted",
@@ -155,12 +299,7 @@ TEST(EngineServer, AConnectionEndedDuringAnEditLeavesTheRecordAsItWas) {
 // written, End says so, and no transaction stays open.
 TEST(EngineServer, AConnectionEndedInsideATransactionLeavesNothingOfIt) {
   DriveTree tree(Home::Server);
-  const std::string path = tree.Create("TXN.BTR", 20, 4);
-  {
-    Channel a;
-    ASSERT_EQ(a.Open(DriveTree::Logical("TXN.BTR")), 0);
-    for (const char* r : {"AAAA one", "BBBB two"}) ASSERT_EQ(a.Write(BtrOp::Insert, r), 0);
-  }
+  const std::string path = FileWith(tree, "TXN.BTR", {"AAAA one", "BBBB two"});
   const auto before = AllRecords(path);
   for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
     SCOPED_TRACE(end);
@@ -268,6 +407,278 @@ TEST(EngineServer, TwoDriveRootsShareOneFile) {
   ASSERT_EQ(b.Op(BtrOp::GetEqual, "AAAA"), 0);
   EXPECT_EQ(b.Record().substr(0, 11), "AAAA from a");
   ::setenv("VENK_DRIVES", tree.root().c_str(), 1);
+}
+
+// A statement the server refuses inside a transaction (here the holder
+// wait's, kept waiting past the busy timeout for a lock a superuser holds)
+// has ended the transaction: the call answers the refusal and so do the
+// transaction's later writes and End (Abort 0), never 0; the transaction is
+// rolled back on the server at once, so reads and the release of a lock
+// taken before Begin go on working, and nothing of the transaction stays.
+TEST(EngineServer, ATransactionTheServerEndedIsNeverReportedDone) {
+  DriveTree tree(Home::Server);
+  const std::string path = FileWith(tree, "LOST.BTR", {"AAAA one", "BBBB two"});
+  const auto before = AllRecords(path);
+  const BusyTimeoutFor shortWait(std::chrono::milliseconds(200));
+  for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
+    SCOPED_TRACE(end);
+    Channel a, b;
+    ASSERT_EQ(a.Open(DriveTree::Logical("LOST.BTR")), 0);
+    ASSERT_EQ(b.Open(DriveTree::Logical("LOST.BTR")), 0);
+    ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+    ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+    ASSERT_EQ(b.Plain(BtrOp::BeginTransaction), 0);
+    ASSERT_EQ(b.Write(BtrOp::Insert, "CCCC new"), 0);
+    {
+      AdminSession admin(tree);
+      ASSERT_EQ(admin.Exec("BEGIN; LOCK TABLE pg_catalog.pg_locks IN ACCESS EXCLUSIVE MODE"), "");
+      EXPECT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), BtrStatus::FileLocked);
+      ASSERT_EQ(admin.Exec("COMMIT"), "");
+    }
+    EXPECT_EQ(b.Op(BtrOp::GetEqual, "AAAA"), 0) << "reads go on";
+    EXPECT_EQ(StatOf(b), 0);
+    EXPECT_EQ(b.Write(BtrOp::Insert, "DDDD later"), BtrStatus::FileLocked);
+    EXPECT_EQ(b.Plain(BtrOp::Unlock), 0);
+    EXPECT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), 0) << "b's lock went with its Unlock";
+    EXPECT_EQ(b.Plain(end), end == BtrOp::EndTransaction ? BtrStatus::FileLocked : 0);
+    EXPECT_EQ(b.Plain(BtrOp::AbortTransaction), BtrStatus::NoTransaction);
+    EXPECT_EQ(AllRecords(path), before);
+    ASSERT_EQ(a.Plain(BtrOp::Unlock), 0);
+    EXPECT_TRUE(HeldLocks(path).empty());
+  }
+}
+
+// The server refuses the release of a lock (here the right to call it is
+// taken from the programs' role): Unlock says so, or an update whose
+// release went with it answers 0 for the write it kept; either way the
+// record stays locked, as the handle knows, and the release is made again
+// at the handle's next Unlock, End, Abort or Close.
+TEST(EngineServer, ALockWhoseReleaseFailedIsReleasedLater) {
+  DriveTree tree(Home::Server);
+  FileWith(tree, "RELEASE.BTR", {"AAAA one", "BBBB two"});
+  ProgramsRole role(tree);
+  const std::string unlock = "EXECUTE ON FUNCTION pg_advisory_unlock(int4, int4)";
+  const auto again = [](std::uint16_t end) {
+    return [end](Channel& b) {
+      const int st = b.Plain(BtrOp::BeginTransaction);
+      return st != 0 ? st : b.Plain(end);
+    };
+  };
+  const struct {
+    const char* what;
+    bool update;
+    std::function<int(Channel&)> retry;
+  } cases[] = {
+      {"Unlock, again by Unlock", false, [](Channel& b) { return b.Plain(BtrOp::Unlock); }},
+      {"Unlock, again at End", false, again(BtrOp::EndTransaction)},
+      {"Unlock, again at Abort", false, again(BtrOp::AbortTransaction)},
+      {"Update, again by Unlock", true, [](Channel& b) { return b.Plain(BtrOp::Unlock); }},
+      {"Update, again at Close", true, [](Channel& b) { return b.Plain(BtrOp::Close); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Channel a, b;
+    ASSERT_EQ(a.Open(DriveTree::Logical("RELEASE.BTR")), 0);
+    ASSERT_EQ(b.Open(DriveTree::Logical("RELEASE.BTR")), 0);
+    ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+    ASSERT_EQ(tree.server()->Exec(tree.database(), "REVOKE " + unlock + " FROM PUBLIC"), "");
+    if (c.update) {
+      EXPECT_EQ(b.Write(BtrOp::Update, std::string("BBBB ") + c.what), 0) << "the update was kept";
+    } else {
+      EXPECT_EQ(b.Plain(BtrOp::Unlock), BtrStatus::PermissionError);
+    }
+    EXPECT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), BtrStatus::RecordLocked);
+    ASSERT_EQ(tree.server()->Exec(tree.database(), "GRANT " + unlock + " TO PUBLIC"), "");
+    EXPECT_EQ(c.retry(b), 0);
+    EXPECT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), 0) << "released";
+    if (c.update) {
+      EXPECT_EQ(a.Record(), (std::string("BBBB ") + c.what).substr(0, 20));
+    }
+    ASSERT_EQ(a.Plain(BtrOp::Unlock), 0);
+  }
+}
+
+// However the connection goes (ended from the server's side, the server
+// stopped, the server crashed), over TCP or the server's socket, the next
+// call answers 20, also when it is the update of the record being edited;
+// the record stays as it was, and once the server is back the handle
+// connects again.
+TEST(EngineServer, ALostConnectionAnswers20HoweverItWasLost) {
+  OwnRecordServer server;
+  DriveTree tree(Home::Server, &server);
+  const std::string path = FileWith(tree, "GONE.BTR", {"AAAA as it was"});
+  const auto before = AllRecords(path);
+  const struct {
+    const char* how;
+    std::function<void()> lose;
+    std::function<void()> back;
+  } ways[] = {
+      {"ended by the server", [&] { EndSessionsOf(tree, ::getpid()); }, [] {}},
+      {"server stopped", [&] { ASSERT_TRUE(server.Halt(false)); }, [&] { ASSERT_TRUE(server.Resume()); }},
+      {"server crashed", [&] { ASSERT_TRUE(server.Halt(true)); }, [&] { ASSERT_TRUE(server.Resume()); }},
+  };
+  for (const std::string& setting : {server.Setting(tree.database()), server.SocketSetting(tree.database())}) {
+    SetRecordServer(setting);
+    Channel a;
+    ASSERT_EQ(a.Open(DriveTree::Logical("GONE.BTR")), 0);
+    for (const auto& w : ways) {
+      SCOPED_TRACE(setting + ": " + w.how);
+      ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+      w.lose();
+      EXPECT_EQ(a.Write(BtrOp::Update, "AAAA edited"), BtrStatus::ServerGone);
+      w.back();
+      EXPECT_EQ(AllRecords(path), before);
+      EXPECT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0) << "connected again";
+      ASSERT_EQ(a.Plain(BtrOp::Unlock), 0);
+    }
+  }
+}
+
+// The server's side of a workstation's connection probes a quiet
+// workstation within 15 s (the kernel's default is two hours), so the
+// locks of a workstation that lost its power or its network go within the
+// bound engine.h names.
+TEST(EngineServer, TheServerProbesAQuietWorkstationSoon) {
+  OwnRecordServer server;
+  DriveTree tree(Home::Server, &server);
+  tree.Create("QUIET.BTR", 20, 4);
+  Channel a;
+  ASSERT_EQ(a.Open(DriveTree::Logical("QUIET.BTR")), 0);
+  AdminSession admin(tree);
+  const std::string clientPort =
+      admin.Exec("SELECT client_port FROM pg_stat_activity WHERE client_port > 0 AND application_name LIKE 'brq:" +
+                 std::to_string(::getpid()) + ":%'");
+  ASSERT_FALSE(clientPort.empty());
+  // The server's socket of that connection in the kernel's table: its timer
+  // (2: the keepalive timer) and when it runs out, in clock ticks. Until
+  // the answers sent are acknowledged, the timer shown is the one that
+  // would send them again (1).
+  char local[32], remote[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", server.port());
+  std::snprintf(remote, sizeof remote, "0100007F:%04X", std::stoi(clientPort));
+  std::string timer;
+  for (int look = 0; look < 1000 && timer.rfind("02:", 0) != 0; ++look) {
+    if (look > 0) ::usleep(10000);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    timer.clear();
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, from, to, state, queues;
+      fields >> slot >> from >> to >> state >> queues >> timer;
+      if (from == local && to == remote) break;
+      timer.clear();
+    }
+  }
+  ASSERT_EQ(timer.size(), 11u) << "no socket " << local << " " << remote;
+  EXPECT_EQ(timer.substr(0, 2), "02");
+  const long ticks = std::stol(timer.substr(3), nullptr, 16);
+  EXPECT_LE(ticks, 15 * ::sysconf(_SC_CLK_TCK));
+}
+
+// A holder of this machine whose program has ended, while the server has
+// not yet ended its session: a locked read waits for it at most 2 s and
+// asks the server about every 50 ms, not in a tight loop; brqadmin locks
+// names the program, process and machine of every holder.
+TEST(EngineServer, TheWaitForAnEndedHolderAsksAtAnInterval) {
+  DriveTree tree(Home::Server);
+  const std::string path = tree.Create("HOLDER.BTR", 20, 4);
+  Channel a, b;
+  ASSERT_EQ(a.Open(DriveTree::Logical("HOLDER.BTR")), 0);
+  ASSERT_EQ(b.Open(DriveTree::Logical("HOLDER.BTR")), 0);
+  for (const char* r : {"AAAA one", "BBBB two"}) ASSERT_EQ(a.Write(BtrOp::Insert, r), 0);
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+  AdminSession admin(tree);
+  // How this process names itself to the server, with the id of a process
+  // that has ended in place of its own.
+  const std::string me = "brq:" + std::to_string(::getpid()) + ":";
+  const std::string mine =
+      admin.Exec("SELECT application_name FROM pg_stat_activity WHERE application_name LIKE '" + me + "%' LIMIT 1");
+  ASSERT_EQ(mine.rfind(me, 0), 0u);
+  const pid_t gone = EndedProcess();
+  const std::string ended = "brq:" + std::to_string(gone) + ":" + mine.substr(me.size());
+  const std::string setting = tree.server()->SocketSetting(tree.database());
+  const char* keywords[] = {"dbname", "application_name", nullptr};
+  const char* values[] = {setting.c_str(), ended.c_str(), nullptr};
+  PGconn* holder = PQconnectdbParams(keywords, values, 1);
+  ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+  const std::string file = admin.Exec("SELECT id FROM brq_file WHERE name = '/D/DAT/BRQ/HOLDER.BTR'");
+  PGresult* locked = PQexec(holder, ("SELECT pg_advisory_lock(" + file + ", id::int4) FROM brq_rec_" + file +
+                                     " WHERE k = 'AAAA'::bytea")
+                                        .c_str());
+  EXPECT_EQ(PQresultStatus(locked), PGRES_TUPLES_OK);
+  PQclear(locked);
+
+  // Asked 41 times at most, besides the read itself and its statements'
+  // first use on the connection.
+  const std::uint64_t before = ServerExchanges();
+  EXPECT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), BtrStatus::RecordLocked);
+  EXPECT_LE(ServerExchanges() - before, 2000u / 50 + 1 + 4);
+
+  std::vector<HeldLock> locks;
+  std::string error;
+  ASSERT_TRUE(ListHeldLocks(path, locks, error)) << error;
+  ASSERT_EQ(locks.size(), 2u);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  for (const auto& l : locks) {
+    SCOPED_TRACE(l.client);
+    EXPECT_NE(l.client.find("process " + std::to_string(l.key == "AAAA" ? gone : ::getpid())), std::string::npos);
+    EXPECT_NE(l.client.find(host), std::string::npos);
+    EXPECT_NE(l.client.find(program_invocation_short_name), std::string::npos);
+    EXPECT_NE(l.client.find(", machine "), std::string::npos);
+  }
+  PQfinish(holder);
+}
+
+// A server on the network is reached only over TLS with its certificate
+// checked (verify-full) unless the setting says otherwise; the server's own
+// socket needs no TLS. A refused password is refused like any other.
+TEST(EngineServer, AServerOnTheNetworkIsReachedOnlyOverCheckedTls) {
+  OwnRecordServer server;
+  DriveTree tree(Home::Server, &server);
+  tree.Create("TLS.BTR", 20, 4);
+  const std::string tcp = server.Setting(tree.database());
+  const std::string bare = tcp.substr(0, tcp.rfind(" sslmode="));
+  const struct {
+    std::string setting;
+    int status;
+  } cases[] = {
+      {bare, BtrStatus::ServerGone},
+      {bare + " sslmode=disable", 0},
+      {bare + " sslmode=prefer", 0},
+      {server.SocketSetting(tree.database()), 0},
+      {bare + " sslmode=disable passfile=/dev/null password=NotTheSecret", BtrStatus::ServerGone},
+  };
+  CaughtLog log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    SetRecordServer(c.setting);
+    Channel ch;
+    EXPECT_EQ(ch.Open(DriveTree::Logical("TLS.BTR")), c.status);
+    const auto lines = log.Take();
+    EXPECT_EQ(lines.size(), c.status == 0 ? 0u : 1u);
+    for (const auto& line : lines) EXPECT_EQ(line.find("NotTheSecret"), std::string::npos) << line;
+  }
+  SetRecordServer(tcp);
+}
+
+// A server that takes no more connections (all its slots, or all its
+// role's, are taken) answers its own status, not that of an engine that is
+// not started, and says why in the user's journal.
+TEST(EngineServer, AFullServerHasAStatusOfItsOwn) {
+  DriveTree tree(Home::Server);
+  tree.Create("FULL.BTR", 20, 4);
+  ProgramsRole role(tree, "CONNECTION LIMIT 1");
+  Channel a, b;
+  ASSERT_EQ(a.Open(DriveTree::Logical("FULL.BTR")), 0);
+  CaughtLog log;
+  EXPECT_EQ(b.Open(DriveTree::Logical("FULL.BTR")), BtrStatus::ServerFull);
+  const auto lines = log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("too many connections for role \"" + role.name() + "\""), std::string::npos) << lines[0];
+  ASSERT_EQ(a.Plain(BtrOp::Close), 0);
+  EXPECT_EQ(b.Open(DriveTree::Logical("FULL.BTR")), 0);
 }
 
 }  // namespace

@@ -26,34 +26,20 @@
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "engine/recordfile.h"
+#include "tests/support/homes.h"
 #include "tests/support/recordserver.h"
 
 namespace brq::test {
 
-enum class Home { Local, Server };
-
-inline void PrintTo(Home home, std::ostream* os) { *os << (home == Home::Server ? "Server" : "Local"); }
-
-// The home of the running test: its parameter, or the local files.
-inline Home HomeOfThisTest() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const char* param = info ? info->value_param() : nullptr;
-  return param && std::string_view(param) == "Server" ? Home::Server : Home::Local;
-}
-
-using OnBothHomes = ::testing::TestWithParam<Home>;
-
-#define BRQ_ON_BOTH_HOMES(Suite)                                                                          \
-  INSTANTIATE_TEST_SUITE_P(Homes, Suite, ::testing::Values(::brq::test::Home::Local, ::brq::test::Home::Server), \
-                           [](const auto& info) { return info.param == ::brq::test::Home::Server ? "Server" : "Local"; })
-
-// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it, in the
-// folder `parent` (the system's temporary folder when empty); on the server
-// home also a fresh database of the private record server, set as the record
-// server of this process and of the programs it starts.
+// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it, in the folder
+// `parent` (the system's temporary folder when empty); on the server home
+// also a fresh database of the private record server (or of `server`), set
+// as the record server of this process and of the programs it starts.
 class DriveTree {
  public:
-  explicit DriveTree(Home home = HomeOfThisTest(), const std::string& parent = {}) : home_(home) {
+  explicit DriveTree(Home home = HomeOfThisTest(), PrivateRecordServer* server = nullptr,
+                     const std::string& parent = {})
+      : home_(home), server_(server ? server : home == Home::Server ? &PrivateRecordServer::Get() : nullptr) {
     std::string templ =
         ((parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent)) / "brqengine.XXXXXX")
             .string();
@@ -61,8 +47,8 @@ class DriveTree {
     std::filesystem::create_directories(root_ + "/D/DAT/BRQ");
     ::setenv("VENK_DRIVES", root_.c_str(), 1);
     if (home_ == Home::Server) {
-      database_ = PrivateRecordServer::Get().CreateDatabase();
-      const std::string setting = PrivateRecordServer::Get().Setting(database_);
+      database_ = server_->CreateDatabase();
+      const std::string setting = server_->Setting(database_);
       SetRecordServer(setting);
       ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
     }
@@ -74,7 +60,7 @@ class DriveTree {
     if (home_ == Home::Server) {
       SetRecordServer("");
       ::unsetenv("BRQ_RECORD_SERVER");
-      PrivateRecordServer::Get().DropDatabase(database_);
+      server_->DropDatabase(database_);
     }
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
@@ -85,6 +71,8 @@ class DriveTree {
   const std::string& root() const { return root_; }
   Home home() const { return home_; }
   const std::string& database() const { return database_; }
+  // The server of the files (null on the local disk).
+  PrivateRecordServer* server() const { return server_; }
   // What names D:\DAT\BRQ\<name> for the admin routines and EngineOpenPath:
   // its real path, or its name on the server.
   std::string Real(std::string_view name) const {
@@ -105,6 +93,7 @@ class DriveTree {
 
  private:
   Home home_;
+  PrivateRecordServer* server_;
   std::string root_;
   std::string database_;
 };

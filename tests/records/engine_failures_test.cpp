@@ -111,15 +111,27 @@ TEST_F(EngineFailureTest, EachChannelStatusHasItsReport) {
   const QString sign = SignPath();
   const QString status2 = kPara + kStatusHint + kPara + QStringLiteral("StatusKod:  2");
 
-  // The engine not started: one report, nothing open.
-  standIn->Fail(0, 20);
+  // The engine not started, or a record server that takes no more
+  // connections: one report of its own, nothing open.
   qint16 result = 9;
-  OpenSignFile(3, result);
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(CallFrame.Status, 20);
-  EXPECT_EQ(ChannelTable[3].IsOpen, 0);
-  ASSERT_EQ(seams->boxes.seen.size(), 1u);
-  EXPECT_EQ(seams->boxes.seen[0].text, QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!") + kClosing);
+  const struct {
+    qint16 status;
+    QString text;
+  } unopened[] = {
+      {20, QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")},
+      {161, QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!")},
+  };
+  for (const auto& c : unopened) {
+    SCOPED_TRACE(c.status);
+    seams->boxes.seen.clear();
+    standIn->Fail(0, c.status);
+    OpenSignFile(3, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(CallFrame.Status, c.status);
+    EXPECT_EQ(ChannelTable[3].IsOpen, 0);
+    ASSERT_EQ(seams->boxes.seen.size(), 1u);
+    EXPECT_EQ(seams->boxes.seen[0].text, c.text + kClosing);
+  }
 
   // Another open status.
   seams->boxes.seen.clear();

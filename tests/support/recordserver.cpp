@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +51,48 @@ std::string FolderSetting(const std::string& folder, const std::string& database
   return "host=" + folder + " user=brq dbname=" + database;
 }
 
+// A TCP port of 127.0.0.1 free at the moment.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 }  // namespace
+
+bool PrivateRecordServer::StartOwn(int port) {
+  std::string templ = (std::filesystem::temp_directory_path() / "brqrs.XXXXXX").string();
+  if (!::mkdtemp(templ.data())) return false;
+  folder_ = templ;
+  port_ = port;
+  // The guard first: whatever becomes of this process, the server goes.
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  guardPid_ = ::fork();
+  if (guardPid_ == 0) {
+    ::setsid();  // not in the test's process group: a kill of the group leaves the guard to clean up
+    ::close(pipeFds[1]);
+    ::dup2(pipeFds[0], 0);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::execl(kScript, kScript, "watch", templ.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[0]);
+  guard_ = pipeFds[1];
+  std::vector<std::string> args{"start", folder_};
+  if (port != 0) args.push_back(std::to_string(port));
+  return RunScript(args) == 0;
+}
 
 PrivateRecordServer& PrivateRecordServer::Get() {
   static PrivateRecordServer* server = [] {
@@ -61,28 +104,7 @@ PrivateRecordServer& PrivateRecordServer::Get() {
       return s;
     }
 #endif
-    std::string templ = (std::filesystem::temp_directory_path() / "brqrs.XXXXXX").string();
-    if (!::mkdtemp(templ.data())) {
-      std::fprintf(stderr, "record server: no temporary folder\n");
-      std::abort();
-    }
-    s->folder_ = templ;
-    // The guard first: whatever becomes of this process, the server goes.
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) std::abort();
-    s->guardPid_ = ::fork();
-    if (s->guardPid_ == 0) {
-      ::setsid();  // not in the test's process group: a kill of the group leaves the guard to clean up
-      ::close(pipeFds[1]);
-      ::dup2(pipeFds[0], 0);
-      const int devnull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devnull, 1);
-      ::execl(kScript, kScript, "watch", templ.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipeFds[0]);
-    s->guard_ = pipeFds[1];
-    if (RunScript({"start", s->folder_}) != 0) {
+    if (!s->StartOwn(0)) {
       std::fprintf(stderr, "record server: tools/record-server start %s failed\n", s->folder_.c_str());
       std::abort();
     }
@@ -101,10 +123,16 @@ PrivateRecordServer::~PrivateRecordServer() {
   }
 }
 
-std::string PrivateRecordServer::Setting(const std::string& database) const { return FolderSetting(folder_, database); }
+std::string PrivateRecordServer::Setting(const std::string& database) const {
+  if (port_ != 0) {
+    return "host=127.0.0.1 port=" + std::to_string(port_) + " user=brq dbname=" + database + " passfile=" + folder_ +
+           "/pgpass sslmode=disable";
+  }
+  return FolderSetting(folder_, database);
+}
 
 std::string PrivateRecordServer::Exec(const std::string& database, const std::string& sql) {
-  PGconn* pg = PQconnectdb(Setting(database).c_str());
+  PGconn* pg = PQconnectdb(SocketSetting(database).c_str());
   std::string error;
   if (PQstatus(pg) != CONNECTION_OK) {
     error = PQerrorMessage(pg);
@@ -127,5 +155,21 @@ std::string PrivateRecordServer::CreateDatabase() {
 void PrivateRecordServer::DropDatabase(const std::string& name) {
   Exec("postgres", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
+
+OwnRecordServer::OwnRecordServer() {
+  const int port = FreePort();
+  if (port == 0 || !StartOwn(port)) throw std::runtime_error("record server: no server of the test's own");
+}
+
+std::string PrivateRecordServer::SocketSetting(const std::string& database) const {
+  // The socket's name carries the port.
+  return FolderSetting(folder_, database) + (port_ != 0 ? " port=" + std::to_string(port_) : "");
+}
+
+bool OwnRecordServer::Halt(bool immediate) {
+  return RunScript({"halt", folder_, immediate ? "immediate" : "fast"}) == 0;
+}
+
+bool OwnRecordServer::Resume() { return RunScript({"resume", folder_}) == 0; }
 
 }  // namespace brq::test

@@ -16,8 +16,13 @@ class PrivateRecordServer {
   // process (with the reason) when none can be started.
   static PrivateRecordServer& Get();
 
-  // The setting (BRQ_RECORD_SERVER) that reaches database `database`.
+  // The setting (BRQ_RECORD_SERVER) that reaches database `database`, and
+  // one that reaches it over the server's socket (the same but for a server
+  // on TCP).
   std::string Setting(const std::string& database) const;
+  // The folder of its Unix socket (for a link to it: tests/support/delaylink.h).
+  const std::string& SocketFolder() const { return folder_; }
+  std::string SocketSetting(const std::string& database) const;
   // A fresh, empty database; its name.
   std::string CreateDatabase();
   // Drops it, ending any session still in it.
@@ -29,12 +34,34 @@ class PrivateRecordServer {
   PrivateRecordServer(const PrivateRecordServer&) = delete;
   PrivateRecordServer& operator=(const PrivateRecordServer&) = delete;
 
- private:
+ protected:
   PrivateRecordServer() = default;
+  // Starts a fresh server in a new temporary folder, guarded; `port`: also
+  // on TCP at 127.0.0.1 (0: no TCP). False when it cannot be started.
+  bool StartOwn(int port);
+
   std::string folder_;
+  int port_ = 0;
+
+ private:
   int guard_ = -1;       // our end of the pipe to the guard process (own server only)
   int guardPid_ = -1;
   int databases_ = 0;
+};
+
+// A server of one test's own, for a test that stops it under the engine or
+// reaches it over TCP: started fresh, on TCP at 127.0.0.1 with a password
+// from its password file, and gone when the object goes (or the test
+// process, however it ends).
+class OwnRecordServer : public PrivateRecordServer {
+ public:
+  OwnRecordServer();
+  // Setting reaches it over TCP.
+  int port() const { return port_; }
+  // Stops it, keeping its data (`immediate`: as a crash would), and starts
+  // it again on its data; false when the script fails.
+  bool Halt(bool immediate);
+  bool Resume();
 };
 
 }  // namespace brq::test

@@ -53,7 +53,7 @@ class PrintWindow : public MasterWindow {
   void PrintRegisterLine(qint16& result);
 
   // The records of an interval, FROM to TO, as the print reads them (see
-  // RegisterWalk): one record call a record.
+  // RegisterWalk): one record call a record, read ahead in batches.
   using IntervalWalk = RegisterWalk;
   static IntervalWalk BeginIntervalWalk(const QString& from, const QString& to);
 
