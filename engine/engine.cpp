@@ -186,6 +186,17 @@ class CountedWrite {
   storage::WriteCount* w_;
 };
 
+// A handle that writes must count its writes, or another program's locked
+// read could take an older record for the one that stands. Where its count
+// could not be mapped at Open (no room on the disk for it then), it tries
+// again; while it still cannot, the write answers the disk's status.
+int EnsureWriteCount(Handle& h) {
+  if (h.writes || h.readOnly || h.lockType != F_WRLCK || h.lockFd < 0) return Success;
+  h.writes = storage::MapWriteCount(h.lockFd, true);
+  if (h.writes) return Success;
+  return errno == ENOSPC || errno == EDQUOT ? DiskFull : IoError;
+}
+
 int SetByteLock(int fd, std::int64_t rec, short type) {
   struct flock fl {};
   fl.l_type = type;
@@ -220,7 +231,10 @@ int Step(Handle& h, Stmt s) {
   return rc == SQLITE_DONE ? Success : storage::StatusOf(rc);
 }
 
-int StartTransaction(Handle& h) { return Step(h, kBegin); }
+int StartTransaction(Handle& h) {
+  if (int st = EnsureWriteCount(h); st != Success) return st;
+  return Step(h, kBegin);
+}
 
 int FinishTransaction(Handle& h, bool commit) {
   int status = Success;
@@ -410,8 +424,9 @@ int Call::Update() {
   if (int st = CurrentForWrite(rec, true); st != Success) return st;
   // First as an update that keeps the key (it writes the record's page
   // only); when that finds nothing, the key changed or the record did.
-  int status = Conflict;
-  {
+  int status = EnsureWriteCount(h);
+  if (status == Success) {
+    status = Conflict;
     CountedWrite counted(h, !h.inTransaction);  // the commit, while the lock is held
     for (Stmt which : {kUpdateData, kUpdate}) {
       Use upd(Statement(h, which));
@@ -440,8 +455,8 @@ int Call::Update() {
 int Call::Delete() {
   std::int64_t rec = 0;
   if (int st = CurrentForWrite(rec, false); st != Success) return st;
-  int status = Success;
-  {
+  int status = EnsureWriteCount(h);
+  if (status == Success) {
     CountedWrite counted(h, !h.inTransaction);
     Use del(Statement(h, kDelete));
     if (!del) {

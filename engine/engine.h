@@ -8,7 +8,11 @@
 // handles of one process as between processes, and the kernel drops them when
 // a process ends however it ends; the lock file's first bytes count the
 // writes in progress and done (engine/storage.h), which spares most locked
-// reads a second read. Everything runs inside the calling process.
+// reads a second read. Everything runs inside the calling process. A full
+// disk never ends the program: nothing the engine or SQLite maps is left for
+// the disk to find room for later (engine/vfs.h), a call that finds no room
+// answers 18 (Open too, where the WAL index of a program that died must be
+// rebuilt), and the file takes writes again once there is room.
 //
 // The second home: a PostgreSQL server shared by several workstations. The
 // installation names it in the environment variable BRQ_RECORD_SERVER, a

@@ -20,6 +20,7 @@
 #include "engine/serverfile.h"
 #include "engine/server.h"
 #include "engine/storage.h"
+#include "engine/vfs.h"
 #include "platform/base/cp1252.h"
 
 namespace brq {
@@ -166,7 +167,7 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
   }
   if (!CreateEmpty(path, 0666, error)) return false;
   sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, storage::RecordFileVfs()) == SQLITE_OK;
   if (!ok) error = path + ": " + sqlite3_errmsg(db);
   ok = ok && Exec(db,
                   "PRAGMA page_size=" + std::to_string(kPageSize) + ";" +
@@ -317,7 +318,7 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
   }
   if (!CreateEmpty(copy, st.st_mode & 0666, error)) return false;
   sqlite3* dst = nullptr;
-  bool ok = sqlite3_open_v2(copy.c_str(), &dst, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  bool ok = sqlite3_open_v2(copy.c_str(), &dst, SQLITE_OPEN_READWRITE, storage::RecordFileVfs()) == SQLITE_OK;
   if (ok) {
     sqlite3_busy_timeout(dst, kAdminBusyTimeoutMs);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src.get(), "main");

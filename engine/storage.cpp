@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/vfs.h"
 
 namespace brq::storage {
 
@@ -120,13 +121,14 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
 
   sqlite3* db = nullptr;
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, RecordFileVfs());
   if (rc == SQLITE_OK && readOnly && !ReadOnlyWorks(db) && !HasWalContent(path)) {
     // A folder nobody may write (read-only media) and no WAL index there: a
     // file that is not being written cannot change while it is read.
     sqlite3_close(db);
     db = nullptr;
-    rc = sqlite3_open_v2(("file:" + UriPath(path) + "?immutable=1").c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+    rc = sqlite3_open_v2(("file:" + UriPath(path) + "?immutable=1").c_str(), &db, flags | SQLITE_OPEN_URI,
+                         RecordFileVfs());
   }
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
@@ -172,11 +174,35 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
 
 std::string LockSidecarPath(const std::string& path) { return path + ".lck"; }
 
+namespace {
+
+// The count's page allocated (and the file made long enough): a page the
+// engine maps is never one the disk has yet to find room for, where the
+// first store into it on a full disk would be a SIGBUS. A file system that
+// cannot allocate ahead (some network ones) only has the file made long enough.
+bool AllocateWriteCount(int fd) {
+  int rc;
+  do {
+    rc = ::fallocate(fd, 0, 0, sizeof(WriteCount));
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno != EOPNOTSUPP) return false;
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 &&
+         (st.st_size >= static_cast<off_t>(sizeof(WriteCount)) || ::ftruncate(fd, sizeof(WriteCount)) == 0);
+}
+
+}  // namespace
+
 WriteCount* MapWriteCount(int fd, bool writable) {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return nullptr;
-  if (st.st_size < static_cast<off_t>(sizeof(WriteCount)) &&
-      (!writable || ::ftruncate(fd, sizeof(WriteCount)) != 0)) {
+  if (writable) {
+    if (!AllocateWriteCount(fd)) return nullptr;
+  } else if (st.st_size < static_cast<off_t>(sizeof(WriteCount)) || ::lseek(fd, 0, SEEK_DATA) != 0) {
+    // A reader cannot allocate: a count that is not there yet (a file
+    // system hole, which even a read would have to allocate on a tmpfs) is
+    // not mapped, and every locked read reads again.
     return nullptr;
   }
   void* p = ::mmap(nullptr, sizeof(WriteCount), writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
@@ -202,6 +228,7 @@ int OpenLockSidecar(const std::string& path) {
   fd = ::open(lck.c_str(), kFlags | O_CREAT | O_EXCL, mode);
   if (fd >= 0) {
     ::fchmod(fd, mode);  // not narrowed by the umask: whoever may use the file may lock in it
+    AllocateWriteCount(fd);  // where the disk is full now, the first handle that writes tries again
     return fd;
   }
   if (errno == EEXIST) return ::open(lck.c_str(), kFlags);

@@ -88,8 +88,10 @@ struct WriteCount {
   std::uint64_t started;
   std::uint64_t finished;
 };
-// Maps the count of the lock file `fd` (made long enough when `writable`);
-// null when it cannot be mapped.
+// Maps the count of the lock file `fd`; null when it cannot be mapped.
+// Writable: its page allocated first, so that no store into it can meet a
+// full disk (errno ENOSPC or EDQUOT when the disk has no room for it now).
+// Read-only: only a count whose page is there already.
 WriteCount* MapWriteCount(int fd, bool writable);
 void UnmapWriteCount(WriteCount* count);
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include "platform/runerror.h"
 #include "platform/textio.h"
@@ -29,6 +30,19 @@ void SubstituteWindowsFonts() {
   (void)done;
 }
 
+// Whether a font configuration would have fontconfig read another file: an
+// <include> element, or an entity its document type declares (which may
+// name a file). One that cannot be read through counts as such.
+bool NamesOtherFiles(const QByteArray& text) {
+  QXmlStreamReader xml(text);
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("include")) return true;
+    if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) return true;
+  }
+  return xml.hasError();
+}
+
 }  // namespace
 
 std::optional<QByteArray> InstalledFontConfiguration(const char* argv0) {
@@ -41,6 +55,7 @@ std::optional<QByteArray> InstalledFontConfiguration(const char* argv0) {
   const RuntimeError pending = PendingError();
   auto text = ReadSharedTextFile(QFile::decodeName(program.left(slash + 1) + "FONTS.CONF"));
   PendingError() = pending;
+  if (text && NamesOtherFiles(*text)) return std::nullopt;
   return text;
 }
 

@@ -24,8 +24,11 @@ void LoadFontConfiguration(const char* argv0);
 
 // The installed font configuration: FONTS.CONF in the folder of the program
 // `argv0`, read as the system's shared text files are (without blocking, only
-// a regular file, at most kMaxTextFileBytes, textio.h). Nothing when there is
-// none or it is anything else (a named pipe, a device, a larger file): the
+// a regular file, at most kMaxTextFileBytes, textio.h). It must be complete
+// in itself: fontconfig would follow an <include> (or an entity of its
+// document type) with a blocking open and an unbounded read. Nothing when
+// there is none, it is anything else (a named pipe, a device, a larger
+// file), it names another file to read, or it is no well-formed XML: the
 // program then draws with the system's configuration.
 std::optional<QByteArray> InstalledFontConfiguration(const char* argv0);
 

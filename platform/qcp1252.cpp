@@ -8,15 +8,20 @@ namespace brq {
 // buffer of 1024 characters goes through them on every record call).
 QString FromCp1252(QByteArrayView bytes) {
   QString out(bytes.size(), Qt::Uninitialized);
-  QChar* d = out.data();
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    *d++ = QChar(static_cast<char16_t>(b < 0x80 || b >= 0xA0 ? b : Cp1252ToUnicode(b)));
-  }
+  FromCp1252(bytes, out.data());
   return out;
 }
 
-QByteArray ToCp1252(const QString& text, bool* ok) {
+void FromCp1252(QByteArrayView bytes, QChar* out) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    *out++ = QChar(static_cast<char16_t>(b < 0x80 || b >= 0xA0 ? b : Cp1252ToUnicode(b)));
+  }
+}
+
+QByteArray ToCp1252(const QString& text, bool* ok) { return ToCp1252(QStringView(text), ok); }
+
+QByteArray ToCp1252(QStringView text, bool* ok) {
   QByteArray out(text.size(), Qt::Uninitialized);
   char* d = out.data();
   bool all = true;
@@ -42,6 +47,8 @@ bool IsCp1252(QChar c) {
 }
 
 QChar Cp1252Upper(QChar c) {
+  // ASCII, most of every text, without the Unicode tables.
+  if (c.unicode() < 0x80) return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - 0x20) : c;
   QChar u = c.toUpper();
   return IsCp1252(u) ? u : c;
 }

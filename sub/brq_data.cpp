@@ -64,11 +64,17 @@ const QList<RegisterTable>& RegisterTables() {
   return tables;
 }
 
-const RegisterTable* FindRegisterTable(const QString& tableCode) {
+namespace {
+
+const RegisterTable* FindTable(QStringView tableCode) {
   for (const RegisterTable& t : RegisterTables())
     if (t.tableCode == tableCode) return &t;
   return nullptr;
 }
+
+}  // namespace
+
+const RegisterTable* FindRegisterTable(const QString& tableCode) { return FindTable(tableCode); }
 
 const RegisterTable* FindProgramTable(const QString& program) {
   for (const RegisterTable& t : RegisterTables())
@@ -78,8 +84,9 @@ const RegisterTable* FindProgramTable(const QString& program) {
 
 QString TableCode(const QString& kod) {
   // PTK before PT: a language-coded key holds a digit in its third column.
-  if (FindRegisterTable(kod.left(3))) return kod.left(3);
-  return FindRegisterTable(kod.left(2)) ? kod.left(2) : kod.left(3);
+  // Looked up on views: the normaliser asks for the table code of every record.
+  const QStringView k(kod);
+  return FindTable(k.left(3)) || !FindTable(k.left(2)) ? kod.left(3) : kod.left(2);
 }
 
 QString EntryCode(const QString& kod) { return kod.mid(TableCode(kod).size()); }

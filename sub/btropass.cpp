@@ -245,10 +245,13 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
     return;
   }
   // The engine reads and writes the file's record length of the buffer and
-  // no more: only that part goes to it and comes back converted.
+  // no more: only that part goes to it and comes back converted, into
+  // RecordBuffer in place. RecordBuffer has its full size when the dispatcher
+  // prepared it; any other is brought to it, and only on success.
   const qsizetype used = w.DataLength;
-  QString buffer = RecordBuffer.leftJustified(kRecordBufferSize, QLatin1Char(' '), true);
-  QByteArray data = ToCp1252(buffer.first(used));
+  const bool fullSize = RecordBuffer.size() == kRecordBufferSize;
+  QString padded = fullSize ? QString() : RecordBuffer.leftJustified(kRecordBufferSize, QLatin1Char(' '), true);
+  QByteArray data = ToCp1252(QStringView(fullSize ? RecordBuffer : padded).first(used));
   QByteArray key = ToCp1252(w.PaddedKey.leftJustified(w.KeyLength, QLatin1Char(' '), true));
   auto block = w.PositionBlock;
   std::uint32_t length = static_cast<std::uint32_t>(w.DataLength);
@@ -260,8 +263,8 @@ void CallEngine(qint16 lockFlag, qint16& operation) {
   w.EngineStatus = status;
   CallFrame.Status = status;
   if (status == 0) {
-    buffer.replace(0, used, FromCp1252(data));
-    RecordBuffer = buffer;
+    if (!fullSize) RecordBuffer = padded;
+    FromCp1252(data, RecordBuffer.data());
     w.PaddedKey = FromCp1252(key);
     w.PositionBlock = block;
     c.PositionBlock = block;

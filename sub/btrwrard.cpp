@@ -5,6 +5,7 @@
 // record locked by another program for as long as the user waits, and keeps
 // the channel's last key. Also the channel-file check and the transactions.
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "platform/qcp1252.h"
@@ -28,6 +29,14 @@ struct UnderWay {
 };
 
 enum class Outcome { Done, Success, Conflict };
+
+// RecordBuffer as a buffer of blanks, copied in place: every step of a walk
+// starts from one.
+void BlankRecordBuffer() {
+  static const QString blanks(kRecordBufferSize, QLatin1Char(' '));
+  RecordBuffer.resize(kRecordBufferSize);
+  std::memcpy(RecordBuffer.data(), blanks.constData(), sizeof(QChar) * kRecordBufferSize);
+}
 
 QString Dotted(QString text) { return text.replace(QLatin1Char(' '), kMiddleDotChar); }
 
@@ -294,7 +303,9 @@ void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qi
   const QString paddedKey = key.leftJustified(c.KeyLength, QLatin1Char(' '));
   const qint16 operation = RecordWork.Operation;
   const qint16 lockFlag = RecordWork.LockFlag;
-  const QString callerRecord = RecordBuffer.left(c.RecordLength);
+  // A read or step starts from a blank buffer; only the other requests send
+  // the caller's record.
+  const QString callerRecord = operation >= 5 ? QString() : RecordBuffer.left(c.RecordLength);
 
   while (true) {
     RecordWork.PositionBlock = c.PositionBlock;
@@ -304,7 +315,7 @@ void ExecuteRecordOperationOnce(QString& key, qint16& status, qint16 channel, qi
     RecordWork.OperationWord = QStringLiteral("KONTROLL");
     RequestedKey = paddedKey;
     if (operation >= 5) {
-      RecordBuffer = QString(kRecordBufferSize, QLatin1Char(' '));
+      BlankRecordBuffer();
     } else if (operation == 2) {
       RecordBuffer = (paddedKey + callerRecord.mid(c.KeyLength)).leftJustified(kRecordBufferSize, QLatin1Char(' '));
     } else {

@@ -1,5 +1,7 @@
 #include "sub/messages.h"
 
+#include <QStringBuilder>
+
 #include "platform/qcp1252.h"
 #include "platform/runerror.h"
 #include "platform/seams.h"
@@ -126,7 +128,9 @@ void FormatDate8(const QString& value, QString& result) {
   d.remove(QLatin1Char('-'));
   d.remove(QLatin1Char(' '));
   if (d.size() == 8) {
-    result = d.left(4) + QLatin1Char('-') + d.mid(4, 2) + QLatin1Char('-') + d.mid(6, 2);
+    // In one piece: a listing formats the date of every record.
+    const QStringView v(d);
+    result = v.first(4) % QLatin1Char('-') % v.sliced(4, 2) % QLatin1Char('-') % v.sliced(6, 2);
     return;
   }
   if (!d.isEmpty()) ReportBadDateParameter(value);

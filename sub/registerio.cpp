@@ -5,6 +5,7 @@
 #include "sub/messages.h"
 #include "sub/records.h"
 #include "sub/registerwalk.h"
+#include "sub/spartblt.h"
 #include "sub/states.h"
 
 namespace brq {
@@ -87,6 +88,17 @@ void EndRegisterWalk(RegisterWalk& walk) {
   ExecuteRecordOperation(key, status, walk.channel, 0);
   CallFrame = saved;
   walk.lockAsked = false;
+}
+
+QString RunningNumber(qint32 count, bool& overflowShown) {
+  QString number = QString::number(count);
+  if (number.size() > 3 && overflowShown) return number;
+  const Notice overflow = PadBeforeBlanks(number, 3);
+  if (!overflow.isEmpty()) {
+    overflowShown = true;
+    (void)Show(overflow);
+  }
+  return number;
 }
 
 void ReadRegisterCode(qint16 channel, const QString& prefix, const QString& code, qint16& result) {

@@ -32,4 +32,10 @@ bool NextRegisterWalkRecord(RegisterWalk& walk, qint16& result);
 // may hold, without touching the call frame or the abort state.
 void EndRegisterWalk(RegisterWalk& walk);
 
+// The running number of a record the listing or the print gives, with blanks
+// before it up to three characters. From 1000 on the number keeps all its
+// digits and the overflow notice is shown the first time (`overflowShown` is
+// then set); after that it is not built again for every line.
+QString RunningNumber(qint32 count, bool& overflowShown);
+
 }  // namespace brq

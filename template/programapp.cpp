@@ -1,10 +1,13 @@
 #include "template/programapp.h"
 
 #include <QThreadPool>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "platform/fonts.h"
+#include "platform/session.h"
 #include "platform/runerror.h"
 #include "platform/workstation.h"
 #include "sub/globals.h"
@@ -43,9 +46,16 @@ bool RunHandlerGuarded(const std::function<bool()>& deliver, const QString& wher
 
 namespace {
 
-// What has to be in place before the application object is made: the font
+// What has to be in place before the application object is made: a
+// display to draw on (without one the toolkit would end the program with
+// its own text; the program says why in one line instead) and the font
 // configuration (platform/fonts.h).
 int& BeforeApplication(int& argc, char** argv) {
+  const QString missing = MissingDisplayMessage(argc, argv);
+  if (!missing.isEmpty()) {
+    std::fprintf(stderr, "%s\n", missing.toLocal8Bit().constData());
+    std::exit(1);
+  }
   LoadFontConfiguration(argc > 0 ? argv[0] : nullptr);
   return argc;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,15 +31,18 @@
 
 namespace brq::test {
 
-// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it; on the
-// server home also a fresh database of the private record server (or of
-// `server`), set as the record server of this process and of the programs
-// it starts.
+// A temporary drive root (VENK_DRIVES) with D:\DAT\BRQ\ in it, in the folder
+// `parent` (the system's temporary folder when empty); on the server home
+// also a fresh database of the private record server (or of `server`), set
+// as the record server of this process and of the programs it starts.
 class DriveTree {
  public:
-  explicit DriveTree(Home home = HomeOfThisTest(), PrivateRecordServer* server = nullptr)
+  explicit DriveTree(Home home = HomeOfThisTest(), PrivateRecordServer* server = nullptr,
+                     const std::string& parent = {})
       : home_(home), server_(server ? server : home == Home::Server ? &PrivateRecordServer::Get() : nullptr) {
-    std::string templ = (std::filesystem::temp_directory_path() / "brqengine.XXXXXX").string();
+    std::string templ =
+        ((parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent)) / "brqengine.XXXXXX")
+            .string();
     root_ = ::mkdtemp(templ.data());
     std::filesystem::create_directories(root_ + "/D/DAT/BRQ");
     ::setenv("VENK_DRIVES", root_.c_str(), 1);
@@ -197,6 +201,7 @@ inline bool Verifies(const std::string& path) {
 class Child {
  public:
   explicit Child(std::vector<std::string> args = {}) {
+    ::signal(SIGPIPE, SIG_IGN);  // a child that died fails the test; a write to it must not end the test
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -254,6 +259,19 @@ class Child {
   int Status(const std::string& line) {
     const std::string answer = Ask(line);
     return answer.empty() ? -1000 : std::stoi(answer);
+  }
+  // Tells it to end; how it ended (waitpid's status). One that has not
+  // ended within a minute is killed.
+  int Quit() {
+    Send("quit");
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pollfd p{pidfd, POLLIN, 0};
+    if (pidfd < 0 || ::poll(&p, 1, 60000) <= 0) ::kill(pid_, SIGKILL);
+    if (pidfd >= 0) ::close(pidfd);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
   }
   // SIGKILL, and wait until the kernel has taken the process down (its files
   // closed, its locks gone).

@@ -221,10 +221,10 @@ TEST_F(InstalledFontsTest, OtherFontsLetIntoTheConfigurationChangeTheWindow) {
   EXPECT_FALSE(plain.image == let.image);
 }
 
-// A FONTS.CONF that is not a regular file of at most the text files' bound
-// is not read: the program starts at once and draws as with no FONTS.CONF,
-// with the system's configuration. Within the bound the same configuration
-// is used (it draws otherwise).
+// A FONTS.CONF that is not a regular file of at most the text files' bound,
+// or one that includes another file, is not read: the program starts at once
+// and draws as with no FONTS.CONF, with the system's configuration. Within
+// the bound the same configuration is used (it draws otherwise).
 TEST_F(InstalledFontsTest, OnlyARegularFileWithinTheBoundIsLoaded) {
   const QString program = QStringLiteral("BRQS0200");
   ASSERT_TRUE(QFile::remove(installed));
@@ -241,6 +241,17 @@ TEST_F(InstalledFontsTest, OnlyARegularFileWithinTheBoundIsLoaded) {
     return text;
   };
   const QByteArray real = QFile::encodeName(installed);
+  const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0644), 0);
+  // The installed configuration with an include of `what` added.
+  QFile shipped(SourceDir() + QStringLiteral("/platform/fonts.conf"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  const QByteArray ours = shipped.readAll();
+  const auto including = [&](const QByteArray& what) {
+    QByteArray text = ours;
+    text.replace("</fontconfig>", "  <include ignore_missing=\"yes\">" + what + "</include>\n</fontconfig>");
+    Write(installed, text);
+  };
   const struct {
     const char* what;
     std::function<void()> make;
@@ -249,6 +260,8 @@ TEST_F(InstalledFontsTest, OnlyARegularFileWithinTheBoundIsLoaded) {
       {"a named pipe", [&] { ASSERT_EQ(::mkfifo(real.constData(), 0644), 0); }, true},
       {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", real.constData()), 0); }, true},
       {"one byte over the bound", [&] { Write(installed, dejaVuOnly(kMaxTextFileBytes + 1)); }, true},
+      {"including a named pipe", [&] { including(pipe); }, true},
+      {"including /dev/zero", [&] { including("/dev/zero"); }, true},
       {"exactly the bound", [&] { Write(installed, dejaVuOnly(kMaxTextFileBytes)); }, false},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "platform/colours.h"
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/layoutcheck.h"
 #include "tests/support/paintcount.h"
 #include "tests/support/tap.h"
 
@@ -59,6 +60,15 @@ TEST_F(MenuTest, ApprovedUserGetsTheReadyMenuWithTheFocusOnTheFirstButton) {
   EXPECT_TRUE(seams->launcher.starts.empty());
   // The link file has been read and removed.
   EXPECT_FALSE(QFile::exists(RealPathOf(kLinkFile)));
+}
+
+// Every text of the ready menu shown whole, the information panel's user
+// sign and installation with their Ö and å among them.
+TEST_F(MenuTest, EveryTextIsShownWhole) {
+  ASSERT_TRUE(Start()) << BoxLog();
+  EXPECT_EQ(window->LblSgtid->text(), QStringLiteral("BJÖR"));
+  EXPECT_EQ(window->LblInamn->text().trimmed(), QStringLiteral("Demo Sågverket AB"));
+  ExpectEveryLabelTextWhole(window.get());
 }
 
 TEST_F(MenuTest, UserWithoutTheModulesRightIsSentBackToTheTopMenuWithoutASignOff) {

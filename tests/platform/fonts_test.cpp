@@ -41,19 +41,24 @@ TEST(FontsTest, WindowsFontsResolveToTheirMetricCompatibleSubstitutes) {
 
 // The installed configuration beside the program is read as the system's
 // shared text files are: only a regular file of at most the bound, never
-// waiting on a named pipe or reading a device without end; whatever it finds,
-// the pending error stays as it was.
+// waiting on a named pipe or reading a device without end, and only one
+// complete in itself (fontconfig would follow an include, or an entity, into a
+// named pipe or a device); whatever it finds, the pending error stays as it was.
 TEST(FontsTest, TheInstalledConfigurationIsReadOnlyFromARegularFileWithinTheBound) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QByteArray program = QFile::encodeName(dir.filePath(QStringLiteral("BRQS0200.EXE")));
   const QByteArray conf = QFile::encodeName(dir.filePath(QStringLiteral("FONTS.CONF")));
   const QByteArray elsewhere = QFile::encodeName(dir.filePath(QStringLiteral("fonts.xml")));
-  const auto put = [](const QByteArray& path, qint64 size) {
+  // A configuration of `size` bytes: what `inside` says, and a comment to fill it up.
+  const auto put = [](const QByteArray& path, qint64 size, const QByteArray& inside = {}) {
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<fontconfig>" + inside + "<!--", tail = "-->\n</fontconfig>\n";
     QFile f(QFile::decodeName(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(QByteArray(size, 'x')), size);
+    ASSERT_EQ(f.write(head + QByteArray(size - head.size() - tail.size(), 'x') + tail), size);
   };
+  const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
   const struct {
     const char* what;
     std::function<void()> make;
@@ -65,8 +70,31 @@ TEST(FontsTest, TheInstalledConfigurationIsReadOnlyFromARegularFileWithinTheBoun
       {"one byte over the bound", [&] { put(conf, kMaxTextFileBytes + 1); }, -1},
       {"a named pipe", [&] { ASSERT_EQ(::mkfifo(conf.constData(), 0644), 0); }, -1},
       {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", conf.constData()), 0); }, -1},
-      {"a link to a regular file", [&] { put(elsewhere, 40); ASSERT_EQ(::symlink(elsewhere.constData(), conf.constData()), 0); }, 40},
+      {"a link to a regular file", [&] { put(elsewhere, 100); ASSERT_EQ(::symlink(elsewhere.constData(), conf.constData()), 0); }, 100},
       {"a folder", [&] { ASSERT_EQ(::mkdir(conf.constData(), 0755), 0); }, -1},
+      {"including a named pipe", [&] { put(conf, 300, "<include>" + fifo + "</include>"); }, -1},
+      {"including /dev/zero", [&] { put(conf, 300, "<include ignore_missing=\"yes\">/dev/zero</include>"); }, -1},
+      {"including a regular file",
+       [&] {
+         put(elsewhere, 100);
+         put(conf, 300, "<include>" + elsewhere + "</include>");
+       },
+       -1},
+      {"an entity naming a file",
+       [&] {
+         QFile f(QFile::decodeName(conf));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig [<!ENTITY z SYSTEM \"/dev/zero\">]>\n"
+                 "<fontconfig><dir>&z;</dir></fontconfig>\n");
+       },
+       -1},
+      {"no XML",
+       [&] {
+         QFile f(QFile::decodeName(conf));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("<fontconfig><dir>");
+       },
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -386,6 +386,38 @@ TEST_F(DispatcherTest, BadParametersAndRefusalsAreReported) {
   }
 }
 
+// Reads and steps fill the record buffer in place: the record, then blanks
+// to the buffer's full size whatever it held before; a copy taken before the
+// call keeps what it held, and a read that finds nothing leaves blanks.
+TEST_F(DispatcherTest, AReadGivesTheRecordAndBlanksAndLeavesEarlierCopiesAlone) {
+  const QString blanks(kRecordBufferSize - 51, QLatin1Char(' '));
+  struct Case {
+    const char* name;
+    std::function<void(qint16&)> call;
+    QString record;
+  };
+  const Case cases[] = {
+      {"read", [](qint16& r) { ReadRecord(QStringLiteral("MVS2"), 2, 0, 0, r); }, Rec("MVS2", "MOMS 12")},
+      {"step", [](qint16& r) { ReadNextRecord(QStringLiteral("MVS1"), 2, 1, r); }, Rec("MVS2", "MOMS 12")},
+      {"locked read", [](qint16& r) { ReadRecord(QStringLiteral("MVS1"), 2, 1, 0, r); }, Rec("MVS1", "MOMS 25")},
+      {"nothing found", [](qint16& r) { ReadRecord(QStringLiteral("MVS9"), 2, 0, 0, r); }, QString(51, QLatin1Char(' '))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const int size : {kRecordBufferSize, 60, kRecordBufferSize + 10}) {
+      RecordBuffer = QString(size, QLatin1Char('x'));
+      const QString before = RecordBuffer;
+      qint16 result = 9;
+      c.call(result);
+      EXPECT_EQ(RecordBuffer.size(), kRecordBufferSize);
+      EXPECT_EQ(RecordBuffer.left(51), c.record);
+      EXPECT_EQ(RecordBuffer.mid(51), blanks);
+      EXPECT_EQ(before, QString(size, QLatin1Char('x')));
+      UnlockRecord(QString(), 2, result);
+    }
+  }
+}
+
 TEST_F(DispatcherTest, ASecondRecordCallWhileOneIsUnderWayIsRefused) {
   LockHolder other(Path(), QStringLiteral("MVS1"));
   qint16 inner = 9;

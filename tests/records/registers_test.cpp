@@ -2,6 +2,8 @@
 // trips through the engine, the read-by-code routines, the user's record, the
 // menu's write and the rights check as the windows call it.
 #include "records/records_fixture.h"
+#include "sub/registerwalk.h"
+#include "sub/vbstr.h"
 
 namespace brq::test {
 namespace {
@@ -222,6 +224,35 @@ TEST_F(RegisterTest, TheRightsCheckShowsItsRefusal) {
                                    QStringLiteral("Kräver FUNKTIONS-kod 'A' tilldelad!") + kPara +
                                    QStringLiteral("Ändra SIGNATUREN via ZUV-menyn!"));
       EXPECT_EQ(LastBoxKind(), KindWarning);
+    }
+  }
+}
+
+// The running number of a listed or printed line: blanks before it up to three
+// characters; from 1000 on all its digits, the overflow reported the first
+// time only.
+TEST_F(RegisterTest, TheRunningNumberIsPaddedToThreeAndItsOverflowReportedOnce) {
+  struct Case {
+    qint32 count;
+    bool shownBefore;
+    const char* number;
+    bool reported;
+  };
+  const Case cases[] = {
+      {1, false, "  1", false},     {42, false, " 42", false},    {999, false, "999", false},
+      {1000, false, "1000", true},  {1000, true, "1000", false},  {123456, true, "123456", false},
+      {999, true, "999", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    seams->boxes.seen.clear();
+    bool shown = c.shownBefore;
+    EXPECT_EQ(RunningNumber(c.count, shown), QLatin1String(c.number));
+    EXPECT_EQ(shown, c.shownBefore || c.reported);
+    ASSERT_EQ(seams->boxes.seen.size(), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_EQ(LastBoxKind(), KindError);
+      EXPECT_TRUE(LastBoxText().contains(QStringLiteral("Stränglängd:") + StrNum(4))) << LastBoxText().toStdString();
     }
   }
 }

@@ -1,15 +1,17 @@
 // The package-type register BRQS0200 from its start to a record written,
-// changed and deleted, as a user works it; and the start refused to a user
-// without rights.
+// changed and deleted, as a user works it (also on a full disk); and the
+// start refused to a user without rights.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QImage>
+#include <filesystem>
 #include <functional>
 
 #include "platform/colours.h"
 #include "tests/register/register_fixture.h"
+#include "tests/support/smalldisk.h"
 
 namespace brq::test {
 namespace {
@@ -338,6 +340,52 @@ TEST_F(RegisterWindowTest, ATapOnOkFromTheTextFieldWritesTheRecordAtOnce) {
                                QStringLiteral("BJÖR"), kToday));
   EXPECT_EQ(FocusName(), QStringLiteral("CboData"));
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
+}
+
+// The data drive on a small disk of its own (its files without lock files,
+// as a copied installation has them) that fills up while a record is open:
+// the record opened, changed and "&OK" reports the full disk with the
+// system's message, writes nothing, and the program goes on; once there is
+// room the change typed again is written.
+TEST_F(RegisterWindowTest, AFullDiskIsReportedAndTheChangeIsWrittenOnceThereIsRoom) {
+  SmallDisk disk(SmallDisk::Kind::Tmpfs, 3);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(tree.path().toStdString()) / "D";
+  fs::copy(data, disk.Path() + "/D", fs::copy_options::recursive);
+  fs::remove_all(data);
+  fs::create_directory_symlink(disk.Path() + "/D", data);
+  for (const auto& entry : fs::recursive_directory_iterator(disk.Path() + "/D"))
+    if (entry.path().extension() == ".lck") fs::remove(entry.path());
+
+  ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
+  TypeIntoFocus(QStringLiteral("0"));
+  const QString before = ExportedRecords().value(QStringLiteral("PT01"));
+  ASSERT_TRUE(disk.Fill());
+  auto change = [&] {
+    TypeIntoFocus(QStringLiteral("1"));
+    ASSERT_EQ(window->RecordMode, 2);
+    TypeIntoFocus(QStringLiteral("pall"));
+    PressIntoFocus(Qt::Key_Return);
+    PressIntoFocus(Qt::Key_Return);
+    ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+    Click(window->CmdKlar);
+  };
+  change();
+  ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  EXPECT_TRUE(seams->boxes.seen[0].text.startsWith(QStringLiteral(
+      "Nyckel 'PT01' kan EJ utföra ÅTERSKRIV p.g.a UTRYMME saknas!\r\n\r\nDatabas D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR")))
+      << BoxLog();
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT01")), before);
+  EXPECT_EQ(FocusName(), QStringLiteral("CboData"));  // as after any write that failed
+
+  disk.Free();
+  change();
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("PT01")),
+            RegisterRecordText(QStringLiteral("PT01"), QString(), QStringLiteral("PALL"), before.mid(36, 1),
+                               QStringLiteral("BJÖR"), kToday));
+  EXPECT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+  Stop();  // the files closed before their disk goes
 }
 
 TEST_F(RegisterWindowTest, PiecesCodeOtherThanOneTwoOrFourIsRefusedUntilOneIsGiven) {

@@ -249,5 +249,57 @@ TEST(TestProgram, StartsThroughTheWholeStartUpUnderItsInstalledName) {
   EXPECT_FALSE(QFileInfo::exists(tree.filePath(QStringLiteral("C/WINVENK/SYSTEM/LINKAREA.DAT"))));
 }
 
+// Without a display to draw on, the program says so in one line before the
+// window toolkit starts (which would abort with its own text) and ends with
+// 1; a platform that needs no display, or a display named, lets it start.
+TEST(TestProgram, WithoutADisplaySaysSoInOneLineAndEnds) {
+  const QString built = QStringLiteral(BRQ_TESTPROG_PATH);
+  QTemporaryDir tree;
+  const QString exe = tree.filePath(QStringLiteral("BRQS0200.EXE"));
+  ASSERT_TRUE(QFile::copy(built, exe));
+  const QString refused =
+      QStringLiteral("Program 'BRQS0200' kan EJ startas utan grafisk skärm (DISPLAY eller WAYLAND_DISPLAY)!\n");
+  const struct {
+    const char* what;
+    QStringList environment;  // NAME=VALUE; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset otherwise
+    QStringList arguments;
+    bool starts;
+  } cases[] = {
+      {"no platform named, no display", {}, {}, false},
+      {"X11 named, no display", {QStringLiteral("QT_QPA_PLATFORM=xcb")}, {}, false},
+      {"Wayland named, only an X11 display",
+       {QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("DISPLAY=:7")},
+       {},
+       false},
+      {"Wayland, then X11, no display", {QStringLiteral("QT_QPA_PLATFORM=wayland;xcb")}, {}, false},
+      {"offscreen", {QStringLiteral("QT_QPA_PLATFORM=offscreen")}, {}, true},
+      {"offscreen as an argument", {}, {QStringLiteral("-platform"), QStringLiteral("offscreen")}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    for (const QString& setting : c.environment)
+      env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    env.insert(QStringLiteral("VENK_DRIVES"), tree.path());
+    env.insert(QStringLiteral("SystemDrive"), QStringLiteral("C:"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(exe, c.arguments);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (c.starts) {
+      // The start-up itself ran (and ended for want of DISKUNIT.DAT).
+      EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("DISKUNIT.DAT")));
+      EXPECT_FALSE(err.contains(QStringLiteral("grafisk"))) << err.toStdString();
+    } else {
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p.exitCode(), 1);
+      EXPECT_EQ(err, refused);
+      EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brq::test

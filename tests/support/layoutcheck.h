@@ -8,7 +8,9 @@
 namespace brq::test {
 
 // Every visible label under `window` that has a text shows the whole of it
-// within its contents (in as many lines as it wraps to, where it wraps).
+// within its contents (in as many lines as it wraps to, where it wraps); of a
+// plain text, every drawn pixel too (accents and rings above the capitals,
+// descenders, the end of a line).
 void ExpectEveryLabelTextWhole(const QWidget* window);
 
 // What NamedControls does with a name it cannot place.

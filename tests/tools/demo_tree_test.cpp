@@ -1,5 +1,5 @@
-// tools/demo-tree, tools/run-program and the stand-in for the suite's own
-// programs, run as the README and the other tests run them.
+// tools/demo, tools/demo-tree, tools/run-program and the stand-in for the
+// suite's own programs, run as the README and the other tests run them.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +178,20 @@ class DemoTreeTest : public ::testing::Test {
       records.push_back(line);
     }
   }
+
+  // A record of the user's own in the tree's business register, as a
+  // program would have written it; whether it is there.
+  bool AddOwnRecord() const {
+    return Shell("printf '%-51s\\n' " + Quote(kOwnRecord) + " | " + Quote(build_ + "/brqadmin") + " import " +
+                 Quote(Real(kDataFile)) + " >/dev/null")
+               .exit == 0;
+  }
+  bool HasOwnRecord() const {
+    return Shell(Quote(build_ + "/brqadmin") + " export " + Quote(Real(kDataFile))).out.find(kOwnRecord) !=
+           std::string::npos;
+  }
+  static constexpr const char* kOwnRecord = "ZZ01 MY OWN RECORD";
+  static constexpr const char* kDataFile = "D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR";
 
   std::string source_, tmp_, build_, root_, treeOutput_;
 };
@@ -403,6 +417,77 @@ TEST_F(DemoTreeTest, RebuildsItsOwnTreeAndRefusesAnyOtherFolder) {
   EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
 }
 
+// With --keep an earlier tree keeps every file and record; only the programs
+// are installed again from the build (one rebuilt since, one gone).
+TEST_F(DemoTreeTest, KeepLeavesTheFilesAndRecordsAndInstallsTheProgramsAgain) {
+  ASSERT_TRUE(AddOwnRecord());
+  const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
+  WriteBytes(log, "HALTOMAT\r\n");
+  const std::string program = Real("P:\\VENKPRG\\BRQ\\BRQX0001.EXE");
+  fs::remove(program);
+  fs::remove(build_ + "/bin/BRQX0001");
+  fs::copy_file(build_ + "/bin/standin", build_ + "/bin/BRQX0001");  // rebuilt: a new file
+
+  const Result run = Tool("demo-tree", Quote(root_) + " --keep");
+  EXPECT_EQ(run.exit, 0);
+  EXPECT_EQ(run.out, treeOutput_);
+  EXPECT_TRUE(HasOwnRecord());
+  EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+  EXPECT_TRUE(fs::equivalent(build_ + "/bin/BRQX0001", program));
+}
+
+// tools/demo on a folder that holds a demo tree uses it as it is and says so;
+// --fresh (or a folder without one) makes a new one, and says so. The build
+// named by BRQ_BUILD_DIR is used as it is; the stand-in BRQ00000 plays the
+// program started.
+TEST_F(DemoTreeTest, DemoKeepsTheRecordsEnteredUnlessToldToStartOver) {
+  ASSERT_TRUE(AddOwnRecord());
+  const auto demo = [&](const std::string& args) {
+    return Shell("BRQ_BUILD_DIR=" + Quote(build_) + " BRQ_DEMO_PROGRAM=BRQ00000 QT_QPA_PLATFORM=offscreen " +
+                 Quote(source_ + "/tools/demo") + " " + args + " 2>&1");
+  };
+  const std::string started = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
+
+  Result run = demo(Quote(root_));
+  EXPECT_EQ(run.exit, 0) << run.out;
+  EXPECT_EQ(run.out, "tools/demo: using the demo installation in " + root_ +
+                         " as it is, with the records entered there (tools/demo --fresh starts over with a new one)\n");
+  EXPECT_TRUE(HasOwnRecord());
+  EXPECT_EQ(ReadBytes(started), "BRQ00000\r\n");
+
+  run = demo("--fresh " + Quote(root_));
+  EXPECT_EQ(run.exit, 0) << run.out;
+  EXPECT_EQ(run.out, "tools/demo: a new demo installation in " + root_ + "\n");
+  EXPECT_FALSE(HasOwnRecord());
+  EXPECT_EQ(ReadBytes(started), "BRQ00000\r\n");  // the new tree's log: this start only
+
+  const std::string other = tmp_ + "/other";
+  run = demo(Quote(other));
+  EXPECT_EQ(run.exit, 0) << run.out;
+  EXPECT_EQ(run.out, "tools/demo: a new demo installation in " + other + "\n");
+  EXPECT_TRUE(fs::exists(other + "/D/BRQDAT/BRQ/BRQ-DATA.BTR"));
+}
+
+// Without a display for the programs, tools/demo says so in one line and
+// ends before it builds or makes anything.
+TEST_F(DemoTreeTest, DemoWithoutADisplaySaysSoInOneLineAndMakesNothing) {
+  const std::string dir = tmp_ + "/no-display";
+  for (const char* platform : {"", "QT_QPA_PLATFORM=xcb "}) {
+    SCOPED_TRACE(platform);
+    const Result run = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(platform) +
+                             "BRQ_BUILD_DIR=" + Quote(build_) + " " + Quote(source_ + "/tools/demo") + " " +
+                             Quote(dir) + " 2>&1");
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out,
+              "tools/demo: the demo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set): run it on "
+              "the desktop, or try it with xvfb-run tools/demo\n");
+    EXPECT_FALSE(fs::exists(dir));
+  }
+  const Result run = Tool("demo", "--fresh a b 2>&1");
+  EXPECT_EQ(run.exit, 2);
+  EXPECT_EQ(run.out, "usage: tools/demo [--fresh] [DIR]\n");
+}
+
 // The stand-ins: each records its start under its own name and copies the
 // link file, the clipboard file and the help request beside STARTED.LOG; it
 // deletes the link file only.
@@ -511,6 +596,7 @@ TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
   } cases[] = {
       {"demo-tree", ""},
       {"demo-tree", Quote(root_) + " extra"},
+      {"demo-tree", Quote(root_) + " --fresh"},
       {"run-program", Quote(root_)},
       {"run-program", Quote(root_) + " brqv0200"},
       {"run-program", Quote(root_) + " BRQV02000"},

@@ -1,7 +1,9 @@
 #include "programs/families/menu/menuwindow.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <algorithm>
 #include <functional>
 
 #include "platform/colours.h"
@@ -31,13 +33,21 @@ constexpr std::uint32_t kBannerRed = 0xFF;
 
 const QString kSystem = QStringLiteral("BRQ");
 
-// A value label of the information panel.
+// A value label of the information panel or the status band, in the box
+// the design gives it, made as tall as its font needs: the line, and the
+// dots and ring of Ä, Ö and Å, which the font draws above its ascent, and
+// the descenders; its middle stays where the design put it.
 QLabel* MakeValue(QWidget* parent, const char* name, int left, int top, int width, std::uint32_t back,
-                  std::uint32_t fore, Qt::Alignment align) {
-  QLabel* l = MakeBorderedBox(parent, QLatin1String(name), back, left, top, width, 240, FieldFont(), fore);
+                  std::uint32_t fore, Qt::Alignment align, int height = 240) {
+  QLabel* l = MakeBorderedBox(parent, QLatin1String(name), back, left, top, width, height, FieldFont(), fore);
   l->setMargin(0);
   l->setIndent(1);
   l->setAlignment(align | Qt::AlignVCenter);
+  const QFontMetrics m(l->font());
+  const QRect ink = m.tightBoundingRect(QStringLiteral("ÅÄÖÉgjpqy"));
+  const int spare = std::max({0, -ink.top() - m.ascent(), ink.bottom() + 1 - m.descent()});
+  const int needed = m.height() + 2 * spare + 2 * l->frameWidth();
+  if (needed > l->height()) l->setGeometry(l->x(), l->y() - (needed - l->height()) / 2, l->width(), needed);
   return l;
 }
 
@@ -219,16 +229,13 @@ void MenuWindow::BuildWindow() {
   // Status band.
   Place(Mb, 45, 9090, 7675, 285);
   Place(Mf, 105, 9120, 7555, 225);
-  LblTime = MakeValue(this, "LblTime", 7705, 9090, 675, colour::PanelGrey, colour::DarkGrey, Qt::AlignRight);
-  LblTime->resize(LblTime->width(), TwipsToPixels(285));
+  LblTime = MakeValue(this, "LblTime", 7705, 9090, 675, colour::PanelGrey, colour::DarkGrey, Qt::AlignRight, 285);
   CmdHide = MakeButton(this, QStringLiteral("CmdHide"), QStringLiteral("!"), 8415, 9100, 290, 255,
                        SystemFont(QStringLiteral("Courier New"), 8.25, false));
   SetBackColour(CmdHide, colour::PanelGrey);
   CmdHide->setToolTip(QStringLiteral("Tryck [!] för ÅTERGÅ till PROGRAM-knappen!"));
-  LblKlocka = MakeValue(this, "LblKlocka", 8725, 9090, 1275, colour::PanelGrey, colour::DarkGrey, Qt::AlignHCenter);
-  LblKlocka->resize(LblKlocka->width(), TwipsToPixels(285));
-  LblPmdl = MakeValue(this, "LblPmdl", 9985, 9090, 555, kCodeLabel, colour::Black, Qt::AlignHCenter);
-  LblPmdl->resize(LblPmdl->width(), TwipsToPixels(285));
+  LblKlocka = MakeValue(this, "LblKlocka", 8725, 9090, 1275, colour::PanelGrey, colour::DarkGrey, Qt::AlignHCenter, 285);
+  LblPmdl = MakeValue(this, "LblPmdl", 9985, 9090, 555, kCodeLabel, colour::Black, Qt::AlignHCenter, 285);
   Mb->lower();
   Mf->raise();
 
@@ -702,10 +709,15 @@ void MenuWindow::CmdExit_Click() {
   CmdHide->setEnabled(false);
   SuppressEvents = 1;
   DisableMenu();
-  // The sign-off stamp; a failure has been reported and the close goes on.
+  // The user's system log first, the sign-off stamp last: the two files
+  // cannot share a transaction, and a program ended between them (killed,
+  // a machine gone) then leaves the stamp as it was with part of the log
+  // cleared, a sign-off not made yet that the next "ST&ÄNG" completes;
+  // never a stamp with records of the user left. A failure of either has
+  // been reported and the close goes on.
+  ClearUserLog(UserSign, 2);
   qint16 result = 0;
   WriteSignRecord(1, QStringLiteral("U"), QString(), result);
-  ClearUserLog(UserSign, 2);
   ResetEngineClient();
   TerminateProgram();
 }

@@ -459,13 +459,7 @@ void PrintWindow::PrintRegisterLine(qint16& result) {
     }
     break;
   }
-  QString number = QString::number(RecordCount);
-  const Notice overflow = PadBeforeBlanks(number, 3);
-  if (!overflow.isEmpty() && !countOverflowShown_) {
-    // Shown once a run; the lines go on with the number as it stands.
-    countOverflowShown_ = true;
-    Show(overflow);
-  }
+  const QString number = RunningNumber(RecordCount, countOverflowShown_);
   const RegisterRecord& r = CurrentRegister;
   PrintDevice* d = p.Device();
   const bool printed = d && d->PrintAt(10, r.Kod.str(), false) && d->PrintAt(20, r.D1.str(), false) &&

@@ -14,7 +14,6 @@
 #include "sub/records.h"
 #include "sub/registerwalk.h"
 #include "sub/runtime.h"
-#include "sub/spartblt.h"
 #include "template/fieldcheck.h"
 #include "template/layout.h"
 #include "template/programapp.h"
@@ -298,13 +297,7 @@ void QueryWindow::FillRegisterList() {
       date = QStringLiteral("SAKNAS    ");
       back = colour::LightRed;
     }
-    QString number = QString::number(RecordCount);
-    const Notice overflow = PadBeforeBlanks(number, 3);
-    if (!overflow.isEmpty() && !numberOverflowShown) {
-      // Once a listing: the numbers simply go on with all their digits.
-      numberOverflowShown = true;
-      (void)Show(overflow);
-    }
+    const QString number = RunningNumber(RecordCount, numberOverflowShown);
     ListModel->AddRecordLine(RecordLine(CurrentRegister, date, number), CurrentKey, back);
 
     if (ListLineCount > MaxListIndex) AbortOnIndexLimit();
