@@ -18,6 +18,7 @@
 #include "engine/btrcall.h"
 #include "engine/callshape.h"
 #include "engine/server.h"
+#include "engine/serverwait.h"
 #include "engine/storage.h"
 #include "platform/base/pathmap.h"
 
@@ -548,6 +549,10 @@ int Dispatch(Engine& e, std::uint16_t operation, std::span<std::uint8_t, kPositi
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber) {
+  // A call from the wait hook of a call under way is refused (engine.h);
+  // the hook hears that a wait is over once the engine is free again.
+  const serverwait::Call under;
+  if (under.Refused()) return InvalidOperation;
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   return static_cast<std::int16_t>(Dispatch(e, operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyNumber));
@@ -557,6 +562,8 @@ std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kP
                              std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                              std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
                              std::uint16_t& count, bool& atEnd) {
+  const serverwait::Call under;
+  if (under.Refused()) return InvalidOperation;
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   const BlockState state = ReadBlock(positionBlock);
@@ -572,6 +579,8 @@ std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kP
 
 std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                             bool readOnly) {
+  const serverwait::Call under;
+  if (under.Refused()) return InvalidOperation;
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   if (server::InUse()) return static_cast<std::int16_t>(server::OpenByName(realPath, readOnly, positionBlock));

@@ -120,6 +120,10 @@
 // 0 for the write it kept); the record stays locked, the handle holds it,
 // and the release is made again at the handle's next Unlock, write or End
 // or Abort, or at Close or Reset, which end the session.
+// On the server an update or delete that gives the record's lock back hands
+// it to the write's own transaction first, which the server drops when the
+// write is committed: until then another handle's locked read meets 84, and
+// afterwards it gets the record as written.
 // A plain read neither waits for a lock nor takes or releases one. A write of
 // a record takes its lock for the time of the write, so a write meets 84
 // while another handle holds the record.
@@ -298,5 +302,34 @@ std::uint64_t ServerExchanges();
 // server is written, one line each, instead of the user's journal
 // (syslog(3)); null: the journal again.
 void SetConnectFailureLog(void (*log)(const std::string& line));
+
+// Waiting for the record server. A call never blocks for longer than a
+// slice at a time: connecting, and every answer the call waits for, are
+// waited for in slices (poll(2) on the connection's socket). Once a call
+// has waited a whole slice, the hook is called with Waiting after every
+// slice it goes on waiting (the program lets its window's events through:
+// it paints, and shows that the server is waited for), and once with Ended
+// when the call returns. The hook answers false to give the wait up (the
+// program is leaving): the call then answers 20 at once, as for a lost
+// connection (its connection is closed, an open transaction undone, a write
+// under way may or may not have been kept, as engine.h says for 20), and
+// the next call connects again.
+// A call of the engine made from the hook (while a call of the same thread
+// waits) is refused with 1 and changes nothing.
+// `steadyMs` is the clock the waits' bounds are measured with (the connect
+// bound of 10 s, and the remembered failure below); null: the system's
+// steady clock. Without a hook, the waits are the same and nobody hears of
+// them.
+// A server that did not answer within the connect bound is remembered as
+// such for 60 s by the user's programs that name it by the same setting (a
+// file of the user's own in the user's runtime folder, XDG_RUNTIME_DIR):
+// meanwhile, connecting to it answers 20 at once, the cause in the journal,
+// instead of waiting the whole bound again; afterwards it is asked again,
+// and once it answers it is used as before. A server that refuses or is
+// not there answers at once anyway and is not remembered.
+enum class ServerWait { Waiting, Ended };
+using ServerWaitHook = bool (*)(ServerWait state);
+void SetServerWaitHook(ServerWaitHook hook, std::chrono::milliseconds slice,
+                       std::int64_t (*steadyMs)() = nullptr);
 
 }  // namespace brq

@@ -17,7 +17,10 @@
 // Begin holds it exclusively for its transaction, and Insert and Delete take
 // it shared for their statement, so they wait (up to the busy timeout) while
 // another handle's transaction is open, and never queue behind each other.
-// Record locks live apart in the two-int4 key space (file id, record id).
+// Record locks live apart in the two-int4 key space (file id, record id):
+// a handle's lock is its session's; an update or delete that gives it back
+// takes the same key for its transaction first, so that the record stays
+// locked until the write is committed.
 //
 // A connection per handle: a handle's transaction is its session's, and the
 // record locks are the session's advisory locks (file id, record id), which
@@ -27,8 +30,11 @@
 #include "engine/server.h"
 
 #include <endian.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -40,14 +46,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/callshape.h"
 #include "engine/recordfile.h"
+#include "engine/serverwait.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/pathmap.h"
 
@@ -91,12 +98,10 @@ std::atomic<std::uint64_t> exchanges{0};
 void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
 
 // The first eight are the seeks (callshape::Seek), then the same eight again
-// each taking the lock of what it finds, then again each as the seek made
-// behind a locked one (Work::Read).
+// each taking the lock of what it finds (Work::Read).
 enum Stmt {
   kLockedBase = callshape::kSeekCount,
-  kBehindBase = kLockedBase + callshape::kSeekCount,
-  kById = kBehindBase + callshape::kSeekCount,
+  kById = kLockedBase + callshape::kSeekCount,
   kInsert,
   kUpdate,
   kVersion,
@@ -105,8 +110,6 @@ enum Stmt {
   kTryLock,
   kUnlock,
   kUnlockOne,
-  kUnlockIfUpdated,
-  kUnlockIfDeleted,
   kHolder,
   kBeginLock,
   kBatch,
@@ -118,11 +121,12 @@ static_assert(kStmtCount <= 64);
 // The record id as the second half of the advisory lock key, in SQL.
 constexpr const char* kSqlLockKey = "((id + 2147483648) % 4294967296 - 2147483648)::int4";
 
-std::string SeekSql(int which, const std::string& t, bool dup, int keyParam) {
+// `where`: the place of the row found, as its column c.
+std::string SeekSql(int which, const std::string& t, bool dup, int keyParam, bool where = false) {
   const std::string p = "$" + std::to_string(keyParam);
   const std::string up = dup ? "k, id" : "k";
   const std::string down = dup ? "k DESC, id DESC" : "k DESC";
-  const std::string head = "SELECT id, data, ver FROM " + t;
+  const std::string head = std::string("SELECT id, data, ver") + (where ? ", ctid AS c" : "") + " FROM " + t;
   switch (which) {
     case callshape::kSeekEqual: return head + " WHERE k = " + p + (dup ? " ORDER BY id LIMIT 1" : "");
     case callshape::kSeekGreater: return head + " WHERE k > " + p + " ORDER BY " + up + " LIMIT 1";
@@ -146,29 +150,39 @@ std::string BatchSql(const std::string& t, bool dup, bool toLast) {
          "SELECT id, data, ver, k FROM " + t + " WHERE k > $1 AND k > $3" + order + " LIMIT 1)) b" + order +
          " LIMIT $2::int";
 }
-// The session setting by which a locked seek tells the seek behind it
-// which record it holds now: "CALL:ID", CALL a number new at every call.
-constexpr const char* kTookSetting = "brq.took";
+// The release of the record's lock that goes with its update or delete
+// (when $REL is true), in the same statement, only for a row written: the
+// record's lock for the transaction is taken first (it holds off every other
+// handle's lock until the write is committed, when the server drops it), then
+// the handle's own lock is given back. Non-null when it was.
+std::string ReleaseWithWrite(const std::string& release, const std::string& file, const std::string& key) {
+  return "CASE WHEN " + release + "::bool THEN pg_try_advisory_xact_lock(" + file + ", " + key +
+         "::int4) AND pg_advisory_unlock(" + file + ", " + key + "::int4) END";
+}
 
 std::string Sql(int s, int fileId, bool dup) {
   const std::string t = RecordTable(fileId);
   if (s < kLockedBase) return SeekSql(s, t, dup, 1);
-  if (s < kBehindBase) {
-    // The seek in a subquery of its own (OFFSET 0 keeps it one), so that only
-    // the one record found is locked; a record the handle holds already is
-    // not locked twice (advisory locks count). $3: the call's number.
-    return std::string("SELECT id, data, ver, got, set_config('") + kTookSetting +
-           "', CASE WHEN got THEN $3::text || ':' || id::text ELSE '' END, false) FROM (SELECT id, data, ver,"
-           " CASE WHEN id = ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, " +
-           kSqlLockKey + ") END AS got FROM (" + SeekSql(s - kLockedBase, t, dup, 4) + " OFFSET 0) s OFFSET 0) t";
-  }
   if (s < kById) {
-    // The same seek again, and when it finds the record the locked seek of
-    // this call ($4) holds now, the release of the lock held before ($1, its
-    // lock key $3), which the move gives back.
-    return std::string("SELECT id, data, ver, CASE WHEN $1::bigint <> 0 AND id <> $1::bigint AND current_setting('") +
-           kTookSetting + "', true) = $4::text || ':' || id::text THEN pg_advisory_unlock($2::int4, $3::int4) END" +
-           " FROM (" + SeekSql(s - kBehindBase, t, dup, 5) + " OFFSET 0) s";
+    // The seek in a subquery of its own (OFFSET 0 keeps each level one, and
+    // so the order of what they do), so that only the one record found is
+    // locked; a record the handle holds already ($1) is not locked twice
+    // (advisory locks count). The snapshot of the seek was taken before the
+    // lock: a writer may have finished in between (every writer holds the
+    // record's lock until its write is committed, and marks the version it
+    // replaced or deleted in place as it writes). Once the lock is held, the
+    // version found is looked at again in place: when nobody has marked it,
+    // it is the record as it stands under the lock, and the lock held before
+    // ($3, its lock key $4), which the move gives back, goes in the same
+    // statement; otherwise (`fresh` false) the caller looks again.
+    return std::string("SELECT id, data, ver, got, fresh, CASE WHEN got AND fresh AND $3::bigint <> 0 AND id <>"
+                       " $3::bigint THEN pg_advisory_unlock($2::int4, $4::int4) END FROM (SELECT id, data, ver, got,"
+                       " CASE WHEN NOT got THEN true ELSE coalesce((SELECT x.xmax = '0'::xid FROM ") +
+           t +
+           " x WHERE x.ctid = l.c), false) END AS fresh FROM (SELECT id, data, ver, c, CASE WHEN id ="
+           " ANY($1::bigint[]) THEN true ELSE pg_try_advisory_lock($2::int4, " +
+           kSqlLockKey + ") END AS got FROM (" + SeekSql(s - kLockedBase, t, dup, 5, true) +
+           " OFFSET 0) s OFFSET 0) l OFFSET 0) f";
   }
   switch (s) {
     case kById: return "SELECT id, data, ver FROM " + t + " WHERE id = $1";
@@ -177,28 +191,26 @@ std::string Sql(int s, int fileId, bool dup) {
       return "INSERT INTO " + t +
              "(k, data) SELECT $1::bytea, $2::bytea FROM pg_advisory_xact_lock_shared($3::bigint)"
              " ON CONFLICT DO NOTHING RETURNING id";
+    // A new key is looked for only when the key changes. $5: the lock goes
+    // with it (file $6, lock key $7).
     case kUpdate:
       return "UPDATE " + t + " SET k = $1, data = $2, ver = ver + 1 WHERE id = $3 AND ver = $4" +
-             (dup ? "" : " AND NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3)") + " RETURNING ver";
+             (dup ? "" : " AND (k = $1 OR NOT EXISTS(SELECT 1 FROM " + t + " o WHERE o.k = $1 AND o.id <> $3))") +
+             " RETURNING ver, " + ReleaseWithWrite("$5", "$6::int4", "$7");
     case kVersion: return "SELECT ver FROM " + t + " WHERE id = $1";
     // The file's lock, shared, taken once before the row is looked for ($3).
+    // $4: the lock goes with it (lock key $5).
     case kDelete:
       return "DELETE FROM " + t +
-             " WHERE id = $1 AND ver = $2 AND EXISTS(SELECT FROM pg_advisory_xact_lock_shared($3::bigint))";
+             " WHERE id = $1 AND ver = $2 AND EXISTS(SELECT FROM pg_advisory_xact_lock_shared($3::bigint))"
+             " RETURNING " +
+             ReleaseWithWrite("$4", "$3::bigint::int4", "$5");
     // The records and the distinct keys, counted.
     case kCounts:
       return "SELECT count(*), " + std::string(dup ? "count(DISTINCT k)" : "count(*)") + " FROM " + t;
     case kTryLock: return "SELECT pg_try_advisory_lock($1::int4, $2::int4)";
     case kUnlock: return "SELECT pg_advisory_unlock($1::int4, x) FROM unnest($2::int4[]) x";
     case kUnlockOne: return "SELECT pg_advisory_unlock($1::int4, $2::int4)";
-    // Sent with an update in one round trip, after the update's commit: the
-    // lock goes only when the update was made (the record's version moved on
-    // to $4; nobody else writes a record while this session holds its lock).
-    case kUnlockIfUpdated:
-      return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE EXISTS(SELECT 1 FROM " + t +
-             " WHERE id = $3 AND ver = $4)";
-    case kUnlockIfDeleted:
-      return "SELECT pg_advisory_unlock($1::int4, $2::int4) WHERE NOT EXISTS(SELECT 1 FROM " + t + " WHERE id = $3)";
     case kBatch:
     case kBatchTo: return BatchSql(t, dup, s == kBatchTo);
     // Takes the lock when it came free, else names its holder.
@@ -238,7 +250,6 @@ struct Table {
   std::uint32_t generation = 1;
   std::int32_t pid = ::getpid();
   int busyTimeoutMs = 2000;
-  std::uint64_t lockedReads = 0;  // numbers the locked reads (Work::Read)
 };
 
 Table& TheTable() {
@@ -260,6 +271,52 @@ std::string IntArray(const std::vector<std::int64_t>& values) {
   std::string out = "{";
   for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
   return out + "}";
+}
+
+// Waiting for an answer: in slices (serverwait), never blocked in libpq.
+// A wait that is given up, or a socket that cannot be waited on, ends the
+// connection: libpq then answers with its loss, as for any connection lost.
+void AwaitAnswer(PGconn* pg) {
+  while (PQisBusy(pg)) {
+    const int fd = PQsocket(pg);
+    if (fd < 0) return;
+    if (serverwait::Until(fd, POLLIN) != serverwait::Outcome::Ready) ::shutdown(fd, SHUT_RDWR);
+    if (PQconsumeInput(pg) == 0) return;
+  }
+}
+
+// What PQexec answers once the statement sent on `pg` is done, waited for
+// as above: its last result, or the first error (null when nothing could
+// be sent).
+PGresult* Answer(PGconn* pg, bool sent) {
+  if (!sent) return nullptr;
+  PGresult* kept = nullptr;
+  while (true) {
+    AwaitAnswer(pg);
+    PGresult* r = PQgetResult(pg);
+    if (!r) break;
+    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+      PQclear(r);
+    } else {
+      PQclear(kept);
+      kept = r;
+    }
+  }
+  return kept;
+}
+
+// libpq's PQexec, PQexecParams, PQexecPrepared and PQprepare, waited for in
+// slices.
+PGresult* Exec(PGconn* pg, const char* sql) { return Answer(pg, PQsendQuery(pg, sql) == 1); }
+PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat) {
+  return Answer(pg, PQsendQueryParams(pg, sql, n, nullptr, values, nullptr, nullptr, resultFormat) == 1);
+}
+PGresult* ExecPrepared(PGconn* pg, const char* name, int n, const char* const* values, const int* lengths,
+                       const int* formats) {
+  return Answer(pg, PQsendQueryPrepared(pg, name, n, values, lengths, formats, 1) == 1);
+}
+PGresult* PrepareOn(PGconn* pg, const char* name, const char* sql) {
+  return Answer(pg, PQsendPrepare(pg, name, sql, 0, nullptr) == 1);
 }
 
 std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms"; }
@@ -294,7 +351,7 @@ bool ApplySessionSettings(PGconn* pg, int busyTimeoutMs) {
     sql += std::string(", set_config('") + setting.name + "', $" + std::to_string(values.size()) + ", false)";
   }
   Exchanged();
-  Result r(PQexecParams(pg, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+  Result r(ExecParams(pg, sql.c_str(), static_cast<int>(values.size()), values.data(), 0));
   return r.Ok();
 }
 
@@ -369,7 +426,7 @@ int Failed(Handle& h, const PGresult* r) {
   } else if (h.inTransaction && PQtransactionStatus(h.pg) == PQTRANS_INERROR) {
     if (h.transactionLost == 0) h.transactionLost = status;
     Exchanged();
-    Result rollback(PQexec(h.pg, "ROLLBACK"));
+    Result rollback(Exec(h.pg, "ROLLBACK"));
     if (!rollback.Ok() && StatusOf(h.pg, rollback.get()) == kServerGone) LoseConnection(h);
   }
   return status;
@@ -380,7 +437,7 @@ int Failed(Handle& h, const PGresult* r) {
 int Prepare(Handle& h, Stmt s) {
   if (h.prepared & (std::uint64_t{1} << s)) return Success;
   Exchanged();
-  Result prep(PQprepare(h.pg, StmtName(s).c_str(), Sql(s, h.fileId, h.duplicates).c_str(), 0, nullptr));
+  Result prep(PrepareOn(h.pg, StmtName(s).c_str(), Sql(s, h.fileId, h.duplicates).c_str()));
   if (!prep.Ok()) return Failed(h, prep.get());
   h.prepared |= std::uint64_t{1} << s;
   return Success;
@@ -412,75 +469,14 @@ int Run(Handle& h, Stmt s, std::initializer_list<Param> params, Result& out) {
   if (int st = Prepare(h, s); st != Success) return st;
   const Bound b(params);
   Exchanged();
-  out.Reset(PQexecPrepared(h.pg, StmtName(s).c_str(), b.n, b.values, b.lengths, b.formats, 1));
+  out.Reset(ExecPrepared(h.pg, StmtName(s).c_str(), b.n, b.values, b.lengths, b.formats));
   return out.Ok() ? Success : Failed(h, out.get());
-}
-
-// One statement of a pipeline (RunTogether).
-struct Step {
-  Stmt stmt;
-  std::initializer_list<Param> params;
-  Result& out;
-  // The server ends the implicit transaction after this statement: what it
-  // wrote is committed before the next one runs. Without, a failure here
-  // skips the statements up to the next such end.
-  bool commitAfter = false;
-};
-
-// Several statements sent at once and answered in one round trip (libpq's
-// pipeline mode). 0 when every statement succeeded, else the status of the
-// first failure; each Result holds what its statement answered (a skipped
-// one: PGRES_PIPELINE_ABORTED).
-int RunTogether(Handle& h, std::initializer_list<Step> steps) {
-  for (const Step& step : steps) {
-    if (int st = Prepare(h, step.stmt); st != Success) return st;
-  }
-  if (PQenterPipelineMode(h.pg) != 1) return Failed(h, nullptr);
-  Exchanged();
-  bool sent = true;
-  for (const Step& step : steps) {
-    const Bound b(step.params);
-    sent = sent && PQsendQueryPrepared(h.pg, StmtName(step.stmt).c_str(), b.n, b.values, b.lengths, b.formats, 1) == 1;
-    if (sent && step.commitAfter) sent = PQpipelineSync(h.pg) == 1;
-  }
-  if (sent && !std::data(steps)[steps.size() - 1].commitAfter) sent = PQpipelineSync(h.pg) == 1;
-  bool answered = sent;
-  const Result* failed = nullptr;  // the first statement that failed
-  if (sent) {
-    // Each statement's result and the end of its command; an end of a
-    // transaction after those that asked for one and after the last.
-    for (const Step& step : steps) {
-      step.out.Reset(PQgetResult(h.pg));
-      if (!step.out.get()) {
-        answered = false;
-        break;
-      }
-      while (PGresult* more = PQgetResult(h.pg)) PQclear(more);
-      if (!failed && !step.out.Ok() && PQresultStatus(step.out.get()) != PGRES_PIPELINE_ABORTED) {
-        failed = &step.out;
-      }
-      if (step.commitAfter || &step == std::data(steps) + steps.size() - 1) {
-        Result sync(PQgetResult(h.pg));
-        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
-          answered = false;
-          break;
-        }
-      }
-    }
-  }
-  if (PQexitPipelineMode(h.pg) != 1 || !answered) {
-    // Answers missing: the connection is not in a state to go on with.
-    LoseConnection(h);
-    return kServerGone;
-  }
-  // Out of the pipeline, the session tells its transaction state again.
-  return failed ? Failed(h, failed->get()) : Success;
 }
 
 // A command without parameters (BEGIN, COMMIT, ROLLBACK).
 int Command(Handle& h, const char* sql) {
   Exchanged();
-  Result r(PQexec(h.pg, sql));
+  Result r(Exec(h.pg, sql));
   return r.Ok() ? Success : Failed(h, r.get());
 }
 
@@ -520,7 +516,12 @@ int WaitForEndedHolder(Handle& h, std::int64_t rec) {
     // No holder named: it let go between the two looks.
     if (!r.IsNull(0, 1) && !HolderEnded(std::string(r.Bytes(0, 1)))) return RecordLocked;
     if (std::chrono::steady_clock::now() >= deadline) return RecordLocked;
-    std::this_thread::sleep_for(kHolderPoll);
+    if (!serverwait::Sleep(kHolderPoll)) {
+      // Given up (the program is leaving): as a connection lost.
+      ::shutdown(PQsocket(h.pg), SHUT_RDWR);
+      LoseConnection(h);
+      return kServerGone;
+    }
   }
 }
 
@@ -554,7 +555,7 @@ int FinishTransaction(Handle& h, bool commit) {
     status = IoError;
   } else {
     Exchanged();
-    Result r(PQexec(h.pg, "COMMIT"));
+    Result r(Exec(h.pg, "COMMIT"));
     if (!r.Ok()) {
       status = Failed(h, r.get());
     } else if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
@@ -592,20 +593,18 @@ struct Work : callshape::CallOn<Handle> {
     Commit(rec, ver, rec);
   }
 
-  // The update or delete `write` of `rec`. When the handle holds the record
-  // locked outside a transaction (the usual edit), the release of its lock
-  // goes with it in the same round trip: `release` frees it after the write
-  // is committed, and only when the write was made; `released` tells.
-  int WriteRecord(std::int64_t rec, Stmt write, std::initializer_list<Param> params, Stmt release,
-                  std::initializer_list<Param> releaseParams, Result& r, bool& released) {
-    released = false;
-    if (h.inTransaction || h.locks.single() != rec) return Run(h, write, params, r);
-    Result unlocked;
-    const int status = RunTogether(h, {{write, params, r, true}, {release, releaseParams, unlocked}});
-    released = status == Success && unlocked.Rows() == 1;
-    // A release the server refused after the write was committed: the write
-    // stands, and its lock is given back later (Wrote).
-    if (status != Success && !h.lost && r.Ok()) return Success;
+  // The update or delete of `rec`, made by `write` (its argument: whether
+  // the release of the record's lock goes with it). When the handle holds
+  // the record locked outside a transaction (the usual edit), it does: in
+  // the same statement, only when the write was made, and the lock for the
+  // rest of the write's transaction taken over by the transaction
+  // (ReleaseWithWrite); `released` tells. Should the server refuse the
+  // release, the write is made alone and its lock given back later (Wrote).
+  int WriteRecord(std::int64_t rec, const std::function<int(bool release)>& write, Result& r, bool& released) {
+    const bool release = !h.inTransaction && h.locks.single() == rec;
+    int status = write(release);
+    released = release && status == Success && r.Rows() == 1 && !r.IsNull(0, r.Columns() - 1);
+    if (release && status == PermissionError && !h.lost) status = write(false);
     return status;
   }
 
@@ -636,68 +635,50 @@ int Work::Read(std::uint16_t op, bool lock) {
     return Success;
   }
 
-  // The seek takes the lock of the record it finds. A lock newly taken may
-  // follow a writer that finished after the seek's snapshot: the same seek
-  // is made again right behind it, in the same round trip, with a snapshot
-  // taken once the lock was held. When it finds the same record, that is the
-  // record as it stands under the lock, and the lock held before, which the
-  // move gives back, goes with it; when it finds another, the new lock goes
-  // and the seek starts again.
+  // The seek takes the lock of the record it finds and looks whether the
+  // version it found is still the record as it stands (see Sql). When it
+  // may not be (a mark on it: a writer that finished between the seek's
+  // snapshot and the lock, or one whose transaction was undone), the
+  // record's version is read again, with a snapshot taken under the lock:
+  // the same version, and the record is as found; another (or none), and
+  // the new lock goes and the seek starts again, seeing the write.
   const Param heldIds = Param::Text(IntArray(h.locks.All()));
   const Param file = Param::Int(h.fileId);
   const std::int64_t previous = h.locks.GivenBackByMove();
   const Param before = Param::Int(previous), beforeKey = Param::Int(LockKey(previous));
   const Stmt locked = static_cast<Stmt>(kLockedBase + static_cast<int>(seek));
-  const Stmt again = static_cast<Stmt>(kBehindBase + static_cast<int>(seek));
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const Param call = Param::Int(static_cast<std::int64_t>(++TheTable().lockedReads));
-    Result r, behind;
-    const int st = keyed ? RunTogether(h, {{locked, {heldIds, file, call, where}, r},
-                                           {again, {before, file, beforeKey, call, where}, behind}})
-                         : RunTogether(h, {{locked, {heldIds, file, call}, r},
-                                           {again, {before, file, beforeKey, call}, behind}});
-    if (st != Success) {
-      // A lock the seek took before the failure is not the handle's to keep.
-      if (!h.lost && r.Rows() == 1 && r.BinaryBool(0, 3) && !h.Holds(r.BinaryInt(0, 0))) {
-        callshape::Release(h, {r.BinaryInt(0, 0)});
-      }
-      return st;
-    }
+    Result r;
+    const int st = keyed ? Run(h, locked, {heldIds, file, before, beforeKey, where}, r)
+                         : Run(h, locked, {heldIds, file, before, beforeKey}, r);
+    if (st != Success) return st;
     if (r.Rows() == 0) return notFound;
-    const std::int64_t rec = r.BinaryInt(0, 0);
-    const std::int64_t gaveBack = behind.Rows() == 1 && !behind.IsNull(0, 3) ? previous : 0;
-    if (h.Holds(rec)) {
-      if (r.Bytes(0, 1).size() != RecLen()) return IoError;
-      CopyOut(r.Bytes(0, 1), rec, r.BinaryInt(0, 2), true, gaveBack);
-      return Success;
-    }
-    const Result* now = &behind;
-    Result fresh;
-    if (!r.BinaryBool(0, 3)) {
-      // Held by another: free only when its holder has ended. Then the
-      // record is read again as it stands.
-      if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
-      if (int st2 = Run(h, kById, {Param::Int(rec)}, fresh); st2 != Success) {
+    const std::int64_t rec = r.BinaryInt(0, 0), ver = r.BinaryInt(0, 2);
+    const bool got = r.BinaryBool(0, 3), fresh = r.BinaryBool(0, 4);
+    const std::int64_t gaveBack = !r.IsNull(0, 5) ? previous : 0;
+    if (!h.Holds(rec) && !(got && fresh)) {
+      // Held by another: free only when its holder has ended.
+      if (!got) {
+        if (int waited = WaitForEndedHolder(h, rec); waited != Success) return waited;
+      }
+      // The lock is held now: is the version found the one that stands?
+      Result now;
+      if (int st2 = Run(h, kVersion, {Param::Int(rec)}, now); st2 != Success) {
         callshape::Release(h, {rec});
         return st2;
       }
-      now = &fresh;
-      if (fresh.Rows() == 1 && fresh.BinaryInt(0, 2) != r.BinaryInt(0, 2)) {
+      if (now.Rows() == 0 || now.BinaryInt(0, 0) != ver) {
         callshape::Release(h, {rec});
         continue;
       }
     }
-    if (now->Rows() == 0 || now->BinaryInt(0, 0) != rec) {
-      callshape::Release(h, {rec});
-      continue;
-    }
-    if (now->Bytes(0, 1).size() != RecLen()) {
+    if (r.Bytes(0, 1).size() != RecLen()) {
       // Neither lock stays: the new one is given back, the old one went.
-      callshape::Release(h, {rec});
+      if (!h.Holds(rec)) callshape::Release(h, {rec});
       if (gaveBack != 0) callshape::SetSingleLock(h, 0, gaveBack);
       return IoError;
     }
-    CopyOut(now->Bytes(0, 1), rec, now->BinaryInt(0, 2), true, gaveBack);
+    CopyOut(r.Bytes(0, 1), rec, ver, true, gaveBack);
     return Success;
   }
   return RecordLocked;
@@ -744,12 +725,16 @@ int Work::Update() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
-  int status = WriteRecord(rec, kUpdate,
-                           {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), id,
-                            Param::Int(state.currentVer)},
-                           kUnlockIfUpdated,
-                           {Param::Int(h.fileId), Param::Int(LockKey(rec)), id, Param::Int(state.currentVer + 1)}, r,
-                           released);
+  int status = WriteRecord(
+      rec,
+      [&](bool release) {
+        return Run(h, kUpdate,
+                   {Param::Bytes(data.data(), KeyLen()), Param::Bytes(data.data(), RecLen()), id,
+                    Param::Int(state.currentVer), Param::Text(release ? "true" : "false"), Param::Int(h.fileId),
+                    Param::Int(LockKey(rec))},
+                   r);
+      },
+      r, released);
   if (status == Success && r.Rows() == 0) {
     // Changed or gone since it was read, or its new key is taken.
     Result v;
@@ -765,9 +750,16 @@ int Work::Delete() {
   Result r;
   const Param id = Param::Int(rec);
   bool released = false;
-  int status = WriteRecord(rec, kDelete, {id, Param::Int(state.currentVer), Param::Int(h.fileId)}, kUnlockIfDeleted,
-                           {Param::Int(h.fileId), Param::Int(LockKey(rec)), id}, r, released);
-  if (status == Success && std::atoi(PQcmdTuples(r.get())) == 0) status = Conflict;
+  int status = WriteRecord(
+      rec,
+      [&](bool release) {
+        return Run(h, kDelete,
+                   {id, Param::Int(state.currentVer), Param::Int(h.fileId), Param::Text(release ? "true" : "false"),
+                    Param::Int(LockKey(rec))},
+                   r);
+      },
+      r, released);
+  if (status == Success && r.Rows() == 0) status = Conflict;
   return Wrote(rec, status, false, released);
 }
 
@@ -795,8 +787,8 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
   }
   const char* values[] = {name.c_str()};
   Exchanged();
-  Result r(PQexecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
-                        nullptr, values, nullptr, nullptr, 0));
+  Result r(ExecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
+                      values, 0));
   int status = Success;
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
     const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
@@ -886,31 +878,108 @@ int ConnectTimeout(PGconn* pg) {
   return seconds <= 0 ? 0 : std::max(seconds, 2);
 }
 
+// How a connection started by PQconnectStartParams ended.
+enum class Connecting { Made, Failed, NoAnswer, GivenUp };
+
 // Waits until a connection started by PQconnectStartParams is made or has
-// failed, at most its connect_timeout. False with libpq's message.
-bool Completed(PGconn* pg, std::string& error) {
+// failed, at most its connect_timeout on the wait clock, in slices
+// (serverwait). Anything but Made comes with a message in `error`.
+Connecting Completed(PGconn* pg, std::string& error) {
   const int seconds = ConnectTimeout(pg);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::optional<std::int64_t> deadline;
+  if (seconds > 0) deadline = serverwait::NowMs() + seconds * std::int64_t{1000};
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
   while (st != PGRES_POLLING_OK) {
     if (st == PGRES_POLLING_FAILED) {
       error = PQerrorMessage(pg);
-      return false;
+      return Connecting::Failed;
     }
-    pollfd p{PQsocket(pg), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-    int wait = -1;
-    if (seconds > 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      wait = static_cast<int>(left.count());
-      if (wait <= 0) {
-        error = "connecting took longer than " + std::to_string(seconds) + " s";
-        return false;
+    if (const int fd = PQsocket(pg); fd >= 0) {
+      switch (serverwait::Until(fd, st == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        case serverwait::Outcome::TimedOut:
+          error = "the server did not answer within " + std::to_string(seconds) + " s";
+          return Connecting::NoAnswer;
+        case serverwait::Outcome::GivenUp:
+          error = "connecting was given up (the program is leaving)";
+          return Connecting::GivenUp;
+        default: break;
       }
     }
-    if (p.fd >= 0 && ::poll(&p, 1, wait) < 0 && errno == EINTR) continue;
     st = PQconnectPoll(pg);
   }
-  return true;
+  return Connecting::Made;
+}
+
+// A server that did not answer within the connect bound, remembered for a
+// while by the user's programs (engine.h): a file of the user's own in the
+// user's runtime folder, named by the setting, holding the wait clock's
+// time of the failure. Only a regular file of the user's is read, and none
+// is written or read through a symbolic link.
+constexpr std::int64_t kNoAnswerRememberedMs = 60000;
+
+// The user's runtime folder, open (-1 when there is none of the user's own,
+// closed to others).
+int RuntimeFolder() {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  const std::string path = given && *given ? given : "/run/user/" + std::to_string(::getuid());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 022) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The file's name: the setting's FNV-1a hash.
+std::string NoAnswerName(const std::string& setting) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : setting) h = (h ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "brq-record-server-%016llx", static_cast<unsigned long long>(h));
+  return name;
+}
+
+// When the server of `setting` was last found not answering, if it was.
+std::optional<std::int64_t> NoAnswerSince(const std::string& setting) {
+  const int folder = RuntimeFolder();
+  if (folder < 0) return std::nullopt;
+  std::optional<std::int64_t> since;
+  const int fd = ::openat(folder, NoAnswerName(setting).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_size < 32) {
+    char text[32] = {};
+    if (::read(fd, text, sizeof text - 1) > 0) {
+      char* end = nullptr;
+      const long long value = std::strtoll(text, &end, 10);
+      if (end != text && *end == '\n') since = value;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  ::close(folder);
+  return since;
+}
+
+// Remembers that the server of `setting` did not answer (now), or forgets it.
+void RememberNoAnswer(const std::string& setting, bool noAnswer) {
+  const int folder = RuntimeFolder();
+  if (folder < 0) return;
+  const std::string name = NoAnswerName(setting);
+  if (!noAnswer) {
+    ::unlinkat(folder, name.c_str(), 0);
+  } else {
+    // Written whole under a name of its own, then put in place.
+    const std::string part = name + "." + std::to_string(::getpid());
+    const int fd = ::openat(folder, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const std::string text = std::to_string(serverwait::NowMs()) + "\n";
+      const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::close(fd);
+      if (!written || ::renameat(folder, part.c_str(), folder, name.c_str()) != 0) ::unlinkat(folder, part.c_str(), 0);
+    }
+  }
+  ::close(folder);
 }
 
 // The SQLSTATE in libpq's verbose message ("FATAL:  53300: too many ..."),
@@ -967,6 +1036,15 @@ void LogConnectFailure(const std::string& cause) {
 
 int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
   pg = nullptr;
+  if (const auto since = NoAnswerSince(setting)) {
+    const std::int64_t ago = serverwait::NowMs() - *since;
+    if (ago >= 0 && ago < kNoAnswerRememberedMs) {
+      error = "the server did not answer within the connect bound " + std::to_string(ago / 1000) +
+              " s ago; it is asked again once " + std::to_string(kNoAnswerRememberedMs / 1000) + " s have gone by";
+      LogConnectFailure(error);
+      return kServerGone;
+    }
+  }
   const std::string app = ApplicationName();
   // Ours first: the setting overrides any of them.
   std::vector<const char*> keywords = {"connect_timeout",  "keepalives",      "keepalives_idle", "keepalives_interval",
@@ -986,9 +1064,11 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
   } else {
     // The server's refusal with its SQLSTATE: a full server has a status of its own.
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
-    if (PQstatus(conn) == CONNECTION_BAD || !Completed(conn, error)) {
+    const Connecting made = PQstatus(conn) == CONNECTION_BAD ? Connecting::Failed : Completed(conn, error);
+    if (made != Connecting::Made) {
       if (error.empty()) error = PQerrorMessage(conn);
       status = StateIn(error) == "53300" ? ServerFull : kServerGone;
+      if (made == Connecting::NoAnswer) RememberNoAnswer(setting, true);
     } else {
       PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
       PQsetNoticeProcessor(conn, Quiet, nullptr);
@@ -1004,6 +1084,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
     PQfinish(conn);
     return status;
   }
+  RememberNoAnswer(setting, false);
   pg = conn;
   return Success;
 }

@@ -81,6 +81,7 @@ class Result {
   PGresult* get() const { return r_; }
   bool Ok() const { return PQresultStatus(r_) == PGRES_TUPLES_OK || PQresultStatus(r_) == PGRES_COMMAND_OK; }
   int Rows() const { return PQntuples(r_); }
+  int Columns() const { return PQnfields(r_); }
   bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
   std::int64_t BinaryInt(int row, int col) const {
     std::uint64_t v = 0;

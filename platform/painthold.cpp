@@ -2,8 +2,17 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
+#include <vector>
 
 namespace brq {
+
+namespace {
+std::vector<PaintHold*>& Held() {
+  static std::vector<PaintHold*> held;
+  return held;
+}
+}  // namespace
 
 PaintHold::PaintHold(QWidget* window) : window_(window) {
   // A window that already holds its own painting keeps it as it is.
@@ -11,6 +20,7 @@ PaintHold::PaintHold(QWidget* window) : window_(window) {
   window_->setUpdatesEnabled(false);
   QCoreApplication::instance()->installEventFilter(this);
   held_ = true;
+  Held().push_back(this);
 }
 
 PaintHold::~PaintHold() { Release(); }
@@ -18,8 +28,13 @@ PaintHold::~PaintHold() { Release(); }
 void PaintHold::Release() {
   if (!held_) return;
   held_ = false;
+  std::erase(Held(), this);
   QCoreApplication::instance()->removeEventFilter(this);
   if (window_) window_->setUpdatesEnabled(true);
+}
+
+void PaintHold::ReleaseAll() {
+  while (!Held().empty()) Held().back()->Release();
 }
 
 bool PaintHold::eventFilter(QObject* watched, QEvent* event) {

@@ -17,6 +17,9 @@ class PaintHold : public QObject {
   PaintHold(const PaintHold&) = delete;
   PaintHold& operator=(const PaintHold&) = delete;
   void Release();
+  // Releases every hold in force: a wait the user must see (the record
+  // server slow to answer) shows the windows as they stand.
+  static void ReleaseAll();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

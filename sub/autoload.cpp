@@ -62,10 +62,13 @@ void InitGlobals() {
   ShowFileErrors = 1;
   ProgramLeaving = 0;
   RecordCallInProgress = 0;
+  ServerWaitInProgress = 0;
+  LeaveAskedInWait = 0;
   ClearAbortFlags();
 }
 
 void StartRuntime(const QString& versionDate) {
+  InstallServerWait();
   MainWindow* w = Master();
   SetMasterEnabled(false);
   SuppressEvents = 1;
@@ -152,6 +155,7 @@ void TerminateProgram() {
 }
 
 bool RunStartup(const StartupPlan& plan) {
+  StartupUnderWay = 1;
   StartRuntime(plan.versionDate);
   if (plan.resetFields) plan.resetFields();
   qint16 result = 0;
@@ -161,13 +165,17 @@ bool RunStartup(const StartupPlan& plan) {
     if (result > 0) break;
     step.run(result);
   }
+  StartupUnderWay = 0;
   if (result > 0) {
+    // A leave asked for while the server was waited for is this one.
+    LeaveAskedInWait = 0;
     if (MainWindow* w = Master()) w->CmdExit_Click();
     return false;
   }
   if (plan.finish) plan.finish();
   SuppressEvents = 0;
   if (MainWindow* w = Master()) w->StartupFinished();
+  PressLeaveAskedInWait();
   return true;
 }
 

@@ -303,7 +303,11 @@ void ResetEngineClient() {
   ControlFileChannel(CallFrame.FileName, CallFrame.Status, CallFrame.Channel);
 }
 
-void ReportEngineNotStarted() { ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!")); }
+void ReportEngineNotStarted() {
+  // The user gave the wait for the server up to leave: nothing to tell.
+  if (LeaveAskedInWait) return;
+  ShowErrorReport(QStringLiteral("För PEVASIVE är DATABAS-motorn EJ startad!"));
+}
 
 void ReportServerFull() {
   ShowErrorReport(QStringLiteral("För PEVASIVE tar DATABAS-servern EJ emot fler ANSLUTNINGAR!"));
@@ -312,6 +316,17 @@ void ReportServerFull() {
 void ReportCannotOpen(qint16 channel) { ReportCannotOpen(channel, CallFrame.Status); }
 
 void ReportStatusCode() { ReportStatus(CallFrame.Status); }
+
+void RecordFileInstalled(const QString& path, qint16 channel, qint16& result) {
+  if (RecordServer().empty()) {
+    GetFileData(path, result);
+    return;
+  }
+  QString name = path;
+  qint16 status = 1;  // open, Stat and close
+  ControlFileChannel(name, status, channel);
+  result = status == 0 ? 0 : 2;
+}
 
 void ChannelFileOpener(const QString& directory, const QString& file, qint16 channel, qint16& result) {
   CallFrame.FileName = FixText(DataDrive, 2) + QLatin1Char('\\') + FixText(DataRoot, 7) + QLatin1Char('\\') +

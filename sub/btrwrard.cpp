@@ -69,6 +69,8 @@ void ReportBufferMismatch(const QString& recordHead, qint16 channel) {
 
 void ReportStatusError(const QString& word, const QString& callerKey, qint16 status, qint16 channel) {
   if (status == -1 || status == BtrStatus::EndOfFile) return;
+  // The user gave the wait for the server up to leave: nothing to tell.
+  if (status == BtrStatus::ServerGone && LeaveAskedInWait) return;
   ShowErrorReport(QStringLiteral("Nyckel '") + callerKey + QStringLiteral("' gav STATUS-fel:") + StrNum(status) +
                   ParagraphBreak + DatabaseParagraph(channel) + DotSeparator + QStringLiteral("Kanal:") +
                   StrNum(channel) + ParagraphBreak + QStringLiteral("Funktion: ") + word + DotSeparator +

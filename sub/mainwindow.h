@@ -42,6 +42,7 @@ class MainWindow {
   QLabel* Mb = nullptr;            // framed label behind the status line
   QLabel* Mf = nullptr;            // the status line
   QPushButton* CmdHelp = nullptr;  // the help button "!", where the window has one
+  QPushButton* CancelButton = nullptr;  // the button Escape presses, where the window has one
   // The language panel, where the window places one: row n shows code n.
   std::array<QLabel*, 10> LblSkod{};
   std::array<QLabel*, 10> LblLand{};

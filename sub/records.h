@@ -105,6 +105,13 @@ void ReportServerFull();
 void ReportCannotOpen(qint16 channel);
 void ReportStatusCode();
 
+// Whether the record file at the logical `path` is installed, for a
+// program that opens a register only where it is: 0 yes, else not (2). On
+// the local disk it is its file (GetFileData, with its reports); on the
+// record server the server's file, looked for by an open, Stat and close on
+// `channel` that says nothing of a file the server has not.
+void RecordFileInstalled(const QString& path, qint16 channel, qint16& result);
+
 // The openers: result 0 opened, 1 not (a report has been shown).
 void ChannelFileOpener(const QString& directory, const QString& file, qint16 channel, qint16& result);
 void OpenSignFile(qint16 channel, qint16& result);             // SYS\SYS-SIGN.BTR

@@ -1,10 +1,18 @@
 #include "sub/states.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QShortcutEvent>
+#include <chrono>
 #include <exception>
 
+#include "engine/engine.h"
 #include "platform/boxwait.h"
 #include "platform/colours.h"
+#include "platform/painthold.h"
 #include "platform/seams.h"
 #include "sub/mainwindow.h"
 
@@ -178,6 +186,171 @@ void YieldToUiPaced() {
   if (eventPassMade && now >= lastEventPassMs && now - lastEventPassMs < kEventPassMs) return;
   EventPass(now);
 }
+
+// ---------------------------------------------------- the record server waited for
+
+qint16 ServerWaitInProgress = 0;
+qint16 LeaveAskedInWait = 0;
+qint16 StartupUnderWay = 0;
+
+namespace {
+
+qint64 (*serverWaitClock)() = nullptr;
+std::int64_t ServerWaitNow() {
+  if (serverWaitClock) return serverWaitClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The leave button that gave the wait up.
+QPointer<QPushButton> askedLeave;
+
+// A button the user may leave by now.
+bool MayPress(const QPushButton* b) { return b && b->isVisible() && b->isEnabled(); }
+
+// The window's input while the server is waited for: none of it reaches the
+// window, except that a leave button pressed gives the wait up.
+class LeaveWatch : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    MainWindow* w = Master();
+    if (!w) return false;
+    QWidget* window = w->Window();
+    QWidget* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+    auto* shortcut = qobject_cast<QShortcut*>(watched);
+    const bool ours = (widget && widget->window() == window) ||
+                      (shortcut && shortcut->parentWidget() && shortcut->parentWidget()->window() == window);
+    if (!ours) return false;
+    QPushButton* leave = LeaveButton(widget);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        pressed_ = leave;
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (leave && leave == pressed_ &&
+            leave->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+          Leave(leave);
+        pressed_ = nullptr;
+        return true;
+      case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+          Leave(MayPress(w->CancelButton) ? w->CancelButton : w->CmdExit);
+        } else if (leave && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+          Leave(leave);
+        }
+        return true;
+      }
+      case QEvent::Shortcut:
+        // A leave button's mnemonic, or the window's Escape.
+        if (leave) {
+          Leave(leave);
+        } else if (shortcut && static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape)) {
+          Leave(MayPress(w->CancelButton) ? w->CancelButton : w->CmdExit);
+        }
+        return true;
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::InputMethod:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // The leave button `widget` is (or lies on), when it may be pressed now.
+  static QPushButton* LeaveButton(QWidget* widget) {
+    MainWindow* w = Master();
+    for (QPushButton* b : {w->CmdExit, w->CancelButton}) {
+      if (widget && MayPress(b) && (widget == b || b->isAncestorOf(widget))) return b;
+    }
+    return nullptr;
+  }
+  static void Leave(QPushButton* button) {
+    if (!MayPress(button) || LeaveAskedInWait) return;
+    LeaveAskedInWait = 1;
+    askedLeave = button;
+  }
+  QPointer<QPushButton> pressed_;
+};
+
+// What the wait changed, to be put back when the call returns.
+struct ServerWaitScene {
+  qint16 recordCall = 0;
+  QString text;
+  std::uint32_t fore = 0, frame = 0;
+  bool statusLine = false;
+  LeaveWatch* watch = nullptr;
+};
+ServerWaitScene scene;
+
+void BeginServerWait() {
+  ServerWaitInProgress = 1;
+  scene.recordCall = RecordCallInProgress;
+  RecordCallInProgress = 1;
+  MainWindow* w = Master();
+  scene.statusLine = w && w->Mf && w->Mb;
+  if (scene.statusLine) {
+    scene.text = w->Mf->text();
+    scene.fore = ForeColourOf(w->Mf);
+    scene.frame = BackColourOf(w->Mb);
+    SetStatusLine(ServerWaitNotice(), colour::Black, colour::Yellow);
+  }
+  // The window is drawn as it stands, also in the middle of its start-up.
+  PaintHold::ReleaseAll();
+  scene.watch = new LeaveWatch;
+  QCoreApplication::instance()->installEventFilter(scene.watch);
+}
+
+void EndServerWait() {
+  delete scene.watch;  // its filter goes with it
+  scene.watch = nullptr;
+  MainWindow* w = Master();
+  if (scene.statusLine && w && w->Mf && w->Mb) SetStatusLine(scene.text, scene.fore, scene.frame);
+  scene.statusLine = false;
+  RecordCallInProgress = scene.recordCall;
+  ServerWaitInProgress = 0;
+  // The leave asked for is pressed once the record call is back.
+  if (LeaveAskedInWait) QMetaObject::invokeMethod(QCoreApplication::instance(), &PressLeaveAskedInWait, Qt::QueuedConnection);
+}
+
+bool ServerWaitPass(ServerWait state) {
+  if (state == ServerWait::Ended) {
+    if (ServerWaitInProgress) EndServerWait();
+    return true;
+  }
+  if (!ServerWaitInProgress) BeginServerWait();
+  YieldToUi();
+  return LeaveAskedInWait == 0;
+}
+
+}  // namespace
+
+void SetServerWaitClock(qint64 (*steadyMs)()) { serverWaitClock = steadyMs; }
+
+void InstallServerWait() {
+  SetServerWaitHook(&ServerWaitPass, std::chrono::milliseconds(kEventPassMs), &ServerWaitNow);
+}
+
+void PressLeaveAskedInWait() {
+  if (!LeaveAskedInWait || StartupUnderWay) return;
+  LeaveAskedInWait = 0;
+  QPointer<QPushButton> button = askedLeave;
+  askedLeave = nullptr;
+  if (ProgramLeaving == 0 && MayPress(button)) button->click();
+}
+
+// ------------------------------------------------------------------- hints
 
 void ShowHint() {
   if (WaitPending == 1) WaitPending = 0;

@@ -65,6 +65,35 @@ inline const QString& WaitNotice() {
   return text;
 }
 
+// Waiting for the record server (engine.h, SetServerWaitHook). While a
+// record call waits longer than kEventPassMs for the server (connecting to
+// it, or its answer), the window's events run at that interval: it is
+// drawn (in the middle of its start-up too), and its status line says
+// ServerWaitNotice; what the status line showed comes back when the call
+// returns. Meanwhile the window takes no input and no timer acts
+// (ServerWaitInProgress, and RecordCallInProgress is 1), except its leave
+// buttons: CmdExit and the window's cancel button (a click, Escape, a
+// mnemonic). One of them gives the wait up at once: the call answers 20,
+// whose message is not shown (LeaveAskedInWait), and the button is pressed
+// as soon as the record call is back (by a start-up that is not over: when
+// the start-up has failed or ended, as a failed start-up leaves through
+// CmdExit anyway).
+void InstallServerWait();  // by every program's start (StartRuntime)
+extern qint16 ServerWaitInProgress;
+extern qint16 LeaveAskedInWait;
+// Presses the leave button that gave a wait up, unless the program is
+// leaving already or a start-up is under way; clears LeaveAskedInWait.
+void PressLeaveAskedInWait();
+// Set by RunStartup while its steps run.
+extern qint16 StartupUnderWay;
+inline const QString& ServerWaitNotice() {
+  static const QString text = QStringLiteral("Väntar på svar från DATABAS-servern!");
+  return text;
+}
+// For the tests: the clock that bounds the waits for the record server
+// (its connect bound, the remembered failure); null: the steady clock.
+void SetServerWaitClock(qint64 (*steadyMs)());
+
 // Status-line hints.
 void ShowHint();  // common end: SavedStatusText shown as a hint
 void HintEnterData(const QString& what);

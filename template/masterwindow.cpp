@@ -465,6 +465,7 @@ void MasterWindow::UseMenuExitPrompt(const QString& system) {
 }
 
 void MasterWindow::SetCancelButton(QPushButton* button) {
+  CancelButton = button;
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   QPointer<QPushButton> b(button);

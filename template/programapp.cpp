@@ -13,6 +13,7 @@
 #include "sub/globals.h"
 #include "sub/messages.h"
 #include "sub/states.h"
+#include "template/screenshot.h"
 
 namespace brq {
 
@@ -68,6 +69,7 @@ ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(Be
   // fill itself, most of all on a busy machine. One worker is enough.
   QThreadPool::globalInstance()->setMaxThreadCount(1);
   ApplyWorkstationName();
+  StampFromTheStartWhenAsked();
 }
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event) {

@@ -32,11 +32,12 @@ void EndProgram(int code) {
   TheProcessEnd().End(code);
 }
 
-// One line "<what> <pid> <CLOCK_MONOTONIC ns>" appended to the BRQ_BENCH file.
-void Stamp(const char* what) {
+// One line "<what> <pid> <CLOCK_MONOTONIC ns>" appended to the file that
+// `variable` names (BRQ_BENCH).
+void Stamp(const char* what, const char* variable = "BRQ_BENCH") {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const QByteArray path = qgetenv("BRQ_BENCH");
+  const QByteArray path = qgetenv(variable);
   const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
   char line[96];
@@ -101,7 +102,31 @@ QString FacesOf(QWidget* window) {
   return lines.join(QLatin1Char('\n'));
 }
 
+// The hook of bench/serverwait (StampFromTheStartWhenAsked).
+class WaitBenchHook : public QObject, public BoxAnswerer {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        watched->objectName() == QLatin1String("MASTER")) {
+      Stamp("first", "BRQ_BENCH_WAIT");
+      QCoreApplication::instance()->removeEventFilter(this);
+    }
+    return false;
+  }
+  QString Answer(QWidget*, const BoxSeen&) override {
+    Stamp("box", "BRQ_BENCH_WAIT");
+    return QStringLiteral("CmdExit");
+  }
+};
+
 }  // namespace
+
+void StampFromTheStartWhenAsked() {
+  if (!qEnvironmentVariableIsSet("BRQ_BENCH_WAIT")) return;
+  static WaitBenchHook hook;
+  QCoreApplication::instance()->installEventFilter(&hook);
+  SetBoxAnswerer(&hook);
+}
 
 void SaveScreenshotWhenAsked(QWidget* window) {
   if (!window) return;

@@ -18,4 +18,11 @@ namespace brq {
 // file was written, 1 when not).
 void SaveScreenshotWhenAsked(QWidget* window);
 
+// The benchmark hook of bench/serverwait, from the program's start: with
+// BRQ_BENCH_WAIT naming a file, the main window's first paint, whatever its
+// start-up is doing, is stamped there ("first"), and so is every box the
+// program shows ("box"), which is then answered with its button CmdExit, as
+// the user would. Does nothing unless BRQ_BENCH_WAIT is set.
+void StampFromTheStartWhenAsked();
+
 }  // namespace brq

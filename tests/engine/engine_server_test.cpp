@@ -99,31 +99,6 @@ class ProgramsRole {
   static inline int made_ = 0;
 };
 
-// What the engine writes to the user's journal about failed connections,
-// caught while the object lives.
-class CaughtLog {
- public:
-  CaughtLog() {
-    Lines().clear();
-    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
-  }
-  ~CaughtLog() { SetConnectFailureLog(nullptr); }
-  CaughtLog(const CaughtLog&) = delete;
-  CaughtLog& operator=(const CaughtLog&) = delete;
-  // The lines written since the last look.
-  std::vector<std::string> Take() {
-    std::vector<std::string> out;
-    out.swap(Lines());
-    return out;
-  }
-
- private:
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-};
-
 // A file of 20-byte records with 4-byte keys, holding `records`; its path.
 std::string FileWith(const DriveTree& tree, const std::string& name, std::initializer_list<const char*> records) {
   const std::string path = tree.Create(name, 20, 4);
@@ -269,6 +244,37 @@ TEST(EngineServer, EachCallIsOneRoundTrip) {
   }
   EXPECT_TRUE(HeldLocks(path).empty());
   EXPECT_EQ(AllRecords(path).size(), 3u);
+}
+
+// A record whose last change was undone (its transaction aborted, or a
+// write that failed) carries the mark of that change on the server: a
+// locked read still gets it at once, as it stands, and so does every locked
+// read after it; one changed by a write that was kept gets its new form.
+TEST(EngineServer, ALockedReadGetsARecordWhoseLastChangeWasUndoneAsItStands) {
+  DriveTree tree(Home::Server);
+  FileWith(tree, "UNDONE.BTR", {"AAAA one", "BBBB two"});
+  Channel a, b;
+  ASSERT_EQ(a.Open(DriveTree::Logical("UNDONE.BTR")), 0);
+  ASSERT_EQ(b.Open(DriveTree::Logical("UNDONE.BTR")), 0);
+  ASSERT_EQ(a.Plain(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  ASSERT_EQ(a.Write(BtrOp::Update, "AAAA changed"), 0);
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+  ASSERT_EQ(a.Plain(BtrOp::Delete), 0);
+  ASSERT_EQ(a.Plain(BtrOp::AbortTransaction), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+    EXPECT_EQ(b.Record(), "AAAA one            ");
+    ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+    EXPECT_EQ(b.Record(), "BBBB two            ");
+    ASSERT_EQ(b.Plain(BtrOp::Unlock), 0);
+  }
+  ASSERT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  ASSERT_EQ(a.Write(BtrOp::Update, "AAAA kept"), 0);
+  ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "AAAA"), 0);
+  EXPECT_EQ(b.Record(), "AAAA kept           ");
+  ASSERT_EQ(b.Plain(BtrOp::Unlock), 0);
 }
 
 // The server ends a program's connection while its user edits a record:

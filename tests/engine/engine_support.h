@@ -289,4 +289,29 @@ class Child {
   std::string buffer_;
 };
 
+// What the engine writes to the user's journal about failed connections,
+// caught while the object lives.
+class CaughtLog {
+ public:
+  CaughtLog() {
+    Lines().clear();
+    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
+  }
+  ~CaughtLog() { SetConnectFailureLog(nullptr); }
+  CaughtLog(const CaughtLog&) = delete;
+  CaughtLog& operator=(const CaughtLog&) = delete;
+  // The lines written since the last look.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Lines());
+    return out;
+  }
+
+ private:
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+};
+
 }  // namespace brq::test

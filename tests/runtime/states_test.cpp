@@ -2,9 +2,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "engine/btrcall.h"
 #include "platform/colours.h"
 #include "platform/stdbox.h"
 #include "runtime/runtime_fixture.h"
+#include "tests/support/silentserver.h"
 
 namespace brq::test {
 namespace {
@@ -255,6 +257,92 @@ TEST_F(FocusTest, GotAndLostFocusAsTheOldControlsHadThem) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(w.log, QStringList({QStringLiteral("-TxtB"), QStringLiteral("+TxtA")}));
+}
+
+// A record call that waits for a record server that accepts and never
+// answers (a silent link; the connect bound on the test's clock).
+class ServerWaitTest : public StatesTest {
+ protected:
+  void SetUp() override {
+    StatesTest::SetUp();
+    server = std::make_unique<SilentRecordServer>();
+    ASSERT_TRUE(server->started());
+    seams->clock.onSteady = [this](qint64) {
+      if (ServerWaitInProgress && during) during();
+    };
+  }
+  void TearDown() override {
+    seams->clock.onSteady = nullptr;
+    server.reset();
+    StatesTest::TearDown();
+  }
+  // An Open of a file on the server, as the record layer makes it.
+  static int Open() {
+    std::array<std::uint8_t, 128> block{};
+    QByteArray name = QByteArrayLiteral("D:\\DAT\\X.BTR").leftJustified(255, ' ');
+    std::uint32_t length = 0;
+    return BTRCALL(BtrOp::Open, block.data(), nullptr, &length, name.data(), 255, 0);
+  }
+
+  std::unique_ptr<SilentRecordServer> server;
+  std::function<void()> during;  // at each reading of the clock in the wait
+};
+
+// While the call waits, the status line says that the server is waited
+// for, the window counts as busy with a record call (no timer acts, no close
+// asks); afterwards it shows what it showed, in its colours, and is free.
+TEST_F(ServerWaitTest, TheStatusLineSaysTheServerIsWaitedForAndThenShowsWhatItShowed) {
+  window->Mf->setText(QStringLiteral("Ledtext"));
+  SetForeColour(window->Mf, colour::Navy);
+  SetBackColour(window->Mb, colour::LightYellow);
+  QString text;
+  std::uint32_t fore = 0, frame = 0;
+  bool ticks = true;
+  during = [&] {
+    text = window->Mf->text();
+    fore = ForeColourOf(window->Mf);
+    frame = BackColourOf(window->Mb);
+    ticks = TickMayRun();
+  };
+  EXPECT_EQ(Open(), BtrStatus::ServerGone);
+  EXPECT_EQ(text, ServerWaitNotice());
+  EXPECT_EQ(fore, colour::Black);
+  EXPECT_EQ(frame, colour::Yellow);
+  EXPECT_FALSE(ticks);
+  EXPECT_EQ(window->Mf->text(), QStringLiteral("Ledtext"));
+  EXPECT_EQ(ForeColourOf(window->Mf), colour::Navy);
+  EXPECT_EQ(BackColourOf(window->Mb), colour::LightYellow);
+  EXPECT_EQ(ServerWaitInProgress, 0);
+  EXPECT_EQ(RecordCallInProgress, 0);
+  EXPECT_TRUE(TickMayRun());
+}
+
+// The leave button clicked during the wait: the wait is given up at once,
+// and the button is pressed once, when the call is back and the window's
+// events run again; not inside the call. In a start-up the press is the
+// start-up's to make.
+TEST_F(ServerWaitTest, ALeaveButtonClickedInTheWaitIsPressedOnceTheCallIsBack) {
+  int clicksInCall = -1;
+  during = [&] {
+    if (!LeaveAskedInWait) QTest::mouseClick(window->CmdExit, Qt::LeftButton);
+    clicksInCall = window->exitClicks;
+  };
+  EXPECT_EQ(Open(), BtrStatus::ServerGone);
+  EXPECT_EQ(clicksInCall, 0);
+  EXPECT_EQ(window->exitClicks, 0);
+  EXPECT_EQ(LeaveAskedInWait, 1);
+  YieldToUi();
+  EXPECT_EQ(window->exitClicks, 1);
+  EXPECT_EQ(LeaveAskedInWait, 0);
+  EXPECT_FALSE(server->Remembered()) << "given up: nothing remembered";
+
+  StartupUnderWay = 1;
+  EXPECT_EQ(Open(), BtrStatus::ServerGone);
+  YieldToUi();
+  EXPECT_EQ(window->exitClicks, 1) << "a start-up presses it itself";
+  StartupUnderWay = 0;
+  PressLeaveAskedInWait();
+  EXPECT_EQ(window->exitClicks, 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -114,6 +115,8 @@ struct DelayLink::Forwarder {
   int wake = -1;
   std::thread thread;
   std::list<Connection> connections;
+  std::atomic<bool> silent{false};
+  std::vector<int> unanswered;  // taken while silent
 
   ~Forwarder() {
     if (wake >= 0) {
@@ -122,6 +125,7 @@ struct DelayLink::Forwarder {
     }
     if (thread.joinable()) thread.join();
     connections.clear();
+    for (int fd : unanswered) ::close(fd);
     if (listener >= 0) ::close(listener);
     if (wake >= 0) ::close(wake);
   }
@@ -174,6 +178,12 @@ struct DelayLink::Forwarder {
   void Accept(const std::string& socketPath) {
     const int client = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client < 0) return;
+    if (silent) {
+      unanswered.push_back(client);
+      return;
+    }
+    for (int fd : unanswered) ::close(fd);
+    unanswered.clear();
     const int server = ConnectUnix(socketPath);
     if (server < 0) {
       ::close(client);
@@ -215,6 +225,10 @@ bool DelayLink::Start(std::string& error) {
   f->thread = std::thread([raw, path = socketPath_, delay = delay_] { raw->Run(path, delay); });
   forwarder_ = std::move(f);
   return true;
+}
+
+void DelayLink::SetSilent(bool silent) {
+  if (forwarder_) forwarder_->silent = silent;
 }
 
 void DelayLink::Stop() {

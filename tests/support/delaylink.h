@@ -26,6 +26,11 @@ class DelayLink {
   // when it returns. Harmless when not started.
   void Stop();
 
+  // While silent, the link takes every connection and never answers it: a
+  // server that accepts and does not answer. Those it took so are closed
+  // once it speaks again (at its next connection).
+  void SetSilent(bool silent);
+
   int port() const { return port_; }
   // The setting (BRQ_RECORD_SERVER) that reaches database `database` over
   // the link.

@@ -504,7 +504,7 @@ void CurrencyWindow::OpenCurrencyRegisterFiles(qint16& result) {
   for (const auto& ref : references) {
     *ref.flag = 0;
     qint16 exists = 1;
-    GetFileData(ref.path, exists);
+    RecordFileInstalled(ref.path, ref.channel, exists);
     if (exists != 0) continue;
     qint16 opened = 1;
     ref.open(ref.channel, opened);

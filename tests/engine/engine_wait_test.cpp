@@ -1,0 +1,249 @@
+// Waiting for the record server: in slices, the program's hook told at every
+// slice once a call has waited a whole one and once when the call returns; a
+// wait the hook gives up answers 20 at once and the next call connects
+// again; a call made from the hook is refused; a server that accepts and
+// never answers is given up at the connect bound and remembered for a while
+// in a file of the user's own, so that the next program fails at once.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine_support.h"
+#include "tests/support/delaylink.h"
+#include "tests/support/runtimefolder.h"
+
+namespace brq::test {
+namespace {
+
+constexpr std::uint16_t kLock = BtrOp::SingleLockNoWait;
+
+// The hook of these tests and its clock: what the hook heard, what it
+// answers (false from the Waiting call numbered `giveUpAt` on), what it does
+// while it is called, and a clock that moves `stepMs` at every reading.
+struct Hook {
+  static inline int waiting = 0, ended = 0;
+  static inline int giveUpAt = 0;  // 0: never
+  static inline std::function<void()> during;
+  static inline std::int64_t nowMs = 0, stepMs = 0;
+
+  static bool Heard(ServerWait state) {
+    if (state == ServerWait::Ended) {
+      ++ended;
+      return true;
+    }
+    ++waiting;
+    if (during) during();
+    return giveUpAt == 0 || waiting < giveUpAt;
+  }
+  static std::int64_t Clock() { return nowMs += stepMs; }
+  static void Clear() {
+    waiting = ended = 0;
+    giveUpAt = 0;
+    during = nullptr;
+  }
+};
+
+// The hook in force while the object lives (slices of 15 ms, the test's
+// clock when `clockStepMs` is given); none again afterwards, however the
+// test ends.
+class HookInForce {
+ public:
+  explicit HookInForce(std::int64_t clockStepMs = 0) {
+    Hook::Clear();
+    Hook::stepMs = clockStepMs;
+    SetServerWaitHook(&Hook::Heard, std::chrono::milliseconds(15), clockStepMs > 0 ? &Hook::Clock : nullptr);
+  }
+  ~HookInForce() {
+    SetServerWaitHook(nullptr, std::chrono::milliseconds(15), nullptr);
+    Hook::Clear();
+  }
+  HookInForce(const HookInForce&) = delete;
+  HookInForce& operator=(const HookInForce&) = delete;
+};
+
+// A link to the private server that hands everything on `delay` after it
+// came, each way.
+struct Link {
+  DelayLink link;
+  explicit Link(std::chrono::microseconds delay) : link(PrivateRecordServer::Get().SocketFolder(), delay) {
+    std::string error;
+    EXPECT_TRUE(link.Start(error)) << error;
+  }
+};
+
+// A file on the private server, reached over a link that adds `delay` each
+// way (or a silent one, that accepts and never answers), opened as a
+// program opens it, with the test's hook in force (`clockStepMs`: the
+// bound on the test's clock, moving that much at every reading).
+struct LinkedHome {
+  DriveTree tree{Home::Server};
+  Link link;
+  HookInForce hook;
+  CaughtLog log;
+  Channel ch;
+  LinkedHome(const char* file, std::chrono::microseconds delay, bool silent = false, std::int64_t clockStepMs = 0)
+      : link(delay), hook(clockStepMs), file_(file) {
+    tree.Create(file, 20, 4);
+    link.link.SetSilent(silent);
+    SetRecordServer(link.link.Setting(tree.database()));
+  }
+  int Open() { return ch.Open(DriveTree::Logical(file_)); }
+
+ private:
+  std::string file_;
+};
+
+// A server that accepts and never answers, the bound a second a reading.
+struct SilentHome : LinkedHome {
+  explicit SilentHome(const char* file) : LinkedHome(file, std::chrono::microseconds(0), true, 1000) {}
+};
+
+// Every kind of call that waits for an answer, over a link slower than a
+// slice: each waits, the hook hears of it at the slices and once when the
+// call returns, and the call does what it does without the hook.
+TEST(EngineServerWait, ACallWhoseAnswerTakesLongerThanASliceTellsTheHook) {
+  LinkedHome home("SLOW.BTR", std::chrono::milliseconds(40));
+  Channel& ch = home.ch;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int engineCalls;
+  } calls[] = {
+      {"open (connecting) and its stat", [&] { return home.Open(); }, 2},
+      {"insert", [&] { return ch.Write(BtrOp::Insert, "AAAA first"); }, 1},
+      {"get equal", [&] { return ch.Op(BtrOp::GetEqual, "AAAA"); }, 1},
+      {"locked get equal", [&] { return ch.Op(BtrOp::GetEqual + kLock, "AAAA"); }, 1},
+      {"update and release together", [&] { return ch.Write(BtrOp::Update, "AAAA second"); }, 1},
+      {"stat", [&] { return StatOf(ch).records == 1 ? 0 : -1; }, 1},
+      {"close", [&] { return ch.Plain(BtrOp::Close); }, 1},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.what);
+    Hook::waiting = Hook::ended = 0;
+    EXPECT_EQ(c.call(), 0);
+    EXPECT_GE(Hook::waiting, c.engineCalls);
+    EXPECT_EQ(Hook::ended, c.engineCalls) << "once when each call returns";
+  }
+  SetRecordServer(PrivateRecordServer::Get().Setting(home.tree.database()));
+  EXPECT_EQ(AllRecords(home.tree.Real("SLOW.BTR")), std::vector<std::string>{"AAAA second         "});
+}
+
+// A wait the hook gives up (the program is leaving) answers 20 at once,
+// connecting or waiting for an answer, and leaves nothing remembered; the
+// next call connects again and works.
+TEST(EngineServerWait, AWaitGivenUpAnswers20AtOnceAndTheNextCallConnectsAgain) {
+  RuntimeFolder runtime;
+  LinkedHome home("GIVEUP.BTR", std::chrono::milliseconds(40));
+  Channel& ch = home.ch;
+  Hook::giveUpAt = 1;
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+  EXPECT_EQ(Hook::waiting, 1) << "given up at the first slice";
+  EXPECT_EQ(Hook::ended, 1);
+  EXPECT_TRUE(runtime.Names().empty()) << "a wait given up says nothing about the server";
+  Hook::Clear();
+  ASSERT_EQ(home.Open(), 0);
+  ASSERT_EQ(ch.Write(BtrOp::Insert, "AAAA kept"), 0);
+  Hook::Clear();
+  Hook::giveUpAt = 1;
+  EXPECT_EQ(ch.Op(BtrOp::GetEqual, "AAAA"), BtrStatus::ServerGone);
+  EXPECT_EQ(Hook::waiting, 1);
+  Hook::Clear();
+  ASSERT_EQ(ch.Op(BtrOp::GetEqual, "AAAA"), 0) << "the handle connects again";
+  EXPECT_EQ(ch.Record(), "AAAA kept           ");
+}
+
+// While a call waits, the program's window may try to make a call of its
+// own (a click let through by the hook): it is refused at once and changes
+// nothing, and the call that waited goes on as before.
+TEST(EngineServerWait, ACallMadeFromTheHookIsRefused) {
+  LinkedHome home("HOOK.BTR", std::chrono::milliseconds(40));
+  Channel other;
+  ASSERT_EQ(other.Open(DriveTree::Logical("HOOK.BTR")), 0);
+  ASSERT_EQ(other.Write(BtrOp::Insert, "BBBB other"), 0);
+  std::vector<int> refused;
+  const auto blockBefore = other.block;
+  Hook::during = [&] { refused.push_back(other.Op(BtrOp::GetEqual, "BBBB")); };
+  Channel& ch = home.ch;
+  ASSERT_EQ(home.Open(), 0);
+  ASSERT_FALSE(refused.empty());
+  for (int status : refused) EXPECT_EQ(status, BtrStatus::InvalidOperation);
+  EXPECT_EQ(other.block, blockBefore);
+  Hook::during = nullptr;
+  ASSERT_EQ(ch.Op(BtrOp::GetEqual, "BBBB"), 0);
+  EXPECT_EQ(other.Op(BtrOp::GetEqual, "BBBB"), 0);
+}
+
+// A server that accepts and never answers: the connect waits its bound
+// (10 s on the test's clock, one second a slice) with the hook told at every
+// slice, answers 20 with the cause in the journal, and the user's programs
+// remember it for 60 s in a file of the user's own: meanwhile the next Open
+// answers 20 at once, without a wait. Once the while is over the server is
+// asked again, and a server that answers again is used as before.
+TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedForAWhile) {
+  RuntimeFolder runtime;
+  SilentHome home("MUTE.BTR");
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+  EXPECT_GE(Hook::waiting, 9);
+  EXPECT_LE(Hook::waiting, 12);
+  EXPECT_EQ(Hook::ended, 1);
+  auto lines = home.log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("did not answer within 10 s"), std::string::npos) << lines[0];
+  const auto names = runtime.Names();
+  ASSERT_EQ(names.size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(::lstat((runtime.path() + "/" + names[0]).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  Hook::waiting = Hook::ended = 0;
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+  EXPECT_EQ(Hook::waiting, 0) << "failed at once";
+  lines = home.log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("asked again once 60 s"), std::string::npos) << lines[0];
+
+  Hook::nowMs += 60000;
+  home.link.link.SetSilent(false);
+  ASSERT_EQ(home.Open(), 0) << "asked again, and it answers";
+  EXPECT_TRUE(runtime.Names().empty()) << "forgotten once it answered";
+}
+
+// The remembered failure is a file of the user's own: one planted as a
+// symbolic link is neither read nor followed when written (it is replaced),
+// and a runtime folder that others may write to is not used at all.
+TEST(EngineServerWait, TheRememberedFailureIsAFileOfTheUsersOwn) {
+  SilentHome home("OWN.BTR");
+  {
+    RuntimeFolder runtime;
+    ASSERT_EQ(home.Open(), BtrStatus::ServerGone);
+    const auto names = runtime.Names();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string memory = runtime.path() + "/" + names[0];
+    const std::string elsewhere = home.tree.root() + "/elsewhere";
+    const std::string planted = std::to_string(Hook::nowMs);
+    std::ofstream(elsewhere) << planted << "\n";
+    std::filesystem::remove(memory);
+    std::filesystem::create_symlink(elsewhere, memory);
+    Hook::waiting = 0;
+    EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+    EXPECT_GE(Hook::waiting, 9) << "a link in its place is not read: the server was asked";
+    EXPECT_FALSE(std::filesystem::is_symlink(memory)) << "the link was replaced, not written through";
+    std::ifstream in(elsewhere);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, planted) << "what the link led to is as it was";
+  }
+  {
+    RuntimeFolder shared(std::filesystem::perms::all);
+    Hook::waiting = 0;
+    EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+    EXPECT_GE(Hook::waiting, 9);
+    EXPECT_TRUE(shared.Names().empty()) << "nothing left where others may write";
+  }
+}
+
+}  // namespace
+}  // namespace brq::test
