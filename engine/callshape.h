@@ -259,6 +259,9 @@ class BatchFill {
   std::uint16_t given() const { return given_; }
   // No record follows the last given, as far as the rows found tell.
   bool AtEnd() const { return !more_ && !pastLast_; }
+  // Records follow the last given, and the batch did not end at the last
+  // key: a walk will want the next batch.
+  bool More() const { return more_ && !pastLast_; }
   std::int64_t lastRec() const { return lastRec_; }
   std::int64_t lastVer() const { return lastVer_; }
   const std::vector<std::uint8_t>& records() const { return records_; }

@@ -272,8 +272,14 @@ std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositi
 // is stored, and a lock the handle holds stays. A record to be changed is
 // read again with a lock (a read + 200) before it is written. Inside a
 // transaction a batch sees the transaction's own writes, as every read does.
-// On the server a batch is one round trip. A batch that fails changes
-// nothing, as any call.
+// On the server a batch is one round trip. A walk is read ahead there:
+// once a batch that goes on from the one before it (from the key of its last
+// record, with the same last key) is given and records follow, the next
+// batch is asked for at once, outside a transaction, and read while the
+// walk works through this one; the walk's next batch takes it, so it is as
+// the records stood a little before that call. Any other call on the handle
+// first drops it unread. A batch that fails changes nothing, as any call.
+// It may hold fewer records than asked for and still not be the last.
 std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                              std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                              std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
@@ -294,9 +300,10 @@ std::string RecordServer();
 // listed, verified: recordfile.h) from now on; "" for the local files.
 // Handles already open stay where they are.
 void SetRecordServer(const std::string& setting);
-// For the tests and the benchmark: how many times this process has waited
-// for an answer of the record server (one round trip each; statements sent
-// together count once).
+// For the tests and the benchmark: how many round trips this process has
+// made to the record server (a statement sent and its answer waited for;
+// statements sent together count once; a batch read ahead counts when it is
+// sent).
 std::uint64_t ServerExchanges();
 // For the tests: where the cause of a failed connection to the record
 // server is written, one line each, instead of the user's journal

@@ -238,6 +238,15 @@ struct Handle {
   bool inTransaction = false;
   int transactionLost = 0;               // the server ended the open transaction with this status
   callshape::LockBook locks;
+  // The next batch of a walk, asked for before the walk wants it (see
+  // ReadBatch): sent, its answer not yet taken.
+  struct Ahead {
+    bool sent = false;
+    std::string walkedTo;             // the key of the last record the last batch gave
+    std::string after;                // the key it follows
+    std::optional<std::string> last;  // its last key
+    int limit = 0;                    // the rows it asked for
+  } ahead;
 
   bool Holds(std::int64_t rec) const { return locks.Holds(rec); }
   std::uint16_t RecordLength() const { return recordLength; }
@@ -411,6 +420,7 @@ std::string StmtName(Stmt s) { return "b" + std::to_string(s); }
 // the next call connects again.
 void LoseConnection(Handle& h) {
   h.lost = true;
+  h.ahead.sent = false;
   h.locks.Forget();
   if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
 }
@@ -479,6 +489,25 @@ int Command(Handle& h, const char* sql) {
   Result r(Exec(h.pg, sql));
   return r.Ok() ? Success : Failed(h, r.get());
 }
+
+// The answer to a batch sent ahead: null when none was sent or the
+// connection went meanwhile. Its round trip was counted when it was sent.
+PGresult* TakeAhead(Handle& h) {
+  if (!h.ahead.sent) return nullptr;
+  h.ahead.sent = false;
+  PGresult* r = Answer(h.pg, true);
+  const ExecStatusType st = PQresultStatus(r);
+  if (!r || (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && StatusOf(h.pg, r) == kServerGone)) {
+    PQclear(r);
+    LoseConnection(h);
+    return nullptr;
+  }
+  return r;
+}
+
+// Before any other call on the handle: a batch sent ahead that the walk no
+// longer wants is taken off the connection and dropped.
+void Settle(Handle& h) { PQclear(TakeAhead(h)); }
 
 // A handle whose connection went connects again before its next call; what
 // the lost session held (locks, the transaction) is gone.
@@ -567,6 +596,7 @@ int FinishTransaction(Handle& h, bool commit) {
 }
 
 void CloseHandle(Handle& h) {
+  Settle(h);
   if (!h.lost && PQstatus(h.pg) == CONNECTION_OK) {
     // The locks go before Close returns, not when the server gets round to
     // ending the session.
@@ -611,6 +641,7 @@ struct Work : callshape::CallOn<Handle> {
   int Read(std::uint16_t op, bool lock);
   int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
                 std::uint16_t& count, bool& atEnd);
+  void SendAhead(Stmt stmt, const callshape::BatchFill& fill, const std::optional<std::string>& last, int limit);
   int Insert();
   int Update();
   int Delete();
@@ -684,16 +715,36 @@ int Work::Read(std::uint16_t op, bool lock) {
   return RecordLocked;
 }
 
+// A walk wants batch after batch: once a batch is read and records follow
+// it, the next one (from the last key given, with the same bounds) is sent
+// at once, so that it travels and the server reads it while the walk works
+// through this one; the walk's next call takes its answer. Any other call
+// on the handle drops it first (Settle). Outside a transaction only.
 int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
                     std::uint16_t& count, bool& atEnd) {
   std::uint16_t most = 0;
   if (int st = BatchChecks(operation, count, most); st != Success) return st;
-  // One record more than wanted, to learn whether the batch is at the end.
-  const Param after = Param::Bytes(key.data(), KeyLen());
-  const Param limit = Param::Int(most + 1);
+  const std::string after(reinterpret_cast<const char*>(key.data()), KeyLen());
+  std::optional<std::string> last;
+  if (lastKey) last.emplace(reinterpret_cast<const char*>(lastKey->data()), lastKey->size());
+  const Stmt stmt = lastKey ? kBatchTo : kBatch;
   Result r;
-  const int st = lastKey ? Run(h, kBatchTo, {after, limit, Param::Bytes(lastKey->data(), lastKey->size())}, r)
-                         : Run(h, kBatch, {after, limit}, r);
+  int st = Success;
+  if (h.ahead.sent && h.ahead.after == after && h.ahead.last == last) {
+    // Asked for fewer rows than this call wants: the batch holds as many as
+    // were asked for, and learns from the one more whether others follow.
+    const int limit = h.ahead.limit;
+    r.Reset(TakeAhead(h));
+    st = h.lost ? kServerGone : r.Ok() ? Success : Failed(h, r.get());
+    most = static_cast<std::uint16_t>(std::min(static_cast<int>(most), limit - 1));
+  } else {
+    Settle(h);
+    if (h.lost) return kServerGone;
+    // One record more than wanted, to learn whether the batch is at the end.
+    const Param from = Param::Bytes(after.data(), after.size());
+    const Param limit = Param::Int(most + 1);
+    st = last ? Run(h, stmt, {from, limit, Param::Bytes(last->data(), last->size())}, r) : Run(h, stmt, {from, limit}, r);
+  }
   if (st != Success) return st;
   callshape::BatchFill fill(RecLen(), KeyLen(), most, lastKey);
   for (int i = 0; i < r.Rows(); ++i) {
@@ -701,7 +752,32 @@ int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const
     if (bytes.size() != RecLen()) return IoError;
     if (!fill.Add(r.BinaryInt(i, 0), r.BinaryInt(i, 2), reinterpret_cast<const std::uint8_t*>(bytes.data()))) break;
   }
-  return FinishBatch(fill, count, atEnd);
+  const bool continues = h.ahead.walkedTo == after;
+  st = FinishBatch(fill, count, atEnd);
+  if (st != Success) return st;
+  h.ahead.walkedTo.assign(reinterpret_cast<const char*>(key.data()), KeyLen());
+  // A walk that goes on from the batch before is a walk through the file:
+  // its next batch goes ahead (a single batch, or the first of a walk that
+  // may stop soon, sends nothing it may not want).
+  if (continues && fill.More() && !h.inTransaction) SendAhead(stmt, fill, last, most + 1);
+  return st;
+}
+
+void Work::SendAhead(Stmt stmt, const callshape::BatchFill& fill, const std::optional<std::string>& last, int limit) {
+  const std::uint8_t* lastRecord = fill.records().data() + fill.records().size() - RecLen();
+  h.ahead.after.assign(reinterpret_cast<const char*>(lastRecord), KeyLen());
+  h.ahead.last = last;
+  h.ahead.limit = limit;
+  // The parameters as Run binds them: the keys as bytes, the count as text.
+  const std::string rows = std::to_string(limit);
+  const char* values[] = {h.ahead.after.data(), rows.c_str(), last ? last->data() : nullptr};
+  const int lengths[] = {static_cast<int>(h.ahead.after.size()), 0, last ? static_cast<int>(last->size()) : 0};
+  const int formats[] = {1, 0, 1};
+  // A batch that cannot be sent is simply not there: the walk's next call
+  // asks for it as usual and learns what became of the connection.
+  h.ahead.sent =
+      PQsendQueryPrepared(h.pg, StmtName(stmt).c_str(), last ? 3 : 2, values, lengths, formats, 1) == 1;
+  if (h.ahead.sent) Exchanged();
 }
 
 int Work::Insert() {
@@ -1148,6 +1224,7 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
   const BlockState state = ReadBlock(block);
   Handle* h = FindHandle(t, state);
   if (!h) return FileNotOpen;
+  Settle(*h);
   if (op == BtrOp::Close) {
     CloseHandle(*h);
     t.handles.erase(state.handleId);

@@ -259,5 +259,68 @@ TEST(EngineBatchOverTheLink, ABatchIsOneRoundTripWhereGetGreaterIsOneARecord) {
   EXPECT_EQ(ServerExchanges() - before, 301u) << "one a record, and the one that finds the end";
 }
 
+
+// On the server a walk is read ahead: once a batch goes on from the one
+// before, the next is asked for at once and taken by the walk's next batch,
+// as the records stood when it was sent (a change made after that is seen
+// by a later read, or by a locked read before a write); any other call on
+// the handle drops it, and inside a transaction nothing is sent ahead.
+TEST(EngineBatchOnTheServer, AWalkIsReadAheadAndAnyOtherCallDropsWhatWasRead) {
+  DriveTree tree(Home::Server);
+  tree.Create("AHEAD.BTR", kRecordLength, 4);
+  Channel walker, other;
+  ASSERT_EQ(walker.Open(DriveTree::Logical("AHEAD.BTR")), 0);
+  ASSERT_EQ(other.Open(DriveTree::Logical("AHEAD.BTR")), 0);
+  auto key = [](int n) {
+    char k[8];
+    std::snprintf(k, sizeof k, "K%03d", n);
+    return std::string(k);
+  };
+  for (int n = 0; n < 30; ++n) ASSERT_EQ(walker.Write(BtrOp::Insert, key(n) + " as made"), 0);
+  auto change = [&](int n) {
+    ASSERT_EQ(other.Op(BtrOp::GetEqual + kLock, key(n)), 0);
+    ASSERT_EQ(other.Write(BtrOp::Update, key(n) + " changed"), 0);
+  };
+  auto recordOf = [&](const Batch& b, int n) {
+    for (const std::string& r : b.records) {
+      if (r.starts_with(key(n))) return r.substr(5, 8);
+    }
+    return std::string("(not in the batch)");
+  };
+
+  ASSERT_EQ(ReadBatch(walker, "", std::nullopt, 5, 10).keys.back(), key(4));  // a first batch sends nothing ahead
+  std::uint64_t before = ServerExchanges();
+  ASSERT_EQ(ReadBatch(walker, key(4), std::nullopt, 5, 10).keys.back(), key(9));
+  EXPECT_EQ(ServerExchanges() - before, 2u) << "the batch, and the next one sent ahead";
+  change(12);
+  before = ServerExchanges();
+  const Batch third = ReadBatch(walker, key(9), std::nullopt, 5, 10);
+  EXPECT_EQ(ServerExchanges() - before, 1u) << "taken from what was sent ahead, the next one sent";
+  EXPECT_EQ(third.keys, (std::vector<std::string>{key(10), key(11), key(12), key(13), key(14)}));
+  EXPECT_EQ(recordOf(third, 12), "as made ") << "as it stood when its batch was sent";
+  ASSERT_EQ(walker.Op(BtrOp::GetEqual + kLock, key(12)), 0);
+  EXPECT_EQ(walker.Record().substr(5, 8), "changed ") << "a locked read before a write sees the change";
+  ASSERT_EQ(walker.Plain(BtrOp::Unlock), 0);
+
+  // The call between dropped the batch sent ahead: the next is read afresh.
+  change(17);
+  const Batch fourth = ReadBatch(walker, key(14), std::nullopt, 5, 10);
+  EXPECT_EQ(fourth.keys.front(), key(15));
+  EXPECT_EQ(recordOf(fourth, 17), "changed ");
+  // A walk left half way: the handle goes on with other calls as ever.
+  ASSERT_EQ(ReadBatch(walker, key(19), std::nullopt, 5, 10).keys.back(), key(24));
+  ASSERT_EQ(walker.Op(BtrOp::GetEqual, key(3)), 0);
+  EXPECT_EQ(walker.Record().substr(0, 12), key(3) + " as made");
+  EXPECT_EQ(StatOf(walker), (Counts{30, 30}));
+
+  // Inside a transaction nothing is sent ahead.
+  ASSERT_EQ(walker.Plain(BtrOp::BeginTransaction), 0);
+  ASSERT_EQ(ReadBatch(walker, "", std::nullopt, 5, 10).keys.back(), key(4));
+  before = ServerExchanges();
+  ASSERT_EQ(ReadBatch(walker, key(4), std::nullopt, 5, 10).keys.back(), key(9));
+  EXPECT_EQ(ServerExchanges() - before, 1u);
+  ASSERT_EQ(walker.Plain(BtrOp::EndTransaction), 0);
+}
+
 }  // namespace
 }  // namespace brq::test
