@@ -168,6 +168,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace brq {
 
@@ -309,6 +310,14 @@ std::uint64_t ServerExchanges();
 // server is written, one line each, instead of the user's journal
 // (syslog(3)); null: the journal again.
 void SetConnectFailureLog(void (*log)(const std::string& line));
+// For the tests: what looks up the server's host name (its addresses,
+// numeric, best first; none with the reason), in place of the system's
+// resolver; null: the resolver again. The name is looked up in a thread of
+// its own while the connecting call waits in its slices (see below), within
+// the connect bound; a lookup still under way when the bound is reached is
+// left to end on its own.
+using HostLookup = std::vector<std::string> (*)(const std::string& host, std::string& error);
+void SetHostLookup(HostLookup lookup);
 
 // Waiting for the record server. A call never blocks for longer than a
 // slice at a time: connecting, and every answer the call waits for, are

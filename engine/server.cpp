@@ -29,10 +29,13 @@
 // processes do.
 #include "engine/server.h"
 
+#include <arpa/inet.h>
 #include <endian.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -49,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -957,13 +961,17 @@ int ConnectTimeout(PGconn* pg) {
 // How a connection started by PQconnectStartParams ended.
 enum class Connecting { Made, Failed, NoAnswer, GivenUp };
 
+// How long connecting may take, the lookup of the server's name included,
+// unless the setting says otherwise (connect_timeout).
+constexpr int kConnectSeconds = 10;
+
 // Waits until a connection started by PQconnectStartParams is made or has
-// failed, at most its connect_timeout on the wait clock, in slices
-// (serverwait). Anything but Made comes with a message in `error`.
-Connecting Completed(PGconn* pg, std::string& error) {
+// failed, at most its connect_timeout on the wait clock from `startMs`, in
+// slices (serverwait). Anything but Made comes with a message in `error`.
+Connecting Completed(PGconn* pg, std::int64_t startMs, std::string& error) {
   const int seconds = ConnectTimeout(pg);
   std::optional<std::int64_t> deadline;
-  if (seconds > 0) deadline = serverwait::NowMs() + seconds * std::int64_t{1000};
+  if (seconds > 0) deadline = startMs + seconds * std::int64_t{1000};
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
   while (st != PGRES_POLLING_OK) {
     if (st == PGRES_POLLING_FAILED) {
@@ -1058,6 +1066,121 @@ void RememberNoAnswer(const std::string& setting, bool noAnswer) {
   ::close(folder);
 }
 
+// The addresses of a host name, from the system's resolver (SetHostLookup
+// puts another in its place): numeric, in the resolver's order of
+// preference; none with the reason in `error`.
+std::vector<std::string> SystemHostLookup(const std::string& host, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::vector<std::string> out;
+  if (const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found); rc != 0) {
+    error = ::gai_strerror(rc);
+    return out;
+  }
+  for (const addrinfo* a = found; a && out.size() < 8; a = a->ai_next) {
+    char text[NI_MAXHOST];
+    if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) continue;
+    if (std::find(out.begin(), out.end(), text) == out.end()) out.emplace_back(text);
+  }
+  ::freeaddrinfo(found);
+  if (out.empty()) error = "no address";
+  return out;
+}
+
+std::atomic<std::vector<std::string> (*)(const std::string&, std::string&)> hostLookup{&SystemHostLookup};
+
+// The one host the setting names by a name that needs looking up: not an
+// address, not a socket folder, not one of several, not with its address
+// given, not from a service entry; "" when there is none.
+// `seconds`: the bound of connecting that the setting gives.
+std::string HostToLookUp(const std::string& setting, int& seconds) {
+  PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+  if (!options) return "";  // libpq says what is wrong with it
+  std::string host, hostaddr, service;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    const std::string_view keyword = o->keyword;
+    const std::string value = o->val ? o->val : "";
+    if (keyword == "host") host = value;
+    if (keyword == "hostaddr") hostaddr = value;
+    if (keyword == "service") service = value;
+    // As libpq reads it: 0 none, at least 2.
+    if (keyword == "connect_timeout" && !value.empty()) {
+      const int given = std::atoi(value.c_str());
+      seconds = given <= 0 ? 0 : std::max(given, 2);
+    }
+  }
+  PQconninfoFree(options);
+  if (host.empty() && std::getenv("PGHOST")) host = std::getenv("PGHOST");
+  if (hostaddr.empty() && std::getenv("PGHOSTADDR")) hostaddr = std::getenv("PGHOSTADDR");
+  if (!service.empty() || std::getenv("PGSERVICE") || !hostaddr.empty() || host.empty() || host.front() == '/' ||
+      host.front() == '@' || host.find(',') != std::string::npos) {
+    return "";
+  }
+  unsigned char address[sizeof(in6_addr)];
+  if (::inet_pton(AF_INET, host.c_str(), address) == 1 || ::inet_pton(AF_INET6, host.c_str(), address) == 1) return "";
+  return host;
+}
+
+// A host name looked up in a thread of its own while the call waits in its
+// slices, so that a name server that does not answer holds the program's
+// window no more than a server that does not answer: within the same bound,
+// given up with it. A lookup left behind ends on its own; what it finds
+// then goes nowhere.
+struct HostLookupState {
+  int done = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  std::mutex mutex;
+  std::vector<std::string> addresses;
+  std::string error;
+  ~HostLookupState() {
+    if (done >= 0) ::close(done);
+  }
+};
+
+// The keywords that make libpq try each address of the setting's host as
+// it would have after its own lookup: `hosts` the name once for each (it
+// still checks the certificate and finds the password under it), `addrs`
+// the addresses. Made (with both empty) when there is nothing to look up.
+Connecting LookUpHost(const std::string& setting, std::int64_t startMs, std::string& hosts, std::string& addrs,
+                      std::string& error) {
+  int seconds = kConnectSeconds;
+  const std::string host = HostToLookUp(setting, seconds);
+  if (host.empty()) return Connecting::Made;
+  auto state = std::make_shared<HostLookupState>();
+  if (state->done < 0) return Connecting::Made;  // libpq looks it up itself
+  std::thread([state, host, lookup = hostLookup.load()] {
+    std::string why;
+    std::vector<std::string> found = lookup(host, why);
+    {
+      std::lock_guard guard(state->mutex);
+      state->addresses = std::move(found);
+      state->error = why;
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(state->done, &one, sizeof one);
+  }).detach();
+  std::optional<std::int64_t> deadline;
+  if (seconds > 0) deadline = startMs + seconds * std::int64_t{1000};
+  switch (serverwait::Until(state->done, POLLIN, deadline)) {
+    case serverwait::Outcome::Ready: break;
+    case serverwait::Outcome::GivenUp: error = "connecting was given up (the program is leaving)"; return Connecting::GivenUp;
+    default:
+      error = "the server's name \"" + host + "\" was not found within " + std::to_string(seconds) + " s";
+      return Connecting::NoAnswer;
+  }
+  std::lock_guard guard(state->mutex);
+  if (state->addresses.empty()) {
+    error = "could not translate host name \"" + host + "\" to address: " + state->error;
+    return Connecting::Failed;
+  }
+  for (const std::string& a : state->addresses) {
+    hosts += (hosts.empty() ? "" : ",") + host;
+    addrs += (addrs.empty() ? "" : ",") + a;
+  }
+  return Connecting::Made;
+}
+
 // The SQLSTATE in libpq's verbose message ("FATAL:  53300: too many ..."),
 // "" when there is none.
 std::string StateIn(const std::string& message) {
@@ -1123,24 +1246,39 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
   }
   const std::string app = ApplicationName();
   // Ours first: the setting overrides any of them.
+  const std::string timeout = std::to_string(kConnectSeconds);
   std::vector<const char*> keywords = {"connect_timeout",  "keepalives",      "keepalives_idle", "keepalives_interval",
                                        "keepalives_count", "tcp_user_timeout", "fallback_application_name"};
-  std::vector<const char*> values = {"10", "1", "15", "5", "3", "30000", app.c_str()};
+  std::vector<const char*> values = {timeout.c_str(), "1", "15", "5", "3", "30000", app.c_str()};
   if (!TlsChosen(setting)) {
     keywords.push_back("sslmode");
     values.push_back("verify-full");
   }
-  keywords.insert(keywords.end(), {"dbname", nullptr});
-  values.insert(values.end(), {setting.c_str(), nullptr});
-  PGconn* conn = PQconnectStartParams(keywords.data(), values.data(), 1);
+  keywords.push_back("dbname");
+  values.push_back(setting.c_str());
+  // The host's name is looked up first, without holding the program.
+  const std::int64_t startMs = serverwait::NowMs();
+  std::string hosts, addrs;
+  const Connecting looked = LookUpHost(setting, startMs, hosts, addrs, error);
+  if (!addrs.empty()) {
+    keywords.insert(keywords.end(), {"host", "hostaddr"});
+    values.insert(values.end(), {hosts.c_str(), addrs.c_str()});
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = looked == Connecting::Made ? PQconnectStartParams(keywords.data(), values.data(), 1) : nullptr;
   int status = Success;
-  if (!conn) {
+  if (looked != Connecting::Made) {
+    status = kServerGone;
+    if (looked == Connecting::NoAnswer) RememberNoAnswer(setting, true);
+  } else if (!conn) {
     error = "out of memory";
     status = kServerGone;
   } else {
     // The server's refusal with its SQLSTATE: a full server has a status of its own.
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
-    const Connecting made = PQstatus(conn) == CONNECTION_BAD ? Connecting::Failed : Completed(conn, error);
+    const Connecting made =
+        PQstatus(conn) == CONNECTION_BAD ? Connecting::Failed : Completed(conn, startMs, error);
     if (made != Connecting::Made) {
       if (error.empty()) error = PQerrorMessage(conn);
       status = StateIn(error) == "53300" ? ServerFull : kServerGone;
@@ -1297,5 +1435,7 @@ std::string RecordServer() { return server::CurrentSetting(); }
 std::uint64_t ServerExchanges() { return server::exchanges.load(std::memory_order_relaxed); }
 
 void SetConnectFailureLog(void (*log)(const std::string& line)) { server::connectFailureLog.store(log); }
+
+void SetHostLookup(HostLookup lookup) { server::hostLookup.store(lookup ? lookup : &server::SystemHostLookup); }
 
 }  // namespace brq

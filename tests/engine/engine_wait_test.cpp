@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
@@ -243,6 +245,70 @@ TEST(EngineServerWait, TheRememberedFailureIsAFileOfTheUsersOwn) {
     EXPECT_GE(Hook::waiting, 9);
     EXPECT_TRUE(shared.Names().empty()) << "nothing left where others may write";
   }
+}
+
+
+// The server's host name is looked up without holding the program: a name
+// server that does not answer is waited for in the slices, the hook told,
+// and given up at the connect bound as a server that does not answer (and
+// remembered); a name it finds is connected to at its address, under its
+// name; a name that does not exist answers 20 at once, the cause in the
+// journal.
+struct NameServer {
+  static inline std::mutex mutex;
+  static inline std::condition_variable cv;
+  static inline bool answers = false;
+  static std::vector<std::string> Lookup(const std::string& host, std::string& error) {
+    if (host == "silent.brq.test") {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [] { return answers; });
+    }
+    if (host == "server.brq.test") return {"127.0.0.1"};
+    error = "Name or service not known";
+    return {};
+  }
+  static void Answer() {
+    {
+      std::lock_guard guard(mutex);
+      answers = true;
+    }
+    cv.notify_all();
+  }
+};
+
+TEST(EngineServerWait, TheServersNameIsLookedUpWithoutHoldingTheProgram) {
+  RuntimeFolder runtime;
+  LinkedHome home("NAMED.BTR", std::chrono::microseconds(0), false, 1000);
+  SetHostLookup(&NameServer::Lookup);
+  const std::string viaAddress = RecordServer();
+  auto named = [&](const std::string& host) {
+    std::string setting = viaAddress;
+    setting.replace(setting.find("host=127.0.0.1"), 14, "host=" + host);
+    return setting;
+  };
+
+  SetRecordServer(named("silent.brq.test"));
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+  NameServer::Answer();  // the lookup left behind ends
+  EXPECT_GE(Hook::waiting, 9) << "the hook told while the name was looked up";
+  EXPECT_LE(Hook::waiting, 12) << "given up at the bound";
+  auto lines = home.log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"silent.brq.test\" was not found within 10 s"), std::string::npos) << lines[0];
+  EXPECT_EQ(runtime.Names().size(), 1u) << "remembered as a server that does not answer";
+
+  SetRecordServer(named("server.brq.test"));
+  Hook::waiting = 0;
+  ASSERT_EQ(home.Open(), 0);
+  ASSERT_EQ(home.ch.Write(BtrOp::Insert, "AAAA by name"), 0);
+
+  SetRecordServer(named("nowhere.brq.test"));
+  Channel other;
+  EXPECT_EQ(other.Open(DriveTree::Logical("NAMED.BTR")), BtrStatus::ServerGone);
+  lines = home.log.Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"nowhere.brq.test\""), std::string::npos) << lines[0];
+  SetHostLookup(nullptr);
 }
 
 }  // namespace
