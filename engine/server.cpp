@@ -97,7 +97,7 @@ std::string CurrentSetting() {
   return s.value;
 }
 
-// Every wait for the server's answer (ServerExchanges).
+// Every round trip to the server (ServerExchanges).
 std::atomic<std::uint64_t> exchanges{0};
 void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
 
@@ -494,24 +494,37 @@ int Command(Handle& h, const char* sql) {
   return r.Ok() ? Success : Failed(h, r.get());
 }
 
-// The answer to a batch sent ahead: null when none was sent or the
-// connection went meanwhile. Its round trip was counted when it was sent.
+// Sends the batch `stmt` (prepared) of up to `limit` rows after the key
+// `after`, up to `last`, as the handle's batch under way (h.ahead); its
+// answer is taken by TakeAhead. Not sent when the connection takes nothing.
+void SendBatch(Handle& h, Stmt stmt, const std::string& after, const std::optional<std::string>& last, int limit) {
+  h.ahead.after = after;
+  h.ahead.last = last;
+  h.ahead.limit = limit;
+  // The parameters as Run binds them: the keys as bytes, the count as text.
+  const std::string rows = std::to_string(limit);
+  const char* values[] = {after.data(), rows.c_str(), last ? last->data() : nullptr};
+  const int lengths[] = {static_cast<int>(after.size()), 0, last ? static_cast<int>(last->size()) : 0};
+  const int formats[] = {1, 0, 1};
+  h.ahead.sent = PQsendQueryPrepared(h.pg, StmtName(stmt).c_str(), last ? 3 : 2, values, lengths, formats, 1) == 1;
+  if (h.ahead.sent) Exchanged();
+}
+
+// The answer to the batch under way, waited for as any answer: null when
+// none could be sent (Failed takes that for a lost connection).
 PGresult* TakeAhead(Handle& h) {
-  if (!h.ahead.sent) return nullptr;
+  const bool sent = h.ahead.sent;
   h.ahead.sent = false;
-  PGresult* r = Answer(h.pg, true);
-  const ExecStatusType st = PQresultStatus(r);
-  if (!r || (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && StatusOf(h.pg, r) == kServerGone)) {
-    PQclear(r);
-    LoseConnection(h);
-    return nullptr;
-  }
-  return r;
+  return Answer(h.pg, sent);
 }
 
 // Before any other call on the handle: a batch sent ahead that the walk no
 // longer wants is taken off the connection and dropped.
-void Settle(Handle& h) { PQclear(TakeAhead(h)); }
+void Settle(Handle& h) {
+  if (!h.ahead.sent) return;
+  Result r(TakeAhead(h));
+  if (!r.Ok()) Failed(h, r.get());
+}
 
 // A handle whose connection went connects again before its next call; what
 // the lost session held (locks, the transaction) is gone.
@@ -645,7 +658,6 @@ struct Work : callshape::CallOn<Handle> {
   int Read(std::uint16_t op, bool lock);
   int ReadBatch(std::uint16_t operation, const std::optional<std::span<const std::uint8_t>>& lastKey,
                 std::uint16_t& count, bool& atEnd);
-  void SendAhead(Stmt stmt, const callshape::BatchFill& fill, const std::optional<std::string>& last, int limit);
   int Insert();
   int Update();
   int Delete();
@@ -732,24 +744,19 @@ int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const
   std::optional<std::string> last;
   if (lastKey) last.emplace(reinterpret_cast<const char*>(lastKey->data()), lastKey->size());
   const Stmt stmt = lastKey ? kBatchTo : kBatch;
-  Result r;
-  int st = Success;
-  if (h.ahead.sent && h.ahead.after == after && h.ahead.last == last) {
-    // Asked for fewer rows than this call wants: the batch holds as many as
-    // were asked for, and learns from the one more whether others follow.
-    const int limit = h.ahead.limit;
-    r.Reset(TakeAhead(h));
-    st = h.lost ? kServerGone : r.Ok() ? Success : Failed(h, r.get());
-    most = static_cast<std::uint16_t>(std::min(static_cast<int>(most), limit - 1));
-  } else {
+  if (!h.ahead.sent || h.ahead.after != after || h.ahead.last != last) {
     Settle(h);
     if (h.lost) return kServerGone;
+    if (int st = Prepare(h, stmt); st != Success) return st;
     // One record more than wanted, to learn whether the batch is at the end.
-    const Param from = Param::Bytes(after.data(), after.size());
-    const Param limit = Param::Int(most + 1);
-    st = last ? Run(h, stmt, {from, limit, Param::Bytes(last->data(), last->size())}, r) : Run(h, stmt, {from, limit}, r);
+    SendBatch(h, stmt, after, last, most + 1);
   }
-  if (st != Success) return st;
+  // A batch sent ahead may have asked for fewer rows than this call wants:
+  // it holds as many as were asked for, and learns from the one more
+  // whether others follow.
+  most = static_cast<std::uint16_t>(std::min(static_cast<int>(most), h.ahead.limit - 1));
+  Result r(TakeAhead(h));
+  if (!r.Ok()) return Failed(h, r.get());
   callshape::BatchFill fill(RecLen(), KeyLen(), most, lastKey);
   for (int i = 0; i < r.Rows(); ++i) {
     const std::string_view bytes = r.Bytes(i, 1);
@@ -757,31 +764,13 @@ int Work::ReadBatch(std::uint16_t operation, const std::optional<std::span<const
     if (!fill.Add(r.BinaryInt(i, 0), r.BinaryInt(i, 2), reinterpret_cast<const std::uint8_t*>(bytes.data()))) break;
   }
   const bool continues = h.ahead.walkedTo == after;
-  st = FinishBatch(fill, count, atEnd);
-  if (st != Success) return st;
+  if (int st = FinishBatch(fill, count, atEnd); st != Success) return st;
   h.ahead.walkedTo.assign(reinterpret_cast<const char*>(key.data()), KeyLen());
   // A walk that goes on from the batch before is a walk through the file:
   // its next batch goes ahead (a single batch, or the first of a walk that
   // may stop soon, sends nothing it may not want).
-  if (continues && fill.More() && !h.inTransaction) SendAhead(stmt, fill, last, most + 1);
-  return st;
-}
-
-void Work::SendAhead(Stmt stmt, const callshape::BatchFill& fill, const std::optional<std::string>& last, int limit) {
-  const std::uint8_t* lastRecord = fill.records().data() + fill.records().size() - RecLen();
-  h.ahead.after.assign(reinterpret_cast<const char*>(lastRecord), KeyLen());
-  h.ahead.last = last;
-  h.ahead.limit = limit;
-  // The parameters as Run binds them: the keys as bytes, the count as text.
-  const std::string rows = std::to_string(limit);
-  const char* values[] = {h.ahead.after.data(), rows.c_str(), last ? last->data() : nullptr};
-  const int lengths[] = {static_cast<int>(h.ahead.after.size()), 0, last ? static_cast<int>(last->size()) : 0};
-  const int formats[] = {1, 0, 1};
-  // A batch that cannot be sent is simply not there: the walk's next call
-  // asks for it as usual and learns what became of the connection.
-  h.ahead.sent =
-      PQsendQueryPrepared(h.pg, StmtName(stmt).c_str(), last ? 3 : 2, values, lengths, formats, 1) == 1;
-  if (h.ahead.sent) Exchanged();
+  if (continues && fill.More() && !h.inTransaction) SendBatch(h, stmt, h.ahead.walkedTo, last, most + 1);
+  return Success;
 }
 
 int Work::Insert() {
