@@ -916,37 +916,6 @@ namespace {
 // Where the cause of a failed connection is written (SetConnectFailureLog).
 std::atomic<void (*)(const std::string&)> connectFailureLog{nullptr};
 
-// Whether the installation chose how TLS is used: in the setting, in a
-// service entry (which says it there) or in libpq's environment. Where none
-// did, a server on the network is reached only over TLS with its
-// certificate checked against the root certificate (verify-full): libpq's
-// own default (prefer) takes it without TLS, or with a certificate nobody
-// checked. A server's own socket takes no TLS whatever the mode.
-bool TlsChosen(const std::string& setting) {
-  if (std::getenv("PGSSLMODE") || std::getenv("PGREQUIRESSL") || std::getenv("PGSERVICE")) return true;
-  PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
-  if (!options) return true;  // libpq says what is wrong with it
-  bool chosen = false;
-  for (const PQconninfoOption* o = options; o->keyword; ++o) {
-    const std::string_view keyword = o->keyword;
-    if (o->val && *o->val && (keyword == "sslmode" || keyword == "requiressl" || keyword == "service")) chosen = true;
-  }
-  PQconninfoFree(options);
-  return chosen;
-}
-
-// The seconds a connection may take (the setting's connect_timeout, as
-// libpq reads it: 0 none, at least 2).
-int ConnectTimeout(PGconn* pg) {
-  int seconds = 0;
-  PQconninfoOption* options = PQconninfo(pg);
-  for (const PQconninfoOption* o = options; o && o->keyword; ++o) {
-    if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = std::atoi(o->val);
-  }
-  PQconninfoFree(options);
-  return seconds <= 0 ? 0 : std::max(seconds, 2);
-}
-
 // How a connection started by PQconnectStartParams ended.
 enum class Connecting { Made, Failed, NoAnswer, GivenUp };
 
@@ -954,11 +923,71 @@ enum class Connecting { Made, Failed, NoAnswer, GivenUp };
 // unless the setting says otherwise (connect_timeout).
 constexpr int kConnectSeconds = 10;
 
-// Waits until a connection started by PQconnectStartParams is made or has
-// failed, at most its connect_timeout on the wait clock from `startMs`, in
-// slices (serverwait). Anything but Made comes with a message in `error`.
+// The bound of connecting a connect_timeout gives, as libpq reads it: 0
+// none, at least 2 seconds.
+int ConnectSeconds(const char* connectTimeout) {
+  const int given = std::atoi(connectTimeout);
+  return given <= 0 ? 0 : std::max(given, 2);
+}
+
+// What connecting needs to know of the setting, as libpq reads it.
+struct SettingSays {
+  // The installation chose how TLS is used: in the setting, in a service
+  // entry (which says it there) or in libpq's environment. Where none did,
+  // a server on the network is reached only over TLS with its certificate
+  // checked against the root certificate (verify-full): libpq's own default
+  // (prefer) takes it without TLS, or with a certificate nobody checked. A
+  // server's own socket takes no TLS whatever the mode.
+  bool tlsChosen = true;
+  // The bound of connecting, where the setting itself gives it.
+  int seconds = kConnectSeconds;
+  // The one host it names by a name that needs looking up: not an address,
+  // not a socket folder, not one of several, not with its address given,
+  // not from a service entry; "" when there is none.
+  std::string hostToLookUp;
+};
+
+SettingSays ReadSetting(const std::string& setting) {
+  SettingSays says;
+  PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+  if (!options) return says;  // libpq says what is wrong with it
+  says.tlsChosen = false;
+  std::string host, hostaddr, service;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    const std::string_view keyword = o->keyword;
+    const std::string value = o->val ? o->val : "";
+    if (value.empty()) continue;
+    if (keyword == "sslmode" || keyword == "requiressl" || keyword == "service") says.tlsChosen = true;
+    if (keyword == "host") host = value;
+    if (keyword == "hostaddr") hostaddr = value;
+    if (keyword == "service") service = value;
+    if (keyword == "connect_timeout") says.seconds = ConnectSeconds(value.c_str());
+  }
+  PQconninfoFree(options);
+  const bool fromService = !service.empty() || std::getenv("PGSERVICE");
+  if (fromService || std::getenv("PGSSLMODE") || std::getenv("PGREQUIRESSL")) says.tlsChosen = true;
+  if (host.empty() && std::getenv("PGHOST")) host = std::getenv("PGHOST");
+  if (hostaddr.empty() && std::getenv("PGHOSTADDR")) hostaddr = std::getenv("PGHOSTADDR");
+  unsigned char address[sizeof(in6_addr)];
+  if (!fromService && hostaddr.empty() && !host.empty() && host.front() != '/' && host.front() != '@' &&
+      host.find(',') == std::string::npos && ::inet_pton(AF_INET, host.c_str(), address) != 1 &&
+      ::inet_pton(AF_INET6, host.c_str(), address) != 1) {
+    says.hostToLookUp = host;
+  }
+  return says;
+}
+
+// Waits until a connection started by PQconnectStartParams at `startMs` is
+// made or has failed, at most its connect_timeout (a service entry's
+// included) on the wait clock, in slices (serverwait). Anything but Made
+// comes with a message in `error`.
 Connecting Completed(PGconn* pg, std::int64_t startMs, std::string& error) {
-  const int seconds = ConnectTimeout(pg);
+  int seconds = 0;
+  PQconninfoOption* options = PQconninfo(pg);
+  for (const PQconninfoOption* o = options; o && o->keyword; ++o) {
+    if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = ConnectSeconds(o->val);
+  }
+  PQconninfoFree(options);
   std::optional<std::int64_t> deadline;
   if (seconds > 0) deadline = startMs + seconds * std::int64_t{1000};
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
@@ -1080,38 +1109,6 @@ std::vector<std::string> SystemHostLookup(const std::string& host, std::string& 
 
 std::atomic<std::vector<std::string> (*)(const std::string&, std::string&)> hostLookup{&SystemHostLookup};
 
-// The one host the setting names by a name that needs looking up: not an
-// address, not a socket folder, not one of several, not with its address
-// given, not from a service entry; "" when there is none.
-// `seconds`: the bound of connecting that the setting gives.
-std::string HostToLookUp(const std::string& setting, int& seconds) {
-  PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
-  if (!options) return "";  // libpq says what is wrong with it
-  std::string host, hostaddr, service;
-  for (const PQconninfoOption* o = options; o->keyword; ++o) {
-    const std::string_view keyword = o->keyword;
-    const std::string value = o->val ? o->val : "";
-    if (keyword == "host") host = value;
-    if (keyword == "hostaddr") hostaddr = value;
-    if (keyword == "service") service = value;
-    // As libpq reads it: 0 none, at least 2.
-    if (keyword == "connect_timeout" && !value.empty()) {
-      const int given = std::atoi(value.c_str());
-      seconds = given <= 0 ? 0 : std::max(given, 2);
-    }
-  }
-  PQconninfoFree(options);
-  if (host.empty() && std::getenv("PGHOST")) host = std::getenv("PGHOST");
-  if (hostaddr.empty() && std::getenv("PGHOSTADDR")) hostaddr = std::getenv("PGHOSTADDR");
-  if (!service.empty() || std::getenv("PGSERVICE") || !hostaddr.empty() || host.empty() || host.front() == '/' ||
-      host.front() == '@' || host.find(',') != std::string::npos) {
-    return "";
-  }
-  unsigned char address[sizeof(in6_addr)];
-  if (::inet_pton(AF_INET, host.c_str(), address) == 1 || ::inet_pton(AF_INET6, host.c_str(), address) == 1) return "";
-  return host;
-}
-
 // A host name looked up in a thread of its own while the call waits in its
 // slices, so that a name server that does not answer holds the program's
 // window no more than a server that does not answer: within the same bound,
@@ -1131,10 +1128,8 @@ struct HostLookupState {
 // it would have after its own lookup: `hosts` the name once for each (it
 // still checks the certificate and finds the password under it), `addrs`
 // the addresses. Made (with both empty) when there is nothing to look up.
-Connecting LookUpHost(const std::string& setting, std::int64_t startMs, std::string& hosts, std::string& addrs,
-                      std::string& error) {
-  int seconds = kConnectSeconds;
-  const std::string host = HostToLookUp(setting, seconds);
+Connecting LookUpHost(const std::string& host, std::optional<std::int64_t> deadline, int seconds, std::string& hosts,
+                      std::string& addrs, std::string& error) {
   if (host.empty()) return Connecting::Made;
   auto state = std::make_shared<HostLookupState>();
   if (state->done < 0) return Connecting::Made;  // libpq looks it up itself
@@ -1149,8 +1144,6 @@ Connecting LookUpHost(const std::string& setting, std::int64_t startMs, std::str
     const std::uint64_t one = 1;
     (void)!::write(state->done, &one, sizeof one);
   }).detach();
-  std::optional<std::int64_t> deadline;
-  if (seconds > 0) deadline = startMs + seconds * std::int64_t{1000};
   switch (serverwait::Until(state->done, POLLIN, deadline)) {
     case serverwait::Outcome::Ready: break;
     case serverwait::Outcome::GivenUp: error = "connecting was given up (the program is leaving)"; return Connecting::GivenUp;
@@ -1239,16 +1232,20 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
   std::vector<const char*> keywords = {"connect_timeout",  "keepalives",      "keepalives_idle", "keepalives_interval",
                                        "keepalives_count", "tcp_user_timeout", "fallback_application_name"};
   std::vector<const char*> values = {timeout.c_str(), "1", "15", "5", "3", "30000", app.c_str()};
-  if (!TlsChosen(setting)) {
+  const SettingSays says = ReadSetting(setting);
+  if (!says.tlsChosen) {
     keywords.push_back("sslmode");
     values.push_back("verify-full");
   }
   keywords.push_back("dbname");
   values.push_back(setting.c_str());
-  // The host's name is looked up first, without holding the program.
+  // One bound for all of it; the host's name is looked up first, without
+  // holding the program.
   const std::int64_t startMs = serverwait::NowMs();
+  std::optional<std::int64_t> deadline;
+  if (says.seconds > 0) deadline = startMs + says.seconds * std::int64_t{1000};
   std::string hosts, addrs;
-  const Connecting looked = LookUpHost(setting, startMs, hosts, addrs, error);
+  const Connecting looked = LookUpHost(says.hostToLookUp, deadline, says.seconds, hosts, addrs, error);
   if (!addrs.empty()) {
     keywords.insert(keywords.end(), {"host", "hostaddr"});
     values.insert(values.end(), {hosts.c_str(), addrs.c_str()});
