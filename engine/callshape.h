@@ -240,9 +240,9 @@ class BatchFill {
     records_.reserve(recordLength * most);
   }
   // A record found; false once no more are wanted (a home that finds one
-  // record beyond `most` learns that the batch is not at the end). A later record of the key
-  // just added (a file with duplicates) is passed over: Get Greater gives the
-  // first of each key.
+  // record beyond `most` learns that the batch is not at the end). A later
+  // record of the key just added (a file with duplicates) is passed over:
+  // Get Greater gives the first of each key.
   bool Add(std::int64_t rec, std::int64_t ver, const std::uint8_t* bytes) {
     if (given_ > 0 && std::memcmp(records_.data() + (given_ - 1) * recordLength_, bytes, keyLength_) == 0) return true;
     if (given_ == most_ || pastLast_) {

@@ -280,6 +280,9 @@ TEST(EngineServerWait, TheServersNameIsLookedUpWithoutHoldingTheProgram) {
   RuntimeFolder runtime;
   LinkedHome home("NAMED.BTR", std::chrono::microseconds(0), false, 1000);
   SetHostLookup(&NameServer::Lookup);
+  struct SystemLookupAfterwards {
+    ~SystemLookupAfterwards() { SetHostLookup(nullptr); }
+  } afterwards;
   const std::string viaAddress = RecordServer();
   auto named = [&](const std::string& host) {
     std::string setting = viaAddress;
@@ -308,7 +311,6 @@ TEST(EngineServerWait, TheServersNameIsLookedUpWithoutHoldingTheProgram) {
   lines = home.log.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"nowhere.brq.test\""), std::string::npos) << lines[0];
-  SetHostLookup(nullptr);
 }
 
 }  // namespace
