@@ -78,23 +78,30 @@ struct Link {
 // A file on the private server, reached over a link that adds `delay` each
 // way (or a silent one, that accepts and never answers), opened as a
 // program opens it, with the test's hook in force (`clockStepMs`: the
-// bound on the test's clock, moving that much at every reading).
+// bound on the test's clock, moving that much at every reading). The file
+// is made before the hook is in force: what the hook hears is what the
+// test's own calls waited, never the set-up's first connection to the
+// server, however long that takes on the machine.
 struct LinkedHome {
   DriveTree tree{Home::Server};
+  const std::string file_;
+  const bool created_;
   Link link;
   HookInForce hook;
   CaughtLog log;
   Channel ch;
   LinkedHome(const char* file, std::chrono::microseconds delay, bool silent = false, std::int64_t clockStepMs = 0)
-      : link(delay), hook(clockStepMs), file_(file) {
-    tree.Create(file, 20, 4);
+      : file_(file), created_(Create(tree, file)), link(delay), hook(clockStepMs) {
     link.link.SetSilent(silent);
     SetRecordServer(link.link.Setting(tree.database()));
   }
   int Open() { return ch.Open(DriveTree::Logical(file_)); }
 
  private:
-  std::string file_;
+  static bool Create(DriveTree& tree, const char* file) {
+    tree.Create(file, 20, 4);
+    return true;
+  }
 };
 
 // A server that accepts and never answers, the bound a second a reading.
@@ -209,6 +216,7 @@ TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedF
 
   Hook::nowMs += 60000;
   home.link.link.SetSilent(false);
+  Hook::stepMs = 1;  // a real connection now: the bound far beyond what any machine takes
   ASSERT_EQ(home.Open(), 0) << "asked again, and it answers";
   EXPECT_TRUE(runtime.Names().empty()) << "forgotten once it answered";
 }
@@ -302,6 +310,7 @@ TEST(EngineServerWait, TheServersNameIsLookedUpWithoutHoldingTheProgram) {
 
   SetRecordServer(named("server.brq.test"));
   Hook::waiting = 0;
+  Hook::stepMs = 1;  // a real connection now: the bound far beyond what any machine takes
   ASSERT_EQ(home.Open(), 0);
   ASSERT_EQ(home.ch.Write(BtrOp::Insert, "AAAA by name"), 0);
 
