@@ -10,7 +10,9 @@
 // writes in progress and done (engine/storage.h), which spares most locked
 // reads a second read. Everything runs inside the calling process. A full
 // disk never ends the program: nothing the engine or SQLite maps is left for
-// the disk to find room for later (engine/vfs.h), a call that finds no room
+// the disk to find room for later (engine/vfs.h; also on kernels before
+// Linux 5.14, which cannot make a mapping resident on request: there the
+// blocks are allocated before they are mapped), a call that finds no room
 // answers 18 (Open too, where the WAL index of a program that died must be
 // rebuilt), and the file takes writes again once there is room.
 //

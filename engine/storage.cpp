@@ -178,19 +178,8 @@ namespace {
 
 // The count's page allocated (and the file made long enough): a page the
 // engine maps is never one the disk has yet to find room for, where the
-// first store into it on a full disk would be a SIGBUS. A file system that
-// cannot allocate ahead (some network ones) only has the file made long enough.
-bool AllocateWriteCount(int fd) {
-  int rc;
-  do {
-    rc = ::fallocate(fd, 0, 0, sizeof(WriteCount));
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return true;
-  if (errno != EOPNOTSUPP) return false;
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 &&
-         (st.st_size >= static_cast<off_t>(sizeof(WriteCount)) || ::ftruncate(fd, sizeof(WriteCount)) == 0);
-}
+// first store into it on a full disk would be a SIGBUS.
+bool AllocateWriteCount(int fd) { return AllocateAhead(fd, 0, sizeof(WriteCount)); }
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 #include "engine/vfs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -46,10 +49,25 @@ int Told(sqlite3_file* real, int rc) {
   return DiskFullErrno(lastErrno) ? SQLITE_FULL : rc;
 }
 
+std::atomic<bool> populateRefused{false};  // the tests' seam
+
+// Whether the kernel makes a mapping resident on request (Linux 5.14 and
+// later): asked once, of a page of our own.
+bool Populates() {
+  static const bool kernelPopulates = [] {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* p = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    const bool populates = ::madvise(p, page, MADV_POPULATE_WRITE) == 0;
+    ::munmap(p, page);
+    return populates;
+  }();
+  return kernelPopulates && !populateRefused.load(std::memory_order_relaxed);
+}
+
 // Makes the pages of [p, p + size) resident, for writing where the mapping
 // may be written: false when the kernel cannot, because the disk (or the
 // memory of a tmpfs) has no room for them, where a store would raise SIGBUS.
-// A kernel without the request (before Linux 5.14) cannot tell: true.
 bool MakeResident(volatile void* p, std::size_t size) {
   static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
@@ -81,6 +99,24 @@ int FileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->
 int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 int DeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 
+// What SQLite's Unix layer maps files with, ours in front (MapAllocated).
+using MmapCall = void* (*)(void*, std::size_t, int, int, int, off_t);
+MmapCall systemMmap = nullptr;
+
+// SQLite's layer maps each region of a WAL index through this. Where the
+// kernel cannot make a region resident once it is mapped, the region's
+// blocks are allocated first, and one the disk has no room for is not mapped
+// (errno ENOSPC), which SQLite's layer reports and ShmMap tells as
+// SQLITE_FULL. Nothing else it maps is shared and writable (the record file
+// is mapped, if ever, only for reading).
+void* MapAllocated(void* at, std::size_t length, int prot, int flags, int fd, off_t offset) {
+  if ((prot & PROT_WRITE) && (flags & MAP_SHARED) && !Populates() &&
+      !AllocateAhead(fd, offset, static_cast<off_t>(length))) {
+    return MAP_FAILED;
+  }
+  return systemMmap(at, length, prot, flags, fd, offset);
+}
+
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** pp) {
   sqlite3_file* real = Real(f);
   errno = 0;
@@ -88,7 +124,8 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** pp
   if (rc != SQLITE_OK && (rc & 0xFF) != SQLITE_READONLY) {
     return (rc & 0xFF) == SQLITE_IOERR && DiskFullErrno(errno) ? SQLITE_FULL : rc;
   }
-  if (*pp && !MakeResident(*pp, static_cast<std::size_t>(size))) {
+  // Where the kernel cannot make it resident, it was allocated before it was mapped (MapAllocated).
+  if (*pp && Populates() && !MakeResident(*pp, static_cast<std::size_t>(size))) {
     *pp = nullptr;  // SQLite keeps what it is given: nothing it could store into
     return SQLITE_FULL;
   }
@@ -155,6 +192,19 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
 
 }  // namespace
 
+bool AllocateAhead(int fd, off_t from, off_t length) {
+  int rc;
+  do {
+    rc = ::fallocate(fd, 0, from, length);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno != EOPNOTSUPP) return false;
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && (st.st_size >= from + length || ::ftruncate(fd, from + length) == 0);
+}
+
+void SetPopulateRefused(bool refused) { populateRefused.store(refused, std::memory_order_relaxed); }
+
 const char* RecordFileVfs() {
   static const char* const name = [] {
     sqlite3_initialize();
@@ -165,6 +215,12 @@ const char* RecordFileVfs() {
     vfs.zName = "brq-unix";
     vfs.szOsFile = static_cast<int>(kRealOffset) + base->szOsFile;
     vfs.xOpen = &Open;
+    // The system calls are those of SQLite's whole Unix layer, every VFS of
+    // it: any WAL index it maps in this process is allocated alike.
+    if (base->iVersion >= 3 && base->xGetSystemCall && base->xSetSystemCall) {
+      systemMmap = reinterpret_cast<MmapCall>(base->xGetSystemCall(base, "mmap"));
+      if (systemMmap) base->xSetSystemCall(base, "mmap", reinterpret_cast<sqlite3_syscall_ptr>(&MapAllocated));
+    }
     sqlite3_vfs_register(&vfs, 0);
     return vfs.zName;
   }();

@@ -4,8 +4,10 @@
 //   engine_child                 commands: open PATH | readonly PATH | op N [KEY]
 //                                | write N TEXT | fsize BYTES (a file size
 //                                limit, -1 none) | nocaps (no override of file
-//                                permissions, as any user) | spawn | quit
-//                                (answers: the status, or "spawned PID")
+//                                permissions, as any user) | oldkernel (the
+//                                kernel taken to refuse making the WAL index
+//                                resident, as before Linux 5.14) | spawn |
+//                                quit (answers: the status, or "spawned PID")
 //   engine_child idle            a program started by a lock holder: answers
 //                                "idle PID LCK" (LCK: its open .lck files),
 //                                then waits for stdin to end
@@ -40,6 +42,7 @@
 
 #include "engine/btrcall.h"
 #include "engine/engine.h"
+#include "engine/vfs.h"
 
 namespace {
 
@@ -198,6 +201,9 @@ int main(int argc, char** argv) {
       std::printf("%d\n", c.Open(rest, cmd == "readonly"));
     } else if (cmd == "fsize") {
       std::printf("%d\n", FileSizeLimit(std::stol(rest)));
+    } else if (cmd == "oldkernel") {
+      brq::storage::SetPopulateRefused(true);
+      std::printf("0\n");
     } else if (cmd == "nocaps") {
       std::printf("%d\n", DropPermissionOverrides());
     } else if (cmd == "op" || cmd == "write") {

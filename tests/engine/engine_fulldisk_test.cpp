@@ -5,9 +5,13 @@
 // go on once room is freed. On a tmpfs, whose pages are found only when first
 // touched, and on a small ext4, whose blocks are smaller than a memory page;
 // each mounted by the test (skipped, with the reason, where it cannot be).
+// Each on this kernel, and as on a kernel before Linux 5.14, which refuses to
+// make a mapping resident on request (the programs told so through the
+// engine's seam).
 #include <sys/wait.h>
 
 #include <map>
+#include <tuple>
 
 #include "engine_support.h"
 #include "tests/support/smalldisk.h"
@@ -16,10 +20,7 @@ namespace brq::test {
 namespace {
 
 using Kind = SmallDisk::Kind;
-
-class EngineFullDisk : public ::testing::TestWithParam<Kind> {};
-INSTANTIATE_TEST_SUITE_P(Disks, EngineFullDisk, ::testing::Values(Kind::Tmpfs, Kind::Ext4),
-                         [](const auto& info) { return std::string(KindName(info.param)); });
+enum class Kernel { Populates, Refuses };  // whether it makes a mapping resident on request
 
 constexpr int kNoAnswer = -1000;  // Child::Status: the program ended (a signal)
 
@@ -36,35 +37,73 @@ std::string KeyOf(int n) { return RecordText(n, "").substr(0, 8); }
   return ::testing::AssertionFailure() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasDone) {
-  SmallDisk disk(GetParam(), GetParam() == Kind::Tmpfs ? 3 : 8);
-  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
-  DriveTree tree(Home::Local, nullptr, disk.Path());
-  const std::string path = tree.Create("FULL.BTR", 1000, 8);
-  std::map<std::string, std::string> done;  // key -> the record as last written
-  int next = 0;
+class EngineFullDisk : public ::testing::TestWithParam<std::tuple<Kind, Kernel>> {
+ protected:
+  Kind DiskKind() const { return std::get<0>(GetParam()); }
+  int DiskMebibytes() const { return DiskKind() == Kind::Tmpfs ? 3 : 8; }
+
+  // A program just started is told the kernel it runs on.
+  void OnTheKernel(Child& program) {
+    if (std::get<1>(GetParam()) == Kernel::Refuses) {
+      ASSERT_EQ(program.Status("oldkernel"), 0);
+    }
+  }
+
   // Inserts until the disk is full: each insert answers 0 (done) or 18.
-  auto insertUntilFull = [&](Child& program) {
+  bool InsertUntilFull(Child& program) {
     for (int tries = 0; tries < 5000; ++tries) {
-      const std::string text = RecordText(++next, "inserted");
+      const std::string text = RecordText(++next_, "inserted");
       const int status = program.Status("write 2 " + text);
       if (status == BtrStatus::DiskFull) return true;
       if (status != BtrStatus::Success) {
         ADD_FAILURE() << "insert answered " << status;
         return false;
       }
-      done[text.substr(0, 8)] = text;
+      Done(text);
     }
     return false;
-  };
+  }
+
+  void Done(const std::string& text) { done_[text.substr(0, 8)] = text; }
+
+  // Every write a program was told was done is in the file, which verifies.
+  void ExpectEveryWriteDoneIn(const std::string& path) {
+    std::map<std::string, std::string> inFile;
+    for (const std::string& record : AllRecords(path)) inFile[record.substr(0, 8)] = record;
+    for (const auto& [key, text] : done_) {
+      ASSERT_TRUE(inFile.count(key)) << key << " was done but is not in the file";
+      EXPECT_EQ(inFile[key].substr(0, text.size()), text);
+      EXPECT_EQ(inFile[key].find_first_not_of(' ', text.size()), std::string::npos);
+    }
+    EXPECT_TRUE(Verifies(path));
+  }
+
+  std::map<std::string, std::string> done_;  // key -> the record as last written
+  int next_ = 0;
+};
+INSTANTIATE_TEST_SUITE_P(Disks, EngineFullDisk,
+                         ::testing::Combine(::testing::Values(Kind::Tmpfs, Kind::Ext4),
+                                            ::testing::Values(Kernel::Populates, Kernel::Refuses)),
+                         [](const auto& info) {
+                           return std::string(KindName(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == Kernel::Refuses ? "OldKernel" : "");
+                         });
+
+TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasDone) {
+  SmallDisk disk(DiskKind(), DiskMebibytes());
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  DriveTree tree(Home::Local, nullptr, disk.Path());
+  const std::string path = tree.Create("FULL.BTR", 1000, 8);
 
   Child writer, reader;
+  ASSERT_NO_FATAL_FAILURE(OnTheKernel(writer));
+  ASSERT_NO_FATAL_FAILURE(OnTheKernel(reader));
   ASSERT_EQ(writer.Status("open " + path), 0);
   ASSERT_EQ(reader.Status("open " + path), 0);
   for (int i = 0; i < 20; ++i) {
-    const std::string text = RecordText(++next, "before");
+    const std::string text = RecordText(++next_, "before");
     ASSERT_EQ(writer.Status("write 2 " + text), 0);
-    done[text.substr(0, 8)] = text;
+    Done(text);
   }
   ASSERT_TRUE(disk.Fill());
 
@@ -74,36 +113,39 @@ TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasD
   const std::string changed = RecordText(1, "changed");
   const int update = writer.Status("write 3 " + changed);
   EXPECT_TRUE(update == BtrStatus::Success || update == BtrStatus::DiskFull) << update;
-  if (update == BtrStatus::Success) done[KeyOf(1)] = changed;
-  EXPECT_TRUE(insertUntilFull(writer)) << "the disk never answered full";
+  if (update == BtrStatus::Success) Done(changed);
+  EXPECT_TRUE(InsertUntilFull(writer)) << "the disk never answered full";
   const int begin = writer.Status("op 19");
   EXPECT_TRUE(begin == BtrStatus::Success || begin == BtrStatus::DiskFull) << begin;
   if (begin == BtrStatus::Success) {
     // Kept in memory until End, which finds no room and keeps nothing.
-    const int insert = writer.Status("write 2 " + RecordText(++next, "in a transaction"));
+    const int insert = writer.Status("write 2 " + RecordText(++next_, "in a transaction"));
     EXPECT_TRUE(insert == BtrStatus::Success || insert == BtrStatus::DiskFull) << insert;
     const int end = writer.Status("op 20");
-    if (insert == BtrStatus::Success) EXPECT_EQ(end, BtrStatus::DiskFull);
+    if (insert == BtrStatus::Success) {
+      EXPECT_EQ(end, BtrStatus::DiskFull);
+    }
     EXPECT_NE(end, kNoAnswer);
   }
   EXPECT_EQ(reader.Status("op 5 " + KeyOf(3)), 0);
 
   // Room again: the same programs go on writing.
   disk.Free();
-  const std::string again = RecordText(++next, "after room was freed");
+  const std::string again = RecordText(++next_, "after room was freed");
   ASSERT_EQ(writer.Status("write 2 " + again), 0);
-  done[again.substr(0, 8)] = again;
+  Done(again);
   EXPECT_EQ(reader.Status("op 205 " + KeyOf(2)), 0);
 
   // Full once more, and both programs die as a crash ends them: the next
   // program on the full disk finds the file as they left it, with SQLite's
   // WAL and its index to rebuild.
   ASSERT_TRUE(disk.Fill());
-  EXPECT_TRUE(insertUntilFull(writer));
+  EXPECT_TRUE(InsertUntilFull(writer));
   writer.Kill();
   reader.Kill();
   {
     Child another;
+    ASSERT_NO_FATAL_FAILURE(OnTheKernel(another));
     const int open = another.Status("open " + path);
     EXPECT_TRUE(open == BtrStatus::Success || open == BtrStatus::DiskFull) << open;
     if (open == BtrStatus::Success) {
@@ -118,23 +160,46 @@ TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasD
   disk.Free();
   {
     Child later;
+    ASSERT_NO_FATAL_FAILURE(OnTheKernel(later));
     ASSERT_EQ(later.Status("open " + path), 0);
     EXPECT_EQ(later.Status("op 205 " + KeyOf(1)), 0);
     EXPECT_EQ(later.Status("write 3 " + RecordText(1, "later")), 0);
-    done[KeyOf(1)] = RecordText(1, "later");
-    const std::string last = RecordText(++next, "last");
+    Done(RecordText(1, "later"));
+    const std::string last = RecordText(++next_, "last");
     EXPECT_EQ(later.Status("write 2 " + last), 0);
-    done[last.substr(0, 8)] = last;
+    Done(last);
     EXPECT_TRUE(EndedNormally(later.Quit()));
   }
-  std::map<std::string, std::string> inFile;
-  for (const std::string& record : AllRecords(path)) inFile[record.substr(0, 8)] = record;
-  for (const auto& [key, text] : done) {
-    ASSERT_TRUE(inFile.count(key)) << key << " was done but is not in the file";
-    EXPECT_EQ(inFile[key].substr(0, text.size()), text);
-    EXPECT_EQ(inFile[key].find_first_not_of(' ', text.size()), std::string::npos);
+  ExpectEveryWriteDoneIn(path);
+}
+
+// However little room a full disk has left, a program that opens a file
+// there answers 0 or 18 to the Open and to each insert, and ends by itself:
+// the WAL index it makes finds its room, or 18 is the answer. A new file each
+// time, made while there was room.
+TEST_P(EngineFullDisk, ALittleRoomLeftAnswers18WhereItRunsOut) {
+  SmallDisk disk(DiskKind(), DiskMebibytes());
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  DriveTree tree(Home::Local, nullptr, disk.Path());
+  for (int kib = 0; kib <= 48; kib += kib < 12 ? 1 : 3) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB left");
+    done_.clear();
+    const std::string path = tree.Create("LEFT" + std::to_string(kib) + ".BTR", 1000, 8);
+    ASSERT_TRUE(disk.Fill());
+    disk.FreeSome(kib * 1024);
+    {
+      Child program;
+      ASSERT_NO_FATAL_FAILURE(OnTheKernel(program));
+      const int open = program.Status("open " + path);
+      EXPECT_TRUE(open == BtrStatus::Success || open == BtrStatus::DiskFull) << open;
+      if (open == BtrStatus::Success) {
+        EXPECT_TRUE(InsertUntilFull(program)) << "the disk never answered full";
+      }
+      EXPECT_TRUE(EndedNormally(program.Quit()));
+    }
+    disk.Free();
+    ExpectEveryWriteDoneIn(path);
   }
-  EXPECT_TRUE(Verifies(path));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,17 @@ bool SmallDisk::Fill() {
 
 void SmallDisk::Free() {
   ::unlink((mountPoint_ + "/.fill").c_str());
+  Settle();
+}
+
+void SmallDisk::FreeSome(off_t bytes) {
+  const std::string fill = mountPoint_ + "/.fill";
+  struct stat st {};
+  if (::stat(fill.c_str(), &st) == 0) ::truncate(fill.c_str(), st.st_size > bytes ? st.st_size - bytes : 0);
+  Settle();
+}
+
+void SmallDisk::Settle() {
   // What was freed counts as free once the file system has written it down.
   const int fd = ::open(mountPoint_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {

@@ -32,8 +32,12 @@ class SmallDisk {
   bool Fill();
   // Gives the blocks back.
   void Free();
+  // Gives back the last `bytes` of what Fill took, the rest kept.
+  void FreeSome(off_t bytes);
 
  private:
+  void Settle();
+
   std::string dir_;         // what the test made: the mount point and the image
   std::string mountPoint_;
   std::string whyNot_;
