@@ -33,8 +33,11 @@
 // is not started) when the server cannot be reached or refuses the
 // connection, its role, its password or its database. The cause of every
 // failure to connect (libpq's message, never a password) goes to the
-// user's journal (syslog(3), facility user, under the program's name) and
-// to standard error. 94 when the role may not read the catalog, 11 only for
+// user's journal (syslog(3), facility user) and to standard error. In the
+// journal it is tagged with the program's name: the name it was started
+// under without the ".EXE" of an installed program ("BRQV0100", found by
+// journalctl -t BRQV0100; the admin tool's "brqadmin"), the same name the
+// server's views and the admin tool's list of locks give the program. 94 when the role may not read the catalog, 11 only for
 // a path that does not map, and the local causes of 30 (a file that is not
 // ours) do not arise. A server on the network is reached over TLS with its
 // certificate checked against the root certificate (sslmode verify-full)
@@ -307,9 +310,10 @@ void SetRecordServer(const std::string& setting);
 // sent).
 std::uint64_t ServerExchanges();
 // For the tests: where the cause of a failed connection to the record
-// server is written, one line each, instead of the user's journal
-// (syslog(3)); null: the journal again.
-void SetConnectFailureLog(void (*log)(const std::string& line));
+// server is written, one line each with the tag it has in the journal (the
+// program's name, as above), instead of the user's journal (syslog(3));
+// null: the journal again.
+void SetConnectFailureLog(void (*log)(const std::string& tag, const std::string& line));
 // For the tests: what looks up the server's host name (its addresses,
 // numeric, best first; none with the reason), in place of the system's
 // resolver; null: the resolver again. The name is looked up in a thread of

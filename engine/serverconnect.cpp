@@ -316,12 +316,25 @@ std::string NamePart(std::string_view text) {
   return out;
 }
 
+// The program's name, as the engine gives it to the server and to the
+// journal: the name it was started under, without the ".EXE" of an
+// installed program ("BRQV0100", "brqadmin"), as a part of the application
+// name. Never destroyed: the journal keeps a pointer to it (openlog).
+const std::string& ProgramName() {
+  static const std::string* name = [] {
+    std::string_view started = program_invocation_short_name;
+    if (started.size() > 4 && started.ends_with(".EXE")) started.remove_suffix(4);
+    return new std::string(NamePart(started));
+  }();
+  return *name;
+}
+
 // How a connection names its program to the server (what the server's
 // views and brqadmin locks show): "brq:PID:MACHINE:PROGRAM:HOST", cut to
 // the 63 bytes the server keeps (the host name last, as the part to lose).
 std::string ApplicationName() {
-  std::string name = "brq:" + std::to_string(::getpid()) + ":" + MachineName() + ":" +
-                     NamePart(program_invocation_short_name).substr(0, 16) + ":" + NamePart(HostName());
+  std::string name = "brq:" + std::to_string(::getpid()) + ":" + MachineName() + ":" + ProgramName().substr(0, 16) +
+                     ":" + NamePart(HostName());
   return name.substr(0, 63);
 }
 
@@ -437,15 +450,19 @@ std::string Readable(std::string message, const std::string& setting) {
 }
 
 // Where the cause of a failed connection is written (SetConnectFailureLog).
-std::atomic<void (*)(const std::string&)> connectFailureLog{nullptr};
+std::atomic<void (*)(const std::string&, const std::string&)> connectFailureLog{nullptr};
 
 // The cause of a failed connection, where an administrator finds it: the
-// user's journal.
+// user's journal, tagged with the program's name (journalctl -t BRQV0100).
+// Without openlog the C library would tag it with the executable's name
+// ("BRQV0100.EXE"), which that command does not find.
 void LogConnectFailure(const std::string& cause) {
   const std::string line = "record server: no connection: " + cause;
   if (auto* log = connectFailureLog.load()) {
-    log(line);
+    log(ProgramName(), line);
   } else {
+    static const bool opened = (::openlog(ProgramName().c_str(), 0, LOG_USER), true);
+    (void)opened;
     ::syslog(LOG_USER | LOG_WARNING, "%s", line.c_str());
   }
 }
@@ -567,7 +584,9 @@ void SetRecordServer(const std::string& setting) {
 
 std::string RecordServer() { return server::CurrentSetting(); }
 
-void SetConnectFailureLog(void (*log)(const std::string& line)) { server::connectFailureLog.store(log); }
+void SetConnectFailureLog(void (*log)(const std::string& tag, const std::string& line)) {
+  server::connectFailureLog.store(log);
+}
 
 void SetHostLookup(HostLookup lookup) { server::hostLookup.store(lookup ? lookup : &server::SystemHostLookup); }
 
