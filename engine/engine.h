@@ -243,8 +243,9 @@ using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
 // (at most 255). The engine never touches a byte outside the spans. A call
 // that fails changes nothing: not the buffers, the data length, the position
 // block nor any lock; the one exception is a failed End Transaction, which
-// ends the transaction as described above. Thread-safe (one lock around the
-// engine).
+// ends the transaction as described above. Thread-safe: one lock around
+// the engine, held for the whole of a call, its waits included (what a call
+// from a second thread meets: "Threads" below).
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);
@@ -323,8 +324,9 @@ void SetConnectFailureLog(void (*log)(const std::string& tag, const std::string&
 using HostLookup = std::vector<std::string> (*)(const std::string& host, std::string& error);
 void SetHostLookup(HostLookup lookup);
 
-// Waiting for the record server. A call never blocks for longer than a
-// slice at a time: connecting, and every answer the call waits for, are
+// Waiting for the record server. A call holding the engine's lock (for a
+// call that waits for it, see "Threads" below) never blocks for longer than
+// a slice at a time: connecting, and every answer the call waits for, are
 // waited for in slices (poll(2) on the connection's socket). Once a call
 // has waited a whole slice, the hook is called with Waiting after every
 // slice it goes on waiting (the program lets its window's events through:
@@ -336,6 +338,16 @@ void SetHostLookup(HostLookup lookup);
 // the next call connects again.
 // A call of the engine made from the hook (while a call of the same thread
 // waits) is refused with 1 and changes nothing.
+// Threads. The slices are those of the thread whose call waits for the
+// server, and the hook is called on that thread. A call from another thread
+// while a call is under way waits on the engine's lock, blocked in the
+// system and not in slices, until that call returns: on the server through
+// all of its waits (each up to the connect bound of 10 s, a statement's
+// 30 s, or the 2 s of a lock whose holder has ended), on the local disk as
+// long as the call takes (a write that waits for another writer: up to the
+// busy timeout); the hook hears nothing of that wait and cannot give it up. Once it holds the lock, its own waits for the server go in
+// slices as above. The programs call the engine from one thread, their
+// window's, whose hook lets the window's events through.
 // `steadyMs` is the clock the waits' bounds are measured with (the connect
 // bound of 10 s, and the remembered failure below); null: the system's
 // steady clock. Without a hook, the waits are the same and nobody hears of
