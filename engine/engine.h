@@ -35,8 +35,11 @@
 // is not started) when the server cannot be reached or refuses the
 // connection, its role, its password or its database. The cause of every
 // failure to connect (libpq's message, never a password) goes to the
-// user's journal (syslog(3), facility user, under the program's name) and
-// to standard error. 94 when the role may not read the catalog, 11 only for
+// user's journal (syslog(3), facility user) and to standard error. In the
+// journal it is tagged with the program's name: the name it was started
+// under without the ".EXE" of an installed program ("BRQV0100", found by
+// journalctl -t BRQV0100; the admin tool's "brqadmin"), the same name the
+// server's views and the admin tool's list of locks give the program. 94 when the role may not read the catalog, 11 only for
 // a path that does not map, and the local causes of 30 (a file that is not
 // ours) do not arise. A server on the network is reached over TLS with its
 // certificate checked against the root certificate (sslmode verify-full)
@@ -242,8 +245,9 @@ using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
 // (at most 255). The engine never touches a byte outside the spans. A call
 // that fails changes nothing: not the buffers, the data length, the position
 // block nor any lock; the one exception is a failed End Transaction, which
-// ends the transaction as described above. Thread-safe (one lock around the
-// engine).
+// ends the transaction as described above. Thread-safe: one lock around
+// the engine, held for the whole of a call, its waits included (what a call
+// from a second thread meets: "Threads" below).
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);
@@ -309,9 +313,10 @@ void SetRecordServer(const std::string& setting);
 // sent).
 std::uint64_t ServerExchanges();
 // For the tests: where the cause of a failed connection to the record
-// server is written, one line each, instead of the user's journal
-// (syslog(3)); null: the journal again.
-void SetConnectFailureLog(void (*log)(const std::string& line));
+// server is written, one line each with the tag it has in the journal (the
+// program's name, as above), instead of the user's journal (syslog(3));
+// null: the journal again.
+void SetConnectFailureLog(void (*log)(const std::string& tag, const std::string& line));
 // For the tests: what looks up the server's host name (its addresses,
 // numeric, best first; none with the reason), in place of the system's
 // resolver; null: the resolver again. The name is looked up in a thread of
@@ -321,8 +326,9 @@ void SetConnectFailureLog(void (*log)(const std::string& line));
 using HostLookup = std::vector<std::string> (*)(const std::string& host, std::string& error);
 void SetHostLookup(HostLookup lookup);
 
-// Waiting for the record server. A call never blocks for longer than a
-// slice at a time: connecting, and every answer the call waits for, are
+// Waiting for the record server. A call holding the engine's lock (for a
+// call that waits for it, see "Threads" below) never blocks for longer than
+// a slice at a time: connecting, and every answer the call waits for, are
 // waited for in slices (poll(2) on the connection's socket). Once a call
 // has waited a whole slice, the hook is called with Waiting after every
 // slice it goes on waiting (the program lets its window's events through:
@@ -334,6 +340,16 @@ void SetHostLookup(HostLookup lookup);
 // the next call connects again.
 // A call of the engine made from the hook (while a call of the same thread
 // waits) is refused with 1 and changes nothing.
+// Threads. The slices are those of the thread whose call waits for the
+// server, and the hook is called on that thread. A call from another thread
+// while a call is under way waits on the engine's lock, blocked in the
+// system and not in slices, until that call returns: on the server through
+// all of its waits (each up to the connect bound of 10 s, a statement's
+// 30 s, or the 2 s of a lock whose holder has ended), on the local disk as
+// long as the call takes (a write that waits for another writer: up to the
+// busy timeout); the hook hears nothing of that wait and cannot give it up. Once it holds the lock, its own waits for the server go in
+// slices as above. The programs call the engine from one thread, their
+// window's, whose hook lets the window's events through.
 // `steadyMs` is the clock the waits' bounds are measured with (the connect
 // bound of 10 s, and the remembered failure below); null: the system's
 // steady clock. Without a hook, the waits are the same and nobody hears of

@@ -2,8 +2,8 @@
 // Inside the engine: the record files' second home, a PostgreSQL server
 // reached through libpq, chosen by the installation's setting (engine.h).
 // The engine calls in here under its own lock; the whole-file routines
-// (recordfile.h) use the catalog and the connections. Not for use outside
-// engine/.
+// (recordfile.h) use the catalog and the connections. How a connection is
+// made is serverconnect.h's. Not for use outside engine/.
 #include <endian.h>
 #include <libpq-fe.h>
 
@@ -17,13 +17,9 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "engine/serverconnect.h"
 
 namespace brq::server {
-
-// Whether files are opened on the server (a setting is in force).
-bool InUse();
-// The setting in force ("" for the embedded engine).
-std::string Setting();
 
 // Open (0) of a logical path on the server.
 int Open(std::string_view logical, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block);
@@ -40,7 +36,6 @@ int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSiz
 void Reset();
 // In a forked child: the parent's connections are not ours.
 void ForgetAfterFork();
-void SetBusyTimeout(int milliseconds);
 
 // A file's name on the server, its one form: the logical path as the
 // programs' Open maps it, from the drive letter on, in UTF-8
@@ -55,12 +50,11 @@ std::optional<std::string> NameOfLogical(std::string_view logical);
 // "/d/X.BTR").
 std::optional<std::string> FileName(std::string_view pathOrName);
 
-// A new connection with the installation's setting and the engine's session
-// settings (time-outs, TCP probes): 0 with it in `pg`, or 161 when the
-// server takes no more connections and 20 for every other failure, with
-// libpq's message (never a password) in `error`, which also goes to the
-// user's journal (engine.h).
-int Connect(const std::string& setting, PGconn*& pg, std::string& error);
+// A round trip made to the server (ServerExchanges counts them).
+void Exchanged();
+// libpq's PQexecParams, its answer waited for in slices (serverwait): its
+// last result, or the first error; null when nothing could be sent.
+PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat);
 
 // The engine's status for a failed statement (20 when the connection is gone).
 int StatusOf(PGconn* pg, const PGresult* result);
@@ -107,15 +101,9 @@ std::string RecordTable(int fileId);
 // The advisory lock key of a record (its id, wrapped to 32 bits).
 std::int32_t LockKey(std::int64_t rec);
 
-// The client a holder's application name names: "PROGRAM (process 1234 on
-// HOST, machine 3d1219c7)", or the name as it stands; `localPid`: the
-// process id when the holder is of this machine, else 0.
-std::string DescribeClient(const std::string& applicationName, int* localPid);
-// Whether the holder of a lock, by its application name, is a program of
-// this machine that has ended (the server ends its session a moment later).
-bool HolderEnded(const std::string& applicationName);
-// How long a lock of such a holder is waited for (the engine's locked reads
-// and writes, brqadmin locks), and how often the server is asked meanwhile.
+// How long a lock of a holder that has ended (HolderEnded) is waited for
+// (the engine's locked reads and writes, brqadmin locks), and how often the
+// server is asked meanwhile.
 inline constexpr std::chrono::milliseconds kHolderWait{2000};
 inline constexpr std::chrono::milliseconds kHolderPoll{50};
 

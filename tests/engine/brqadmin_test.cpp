@@ -186,11 +186,12 @@ TEST_P(Admin, LocksShowsTheLockedRecords) {
   ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
   ASSERT_EQ(Call({"import", file_}, "AA 1\n\xC4\xD6 2\n").exit, 0);
   EXPECT_EQ(Call({"locks", file_}).out, "no locks\n");
-  // One lock held here, one by another program.
+  // One lock held here, one by another program (installed as BRQTEST.EXE:
+  // named without the .EXE).
   Channel ch;
   ASSERT_EQ(ch.Open(DriveTree::Logical("BRQ-DATA.BTR")), 0);
   ASSERT_EQ(ch.Op(BtrOp::GetEqual + BtrOp::SingleLockNoWait, "\xC4\xD6"), 0);
-  Child other;
+  Child other({}, "BRQTEST.EXE");
   ASSERT_EQ(other.Status("open " + file_), 0);
   ASSERT_EQ(other.Status("op " + std::to_string(BtrOp::GetEqual + BtrOp::SingleLockNoWait) + " AA"), 0);
   const AdminRun r = Call({"locks", file_});
@@ -204,7 +205,7 @@ TEST_P(Admin, LocksShowsTheLockedRecords) {
     const auto at = r.out.find(head);
     return at == std::string::npos ? head + "?)" : r.out.substr(at, r.out.find('\n', at) - at);
   };
-  EXPECT_EQ(r.out, "file\tkey\tprocess\n" + file_ + "\t'AA'\t" + holder("engine_child", other.pid()) + "\n" + file_ +
+  EXPECT_EQ(r.out, "file\tkey\tprocess\n" + file_ + "\t'AA'\t" + holder("BRQTEST", other.pid()) + "\n" + file_ +
                        "\t'ÄÖ'\t" + holder(program_invocation_short_name, ::getpid()) + "\n");
   other.Kill();
   ASSERT_EQ(ch.Plain(BtrOp::Unlock), 0);

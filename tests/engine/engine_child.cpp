@@ -7,7 +7,12 @@
 //                                permissions, as any user) | oldkernel (the
 //                                kernel taken to refuse making the WAL index
 //                                resident, as before Linux 5.14) | spawn |
-//                                quit (answers: the status, or "spawned PID")
+//                                catch (what would go to the journal about a
+//                                failed connection is kept instead) | caught
+//                                (the lines kept since, as the journal takes
+//                                them, "TAG: LINE", joined by " | "; "none") |
+//                                quit (answers: the status, "spawned PID", or
+//                                what was caught)
 //   engine_child idle            a program started by a lock holder: answers
 //                                "idle PID LCK" (LCK: its open .lck files),
 //                                then waits for stdin to end
@@ -75,6 +80,12 @@ struct Channel {
     return BTRCALL(static_cast<std::uint16_t>(op), block.data(), data.data(), &len, key.data(), keyLength, 0);
   }
 };
+
+// The journal's lines the engine wrote since the last look (catch).
+std::vector<std::string>& Caught() {
+  static std::vector<std::string> lines;
+  return lines;
+}
 
 int CountLockFiles() {
   int n = 0;
@@ -211,6 +222,15 @@ int main(int argc, char** argv) {
       const unsigned op = static_cast<unsigned>(std::stoul(rest.substr(0, sp2)));
       const std::string arg = sp2 == std::string::npos ? "" : rest.substr(sp2 + 1);
       std::printf("%d\n", cmd == "op" ? c.Op(op, arg) : c.Write(op, arg));
+    } else if (cmd == "catch") {
+      brq::SetConnectFailureLog(
+          [](const std::string& tag, const std::string& text) { Caught().push_back(tag + ": " + text); });
+      std::printf("0\n");
+    } else if (cmd == "caught") {
+      std::string answer;
+      for (const auto& l : Caught()) answer += (answer.empty() ? "" : " | ") + l;
+      Caught().clear();
+      std::printf("%s\n", answer.empty() ? "none" : answer.c_str());
     } else if (cmd == "spawn") {
       // Started as any program of the suite starts another: the new program
       // shares stdin and stdout, nothing else.

@@ -168,8 +168,9 @@ TEST(EngineServer, StatusesOfOpen) {
 
 // A server that is not there, or will not have us: the status of an engine
 // that is not started, at once and without a crash, and the cause in the
-// user's journal, one line each (never the password); the programs' own
-// files stay reachable once the setting is back.
+// user's journal, one line each (never the password) tagged with the
+// program's name; the programs' own files stay reachable once the setting
+// is back.
 TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
   DriveTree tree(Home::Server);
   tree.Create("GOOD.BTR", 20, 4);
@@ -184,6 +185,8 @@ TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
       {PrivateRecordServer::Get().Setting("no_such_database"), "database \"no_such_database\" does not exist"},
       {"host=" + tree.root() + " port=x", "invalid integer value \"x\" for connection option \"port\""},
   };
+  // Tagged with the program's name, as journalctl -t finds them.
+  const std::string tag = std::string(program_invocation_short_name) + ": record server: no connection: ";
   CaughtLog log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -192,10 +195,20 @@ TEST(EngineServer, AnUnreachableOrRefusingServerAnswers20) {
     EXPECT_EQ(ch.Open(DriveTree::Logical("GOOD.BTR")), BtrStatus::ServerGone);
     const auto lines = log.Take();
     ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(tag)) << lines[0];
     EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("Sesam0pen"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find('\n'), std::string::npos) << lines[0];
   }
+  // A program installed as NAME.EXE tags them NAME: journalctl -t BRQV0100.
+  ::setenv("BRQ_RECORD_SERVER", cases[0].setting.c_str(), 1);
+  Child program({}, "BRQV0100.EXE");
+  ::setenv("BRQ_RECORD_SERVER", good.c_str(), 1);
+  ASSERT_EQ(program.Status("catch"), 0);
+  EXPECT_EQ(program.Status("open " + tree.Real("GOOD.BTR")), BtrStatus::ServerGone);
+  const std::string caught = program.Ask("caught");
+  EXPECT_TRUE(caught.starts_with("BRQV0100: record server: no connection: ")) << caught;
+  EXPECT_NE(caught.find(cases[0].cause), std::string::npos) << caught;
   SetRecordServer(good);
   Channel ch;
   EXPECT_EQ(ch.Open(DriveTree::Logical("GOOD.BTR")), 0);

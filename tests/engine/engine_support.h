@@ -200,7 +200,9 @@ inline bool Verifies(const std::string& path) {
 // hanging it.
 class Child {
  public:
-  explicit Child(std::vector<std::string> args = {}) {
+  // `startedAs`: the name it is started under (argv[0], the program's name
+  // it takes), when not its own.
+  explicit Child(std::vector<std::string> args = {}, std::string startedAs = {}) {
     ::signal(SIGPIPE, SIG_IGN);  // a child that died fails the test; a write to it must not end the test
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -210,7 +212,7 @@ class Child {
       ::dup2(out[1], 1);
       std::vector<char*> argv;
       std::string exe = ENGINE_CHILD;
-      argv.push_back(exe.data());
+      argv.push_back(startedAs.empty() ? exe.data() : startedAs.data());
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       ::execv(exe.c_str(), argv.data());
@@ -290,12 +292,13 @@ class Child {
 };
 
 // What the engine writes to the user's journal about failed connections,
-// caught while the object lives.
+// caught while the object lives: each line as the journal takes it, its tag
+// (the identifier journalctl -t finds), a colon and the message.
 class CaughtLog {
  public:
   CaughtLog() {
     Lines().clear();
-    SetConnectFailureLog([](const std::string& line) { Lines().push_back(line); });
+    SetConnectFailureLog([](const std::string& tag, const std::string& line) { Lines().push_back(tag + ": " + line); });
   }
   ~CaughtLog() { SetConnectFailureLog(nullptr); }
   CaughtLog(const CaughtLog&) = delete;

@@ -3,14 +3,20 @@
 // wait the hook gives up answers 20 at once and the next call connects
 // again; a call made from the hook is refused; a server that accepts and
 // never answers is given up at the connect bound and remembered for a while
-// in a file of the user's own, so that the next program fails at once.
+// in a file of the user's own, so that the next program fails at once; a
+// call from a second thread waits on the engine's lock, unheard by the hook.
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
@@ -320,6 +326,68 @@ TEST(EngineServerWait, TheServersNameIsLookedUpWithoutHoldingTheProgram) {
   lines = home.log.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"nowhere.brq.test\""), std::string::npos) << lines[0];
+}
+
+// A call from a second thread while a call waits for the server (engine.h,
+// "Threads"): it waits on the engine's lock until the first call returns,
+// and the hook hears nothing of it. Told by events, never by the clock: the
+// second thread is started from the hook while the first call waits, is
+// seen blocked in the system (in a futex: its call waits on the lock), and
+// has not returned at any of the first call's slices; every Waiting and
+// Ended the hook hears comes from the first call's thread.
+struct SecondThread {
+  static inline std::thread::id first;
+  static inline std::optional<std::thread> thread;
+  static inline std::atomic<pid_t> tid{0};
+  static inline std::atomic<bool> calling{false}, returned{false};
+  static inline std::atomic<int> status{-1};
+  static inline int slices = 0, slicesAfterSeen = -1, returnedWhileWaiting = 0;
+  static inline std::atomic<int> heardOnOtherThreads{0};
+
+  // Whether thread `t` of this process is blocked in a futex (a lock).
+  static bool InFutex(pid_t t) {
+    std::ifstream in("/proc/self/task/" + std::to_string(t) + "/syscall");
+    long number = -1;
+    return (in >> number) && number == SYS_futex;
+  }
+  static void Call() {
+    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    Channel none;  // a block that names no handle: answered without the server
+    calling = true;
+    status = none.Plain(BtrOp::Unlock);
+    returned = true;
+  }
+  // The first call's hook: starts the second thread at the first slice,
+  // gives the wait up three slices after the second thread is seen waiting
+  // on the lock (or after 4000 slices, so that a test that cannot see it
+  // fails instead of hanging).
+  static bool Heard(ServerWait state) {
+    if (std::this_thread::get_id() != first) {
+      ++heardOnOtherThreads;
+      return true;
+    }
+    if (state == ServerWait::Ended) return true;
+    if (returned) ++returnedWhileWaiting;
+    if (!thread) thread.emplace(&Call);
+    if (slicesAfterSeen < 0 && calling && InFutex(tid)) slicesAfterSeen = 0;
+    if (slicesAfterSeen >= 0) ++slicesAfterSeen;
+    return slicesAfterSeen < 3 && ++slices < 4000;
+  }
+  static std::int64_t Frozen() { return 0; }  // the connect bound never comes
+};
+
+TEST(EngineServerWait, ACallFromASecondThreadWaitsOnTheLockUntilTheFirstReturnsAndTheHookHearsNothingOfIt) {
+  RuntimeFolder runtime;
+  LinkedHome home("THREADS.BTR", std::chrono::microseconds(0), true);
+  SecondThread::first = std::this_thread::get_id();
+  SetServerWaitHook(&SecondThread::Heard, std::chrono::milliseconds(15), &SecondThread::Frozen);
+  EXPECT_EQ(home.Open(), BtrStatus::ServerGone) << "given up by the hook";
+  ASSERT_TRUE(SecondThread::thread);
+  SecondThread::thread->join();
+  EXPECT_GE(SecondThread::slicesAfterSeen, 0) << "the second thread seen waiting on the engine's lock";
+  EXPECT_EQ(SecondThread::returnedWhileWaiting, 0) << "it waits until the first call returns";
+  EXPECT_EQ(SecondThread::status, BtrStatus::FileNotOpen) << "then makes its call";
+  EXPECT_EQ(SecondThread::heardOnOtherThreads, 0) << "the hook hears nothing of its wait";
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Inside the engine: connecting to the record server (serverconnect.cpp).
+// The setting that names the server, the connection made with the engine's
+// choice of TLS and its session settings, and the name each connection
+// gives its program ("brq:PID:MACHINE:PROGRAM:HOST"), read back for the
+// holders of locks. What goes over a connection is server.h's. Not for use
+// outside engine/.
+#include <libpq-fe.h>
+
+#include <string>
+
+namespace brq::server {
+
+// Whether files are opened on the server (a setting is in force).
+bool InUse();
+// The setting in force ("" for the embedded engine).
+std::string Setting();
+
+// A new connection with the installation's setting and the engine's session
+// settings (time-outs, TCP probes): 0 with it in `pg`, or 161 when the
+// server takes no more connections and 20 for every other failure, with
+// libpq's message (never a password) in `error`, which also goes to the
+// user's journal (engine.h).
+int Connect(const std::string& setting, PGconn*& pg, std::string& error);
+// The busy timeout of the connections made from now on (their lock_timeout).
+void SetBusyTimeout(int milliseconds);
+
+// The client a holder's application name names: "PROGRAM (process 1234 on
+// HOST, machine 3d1219c7)", or the name as it stands; `localPid`: the
+// process id when the holder is of this machine, else 0.
+std::string DescribeClient(const std::string& applicationName, int* localPid);
+// Whether the holder of a lock, by its application name, is a program of
+// this machine that has ended (the server ends its session a moment later).
+bool HolderEnded(const std::string& applicationName);
+
+}  // namespace brq::server
