@@ -8,6 +8,7 @@
 #include <QShortcutEvent>
 #include <chrono>
 #include <exception>
+#include <vector>
 
 #include "engine/engine.h"
 #include "platform/boxwait.h"
@@ -284,6 +285,12 @@ class LeaveWatch : public QObject {
   QPointer<QPushButton> pressed_;
 };
 
+// A leave button a start-up held disabled, enabled for the wait.
+struct HeldLeave {
+  QPointer<QPushButton> button;
+  std::uint32_t colour = 0;
+};
+
 // What the wait changed, to be put back when the call returns.
 struct ServerWaitScene {
   qint16 recordCall = 0;
@@ -291,8 +298,30 @@ struct ServerWaitScene {
   std::uint32_t fore = 0, frame = 0;
   bool statusLine = false;
   LeaveWatch* watch = nullptr;
+  std::vector<HeldLeave> held;
 };
 ServerWaitScene scene;
+
+// A start-up can always be left while it waits (a start-up given up leaves
+// anyway): its leave buttons are pressable for the wait.
+void FreeHeldLeaves(MainWindow* w) {
+  if (!StartupUnderWay || !w) return;
+  for (QPushButton* b : {w->CmdExit, w->CancelButton}) {
+    if (!b || !b->isVisible() || b->isEnabled()) continue;
+    scene.held.push_back({b, BackColourOf(b)});
+    b->setEnabled(true);
+    SetBackColour(b, colour::LightYellow);
+  }
+}
+
+void HoldLeavesAgain() {
+  for (const HeldLeave& h : scene.held) {
+    if (!h.button) continue;
+    h.button->setEnabled(false);
+    SetBackColour(h.button, h.colour);
+  }
+  scene.held.clear();
+}
 
 void BeginServerWait() {
   ServerWaitInProgress = 1;
@@ -306,6 +335,7 @@ void BeginServerWait() {
     scene.frame = BackColourOf(w->Mb);
     SetStatusLine(ServerWaitNotice(), colour::Black, colour::Yellow);
   }
+  FreeHeldLeaves(w);
   // The window is drawn as it stands, also in the middle of its start-up.
   PaintHold::ReleaseAll();
   scene.watch = new LeaveWatch;
@@ -315,6 +345,7 @@ void BeginServerWait() {
 void EndServerWait() {
   delete scene.watch;  // its filter goes with it
   scene.watch = nullptr;
+  HoldLeavesAgain();
   MainWindow* w = Master();
   if (scene.statusLine && w && w->Mf && w->Mb) SetStatusLine(scene.text, scene.fore, scene.frame);
   scene.statusLine = false;
@@ -341,6 +372,8 @@ void SetServerWaitClock(qint64 (*steadyMs)()) { serverWaitClock = steadyMs; }
 void InstallServerWait() {
   SetServerWaitHook(&ServerWaitPass, std::chrono::milliseconds(kEventPassMs), &ServerWaitNow);
 }
+
+bool LeaveAskedInWaitBy(const QPushButton* button) { return LeaveAskedInWait && button && askedLeave == button; }
 
 void PressLeaveAskedInWait() {
   if (!LeaveAskedInWait || StartupUnderWay) return;

@@ -5,6 +5,8 @@
 
 #include "sub/globals.h"
 
+class QPushButton;
+
 namespace brq {
 
 void EnterBusyMode();
@@ -76,15 +78,20 @@ inline const QString& WaitNotice() {
 // mnemonic). One of them gives the wait up at once: the call answers 20,
 // whose message is not shown (LeaveAskedInWait), and the button is pressed
 // as soon as the record call is back (by a start-up that is not over: when
-// the start-up has failed or ended, as a failed start-up leaves through
-// CmdExit anyway).
+// the start-up has failed or ended, as a failed start-up leaves anyway).
+// A start-up can always be left while it waits: a leave button that the
+// start-up holds disabled (the menu's, until it is ready) is enabled for
+// the wait and disabled again, in its colour, when the call returns.
 void InstallServerWait();  // by every program's start (StartRuntime)
 extern qint16 ServerWaitInProgress;
 extern qint16 LeaveAskedInWait;
+// Whether the leave asked while the server was waited for, not pressed
+// yet, is `button` (a start-up that failed by it leaves as it asked).
+bool LeaveAskedInWaitBy(const QPushButton* button);
 // Presses the leave button that gave a wait up, unless the program is
 // leaving already or a start-up is under way; clears LeaveAskedInWait.
 void PressLeaveAskedInWait();
-// Set by RunStartup while its steps run.
+// Set while a start-up's steps run (RunStartup, the menu's own start-up).
 extern qint16 StartupUnderWay;
 inline const QString& ServerWaitNotice() {
   static const QString text = QStringLiteral("Väntar på svar från DATABAS-servern!");

@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -343,6 +344,46 @@ TEST_F(ServerWaitTest, ALeaveButtonClickedInTheWaitIsPressedOnceTheCallIsBack) {
   StartupUnderWay = 0;
   PressLeaveAskedInWait();
   EXPECT_EQ(window->exitClicks, 2);
+}
+
+// A start-up can always be left while it waits: a leave button it holds
+// disabled is pressable for the wait, and disabled again in its colour once
+// the call is back. Out of a start-up a disabled leave button stays so in
+// the wait (the program may not be left then) and a click on it is not taken.
+TEST_F(ServerWaitTest, AStartUpsDisabledLeaveButtonIsPressableForTheWaitOnly) {
+  const auto over = qScopeGuard([] { StartupUnderWay = 0; });
+  window->CmdExit->setEnabled(false);
+  SetBackColour(window->CmdExit, colour::Grey);
+  bool enabled = false;
+  std::uint32_t colourInWait = 0;
+  during = [&] {
+    enabled = window->CmdExit->isEnabled();
+    colourInWait = BackColourOf(window->CmdExit);
+    if (!LeaveAskedInWait) QTest::mouseClick(window->CmdExit, Qt::LeftButton);
+  };
+  StartupUnderWay = 1;
+  EXPECT_EQ(Open(), BtrStatus::ServerGone);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(colourInWait, colour::LightYellow);
+  EXPECT_FALSE(window->CmdExit->isEnabled());
+  EXPECT_EQ(BackColourOf(window->CmdExit), colour::Grey);
+  EXPECT_TRUE(LeaveAskedInWaitBy(window->CmdExit));
+  EXPECT_FALSE(server->Remembered()) << "given up, not waited to the bound";
+  YieldToUi();
+  EXPECT_EQ(window->exitClicks, 0) << "the start-up's to press";
+  StartupUnderWay = 0;
+  PressLeaveAskedInWait();
+  EXPECT_EQ(LeaveAskedInWait, 0);
+  EXPECT_FALSE(LeaveAskedInWaitBy(window->CmdExit));
+
+  enabled = true;
+  EXPECT_EQ(Open(), BtrStatus::ServerGone);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(LeaveAskedInWait, 0);
+  EXPECT_TRUE(server->Remembered()) << "waited to the bound";
+  YieldToUi();
+  EXPECT_EQ(window->exitClicks, 0);
+  EXPECT_FALSE(window->CmdExit->isEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <algorithm>
 #include <functional>
 
@@ -362,24 +363,28 @@ bool MenuWindow::Load() {
   // The window is drawn once, when its start-up is done (or a message of
   // the start-up is shown over it).
   PaintHold hold(this);
+  // A leave asked while the start-up waits for the server is the start-up's
+  // to make (sub/states.h): the step answers 20 and the start-up leaves.
+  StartupUnderWay = 1;
+  const auto startupOver = qScopeGuard([] { StartupUnderWay = 0; });
   StartRuntime(QStringLiteral("2022-10-16"));
   StartIdleClock();
   qint16 result = 0;
   ReadDiskUnits(result);
-  if (result > 0) ReturnToTopMenu();
+  if (result > 0) StartupFailed();
   ReadLinkArea(result);
-  if (result > 0) ReturnToTopMenu();
+  if (result > 0) StartupFailed();
   ShowDriveLabels();
   ShowHelpLabels(HelpTextFlag);
   LblSgtid->setText(FixText(UserSign, 4));
   LblSnamn->setText(FixText(UserName, 30));
   LblInamn->setText(FixText(InstallationName, 30));
   OpenSignFile(1, result);
-  if (result > 0) ReturnToTopMenu();
+  if (result > 0) StartupFailed();
   ReadSignRecord(1, result);
-  if (result > 0) ReturnToTopMenu();
+  if (result > 0) StartupFailed();
   OpenLogFile(2, result);
-  if (result > 0) ReturnToTopMenu();
+  if (result > 0) StartupFailed();
   LblFtgid->setText(CurrentSign.Field(kCompanyId));
   LblStart->setText(CurrentSign.Field(kStartCode));
   SetFlagText(TxtHelp, CurrentSign.Field(kHelpTextFlag));
@@ -397,7 +402,7 @@ bool MenuWindow::Load() {
   // A file without any code has had its messages (its reader's result is 0
   // then): the start ends as for a missing file. A file that lists only
   // options runs the menu with every system off, its buttons gated so.
-  if (result > 0 || InstalledModules.ModuleCount + InstalledModules.OptionCount == 0) ReturnToTopMenu();
+  if (result > 0 || InstalledModules.ModuleCount + InstalledModules.OptionCount == 0) StartupFailed();
   if (InstalledRZQ != 1) {
     QLabel* intrastat = Frames[1];
     intrastat->setText(QStringLiteral("Ej installerad"));
@@ -406,10 +411,20 @@ bool MenuWindow::Load() {
   EnableMenu();
   SuppressEvents = 0;
   Button(QStringLiteral("V01"))->setFocus(Qt::OtherFocusReason);
+  ready_ = true;
   StartupFinished();
   hold.Release();
+  StartupUnderWay = 0;
+  PressLeaveAskedInWait();
   SaveScreenshotWhenAsked(this);
   return true;
+}
+
+void MenuWindow::StartupFailed() {
+  // "ST&ÄNG" that gave the start-up's wait for the server up closes the
+  // menu; "&ÅTER", Escape and any other failure return to the top menu.
+  if (LeaveAskedInWaitBy(CmdExit)) CmdExit_Click();
+  ReturnToTopMenu();
 }
 
 void MenuWindow::StartIdleClock() {
@@ -704,20 +719,21 @@ void MenuWindow::ApplyFlag(QLineEdit* box) {
 // --------------------------------------------------------------- "ST&ÄNG"
 
 void MenuWindow::CmdExit_Click() {
-  leaving_ = true;
-  DisableButton(CmdExit);
-  CmdHide->setEnabled(false);
-  SuppressEvents = 1;
-  DisableMenu();
+  BeginLeaving();
   // The user's system log first, the sign-off stamp last: the two files
   // cannot share a transaction, and a program ended between them (killed,
   // a machine gone) then leaves the stamp as it was with part of the log
   // cleared, a sign-off not made yet that the next "ST&ÄNG" completes;
   // never a stamp with records of the user left. A failure of either has
   // been reported and the close goes on.
-  ClearUserLog(UserSign, 2);
-  qint16 result = 0;
-  WriteSignRecord(1, QStringLiteral("U"), QString(), result);
+  // A start-up given up by this button in a wait for the server has not
+  // admitted the user (nor opened the files): there is nothing to sign off,
+  // and the server the user stopped waiting for is not asked again.
+  if (ready_) {
+    ClearUserLog(UserSign, 2);
+    qint16 result = 0;
+    WriteSignRecord(1, QStringLiteral("U"), QString(), result);
+  }
   ResetEngineClient();
   TerminateProgram();
 }

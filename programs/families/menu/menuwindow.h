@@ -5,7 +5,9 @@
 // shows its prompt and help text; a click starts its program through the link
 // record and ends the menu. "&ÅTER", a failed start-up and the idle clock
 // (the 1201st second without a user action) return to the top menu HUVMENYN;
-// "ST&ÄNG" stamps the sign-off, clears the user's system log and ends.
+// "ST&ÄNG" stamps the sign-off, clears the user's system log and ends. While
+// the menu waits for the record server, in its start-up too, "ST&ÄNG",
+// "&ÅTER" and Escape give the wait up and leave so (sub/states.h).
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,7 +32,8 @@ class MenuWindow : public MasterWindow {
   bool Load();
 
   // "ST&ÄNG": the sign-off stamp, the user's system log cleared, the end.
-  // Also run by a close from outside confirmed with Yes.
+  // Also run by a close from outside confirmed with Yes, and by a start-up
+  // the button gave up while it waited for the server (the end only).
   void CmdExit_Click() override;
   // "&Hjälp": the help viewer for the menu; the menu keeps running.
   void CmdHelp_Click() override;
@@ -114,9 +117,13 @@ class MenuWindow : public MasterWindow {
   // The way out has begun: the clock stands still until the process ends
   // (or a failed program start brings the menu back).
   void BeginLeaving();
+  // A start-up step has failed (its message shown, or the user gave a wait
+  // for the server up): the way out; it does not return.
+  [[noreturn]] void StartupFailed();
 
   QString helpPanelText_;
   bool leaving_ = false;
+  bool ready_ = false;  // the start-up has admitted the user
 };
 
 // The program's main.
