@@ -13,6 +13,7 @@
 #include "platform/textio.h"
 #include "programs/families/basecurrency/basecurrencywindow.h"
 #include "template/programapp.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/loggingboxes.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   brq::BaseCurrencyWindow window;
   if (!window.Load()) return 4;
   window.activateWindow();
-  if (!QTest::qWaitForWindowActive(&window)) return 4;
+  if (!QTest::qWaitForWindowActive(&window, brq::test::kHangBoundMs)) return 4;
   for (const QString& step : steps) {
     const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2) return 5;

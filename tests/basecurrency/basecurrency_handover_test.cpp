@@ -18,6 +18,7 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -40,7 +41,7 @@ class ChildLauncher : public ProcessLauncher {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(driveDir_ + QStringLiteral("/STDERR"));
     process.start(program, arguments);
-    return process.waitForStarted(60000);
+    return process.waitForStarted(kHangBoundMs);
   }
   QProcess process;
 
@@ -85,7 +86,7 @@ TEST(BaseCurrencyHandOver, TheCurrencyProgramCallsItKeepsRunningAndFindsTheNewBa
   EXPECT_EQ(result, 0);
   // The caller keeps its own way back.
   EXPECT_EQ(ReturnProgram, FixText(QStringLiteral("HUVMENYN"), 8));
-  ASSERT_TRUE(launcher.process.waitForFinished(120000));
+  ASSERT_TRUE(launcher.process.waitForFinished(kHangBoundMs));
   const QString lastDay = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
   SetLauncher(&seams.launcher);
   EXPECT_EQ(launcher.process.exitStatus(), QProcess::NormalExit);

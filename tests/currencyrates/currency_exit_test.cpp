@@ -2,14 +2,13 @@
 // GRINDVAK when one of them started it (its return program), else to the
 // module menu. The program itself is started; its exit button is pressed by
 // the window's own press hook once it has painted.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include "sub/linkarea.h"
 #include "tests/currencyrates/currency_fixture.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -61,13 +60,11 @@ TEST_P(CurrencyExitTest, ExitStartsTheReturnProgramOrTheMenu) {
   program.setStandardOutputFile(QProcess::nullDevice());
   program.setStandardErrorFile(tree.path() + QStringLiteral("/STDERR"));
   program.start(tree.path() + QStringLiteral("/P/VENKPRG/BRQ/BRQV0100.EXE"), {});
-  ASSERT_TRUE(program.waitForFinished(120000));
+  ASSERT_TRUE(program.waitForFinished(kHangBoundMs));
   EXPECT_EQ(program.exitCode(), 0) << ReadAll(tree.path() + QStringLiteral("/STDERR")).toStdString();
 
   // The next program has logged its start (stand-ins end at once).
-  QDeadlineTimer deadline(60000);
-  while (!ReadAll(startas + QStringLiteral("STARTED.LOG")).contains(expected.toLatin1()) && !deadline.hasExpired())
-    QThread::msleep(20);
+  PollUntil([&] { return ReadAll(startas + QStringLiteral("STARTED.LOG")).contains(expected.toLatin1()); });
   EXPECT_EQ(ReadAll(startas + QStringLiteral("STARTED.LOG")), expected.toLatin1() + "\r\n")
       << ReadAll(tree.path() + QStringLiteral("/STDERR")).toStdString();
   // It was handed the user and BRQV0100 as its caller.

@@ -741,8 +741,7 @@ TEST(EngineServer, TheServerProbesAQuietWorkstationSoon) {
   std::snprintf(local, sizeof local, "0100007F:%04X", server.port());
   std::snprintf(remote, sizeof remote, "0100007F:%04X", std::stoi(clientPort));
   std::string timer;
-  for (int look = 0; look < 1000 && timer.rfind("02:", 0) != 0; ++look) {
-    if (look > 0) ::usleep(10000);
+  PollUntil([&] {
     std::ifstream table("/proc/net/tcp");
     std::string line;
     timer.clear();
@@ -753,7 +752,8 @@ TEST(EngineServer, TheServerProbesAQuietWorkstationSoon) {
       if (from == local && to == remote) break;
       timer.clear();
     }
-  }
+    return timer.rfind("02:", 0) == 0;
+  });
   ASSERT_EQ(timer.size(), 11u) << "no socket " << local << " " << remote;
   EXPECT_EQ(timer.substr(0, 2), "02");
   const long ticks = std::stol(timer.substr(3), nullptr, 16);

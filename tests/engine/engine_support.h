@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "engine/recordfile.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/homes.h"
 #include "tests/support/recordserver.h"
 
@@ -196,7 +198,7 @@ inline bool Verifies(const std::string& path) {
 
 // The helper program engine_child, started with fork+exec and spoken to over
 // pipes (its stdin and stdout). Reads wait on the pipe, never on a clock,
-// with a generous bound so that a hung child fails the test instead of
+// bounded by kHangBound so that a hung child fails the test instead of
 // hanging it.
 class Child {
  public:
@@ -237,7 +239,7 @@ class Child {
     const std::string l = line + "\n";
     ASSERT_EQ(::write(to_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
   }
-  // The next line, or "" when the child ended (or went quiet for a minute).
+  // The next line, or "" when the child ended (or hung: kHangBound).
   std::string ReadLine() {
     while (true) {
       const auto nl = buffer_.find('\n');
@@ -247,7 +249,10 @@ class Child {
         return line;
       }
       pollfd p{from_, POLLIN, 0};
-      if (::poll(&p, 1, 60000) <= 0) return "";
+      int ready;
+      while ((ready = ::poll(&p, 1, kHangBoundMs)) < 0 && errno == EINTR) {
+      }
+      if (ready <= 0) return "";
       char chunk[4096];
       const ssize_t got = ::read(from_, chunk, sizeof chunk);
       if (got <= 0) return "";
@@ -263,12 +268,12 @@ class Child {
     return answer.empty() ? -1000 : std::stoi(answer);
   }
   // Tells it to end; how it ended (waitpid's status). One that has not
-  // ended within a minute is killed.
+  // ended within kHangBound is killed.
   int Quit() {
     Send("quit");
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     pollfd p{pidfd, POLLIN, 0};
-    if (pidfd < 0 || ::poll(&p, 1, 60000) <= 0) ::kill(pid_, SIGKILL);
+    if (pidfd < 0 || ::poll(&p, 1, kHangBoundMs) <= 0) ::kill(pid_, SIGKILL);
     if (pidfd >= 0) ::close(pidfd);
     int status = 0;
     ::waitpid(pid_, &status, 0);

@@ -5,7 +5,6 @@
 // locked, and the next "&OK" rewrites it.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QProcess>
 
 #include "programs/families/fixedtable/fixedtablerewrite.h"
@@ -16,6 +15,7 @@
 #include "sub/records.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
+#include "tests/support/processwait.h"
 
 namespace brq::test {
 namespace {
@@ -70,11 +70,8 @@ TEST_P(FixedTableKill, OldTableStaysWholeAndUnlocked) {
 
   QProcess victim;
   victim.start(QStringLiteral(REWRITE_VICTIM), {QLatin1String(c.program), QString::number(deletes + inserts)});
-  ASSERT_TRUE(victim.waitForStarted(60000));
-  QDeadlineTimer deadline(120000);
-  while (!victim.canReadLine() && victim.state() == QProcess::Running && !deadline.hasExpired())
-    victim.waitForReadyRead(1000);
-  const QString line = QString::fromUtf8(victim.readLine()).trimmed();
+  ASSERT_TRUE(victim.waitForStarted(kHangBoundMs));
+  const QString line = QString::fromUtf8(NextLineOf(victim));
   const QString lastKey = inserts > 0 ? FixedEntryKey(*table, table->entries.at(inserts - 1))
                                       : QString();
   if (inserts > 0)
@@ -83,7 +80,7 @@ TEST_P(FixedTableKill, OldTableStaysWholeAndUnlocked) {
     ASSERT_TRUE(line.startsWith(QStringLiteral("inside ") + table->tableCode))
         << line.toStdString() << victim.readAllStandardError().toStdString();
   victim.kill();
-  ASSERT_TRUE(victim.waitForFinished(60000));
+  ASSERT_TRUE(victim.waitForFinished(kHangBoundMs));
   EXPECT_EQ(victim.exitStatus(), QProcess::CrashExit);
 
   // The register as another program finds it: the old table, whole.

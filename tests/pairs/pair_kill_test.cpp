@@ -2,12 +2,12 @@
 // an entry's two records and is killed (SIGKILL) inside the transaction,
 // after the first record or after both. The register then holds both records
 // exactly as before, neither stays locked, and the next "&OK" writes both.
-#include <QDeadlineTimer>
 #include <QProcess>
 
 #include "engine/engine.h"
 #include "tests/pairs/pair_entry.h"
 #include "tests/pairs/pair_fixture.h"
+#include "tests/support/processwait.h"
 
 namespace brq::test {
 namespace {
@@ -44,15 +44,12 @@ TEST_P(PairKillTest, BothRecordsStayAsTheyWereUnlockedAndTheNextOkWritesBoth) {
   QProcess victim;
   victim.start(QStringLiteral(PAIR_VICTIM), {QLatin1String(c.program), QLatin1String(c.code), QString::fromUtf8(c.first),
                                              QString::fromUtf8(c.second), QString::number(c.writesDone)});
-  ASSERT_TRUE(victim.waitForStarted(60000));
-  QDeadlineTimer deadline(120000);
-  while (!victim.canReadLine() && victim.state() == QProcess::Running && !deadline.hasExpired())
-    victim.waitForReadyRead(1000);
-  const QString line = QString::fromUtf8(victim.readLine()).trimmed();
+  ASSERT_TRUE(victim.waitForStarted(kHangBoundMs));
+  const QString line = QString::fromUtf8(NextLineOf(victim));
   ASSERT_EQ(line.toStdString(), ("inside " + (c.writesDone == 1 ? firstKey : secondKey)).toStdString())
       << victim.readAllStandardError().toStdString();
   victim.kill();
-  ASSERT_TRUE(victim.waitForFinished(60000));
+  ASSERT_TRUE(victim.waitForFinished(kHangBoundMs));
   EXPECT_EQ(victim.exitStatus(), QProcess::CrashExit);
 
   // The register as another program finds it: both records as before.

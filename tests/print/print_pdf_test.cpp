@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "tests/print/print_fixture.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -16,7 +17,7 @@ using PrintPdfTest = PrintFixture;
 QString RunPoppler(const QString& tool, const QStringList& arguments) {
   QProcess p;
   p.start(tool, arguments);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
+  if (!p.waitForFinished(kHangBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/qcp1252.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 
@@ -24,7 +25,7 @@ bool ReplaceRegister(const QStringList& records) {
   p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"),
           {QStringLiteral("create"), path, QStringLiteral("--record-length"), QStringLiteral("51"),
            QStringLiteral("--key-length"), QStringLiteral("4")});
-  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+  if (!p.waitForFinished(kHangBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
   return records.isEmpty() || ImportRecords(records);
 }
 

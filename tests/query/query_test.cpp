@@ -11,6 +11,7 @@
 #include "sub/records.h"
 #include "sub/runtime.h"
 #include "tests/query/query_support.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -241,7 +242,7 @@ class LookAwayWhileListed : public QObject {
     if (e->type() != QEvent::User) return QObject::event(e);
     if (WaitPending == 1) {
       elsewhere_->activateWindow();
-      done = QTest::qWaitForWindowActive(elsewhere_);
+      done = QTest::qWaitForWindowActive(elsewhere_, kHangBoundMs);
     } else {
       Post();
     }

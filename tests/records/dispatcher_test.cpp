@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "records/records_fixture.h"
+#include "tests/support/processwait.h"
 
 namespace brq::test {
 namespace {
@@ -21,9 +22,8 @@ class LockHolder {
  public:
   LockHolder(const QString& logicalPath, const QString& key) {
     process_.start(QStringLiteral(BRQ_LOCKHOLDER_PATH), {logicalPath, key});
-    process_.waitForStarted();
-    process_.waitForReadyRead();
-    answer_ = QString::fromLatin1(process_.readLine()).trimmed();
+    process_.waitForStarted(kHangBoundMs);
+    answer_ = QString::fromLatin1(NextLineOf(process_));
   }
   ~LockHolder() { Release(); }
   QString answer() const { return answer_; }
@@ -31,7 +31,7 @@ class LockHolder {
     if (process_.state() == QProcess::NotRunning) return;
     process_.write("\n");
     process_.closeWriteChannel();
-    process_.waitForFinished();
+    process_.waitForFinished(kHangBoundMs);
   }
 
  private:

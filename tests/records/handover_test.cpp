@@ -8,6 +8,7 @@
 
 #include "records/records_fixture.h"
 #include "tests/support/demotree.h"
+#include "tests/support/hangbound.h"
 #include "sub/helpclose.h"
 #include "sub/progload.h"
 
@@ -22,8 +23,8 @@ class WaitingLauncher : public ProcessLauncher {
   bool StartDetached(const QString& program, const QStringList& arguments) override {
     QProcess p;
     p.start(program, arguments);
-    if (!p.waitForStarted()) return false;
-    p.waitForFinished();
+    if (!p.waitForStarted(kHangBoundMs)) return false;
+    p.waitForFinished(kHangBoundMs);
     return true;
   }
 };

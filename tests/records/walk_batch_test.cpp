@@ -14,6 +14,7 @@
 #include "sub/readahead.h"
 #include "sub/registerwalk.h"
 #include "tests/support/delaylink.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/homes.h"
 #include "tests/support/recordserver.h"
 
@@ -277,7 +278,7 @@ TEST_P(WalkBatchTest, AClickOnAvbrytIsSeenBetweenTheRecordsOfABatch) {
   abort->setGeometry(10, 10, 100, 30);
   QObject::connect(abort, &QPushButton::clicked, [] { AbortFlag = 1; });
   window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangBoundMs));
   seams->clock.steadyStepMs = 1;  // each reading of the clock is a millisecond of the walk
   const qint64 start = seams->clock.SteadyMs();
   qint64 clickedAt = -1;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "records/records_fixture.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -32,7 +33,7 @@ class WalkTest : public RecordsFixture {
     abort->setGeometry(10, 10, 100, 30);
     QObject::connect(abort, &QPushButton::clicked, [] { AbortFlag = 1; });
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangBoundMs));
   }
 
   // A click on the button as the window system delivers it: queued, seen at

@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "tests/register/register_fixture.h"
+#include "tests/support/processwait.h"
 
 namespace brq::test {
 namespace {
@@ -14,13 +15,13 @@ class LockHolder {
  public:
   bool Start(const QString& program) {
     process_.start(QStringLiteral(LOCK_HOLDER), {program});
-    return process_.waitForStarted(10000) && Reply() == QLatin1String("ready");
+    return process_.waitForStarted(kHangBoundMs) && Reply() == QLatin1String("ready");
   }
   ~LockHolder() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.write("quit\n");
-    if (!process_.waitForFinished(10000)) process_.kill();
-    process_.waitForFinished(10000);
+    if (!process_.waitForFinished(kHangBoundMs)) process_.kill();
+    process_.waitForFinished(kHangBoundMs);
   }
   QString Command(const QString& line) {
     process_.write(line.toUtf8() + '\n');
@@ -29,9 +30,8 @@ class LockHolder {
 
  private:
   QString Reply() {
-    while (!process_.canReadLine())
-      if (!process_.waitForReadyRead(20000)) return QStringLiteral("(no reply: ") + process_.readAllStandardError() + ')';
-    return QString::fromUtf8(process_.readLine()).trimmed();
+    const QString line = QString::fromUtf8(NextLineOf(process_));
+    return line.isEmpty() ? QStringLiteral("(no reply: ") + process_.readAllStandardError() + ')' : line;
   }
   QProcess process_;
 };

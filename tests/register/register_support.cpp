@@ -13,6 +13,7 @@
 #include "sub/language.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 
@@ -71,7 +72,7 @@ std::unique_ptr<RegisterWindow> StartRegisterWindow(const QString& program, bool
 
 bool Activate(QWidget* window) {
   window->activateWindow();
-  return QTest::qWaitForWindowActive(window);
+  return QTest::qWaitForWindowActive(window, kHangBoundMs);
 }
 
 QString FocusName() {

@@ -6,6 +6,7 @@
 #include "platform/colours.h"
 #include "platform/stdbox.h"
 #include "runtime/runtime_fixture.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(StartTest, AnEndThroughAClickReachesTheTest) {
   w.CmdExit->setGeometry(0, 0, 80, 25);
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kHangBoundMs));
   EXPECT_THROW(QTest::mouseClick(w.CmdExit, Qt::LeftButton), ProgramEnded);
   EXPECT_EQ(UnloadAllowed, 1);
 }
@@ -227,7 +228,7 @@ TEST(TestProgram, StartsThroughTheWholeStartUpUnderItsInstalledName) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(exe, {});
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(kHangBoundMs));
     return QString::fromUtf8(p.readAllStandardOutput());
   };
   // Without DISKUNIT.DAT the start ends at its third step, through CmdExit_Click.
@@ -286,7 +287,7 @@ TEST(TestProgram, WithoutADisplaySaysSoInOneLineAndEnds) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(exe, c.arguments);
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(kHangBoundMs));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     if (c.starts) {
       // The start-up itself ran (and ended for want of DISKUNIT.DAT).

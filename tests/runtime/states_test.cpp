@@ -7,6 +7,7 @@
 #include "platform/colours.h"
 #include "platform/stdbox.h"
 #include "runtime/runtime_fixture.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/silentserver.h"
 
 namespace brq::test {
@@ -90,7 +91,7 @@ TEST_F(StatesTest, WaitNoticeAndStatusLine) {
 
 TEST_F(StatesTest, BusyModeLastsUntilTheExitButtonGetsTheFocus) {
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangBoundMs));
   EnterBusyMode();
   EXPECT_EQ(BusyMode, 1);
   EXPECT_EQ(SuppressEvents, 1);
@@ -160,7 +161,7 @@ TEST_F(StatesTest, ADisabledMainWindowKeepsItsFocusAndRefusesInput) {
   field->setGeometry(10, 10, 100, 20);
   field->show();
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangBoundMs));
   field->setFocus();
   QTest::keyClicks(field, QStringLiteral("AB"));
   ASSERT_EQ(field->text(), QStringLiteral("AB"));
@@ -239,7 +240,7 @@ TEST_F(FocusTest, GotAndLostFocusAsTheOldControlsHadThem) {
   w.a->setFocus();
   w.show();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kHangBoundMs));
   EXPECT_EQ(w.log, QStringList{QStringLiteral("+TxtA")});
   QTest::keyClick(w.a, Qt::Key_Tab);
   EXPECT_EQ(w.log, QStringList({QStringLiteral("+TxtA"), QStringLiteral("-TxtA"), QStringLiteral("+TxtB")}));
@@ -249,14 +250,14 @@ TEST_F(FocusTest, GotAndLostFocusAsTheOldControlsHadThem) {
   seams->boxes.Then(QStringLiteral("CmdExit"));
   ShowMessage(QStringLiteral("X"), 1);
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kHangBoundMs));
   EXPECT_TRUE(w.b->hasFocus());
   EXPECT_TRUE(w.log.isEmpty()) << w.log.join(QLatin1Char(' ')).toStdString();
   // The code moves the focus while another window is active: the move counts.
   seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget*) { w.a->setFocus(); });
   ShowMessage(QStringLiteral("Y"), 1);
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kHangBoundMs));
   EXPECT_EQ(w.log, QStringList({QStringLiteral("-TxtB"), QStringLiteral("+TxtA")}));
 }
 

@@ -9,17 +9,16 @@
 // driver (tests/menu/menu_driver.cpp) running that program's real window.
 // Afterwards both homes hold the same records, file for file, and showed the
 // same lines.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "platform/qcp1252.h"
 #include "tests/support/demotree.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/recordserver.h"
 
 namespace brq::test {
@@ -87,7 +86,7 @@ class Home {
     p.setProcessEnvironment(HomeEnvironment(setting_));
     p.start(SourceDir() + (setting_.isEmpty() ? QStringLiteral("/tools/demo-tree") : QStringLiteral("/tools/server-demo")),
             {tree_.path()});
-    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(kHangBoundMs) || p.exitCode() != 0) {
       error = p.readAllStandardError().toStdString();
       return false;
     }
@@ -108,13 +107,12 @@ class Home {
     first.setStandardOutputFile(QProcess::nullDevice());
     first.setStandardErrorFile(drive_.path() + QStringLiteral("/STDERR"));
     first.start(SourceDir() + QStringLiteral("/tools/run-program"), {tree_.path(), QStringLiteral("BRQMENYN")});
-    if (!first.waitForFinished(120000) || first.exitCode() != 0) {
+    if (!first.waitForFinished(kHangBoundMs) || first.exitCode() != 0) {
       error = "the menu did not end well: " + Diagnosis();
       return false;
     }
     const QString started = tree_.path() + QStringLiteral("/C/WINVENK/STARTAS/STARTED.LOG");
-    QDeadlineTimer deadline(180000);
-    while (!ReadAll(started).contains("HUVMENYN") && !deadline.hasExpired()) QThread::msleep(20);
+    PollUntil([&] { return ReadAll(started).contains("HUVMENYN"); });
     error = Diagnosis();
     return ReadAll(started).contains("HUVMENYN");
   }
@@ -125,7 +123,7 @@ class Home {
     p.setProcessEnvironment(HomeEnvironment(setting_));
     const QString name = setting_.isEmpty() ? tree_.path() + QLatin1String(file.name) : QLatin1String(file.name);
     p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("export"), name});
-    p.waitForFinished(60000);
+    p.waitForFinished(kHangBoundMs);
     EXPECT_EQ(p.exitCode(), 0) << file.name << ": " << p.readAllStandardError().toStdString();
     QStringList records;
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {

@@ -13,6 +13,7 @@
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "platform/qcp1252.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 
@@ -53,7 +54,7 @@ bool BuildCachedTree(const QString& tree, QString& error) {
   env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
   p.setProcessEnvironment(env);
   p.start(SourceDir() + QStringLiteral("/tools/demo-tree"), {tree});
-  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+  if (!p.waitForFinished(kHangBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     error = QStringLiteral("tools/demo-tree failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
     return false;
   }
@@ -114,14 +115,14 @@ int RunTool(const QString& script, const QStringList& arguments) {
   env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
   p.setProcessEnvironment(env);
   p.start(SourceDir() + QStringLiteral("/tools/") + script, arguments);
-  if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit) return -1;
+  if (!p.waitForFinished(kHangBoundMs) || p.exitStatus() != QProcess::NormalExit) return -1;
   return p.exitCode();
 }
 
 QStringList ExportRecords(const QString& realPath) {
   QProcess p;
   p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("export"), realPath});
-  p.waitForFinished(60000);
+  p.waitForFinished(kHangBoundMs);
   QStringList records;
   for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
     if (!line.isEmpty()) records << FromCp1252(line);
@@ -131,10 +132,10 @@ QStringList ExportRecords(const QString& realPath) {
 bool ImportRecords(const QString& realPath, const QStringList& records) {
   QProcess p;
   p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("import"), realPath});
-  if (!p.waitForStarted(60000)) return false;
+  if (!p.waitForStarted(kHangBoundMs)) return false;
   for (const QString& record : records) p.write(ToCp1252(record) + '\n');
   p.closeWriteChannel();
-  return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return p.waitForFinished(kHangBoundMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 OtherHandleLock::OtherHandleLock(const QString& logicalFile, const QString& key) {

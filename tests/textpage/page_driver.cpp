@@ -16,6 +16,7 @@
 #include "programs/families/textpage/textpagewindow.h"
 #include "sub/globals.h"
 #include "template/programapp.h"
+#include "tests/support/hangbound.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   window.activateWindow();
-  (void)QTest::qWaitForWindowActive(&window);
+  (void)QTest::qWaitForWindowActive(&window, brq::test::kHangBoundMs);
   const QString button = TakeScriptLine();
   Trace(name + QLatin1Char(' ') + button + QLatin1Char(' ') + QString::number(boxes.seen.size()));
   auto* b = window.findChild<QPushButton*>(button);

@@ -6,15 +6,14 @@
 // under the page names; the built programs themselves start on the tree.
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "programs/families/textpage/textpagesettings.h"
+#include "tests/support/hangbound.h"
 #include "tests/textpage/textpage_fixture.h"
 
 namespace brq::test {
@@ -71,22 +70,17 @@ class TextChainTest : public ::testing::Test {
     p.setStandardOutputFile(tree.filePath(QStringLiteral("output.txt")), QIODevice::Append);
     p.setStandardErrorFile(tree.filePath(QStringLiteral("output.txt")), QIODevice::Append);
     p.start(QStringLiteral(BRQ_SOURCE_DIR_PATH "/tools/run-program"), {tree.path(), program});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return -1;
+    if (!p.waitForFinished(kHangBoundMs) || p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();
   }
   static QString ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
-  // Waits (a generous bound: whole chains of process starts on a busy
-  // machine) until the menu stand-in has recorded its start.
+  // Waits until the menu stand-in has recorded its start (the pages before
+  // it are processes of their own, which tell this one nothing).
   bool WaitForMenu() {
-    QDeadlineTimer deadline(90000);
-    while (!deadline.hasExpired()) {
-      if (ReadFile(startedLog).contains(QLatin1String("BRQMENYN"))) return true;
-      QThread::msleep(20);
-    }
-    return false;
+    return PollUntil([&] { return ReadFile(startedLog).contains(QLatin1String("BRQMENYN")); });
   }
 
   void WalkForthAndBack(const QString& first) {

@@ -18,6 +18,7 @@
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
+#include "tests/support/processwait.h"
 
 namespace brq::test {
 
@@ -48,10 +49,8 @@ class TextLockHolder {
  public:
   TextLockHolder(const QString& key) {
     process_.start(QStringLiteral(BRQ_LOCKHOLDER_PATH), {kTextFile, key});
-    process_.waitForStarted(30000);
-    while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
-    }
-    answer_ = QString::fromLatin1(process_.readLine()).trimmed();
+    process_.waitForStarted(kHangBoundMs);
+    answer_ = QString::fromLatin1(NextLineOf(process_));
   }
   ~TextLockHolder() { Release(); }
   QString answer() const { return answer_; }
@@ -59,7 +58,7 @@ class TextLockHolder {
     if (process_.state() == QProcess::NotRunning) return;
     process_.write("\n");
     process_.closeWriteChannel();
-    process_.waitForFinished(30000);
+    process_.waitForFinished(kHangBoundMs);
   }
 
  private:

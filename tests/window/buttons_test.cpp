@@ -11,6 +11,7 @@
 #include "platform/colours.h"
 #include "template/fieldcheck.h"
 #include "template/layout.h"
+#include "tests/support/hangbound.h"
 #include "window/window_fixture.h"
 
 namespace brq::test {
@@ -27,7 +28,7 @@ class ButtonsTest : public WindowFixture {
     CmdBryt->show();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangBoundMs));
   }
   QPushButton* CmdKlar = nullptr;
   QPushButton* CmdBryt = nullptr;

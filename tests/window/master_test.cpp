@@ -19,6 +19,7 @@
 #include "template/fieldcheck.h"
 #include "template/msform.h"
 #include "template/qtform.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/tap.h"
 #include "window/window_fixture.h"
 
@@ -89,7 +90,7 @@ class MasterTest : public RuntimeFixture {
   }
   void Activate(QWidget* window) {
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangBoundMs));
   }
   // Started, active, the focus in TxtA and the log empty.
   void StartActive() {
@@ -195,13 +196,13 @@ TEST_F(MasterTest, AFieldGetsItsFocusHandlersFromTheUserNotFromABoxOverIt) {
     w->log.clear();
     bool mainActiveUnderBox = true;
     seams->boxes.Then(QLatin1String(b.button), [&](QWidget* box) {
-      EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(box, kHangBoundMs));
       mainActiveUnderBox = w->isActiveWindow();
     });
     b.show();
     EXPECT_FALSE(mainActiveUnderBox) << "the box was the active window";
     // The closed box gives the activation back, and the field its focus.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get(), kHangBoundMs));
     EXPECT_TRUE(w->TxtB->hasFocus()) << "the field keeps the focus under the box";
     EXPECT_EQ(w->log, QStringList{});
   }
@@ -301,7 +302,7 @@ TEST_F(MasterTest, AClosedBoxGivesTheActivationBackToTheWindowUnderIt) {
   seams->boxes
       .Then(QStringLiteral("CmdExit"),
             [&](QWidget* message) {
-              ASSERT_TRUE(QTest::qWaitForWindowActive(message));
+              ASSERT_TRUE(QTest::qWaitForWindowActive(message, kHangBoundMs));
               (void)Show(StandardBoxNotice(QStringLiteral("Fel")));  // a box over the box
               messageActiveAgain = message->isActiveWindow();
             })
@@ -867,7 +868,7 @@ TEST_F(MasterTest, EscapeOnAnOpenDropDownOnlyClosesIt) {
     o.open();
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, kHangBoundMs));
     // The key as the window system brings it: to the window that has the focus.
     QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
     QApplication::processEvents();
