@@ -39,6 +39,7 @@
 #include "sub/linkarea.h"
 #include "template/programapp.h"
 #include "tests/register/register_support.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/loggingboxes.h"
 
 namespace {
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
   else
     return 3;
   window->activateWindow();
-  if (!QTest::qWaitForWindowActive(window.get())) return 4;
+  if (!QTest::qWaitForWindowActive(window.get(), brq::test::kHangBoundMs)) return 4;
   QFile seen(dir + QStringLiteral("/%1-%2.SEEN").arg(n).arg(program));
   for (const QString& step : clicks) {
     const QChar kind = step.at(0);
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
       seen.flush();
       continue;
     }
-    if (kind == QLatin1Char('~') && !QTest::qWaitFor([control] { return control->isEnabled(); }, 120000)) return 6;
+    if (kind == QLatin1Char('~') && !QTest::qWaitFor([control] { return control->isEnabled(); }, brq::test::kHangBoundMs)) return 6;
     QTest::mouseClick(control, Qt::LeftButton);
   }
   seen.close();

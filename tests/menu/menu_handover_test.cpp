@@ -4,18 +4,17 @@
 // hands the user to the top menu (a stand-in that keeps what it was handed);
 // likewise every fixed-table program from its button, with BRQV0700 and
 // BRQV0701 starting each other on the way. The driver (menu_driver.cpp) is a user clicking in each program.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <vector>
 
 #include "platform/qcp1252.h"
 #include "sub/linkarea.h"
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
+#include "tests/support/hangbound.h"
 
 #include <gtest/gtest.h>
 
@@ -65,14 +64,12 @@ class Chain {
     first.setStandardOutputFile(QProcess::nullDevice());
     first.setStandardErrorFile(drive.path() + QStringLiteral("/STDERR"));
     first.start(tree.path() + QStringLiteral("/P/VENKPRG/BRQ/BRQMENYN.EXE"), {});
-    if (!first.waitForFinished(120000) || first.exitCode() != 0) {
+    if (!first.waitForFinished(kHangBoundMs) || first.exitCode() != 0) {
       error = "the menu did not end well: " + Diagnosis();
       return false;
     }
     // The chain ends when the top menu's stand-in has logged its start.
-    QDeadlineTimer deadline(180000);
-    while (!ReadAll(StartAs() + QStringLiteral("STARTED.LOG")).contains("HUVMENYN") && !deadline.hasExpired())
-      QThread::msleep(20);
+    PollUntil([&] { return ReadAll(StartAs() + QStringLiteral("STARTED.LOG")).contains("HUVMENYN"); });
     error = Diagnosis();
     return true;
   }

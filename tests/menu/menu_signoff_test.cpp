@@ -4,10 +4,10 @@
 // stamp written last, so a kill leaves the stamp as it was, with part of the
 // user's records gone (a sign-off not made yet), never a new stamp with
 // records of the user left; the next "ST&ÄNG" completes it.
-#include <QDeadlineTimer>
 #include <QProcess>
 
 #include "tests/menu/menu_fixture.h"
+#include "tests/support/processwait.h"
 
 namespace brq::test {
 namespace {
@@ -34,14 +34,11 @@ TEST_P(MenuSignOffKillTest, NeverLeavesTheStampWithRecordsOfTheUserAndTheNextSta
 
   QProcess victim;
   victim.start(QStringLiteral(SIGNOFF_VICTIM), {QString::number(kill)});
-  ASSERT_TRUE(victim.waitForStarted(60000));
-  QDeadlineTimer deadline(120000);
-  while (!victim.canReadLine() && victim.state() == QProcess::Running && !deadline.hasExpired())
-    victim.waitForReadyRead(1000);
-  const QString line = QString::fromUtf8(victim.readLine()).trimmed();
+  ASSERT_TRUE(victim.waitForStarted(kHangBoundMs));
+  const QString line = QString::fromUtf8(NextLineOf(victim));
   ASSERT_EQ(line, QStringLiteral("after ") + QString::number(kill)) << victim.readAllStandardError().toStdString();
   victim.kill();
-  ASSERT_TRUE(victim.waitForFinished(60000));
+  ASSERT_TRUE(victim.waitForFinished(kHangBoundMs));
 
   // The deletes come first (three records of BJÖR), the stamp last.
   const QStringList left = UsersLog(Export(kLogFile), QStringLiteral("BJÖR"));

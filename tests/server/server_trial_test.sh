@@ -28,13 +28,13 @@ fail() {
 # The processes of workstation N of this trial (their environment names it
 # and this trial's server).
 workstation() {
-  local e pid
-  for e in /proc/[0-9]*/environ; do
-    pid=${e#/proc/}
-    pid=${pid%/environ}
-    if { tr '\0' '\n' <"$e"; } 2>/dev/null | grep -qx "BRQ_WORKSTATION=Workstation $1" &&
-      { tr '\0' '\n' <"$e"; } 2>/dev/null | grep -q "^BRQ_RECORD_SERVER=host=$trial/server "; then
-      echo "$pid"
+  local e
+  # One pass over the processes for the workstation's line, then its server
+  # on those found: cheap however many processes a busy machine runs.
+  for e in $(grep -lzx "BRQ_WORKSTATION=Workstation $1" /proc/[0-9]*/environ 2>/dev/null); do
+    if grep -qz "^BRQ_RECORD_SERVER=host=$trial/server " "$e" 2>/dev/null; then
+      e=${e#/proc/}
+      echo "${e%/environ}"
     fi
   done
 }
@@ -51,15 +51,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits (bounded, generously: the machine may be busy) until COMMAND succeeds.
+# Waits until COMMAND succeeds, looking again every 0.2 s; the bound (10
+# minutes of the clock, however long each look takes) only turns a hang into
+# a failure.
 await() {
-  local what=$1
+  local what=$1 until=$((SECONDS + 600))
   shift
-  for _ in $(seq 1 1200); do
-    if "$@"; then return 0; fi
+  until "$@"; do
+    [ "$SECONDS" -lt "$until" ] || fail "waited 10 minutes for $what"
     sleep 0.2
   done
-  fail "waited 4 minutes for $what"
 }
 
 setting="host=$trial/server user=brq dbname=postgres"
