@@ -154,6 +154,14 @@ openssl req -x509 -new -nodes -days 1 -subj "/CN=another CA" -keyout "$work/othe
 if "$bin/psql" -X -q "$BRQ_RECORD_SERVER sslrootcert=$work/other.crt" -c "SELECT 1" >/dev/null 2>&1; then
   fail "a server certificate of another authority is taken"
 fi
+# The server's address in place of its name: the certificate names only the
+# name, so verify-full refuses what a check of the authority alone lets in.
+by_address=${BRQ_RECORD_SERVER/host=localhost/host=127.0.0.1}
+PGPASSWORD=$brq_password "$bin/psql" -X -q "${by_address/verify-full/verify-ca}" -c "SELECT 1" >/dev/null ||
+  fail "the server is not reached by its address"
+if PGPASSWORD=$brq_password "$bin/psql" -X -q "$by_address" -c "SELECT 1" >/dev/null 2>&1; then
+  fail "an address the certificate does not name is taken"
+fi
 
 # Step 7: the backup and its restore, and the copy as record files.
 (
