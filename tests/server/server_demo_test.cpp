@@ -107,6 +107,17 @@ QStringList BtrFilesUnder(const QString& root) {
   return found;
 }
 
+// The record files under a drive root and what the engine keeps beside each
+// (its lock file, SQLite's -wal and -shm).
+QStringList RecordFilesAndSidecarsUnder(const QString& root) {
+  QStringList found;
+  QDirIterator it(root, {QStringLiteral("*.BTR"), QStringLiteral("*.BTR.lck"), QStringLiteral("*.BTR-wal"),
+                         QStringLiteral("*.BTR-shm")},
+                  QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) found << it.next();
+  return found;
+}
+
 TEST(ServerDemo, TreeKeepsItsRecordFilesOnTheServerAndASecondTreeSharesThem) {
   ServerDatabase db;
   QTemporaryDir local, first, second;
@@ -125,8 +136,11 @@ TEST(ServerDemo, TreeKeepsItsRecordFilesOnTheServerAndASecondTreeSharesThem) {
   EXPECT_EQ(QString::fromLocal8Bit(readBack.out),
             QDir(first.path()).canonicalPath() + QStringLiteral("|C:|") + db.Setting());
   EXPECT_EQ(made.out.count('\n'), 3);
-  // Nothing of the registers stays on the workstation's disk.
-  EXPECT_EQ(BtrFilesUnder(first.path()), QStringList());
+  // Nothing of the registers stays on the workstation's disk, their lock
+  // files neither, while the rest of the tree does.
+  const QStringList left = RecordFilesAndSidecarsUnder(first.path());
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(first.path() + QStringLiteral("/C/WINVENK/SYSTEM/DISKUNIT.DAT")));
 
   for (const char* name : kFiles) {
     SCOPED_TRACE(name);
@@ -139,7 +153,8 @@ TEST(ServerDemo, TreeKeepsItsRecordFilesOnTheServerAndASecondTreeSharesThem) {
   ASSERT_TRUE(AddOnServer(db.Setting(), kFiles[0], {QStringLiteral("XX01")}));
   const Outcome joined = Start(tools + QStringLiteral("server-demo"), {second.path()}, db.Setting());
   ASSERT_EQ(joined.exit, 0) << joined.err.toStdString();
-  EXPECT_EQ(BtrFilesUnder(second.path()), QStringList());
+  const QStringList leftBySecond = RecordFilesAndSidecarsUnder(second.path());
+  EXPECT_TRUE(leftBySecond.isEmpty()) << leftBySecond.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(joined.err.contains("BRQ-DATA.BTR is on the server already")) << joined.err.toStdString();
   EXPECT_TRUE(Records(db.Setting(), QString(), kFiles[0]).contains(QStringLiteral("XX01").leftJustified(51)));
 

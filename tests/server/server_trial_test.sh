@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The README's one-machine trial, run as written: `tools/server-trial DIR`
-# starts a record server and the menu of two workstations on it, each told
-# where it stands and what its captions carry; the server stays while the
-# menus end (as they do at every hand-over to a program) until Enter is
-# pressed, and its data stays after it has stopped, for the next trial.
+# The one-machine trial of docs/record-server.md, run as written:
+# `tools/server-trial DIR` starts a record server and the menu of two
+# workstations on it, each told where it stands and what its captions carry;
+# the server stays while the menus end (as they do at every hand-over to a
+# program) until Enter is pressed, and its data stays after it has stopped:
+# the next trial says that it goes on with it, and does.
 #
 #   server_trial_test.sh SOURCE_DIR BUILD_DIR
 #
@@ -86,6 +87,8 @@ start_trial() {
 }
 
 start_trial
+grep -q "^A new record server in $trial/server, with the registers of the demo installation\.$" "$work/out" ||
+  fail "no word of a new server"
 for n in 1 2; do
   side=$([ $n = 1 ] && echo left || echo right)
   pid=$(menu $n)
@@ -112,6 +115,8 @@ answers && fail "the record server still runs"
 # The next trial in the same folder goes on with the same registers; it
 # ends as well when it is told to stop (Ctrl+C, or a TERM as here).
 start_trial
+grep -q "^The record server in $trial/server goes on with the registers kept there from the last trial\.$" "$work/out" ||
+  fail "no word that the trial goes on with the registers there"
 BRQ_RECORD_SERVER=$setting "$admin" export "$data" | grep -q "^XX01 " || fail "the record written is gone"
 for n in 1 2; do for pid in $(workstation $n); do kill -9 "$pid"; done; done
 kill -TERM "$trialpid"
