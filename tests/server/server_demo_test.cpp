@@ -18,6 +18,7 @@
 
 #include "platform/qcp1252.h"
 #include "tests/support/demotree.h"
+#include "tests/support/hangbound.h"
 #include "tests/support/recordserver.h"
 
 namespace brq::test {
@@ -43,7 +44,7 @@ struct Outcome {
 // Runs a program with the environment of a home: its record server
 // (`setting`, "" for the local disk) and the variables given.
 Outcome Start(const QString& program, const QStringList& args, const QString& setting,
-          const QList<QPair<QString, QString>>& vars = {}, int waitMs = 300000) {
+          const QList<QPair<QString, QString>>& vars = {}) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("BRQ_BUILD_DIR"), BuildDir());
@@ -55,7 +56,7 @@ Outcome Start(const QString& program, const QStringList& args, const QString& se
   p.setProcessEnvironment(env);
   p.start(program, args);
   Outcome run;
-  if (!p.waitForFinished(waitMs) || p.exitStatus() != QProcess::NormalExit) return run;
+  if (!p.waitForFinished(kHangBoundMs) || p.exitStatus() != QProcess::NormalExit) return run;
   run.exit = p.exitCode();
   run.out = p.readAllStandardOutput();
   run.err = p.readAllStandardError();
@@ -81,10 +82,10 @@ bool AddOnServer(const QString& setting, const char* name, const QStringList& re
   env.insert(QStringLiteral("BRQ_RECORD_SERVER"), setting);
   p.setProcessEnvironment(env);
   p.start(BuildDir() + QStringLiteral("/brqadmin"), {QStringLiteral("import"), QLatin1String(name)});
-  if (!p.waitForStarted(60000)) return false;
+  if (!p.waitForStarted(kHangBoundMs)) return false;
   for (const QString& record : records) p.write(ToCp1252(record) + '\n');
   p.closeWriteChannel();
-  return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  return p.waitForFinished(kHangBoundMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // A fresh database on the run's private record server, dropped at the end.
