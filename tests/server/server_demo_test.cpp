@@ -5,14 +5,12 @@
 // text page, the print and the query) done in both homes, whose record files
 // are then exported and compared; and a whole installation copied to the
 // server and back with `brqadmin copy-all`.
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
