@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +48,6 @@ int Told(sqlite3_file* real, int rc) {
   return DiskFullErrno(lastErrno) ? SQLITE_FULL : rc;
 }
 
-std::atomic<bool> populateRefused{false};  // the tests' seam
-
 // Whether the kernel makes a mapping resident on request (Linux 5.14 and
 // later): asked once, of a page of our own.
 bool Populates() {
@@ -62,7 +59,7 @@ bool Populates() {
     ::munmap(p, page);
     return populates;
   }();
-  return kernelPopulates && !populateRefused.load(std::memory_order_relaxed);
+  return kernelPopulates;
 }
 
 // Makes the pages of [p, p + size) resident, for writing where the mapping
@@ -202,8 +199,6 @@ bool AllocateAhead(int fd, off_t from, off_t length) {
   struct stat st {};
   return ::fstat(fd, &st) == 0 && (st.st_size >= from + length || ::ftruncate(fd, from + length) == 0);
 }
-
-void SetPopulateRefused(bool refused) { populateRefused.store(refused, std::memory_order_relaxed); }
 
 const char* RecordFileVfs() {
   static const char* const name = [] {

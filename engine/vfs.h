@@ -1,6 +1,6 @@
 #pragma once
 // Inside the engine: the file layer every record file is opened through.
-// Not for use outside engine/ (the tests' seam at the end aside).
+// Not for use outside engine/, and not exported by the library.
 //
 // SQLite's own Unix layer, with one difference that matters on a full disk:
 // no page of a file SQLite maps can turn into a signal. SQLite maps the WAL
@@ -11,12 +11,12 @@
 // made resident for writing as soon as it is mapped: where the disk has no
 // room for it, SQLite is told the disk is full (SQLITE_FULL, status 18)
 // instead. On a kernel that cannot make a mapping resident (madvise
-// MADV_POPULATE_WRITE is Linux 5.14 and later) each region's blocks are
-// allocated (fallocate) before it is mapped instead, to the same end. The
-// record file itself is never mapped (reads go through read()), whatever
-// mmap_size says. Everything else, the locks between processes included, is
-// SQLite's Unix layer unchanged, so several programs keep sharing a file in
-// WAL mode.
+// MADV_POPULATE_WRITE is Linux 5.14 and later; a program asks the kernel
+// once, of a page of its own) each region's blocks are allocated (fallocate)
+// before it is mapped instead, to the same end. The record file itself is
+// never mapped (reads go through read()), whatever mmap_size says.
+// Everything else, the locks between processes included, is SQLite's Unix
+// layer unchanged, so several programs keep sharing a file in WAL mode.
 //
 // A failed write, sync or extension whose cause is a full disk or an
 // exhausted quota is reported as SQLITE_FULL, whatever SQLite's layer called it.
@@ -24,6 +24,8 @@
 #include <sys/types.h>
 
 namespace brq::storage {
+
+#pragma GCC visibility push(hidden)
 
 // The name to pass to sqlite3_open_v2; registered on first use.
 const char* RecordFileVfs();
@@ -35,9 +37,6 @@ const char* RecordFileVfs();
 // network ones) only has the file made long enough.
 bool AllocateAhead(int fd, off_t from, off_t length);
 
-// For the tests: whether the kernel is taken to refuse making a mapping
-// resident (madvise answering EINVAL, as before Linux 5.14), so that the WAL
-// index is allocated ahead instead. Applies to regions mapped afterwards.
-void SetPopulateRefused(bool refused);
+#pragma GCC visibility pop
 
 }  // namespace brq::storage

@@ -2,7 +2,13 @@
 // after call, in one call; the bounds of a batch, the block and buffers it
 // leaves, the failures that change nothing, the locks it neither takes nor
 // gives back; on the record server one round trip over a link with delay.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <filesystem>
 #include <optional>
+#include <set>
 
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
@@ -259,17 +265,47 @@ TEST(EngineBatchOverTheLink, ABatchIsOneRoundTripWhereGetGreaterIsOneARecord) {
   EXPECT_EQ(ServerExchanges() - before, 301u) << "one a record, and the one that finds the end";
 }
 
+// The sockets this process has open to the private record server.
+std::set<int> ServerSockets() {
+  const std::string folder = PrivateRecordServer::Get().SocketFolder() + "/";
+  std::set<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_un peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sun_family == AF_UNIX &&
+        std::string_view(peer.sun_path).starts_with(folder)) {
+      fds.insert(fd);
+    }
+  }
+  return fds;
+}
 
 // On the server a walk is read ahead: once a batch goes on from the one
 // before, the next is asked for at once and taken by the walk's next batch,
-// as the records stood when it was sent (a change made after that is seen
-// by a later read, or by a locked read before a write); any other call on
-// the handle drops it, and inside a transaction nothing is sent ahead.
+// as the records stood when the server read it (a change made after that
+// is seen by a later read, or by a locked read before a write); any other
+// call on the handle drops it, and inside a transaction nothing is sent
+// ahead.
 TEST(EngineBatchOnTheServer, AWalkIsReadAheadAndAnyOtherCallDropsWhatWasRead) {
   DriveTree tree(Home::Server);
   tree.Create("AHEAD.BTR", kRecordLength, 4);
   Channel walker, other;
+  const std::set<int> known = ServerSockets();
   ASSERT_EQ(walker.Open(DriveTree::Logical("AHEAD.BTR")), 0);
+  std::vector<int> walkerSockets;
+  for (int fd : ServerSockets()) {
+    if (!known.count(fd)) walkerSockets.push_back(fd);
+  }
+  ASSERT_EQ(walkerSockets.size(), 1u) << "the walker's handle has a connection of its own";
+  // The server has run what the walker sent it last: its answer is there to take.
+  auto answered = [fd = walkerSockets.front()] {
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&p, 1, kHangBoundMs)) < 0 && errno == EINTR) {
+    }
+    return ready == 1;
+  };
   ASSERT_EQ(other.Open(DriveTree::Logical("AHEAD.BTR")), 0);
   auto key = [](int n) {
     char k[8];
@@ -292,12 +328,14 @@ TEST(EngineBatchOnTheServer, AWalkIsReadAheadAndAnyOtherCallDropsWhatWasRead) {
   std::uint64_t before = ServerExchanges();
   ASSERT_EQ(ReadBatch(walker, key(4), std::nullopt, 5, 10).keys.back(), key(9));
   EXPECT_EQ(ServerExchanges() - before, 2u) << "the batch, and the next one sent ahead";
+  // A change made once the server has read the batch sent ahead.
+  ASSERT_TRUE(answered()) << "no answer to the batch sent ahead";
   change(12);
   before = ServerExchanges();
   const Batch third = ReadBatch(walker, key(9), std::nullopt, 5, 10);
   EXPECT_EQ(ServerExchanges() - before, 1u) << "taken from what was sent ahead, the next one sent";
   EXPECT_EQ(third.keys, (std::vector<std::string>{key(10), key(11), key(12), key(13), key(14)}));
-  EXPECT_EQ(recordOf(third, 12), "as made ") << "as it stood when its batch was sent";
+  EXPECT_EQ(recordOf(third, 12), "as made ") << "as it stood when the server read its batch";
   ASSERT_EQ(walker.Op(BtrOp::GetEqual + kLock, key(12)), 0);
   EXPECT_EQ(walker.Record().substr(5, 8), "changed ") << "a locked read before a write sees the change";
   ASSERT_EQ(walker.Plain(BtrOp::Unlock), 0);

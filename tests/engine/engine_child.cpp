@@ -4,9 +4,7 @@
 //   engine_child                 commands: open PATH | readonly PATH | op N [KEY]
 //                                | write N TEXT | fsize BYTES (a file size
 //                                limit, -1 none) | nocaps (no override of file
-//                                permissions, as any user) | oldkernel (the
-//                                kernel taken to refuse making the WAL index
-//                                resident, as before Linux 5.14) | spawn |
+//                                permissions, as any user) | spawn |
 //                                catch (what would go to the journal about a
 //                                failed connection is kept instead) | caught
 //                                (the lines kept since, as the journal takes
@@ -47,7 +45,6 @@
 
 #include "engine/btrcall.h"
 #include "engine/engine.h"
-#include "engine/vfs.h"
 
 namespace {
 
@@ -212,9 +209,6 @@ int main(int argc, char** argv) {
       std::printf("%d\n", c.Open(rest, cmd == "readonly"));
     } else if (cmd == "fsize") {
       std::printf("%d\n", FileSizeLimit(std::stol(rest)));
-    } else if (cmd == "oldkernel") {
-      brq::storage::SetPopulateRefused(true);
-      std::printf("0\n");
     } else if (cmd == "nocaps") {
       std::printf("%d\n", DropPermissionOverrides());
     } else if (cmd == "op" || cmd == "write") {

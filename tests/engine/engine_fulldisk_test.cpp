@@ -6,10 +6,12 @@
 // touched, and on a small ext4, whose blocks are smaller than a memory page;
 // each mounted by the test (skipped, with the reason, where it cannot be).
 // Each on this kernel, and as on a kernel before Linux 5.14, which refuses to
-// make a mapping resident on request (the programs told so through the
-// engine's seam).
+// make a mapping resident on request: the programs then start with a madvise
+// that refuses it (tests/engine/oldkernel.c, preloaded), so that what the
+// engine asks the kernel and what it does on the answer are tested together.
 #include <sys/wait.h>
 
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -37,16 +39,35 @@ std::string KeyOf(int n) { return RecordText(n, "").substr(0, 8); }
   return ::testing::AssertionFailure() << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+// Whether the process has the file `path` mapped (a library it loaded).
+bool Maps(pid_t pid, const std::string& path) {
+  const std::string mapped = " " + std::filesystem::canonical(path).string();
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with(mapped)) return true;
+  }
+  return false;
+}
+
 class EngineFullDisk : public ::testing::TestWithParam<std::tuple<Kind, Kernel>> {
  protected:
   Kind DiskKind() const { return std::get<0>(GetParam()); }
   int DiskMebibytes() const { return DiskKind() == Kind::Tmpfs ? 3 : 8; }
+  bool OldKernel() const { return std::get<1>(GetParam()) == Kernel::Refuses; }
 
-  // A program just started is told the kernel it runs on.
-  void OnTheKernel(Child& program) {
-    if (std::get<1>(GetParam()) == Kernel::Refuses) {
-      ASSERT_EQ(program.Status("oldkernel"), 0);
+  // What a program is started with to run on the case's kernel.
+  std::vector<std::string> OnTheKernel() const {
+    if (!OldKernel()) return {};
+    return {std::string("LD_PRELOAD=") + OLD_KERNEL};
+  }
+
+  // The program's answer to opening `path`; it runs on the case's kernel.
+  int Open(Child& program, const std::string& path) {
+    const int status = program.Status("open " + path);
+    if (OldKernel() && status != kNoAnswer) {
+      EXPECT_TRUE(Maps(program.pid(), OLD_KERNEL)) << "the program runs without the older kernel's madvise";
     }
+    return status;
   }
 
   // Inserts until the disk is full: each insert answers 0 (done) or 18.
@@ -81,6 +102,14 @@ class EngineFullDisk : public ::testing::TestWithParam<std::tuple<Kind, Kernel>>
   std::map<std::string, std::string> done_;  // key -> the record as last written
   int next_ = 0;
 };
+
+// On a tmpfs the older kernel's case cannot fail for want of the engine's
+// allocation ahead: tmpfs gives a page the whole of its memory at the one
+// byte SQLite writes into it when it extends the WAL index, so no later store
+// into that page can find no room. It runs there all the same. On the small
+// ext4, with blocks smaller than a page, the case fails (SIGBUS) where the
+// engine takes the older kernel for one that makes mappings resident, or
+// allocates nothing ahead.
 INSTANTIATE_TEST_SUITE_P(Disks, EngineFullDisk,
                          ::testing::Combine(::testing::Values(Kind::Tmpfs, Kind::Ext4),
                                             ::testing::Values(Kernel::Populates, Kernel::Refuses)),
@@ -95,11 +124,9 @@ TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasD
   DriveTree tree(Home::Local, nullptr, disk.Path());
   const std::string path = tree.Create("FULL.BTR", 1000, 8);
 
-  Child writer, reader;
-  ASSERT_NO_FATAL_FAILURE(OnTheKernel(writer));
-  ASSERT_NO_FATAL_FAILURE(OnTheKernel(reader));
-  ASSERT_EQ(writer.Status("open " + path), 0);
-  ASSERT_EQ(reader.Status("open " + path), 0);
+  Child writer({}, {}, OnTheKernel()), reader({}, {}, OnTheKernel());
+  ASSERT_EQ(Open(writer, path), 0);
+  ASSERT_EQ(Open(reader, path), 0);
   for (int i = 0; i < 20; ++i) {
     const std::string text = RecordText(++next_, "before");
     ASSERT_EQ(writer.Status("write 2 " + text), 0);
@@ -144,9 +171,8 @@ TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasD
   writer.Kill();
   reader.Kill();
   {
-    Child another;
-    ASSERT_NO_FATAL_FAILURE(OnTheKernel(another));
-    const int open = another.Status("open " + path);
+    Child another({}, {}, OnTheKernel());
+    const int open = Open(another, path);
     EXPECT_TRUE(open == BtrStatus::Success || open == BtrStatus::DiskFull) << open;
     if (open == BtrStatus::Success) {
       const int read = another.Status("op 205 " + KeyOf(1));
@@ -159,9 +185,8 @@ TEST_P(EngineFullDisk, ProgramsGoOnWithStatus18AndKeepEveryWriteTheyWereToldWasD
   // Room again: everything done is there, and the file takes writes.
   disk.Free();
   {
-    Child later;
-    ASSERT_NO_FATAL_FAILURE(OnTheKernel(later));
-    ASSERT_EQ(later.Status("open " + path), 0);
+    Child later({}, {}, OnTheKernel());
+    ASSERT_EQ(Open(later, path), 0);
     EXPECT_EQ(later.Status("op 205 " + KeyOf(1)), 0);
     EXPECT_EQ(later.Status("write 3 " + RecordText(1, "later")), 0);
     Done(RecordText(1, "later"));
@@ -188,9 +213,8 @@ TEST_P(EngineFullDisk, ALittleRoomLeftAnswers18WhereItRunsOut) {
     ASSERT_TRUE(disk.Fill());
     disk.FreeSome(kib * 1024);
     {
-      Child program;
-      ASSERT_NO_FATAL_FAILURE(OnTheKernel(program));
-      const int open = program.Status("open " + path);
+      Child program({}, {}, OnTheKernel());
+      const int open = Open(program, path);
       EXPECT_TRUE(open == BtrStatus::Success || open == BtrStatus::DiskFull) << open;
       if (open == BtrStatus::Success) {
         EXPECT_TRUE(InsertUntilFull(program)) << "the disk never answered full";

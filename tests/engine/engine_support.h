@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -203,21 +204,34 @@ inline bool Verifies(const std::string& path) {
 class Child {
  public:
   // `startedAs`: the name it is started under (argv[0], the program's name
-  // it takes), when not its own.
-  explicit Child(std::vector<std::string> args = {}, std::string startedAs = {}) {
+  // it takes), when not its own; `environment`: "NAME=VALUE" set for it in
+  // this process's environment.
+  explicit Child(std::vector<std::string> args = {}, std::string startedAs = {},
+                 std::vector<std::string> environment = {}) {
     ::signal(SIGPIPE, SIG_IGN);  // a child that died fails the test; a write to it must not end the test
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::string exe = ENGINE_CHILD;
+    std::vector<char*> argv;
+    argv.push_back(startedAs.empty() ? exe.data() : startedAs.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view name(*e, std::strcspn(*e, "="));
+      if (std::ranges::none_of(environment, [&](const std::string& set) {
+            return set.starts_with(name) && set.size() > name.size() && set[name.size()] == '=';
+          })) {
+        envp.push_back(*e);
+      }
+    }
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
-      std::vector<char*> argv;
-      std::string exe = ENGINE_CHILD;
-      argv.push_back(startedAs.empty() ? exe.data() : startedAs.data());
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(exe.c_str(), argv.data());
+      ::execve(exe.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(in[0]);
