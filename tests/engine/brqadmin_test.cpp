@@ -91,6 +91,7 @@ TEST_P(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
     const AdminRun r = Call(args);
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err.rfind("usage: brqadmin create FILE --record-length N --key-length K [--duplicates]\n", 0), 0u);
+    EXPECT_NE(r.err.find("\n       brqadmin form\n       brqadmin upgrade\n"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(file_));
 }

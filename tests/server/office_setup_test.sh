@@ -175,14 +175,15 @@ late=/D/BRQDAT/BRQ/LATE.BTR
   eval "$(block copy | grep '^export')"
   cd "$work"
   export PATH=$bin:$PATH
-  bash -euo pipefail -c "$(block backup)"
-  "$build/brqadmin" create "$late" --record-length 20 --key-length 4
-  echo "LATE 1" | "$build/brqadmin" import "$late"
-  echo "ZZ98 written after the backup" | "$build/brqadmin" import "$file"
-  bash -euo pipefail -c "$(block restore)"
-  bash -euo pipefail -c "$(block form)" >"$work/form-restored.txt"
-  "$build/brqadmin" create /D/BRQDAT/BRQ/AFTER.BTR --record-length 20 --key-length 4
-  bash -euo pipefail -c "$(block backup-files)" >/dev/null
+  # (errexit does not hold in a subshell on the left of ||: each step says so itself)
+  bash -euo pipefail -c "$(block backup)" || exit 1
+  "$build/brqadmin" create "$late" --record-length 20 --key-length 4 || exit 1
+  echo "LATE 1" | "$build/brqadmin" import "$late" || exit 1
+  echo "ZZ98 written after the backup" | "$build/brqadmin" import "$file" || exit 1
+  bash -euo pipefail -c "$(block restore)" || exit 1
+  bash -euo pipefail -c "$(block form)" >"$work/form-restored.txt" || exit 1
+  "$build/brqadmin" create /D/BRQDAT/BRQ/AFTER.BTR --record-length 20 --key-length 4 || exit 1
+  bash -euo pipefail -c "$(block backup-files)" >/dev/null || exit 1
 ) >"$work/backup.log" 2>&1 || { cat "$work/backup.log" >&2; fail "backup and restore"; }
 [ "$(stat -c %a "$work/brq.dump")" = 600 ] || fail "the dump can be read by others: mode $(stat -c %a "$work/brq.dump")"
 "$build/brqadmin" export "$file" | cmp -s - "$work/export.txt" || fail "the restored register differs"
@@ -202,13 +203,13 @@ open_to_others=$(find "$work/backup" \( -type f ! -perm 600 \) -o \( -type d ! -
 (
   eval "$(block form | grep '^export')"
   "$bin/psql" -X -q -v ON_ERROR_STOP=1 "$BRQ_RECORD_SERVER" -f "$src/tests/support/counting_version.sql" \
-    -c "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO brq"
+    -c "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO brq" || exit 1
   if bash -euo pipefail -c "$(block form)" >"$work/form-before.txt"; then
     echo "form: exit code 0 for an earlier version's form"
     exit 1
   fi
-  bash -euo pipefail -c "$(block upgrade)" >"$work/upgrade.txt"
-  bash -euo pipefail -c "$(block upgrade)" >"$work/upgrade-again.txt"
+  bash -euo pipefail -c "$(block upgrade)" >"$work/upgrade.txt" || exit 1
+  bash -euo pipefail -c "$(block upgrade)" >"$work/upgrade-again.txt" || exit 1
 ) >"$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log" >&2; fail "the upgrade"; }
 earlier="7 record files, in an earlier version's form:
   record counts kept by triggers on 7 record tables (function brq_counted())

@@ -222,15 +222,16 @@ TEST(CopyAll, ADemoTreeGoesToTheServerAndBackFileForFile) {
   QDirIterator it(made.first(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) made << it.next();
-  QStringList modes, ownerOnly;
+  std::string modes, ownerOnly;
   for (const QString& path : made) {
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    modes << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 0, 8);
-    ownerOnly << QStringLiteral("%1 %2").arg(path).arg(S_ISDIR(st.st_mode) ? 0700 : 0600, 0, 8);
+    const QString under = path.mid(back.path().size());
+    modes += QStringLiteral("%1 %2\n").arg(under).arg(st.st_mode & 07777, 0, 8).toStdString();
+    ownerOnly += QStringLiteral("%1 %2\n").arg(under).arg(S_ISDIR(st.st_mode) ? 0700 : 0600, 0, 8).toStdString();
   }
   EXPECT_EQ(modes, ownerOnly);
-  EXPECT_GT(modes.size(), names.size() + 2);
+  EXPECT_GT(made.size(), names.size() + 2);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const QByteArray file = name.toUtf8();
