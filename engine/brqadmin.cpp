@@ -1,10 +1,12 @@
 // brqadmin: the record engine's admin tool. Creates record files, imports
 // and exports their records, shows their description, verifies, backs up and
 // lists held record locks, and copies files between the local disk and the
-// record server, one file or a whole installation's. FILE is a real path, or with a record server set
-// (BRQ_RECORD_SERVER) the file's logical path on the server. Records travel
-// one record per line, LF line ends (CR LF read as well), as Windows-1252 bytes, or with
-// --utf8 as UTF-8 text converted on the way.
+// record server, one file or a whole installation's; on the record server
+// it also tells the database's form and brings it to this version's. FILE
+// is a real path, or with a record server set (BRQ_RECORD_SERVER) the file's
+// logical path on the server. Records travel one record per line, LF line
+// ends (CR LF read as well), as Windows-1252 bytes, or with --utf8 as UTF-8
+// text converted on the way.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,8 @@ constexpr const char* kUsage =
     "       brqadmin copy SOURCE TARGET\n"
     "       brqadmin copy-all [--keep-existing] ROOT server:\n"
     "       brqadmin copy-all [--keep-existing] server: ROOT\n"
+    "       brqadmin form\n"
+    "       brqadmin upgrade\n"
     "records: one record per line (LF or CR LF), Windows-1252 bytes; a short line is filled\n"
     "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
     "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n"
@@ -53,7 +57,14 @@ constexpr const char* kUsage =
     "      A file whose target exists is not copied and counts as failed (with\n"
     "      --keep-existing it is left as it is and reported); a name no logical path gives is\n"
     "      refused. Each file and a summary are reported; the files copied stay copied; the exit\n"
-    "      code is 1 when any file was not copied.\n";
+    "      code is 1 when any file was not copied. The way back writes files and folders that\n"
+    "      only the user who runs it can read (0600, 0700).\n"
+    "form: the form of the record server's database: this version's, or what an earlier version\n"
+    "      left in it; and every record table outside the catalog (a restore of a backup made\n"
+    "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
+    "upgrade: brings a database made by an earlier version to this version's form, in one\n"
+    "      transaction, and says what it changed; nothing to do when it has that form already.\n"
+    "      The programs of every workstation are closed meanwhile.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -343,6 +354,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
   }
   if (!toServer) {
+    // The registers are for the eyes of whoever copies them only, as a dump
+    // made under umask 077: the files written and the folders made.
+    ::umask(077);
     // The way back makes ROOT when it is not there yet.
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
@@ -396,6 +410,57 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   return failed ? 1 : 0;
 }
 
+std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
+
+// What an earlier version left in the database, one line each.
+std::vector<std::string> EarlierForm(const brq::ServerForm& form) {
+  std::vector<std::string> lines;
+  if (form.countingFunction) {
+    lines.push_back("record counts kept by triggers on " + Counted(form.countedTables, "record table", "record tables") +
+                    " (function brq_counted())");
+  }
+  if (form.countColumns) lines.push_back("count columns in the catalog (records, dupes)");
+  if (form.programsChangeCatalog) lines.push_back("the programs' role " + form.programsRole + " may change the catalog");
+  if (form.programsCannotRead) lines.push_back("the programs' role " + form.programsRole + " may not read the catalog");
+  return lines;
+}
+
+int Form() {
+  brq::ServerForm form;
+  std::string error;
+  if (!brq::ReadServerForm(form, error)) return Fail(error);
+  if (!form.catalog) {
+    std::printf("no record files yet: the first file made makes the catalog in this version's form\n");
+  } else if (form.Current()) {
+    std::printf("%s, in this version's form\n", Files(form.files).c_str());
+  } else {
+    std::printf("%s, in an earlier version's form:\n", Files(form.files).c_str());
+    for (const std::string& line : EarlierForm(form)) std::printf("  %s\n", line.c_str());
+    std::printf("brqadmin upgrade brings it to this version's form\n");
+  }
+  for (const auto& t : form.outside) {
+    std::printf("%s: a record table outside the catalog, %s; no program reads it\n", t.table.c_str(),
+                Counted(t.records, "record", "records").c_str());
+  }
+  return form.Current() && form.outside.empty() ? 0 : 1;
+}
+
+int Upgrade() {
+  brq::ServerForm before;
+  std::vector<std::string> done;
+  std::string error;
+  if (!brq::UpgradeServerForm(before, done, error)) return Fail(error + "; nothing changed");
+  if (!before.catalog) {
+    std::printf("nothing to do: no record files yet\n");
+  } else if (done.empty()) {
+    std::printf("nothing to do: %s, in this version's form\n", Files(before.files).c_str());
+  } else {
+    for (const std::string& line : done) std::printf("%s\n", line.c_str());
+    std::printf("%s, in this version's form\n", Files(before.files).c_str());
+  }
+  return 0;
+}
+
 int CopyAll(std::vector<std::string_view> args) {
   const auto flag = std::find(args.begin(), args.end(), std::string_view("--keep-existing"));
   const bool keepExisting = flag != args.end();
@@ -410,6 +475,8 @@ int CopyAll(std::vector<std::string_view> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && argv[1] == std::string_view("form")) return Form();
+  if (argc == 2 && argv[1] == std::string_view("upgrade")) return Upgrade();
   if (argc < 3) return Usage();
   const std::string_view cmd = argv[1];
   std::vector<std::string_view> rest(argv + 2, argv + argc);

@@ -477,6 +477,22 @@ bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error) 
   return true;
 }
 
+bool ReadServerForm(ServerForm& form, std::string& error) {
+  if (RecordServer().empty()) {
+    error = "no record server is set (BRQ_RECORD_SERVER)";
+    return false;
+  }
+  return server::ReadForm(form, error);
+}
+
+bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::string& error) {
+  if (RecordServer().empty()) {
+    error = "no record server is set (BRQ_RECORD_SERVER)";
+    return false;
+  }
+  return server::Upgrade(before, done, error);
+}
+
 std::optional<std::string> LogicalPathOf(std::string_view name) {
   if (name.size() < 4 || name[0] != '/' || name[1] < 'A' || name[1] > 'Z' || name[2] != '/' || name.back() == '/')
     return std::nullopt;

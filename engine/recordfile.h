@@ -65,6 +65,39 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
 // logical path gives them (see LogicalPathOf).
 bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error);
 bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error);
+
+// The form of the record server's database (RecordServer() must be set):
+// what a database made by an earlier version still has that this version
+// does without, and record tables that no file of the catalog owns.
+struct ServerForm {
+  bool catalog = false;  // false: no file was ever made there
+  std::size_t files = 0;
+  std::string programsRole;  // BRQ_PROGRAMS_ROLE, or "brq"
+  // Left by the version that kept record counts: the triggers that kept
+  // them (on `countedTables` record tables), their function, and the count
+  // columns of the catalog.
+  bool countingFunction = false;
+  std::size_t countedTables = 0;
+  bool countColumns = false;
+  // The programs' role may change the catalog, or may not read it.
+  bool programsChangeCatalog = false;
+  bool programsCannotRead = false;
+  // Record tables outside the catalog (a restore of a backup made before
+  // their files leaves them): no program reads them.
+  struct Outside {
+    std::string table;
+    std::uint64_t records = 0;
+  };
+  std::vector<Outside> outside;
+  // In this version's form (with or without tables outside the catalog).
+  bool Current() const { return !countingFunction && !countColumns && !programsChangeCatalog && !programsCannotRead; }
+};
+bool ReadServerForm(ServerForm& form, std::string& error);
+// Brings a database made by an earlier version to this version's form, in
+// one transaction: `done` says what was changed, one line each (none when it
+// was in this form already); `before` is the form as it was found. Record
+// tables outside the catalog are not touched.
+bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::string& error);
 // The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
 // has the name `name` on the server, or nothing when no logical path maps to
 // it: a name that is not a drive letter and folders none of which is empty,

@@ -726,9 +726,15 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
   std::string error;
   auto h = std::make_unique<Handle>();
   h->setting = Setting();
-  if (int st = Connect(h->setting, h->pg, error); st != Success) {
+  bool catalog = false;
+  if (int st = Connect(h->setting, h->pg, error, &catalog); st != Success) {
     std::fprintf(stderr, "record server: %s\n", error.c_str());
     return st;
+  }
+  // No catalog at all: a database without record files.
+  if (!catalog) {
+    PQfinish(h->pg);
+    return FileNotFound;
   }
   const char* values[] = {name.c_str()};
   Exchanged();
@@ -736,9 +742,7 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
                       values, 0));
   int status = Success;
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-    // No catalog at all: a database without record files.
-    status = state && std::strcmp(state, "42P01") == 0 ? FileNotFound : StatusOf(h->pg, r.get());
+    status = StatusOf(h->pg, r.get());
   } else if (r.Rows() != 1) {
     status = FileNotFound;
   } else {

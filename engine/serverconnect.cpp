@@ -248,8 +248,9 @@ std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms";
 // (power, network) within about 35 s: probes after 15 s of quiet, three of
 // them 5 s apart, and data left unacknowledged for 30 s, end it; a statement
 // under way looks at the connection every 5 s. A server's socket has no TCP
-// settings; there they are taken and have no effect.
-bool ApplySessionSettings(PGconn* pg) {
+// settings; there they are taken and have no effect. In the same round trip:
+// whether the database holds the file catalog (`catalog`, when given).
+bool ApplySessionSettings(PGconn* pg, bool* catalog) {
   const std::string lock = LockTimeout(busyTimeoutMs.load());
   const struct {
     const char* name;
@@ -264,7 +265,7 @@ bool ApplySessionSettings(PGconn* pg) {
       {"tcp_user_timeout", "30s"},
       {"client_connection_check_interval", "5s"},
   };
-  std::string sql = "SELECT 1";
+  std::string sql = std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int";
   std::vector<const char*> values;
   for (const auto& setting : settings) {
     values.push_back(setting.value);
@@ -272,7 +273,9 @@ bool ApplySessionSettings(PGconn* pg) {
   }
   Exchanged();
   Result r(ExecParams(pg, sql.c_str(), static_cast<int>(values.size()), values.data(), 0));
-  return r.Ok();
+  if (!r.Ok() || r.Rows() != 1) return false;
+  if (catalog) *catalog = r.TextInt(0, 0) != 0;
+  return true;
 }
 
 void Quiet(void*, const char*) {}
@@ -472,7 +475,7 @@ void LogConnectFailure(const std::string& cause) {
 bool InUse() { return !CurrentSetting().empty(); }
 std::string Setting() { return CurrentSetting(); }
 
-int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
+int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog) {
   pg = nullptr;
   if (const auto since = NoAnswerSince(setting)) {
     const std::int64_t ago = serverwait::NowMs() - *since;
@@ -529,7 +532,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error) {
     } else {
       PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
       PQsetNoticeProcessor(conn, Quiet, nullptr);
-      if (!ApplySessionSettings(conn)) {
+      if (!ApplySessionSettings(conn, catalog)) {
         error = PQerrorMessage(conn);
         status = ServerGone;
       }

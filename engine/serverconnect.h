@@ -20,8 +20,11 @@ std::string Setting();
 // settings (time-outs, TCP probes): 0 with it in `pg`, or 161 when the
 // server takes no more connections and 20 for every other failure, with
 // libpq's message (never a password) in `error`, which also goes to the
-// user's journal (engine.h).
-int Connect(const std::string& setting, PGconn*& pg, std::string& error);
+// user's journal (engine.h). `catalog`, when given: whether the database
+// holds the file catalog (server.h), asked in the same round trip as the
+// session settings, so that a database without files is told without an
+// error on the server.
+int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog = nullptr);
 // The busy timeout of the connections made from now on (their lock_timeout).
 void SetBusyTimeout(int milliseconds);
 

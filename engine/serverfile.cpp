@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "engine/server.h"
@@ -16,15 +15,19 @@ namespace {
 class Conn {
  public:
   bool Open(std::string& error) {
-    if (Connect(Setting(), pg_, error) == BtrStatus::Success) return true;
+    if (Connect(Setting(), pg_, error, &catalog_) == BtrStatus::Success) return true;
     error = "record server: " + error;
     return false;
   }
   ~Conn() { PQfinish(pg_); }
   PGconn* get() const { return pg_; }
+  // Whether the database held the catalog when connected: a database where
+  // no file was ever made has none, and is not asked for it.
+  bool catalog() const { return catalog_; }
 
  private:
   PGconn* pg_ = nullptr;
+  bool catalog_ = false;
 };
 
 // A statement with text parameters; `binary` asks for the results as bytes.
@@ -41,13 +44,6 @@ std::string Message(PGconn* pg, const std::string& what) {
   return what + ": " + m;
 }
 
-// Whether a statement failed because the database holds no catalog: no
-// file was ever made there.
-bool NoCatalog(const Result& r) {
-  const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-  return state && std::strcmp(state, "42P01") == 0;
-}
-
 // Why a name is refused: it names no file the programs can open.
 std::string NotAName(const std::string& path) { return path + ": refused, no logical path gives this name"; }
 
@@ -57,16 +53,21 @@ struct Described {
 };
 
 // The catalog row of a file.
-bool Describe(PGconn* pg, const std::string& path, std::string& name, Described& d, std::string& error) {
+bool Describe(const Conn& conn, const std::string& path, std::string& name, Described& d, std::string& error) {
   const auto n = FileName(path);
   if (!n) {
     error = NotAName(path);
     return false;
   }
   name = *n;
+  if (!conn.catalog()) {
+    error = name + ": no such file";
+    return false;
+  }
+  PGconn* pg = conn.get();
   Result r(Query(pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", {name}));
   if (!r.Ok()) {
-    error = NoCatalog(r) ? name + ": no such file" : Message(pg, name);
+    error = Message(pg, name);
     return false;
   }
   if (r.Rows() != 1) {
@@ -88,7 +89,7 @@ bool OnFile(const std::string& path, std::string& error, Work&& work) {
   Conn conn;
   std::string name;
   Described d;
-  return conn.Open(error) && Describe(conn.get(), path, name, d, error) && work(conn.get(), name, d);
+  return conn.Open(error) && Describe(conn, path, name, d, error) && work(conn.get(), name, d);
 }
 
 bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
@@ -127,33 +128,86 @@ std::string Quoted(PGconn* pg, const std::string& role) {
   return out;
 }
 
-// Inside the caller's transaction, one maker at a time: the catalog made or
-// brought to this version's form, and the programs' role given what the
-// programs need of it (reading it) and nothing else. A catalog made by an
-// earlier version kept counts through triggers on every record table and
-// columns of the catalog; both go. `grantee` is the programs' role quoted,
-// or empty when the admin tool itself runs as that role.
-bool PrepareCatalog(PGconn* pg, std::string& grantee, std::string& error) {
-  if (!Exec(pg, kMakerLock, error) || !Exec(pg, kCatalogSchema, error)) return false;
-  const std::string role = ProgramsRole();
-  Result now(Query(pg,
-                "SELECT (to_regprocedure('brq_counted()') IS NOT NULL)::int,"
-                " (SELECT count(*) FROM pg_attribute WHERE attrelid = 'brq_file'::regclass"
-                "  AND attname IN ('records', 'dupes') AND NOT attisdropped),"
-                " (current_user = $1)::int",
-                {role}));
-  if (!now.Ok()) {
+// The name of the function through which an earlier version kept record
+// counts, called by a trigger on every record table.
+constexpr const char* kCountingFunction = "brq_counted()";
+
+// What `pg`'s database holds of the catalog's form (the catalog must be
+// there): its files, what the counting version left, and the programs'
+// role's rights on the catalog; `self`: the admin tool works as the
+// programs' role itself (its rights are then the owner's). The rights of a
+// superuser as the programs' role are not looked at: it has them all.
+bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
+  form.catalog = true;
+  form.programsRole = ProgramsRole();
+  Result r(Query(pg,
+                 "SELECT (SELECT count(*) FROM brq_file), (to_regprocedure($2) IS NOT NULL)::int,"
+                 " (SELECT count(DISTINCT tgrelid) FROM pg_trigger WHERE tgfoid = to_regprocedure($2)),"
+                 " (SELECT count(*) FROM pg_attribute WHERE attrelid = 'brq_file'::regclass"
+                 "  AND attname IN ('records', 'dupes') AND NOT attisdropped) > 0,"
+                 " (current_user = $1)::int, s.unseen::int,"
+                 " CASE WHEN s.unseen THEN 0 ELSE (NOT has_table_privilege($1, 'brq_file', 'SELECT'))::int END,"
+                 " CASE WHEN s.unseen THEN 0"
+                 "  ELSE has_table_privilege($1, 'brq_file', 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')::int"
+                 " END"
+                 " FROM (SELECT current_user = $1 OR coalesce((SELECT rolsuper FROM pg_roles WHERE rolname = $1), false)"
+                 " AS unseen) s",
+                 {form.programsRole, kCountingFunction}));
+  if (!r.Ok() || r.Rows() != 1) {
     error = Message(pg, "record server");
     return false;
   }
-  if (now.TextInt(0, 0) != 0 && !Exec(pg, "DROP FUNCTION brq_counted() CASCADE", error)) return false;
-  if (now.TextInt(0, 1) != 0 &&
-      !Exec(pg, "ALTER TABLE brq_file DROP COLUMN IF EXISTS records, DROP COLUMN IF EXISTS dupes", error)) {
-    return false;
+  form.files = static_cast<std::size_t>(r.TextInt(0, 0));
+  form.countingFunction = r.TextInt(0, 1) != 0;
+  form.countedTables = static_cast<std::size_t>(r.TextInt(0, 2));
+  form.countColumns = r.Text(0, 3) == "t";
+  self = r.TextInt(0, 4) != 0;
+  form.programsCannotRead = r.TextInt(0, 6) != 0;
+  form.programsChangeCatalog = r.TextInt(0, 7) != 0;
+  return true;
+}
+
+// Brings what Inspect found to this version's form, inside the caller's
+// transaction; what was changed goes to `done`. `grantee`: the programs'
+// role quoted, or empty when the admin tool works as that role.
+bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, std::vector<std::string>& done,
+           std::string& error) {
+  if (form.countingFunction) {
+    if (!Exec(pg, std::string("DROP FUNCTION ") + kCountingFunction + " CASCADE", error)) return false;
+    done.push_back("dropped the triggers that kept record counts (on " + std::to_string(form.countedTables) +
+                   (form.countedTables == 1 ? " record table" : " record tables") + ") and their function " +
+                   kCountingFunction);
   }
-  grantee = now.TextInt(0, 2) != 0 ? std::string() : Quoted(pg, role);
-  return grantee.empty() ||
-         Exec(pg, "REVOKE ALL ON brq_file FROM " + grantee + "; GRANT SELECT ON brq_file TO " + grantee, error);
+  if (form.countColumns) {
+    if (!Exec(pg, "ALTER TABLE brq_file DROP COLUMN IF EXISTS records, DROP COLUMN IF EXISTS dupes", error)) {
+      return false;
+    }
+    done.push_back("dropped the count columns of the catalog (records, dupes)");
+  }
+  if (!grantee.empty() && (form.programsChangeCatalog || form.programsCannotRead)) {
+    if (!Exec(pg, "REVOKE ALL ON brq_file FROM " + grantee + "; GRANT SELECT ON brq_file TO " + grantee, error)) {
+      return false;
+    }
+    done.push_back("the programs' role " + form.programsRole +
+                   (form.programsChangeCatalog ? " can no longer change the catalog (it reads it)"
+                                               : " may now read the catalog"));
+  }
+  return true;
+}
+
+// Inside the caller's transaction, one maker at a time: the catalog made or
+// brought to this version's form (Bring), and the programs' role given what
+// the programs need of it (reading it) and nothing else. `grantee` is the
+// programs' role quoted, or empty when the admin tool itself runs as that
+// role.
+bool PrepareCatalog(PGconn* pg, std::string& grantee, std::string& error) {
+  if (!Exec(pg, kMakerLock, error) || !Exec(pg, kCatalogSchema, error)) return false;
+  ServerForm form;
+  bool self = false;
+  std::vector<std::string> done;
+  if (!Inspect(pg, form, self, error)) return false;
+  grantee = self ? std::string() : Quoted(pg, form.programsRole);
+  return Bring(pg, form, grantee, done, error);
 }
 
 // The records `sql` selects, one at a time as they arrive (libpq's
@@ -248,10 +302,27 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
   };
   std::string grantee;
   if (!PrepareCatalog(pg, grantee, error)) return fail();
+  // The file's id: the catalog's next, passed over while a table or index
+  // of that number is there. A restore of a backup brings the catalog and
+  // its next id back as they were, but leaves the record tables of files
+  // made after the backup: those are neither this file's to take nor to drop.
+  std::string id;
+  while (id.empty()) {
+    Result next(Query(pg,
+                      "SELECT n, (to_regclass('brq_rec_' || n) IS NULL AND to_regclass('brq_rec_' || n || '_k') IS NULL"
+                      " AND NOT EXISTS(SELECT FROM brq_file WHERE id = n))::int"
+                      " FROM nextval(pg_get_serial_sequence('brq_file', 'id')) n",
+                      {}));
+    if (!next.Ok() || next.Rows() != 1) {
+      error = Message(pg, *name);
+      return fail();
+    }
+    if (next.TextInt(0, 1) != 0) id = next.Text(0, 0);
+  }
   Result ins(Query(pg,
-                "INSERT INTO brq_file(name, record_length, key_length, duplicates) VALUES($1, $2, $3, $4)"
-                " ON CONFLICT (name) DO NOTHING RETURNING id",
-                {*name, std::to_string(shape.recordLength), std::to_string(shape.keyLength),
+                "INSERT INTO brq_file(id, name, record_length, key_length, duplicates) OVERRIDING SYSTEM VALUE"
+                " VALUES($1, $2, $3, $4, $5) ON CONFLICT (name) DO NOTHING RETURNING id",
+                {id, *name, std::to_string(shape.recordLength), std::to_string(shape.keyLength),
                  shape.duplicates ? "true" : "false"}));
   if (!ins.Ok()) {
     error = Message(pg, *name);
@@ -341,6 +412,10 @@ bool Remove(const std::string& path, std::string& error) {
     error = NotAName(path);
     return false;
   }
+  if (!c.catalog()) {
+    error = *name + ": no such file";
+    return false;
+  }
   if (!Exec(pg, "BEGIN", error)) return false;
   Result del(Query(pg, "DELETE FROM brq_file WHERE name = $1 RETURNING id", {*name}));
   if (!del.Ok() || del.Rows() != 1) {
@@ -390,14 +465,73 @@ bool ListFiles(std::vector<std::string>& names, std::string& error) {
   names.clear();
   Conn c;
   if (!c.Open(error)) return false;
+  if (!c.catalog()) return true;
   PGconn* pg = c.get();
   Result r(PQexec(pg, "SELECT name FROM brq_file"));
   if (!r.Ok()) {
-    if (NoCatalog(r)) return true;
     error = Message(pg, "record server");
     return false;
   }
   for (int i = 0; i < r.Rows(); ++i) names.push_back(r.Text(i, 0));
+  return true;
+}
+
+bool ReadForm(ServerForm& form, std::string& error) {
+  form = ServerForm();
+  form.programsRole = ProgramsRole();
+  Conn c;
+  if (!c.Open(error)) return false;
+  PGconn* pg = c.get();
+  bool self = false;
+  if (c.catalog() && !Inspect(pg, form, self, error)) return false;
+  // Record tables by their names only: a number that no file of the catalog
+  // has (every one, when there is no catalog).
+  const std::string outside =
+      std::string("SELECT c.relname FROM pg_class c WHERE c.relkind = 'r' AND c.relname ~ '^brq_rec_[0-9]+$'"
+                  " AND pg_table_is_visible(c.oid)") +
+      (c.catalog() ? " AND NOT EXISTS(SELECT FROM brq_file f WHERE c.relname = 'brq_rec_' || f.id)" : "") +
+      " ORDER BY length(c.relname), c.relname";
+  Result r(PQexec(pg, outside.c_str()));
+  if (!r.Ok()) {
+    error = Message(pg, "record server");
+    return false;
+  }
+  for (int i = 0; i < r.Rows(); ++i) {
+    ServerForm::Outside table{r.Text(i, 0), 0};
+    Result count(PQexec(pg, ("SELECT count(*) FROM " + table.table).c_str()));
+    if (!count.Ok()) {
+      error = Message(pg, table.table);
+      return false;
+    }
+    table.records = static_cast<std::uint64_t>(count.TextInt(0, 0));
+    form.outside.push_back(std::move(table));
+  }
+  return true;
+}
+
+bool Upgrade(ServerForm& before, std::vector<std::string>& done, std::string& error) {
+  before = ServerForm();
+  before.programsRole = ProgramsRole();
+  done.clear();
+  Conn c;
+  if (!c.Open(error)) return false;
+  if (!c.catalog()) return true;
+  PGconn* pg = c.get();
+  if (!Exec(pg, "BEGIN", error)) return false;
+  std::string grantee;
+  bool self = false;
+  if (!Exec(pg, kMakerLock, error) || !Inspect(pg, before, self, error)) {
+    std::string ignored;
+    Exec(pg, "ROLLBACK", ignored);
+    return false;
+  }
+  grantee = self ? std::string() : Quoted(pg, before.programsRole);
+  if (!Bring(pg, before, grantee, done, error) || !Exec(pg, "COMMIT", error)) {
+    std::string ignored;
+    Exec(pg, "ROLLBACK", ignored);
+    done.clear();
+    return false;
+  }
   return true;
 }
 

@@ -35,6 +35,9 @@ bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
 // The names of every file in the catalog (none when it holds no catalog yet).
 bool ListFiles(std::vector<std::string>& names, std::string& error);
+// The database's form, and the change to this version's (recordfile.h).
+bool ReadForm(ServerForm& form, std::string& error);
+bool Upgrade(ServerForm& before, std::vector<std::string>& done, std::string& error);
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 
 }  // namespace brq::server

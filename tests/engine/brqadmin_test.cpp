@@ -84,11 +84,14 @@ TEST_P(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
       {"copy-all", "--keep-existing", "server:"},
       {"copy-all", tree_.root(), "server:", "extra"},
       {"copy-all", "server:", "server:X"},
+      {"form", "extra"},
+      {"upgrade", file_},
   };
   for (const auto& args : cases) {
     const AdminRun r = Call(args);
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err.rfind("usage: brqadmin create FILE --record-length N --key-length K [--duplicates]\n", 0), 0u);
+    EXPECT_NE(r.err.find("\n       brqadmin form\n       brqadmin upgrade\n"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
@@ -423,6 +426,148 @@ TEST_F(AdminCopy, ALargeFileIsCopiedWithoutHoldingItInMemory) {
   EXPECT_LT(home.peakKb, kFileKb);
   EXPECT_EQ(Call({"stat", "/D/DAT/BRQ/LARGE.BTR"}).out,
             "record-length 4096\nkey-length 8\nduplicates no\npage-size 4096\nrecords 12000\n");
+}
+
+// The record server's database as the admin tool sees it: which form it
+// has, the upgrade from an earlier version's, and what a restore leaves.
+class AdminForm : public Admin {};
+
+// A login role of the programs' kind named by BRQ_PROGRAMS_ROLE while it
+// lives, dropped again however the test ends.
+class ProgramsRoleNamed {
+ public:
+  explicit ProgramsRoleNamed(const DriveTree& tree)
+      : tree_(tree), name_("brq_form_" + std::to_string(::getpid())) {
+    EXPECT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_ + "; CREATE ROLE " + name_ + " LOGIN"),
+              "");
+    ::setenv("BRQ_PROGRAMS_ROLE", name_.c_str(), 1);
+  }
+  ~ProgramsRoleNamed() {
+    ::unsetenv("BRQ_PROGRAMS_ROLE");
+    tree_.server()->Exec(tree_.database(), "DROP OWNED BY " + name_);
+    tree_.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_);
+  }
+  ProgramsRoleNamed(const ProgramsRoleNamed&) = delete;
+  ProgramsRoleNamed& operator=(const ProgramsRoleNamed&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  const DriveTree& tree_;
+  std::string name_;
+};
+
+// A database made by the version that kept record counts (made here with
+// that version's statements, on files of this version), its programs' role
+// with the rights that version's set-up gave it: `form` says what of that
+// form is left and names the command that changes it; `upgrade` changes it
+// and says what it did, and a second run has nothing to do. The files keep
+// their records and go on working for the programs' role, which can no
+// longer change the catalog.
+TEST_F(AdminForm, UpgradeBringsADatabaseOfTheCountingVersionToThisVersionsForm) {
+  DriveTree tree(Home::Server);
+  ProgramsRoleNamed role(tree);
+  const std::string unique = tree.Create("UNIQUE.BTR", 20, 4), dups = tree.Create("DUPS.BTR", 20, 4, true);
+  {
+    Channel u, d;
+    ASSERT_EQ(u.Open(DriveTree::Logical("UNIQUE.BTR")), 0);
+    ASSERT_EQ(d.Open(DriveTree::Logical("DUPS.BTR")), 0);
+    for (const char* r : {"AAAA 1", "BBBB 2"}) ASSERT_EQ(u.Write(BtrOp::Insert, r), 0);
+    for (const char* r : {"XXXX 1", "XXXX 2", "YYYY 3"}) ASSERT_EQ(d.Write(BtrOp::Insert, r), 0);
+  }
+  const auto uniqueRecords = AllRecords(unique), dupsRecords = AllRecords(dups);
+  ASSERT_EQ(tree.server()->Exec(tree.database(), ReadFile(BRQ_SOURCE_DIR_PATH "/tests/support/counting_version.sql") +
+                                                      "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA"
+                                                      " public TO " + role.name()),
+            "");
+  const std::string asRole = ::brq::RecordServer() + " user=" + role.name();
+  ASSERT_EQ(Ask(asRole, "INSERT INTO brq_rec_1(k, data) VALUES('CCCC', 'CCCC 3              ')"), "");
+  ASSERT_EQ(Ask(asRole, "SELECT records FROM brq_file WHERE id = 1"), "3") << "the triggers count";
+
+  AdminRun r = Call({"form"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "2 record files, in an earlier version's form:\n"
+                   "  record counts kept by triggers on 2 record tables (function brq_counted())\n"
+                   "  count columns in the catalog (records, dupes)\n"
+                   "  the programs' role " + role.name() + " may change the catalog\n"
+                   "brqadmin upgrade brings it to this version's form\n");
+  r = Call({"upgrade"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "dropped the triggers that kept record counts (on 2 record tables) and their function"
+                   " brq_counted()\n"
+                   "dropped the count columns of the catalog (records, dupes)\n"
+                   "the programs' role " + role.name() + " can no longer change the catalog (it reads it)\n"
+                   "2 record files, in this version's form\n");
+  r = Call({"upgrade"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "nothing to do: 2 record files, in this version's form\n");
+  r = Call({"form"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "2 record files, in this version's form\n");
+
+  EXPECT_EQ(Ask(asRole, "UPDATE brq_file SET record_length = 10"), "!42501");
+  EXPECT_EQ(Ask(asRole, "SELECT count(*) FROM brq_file"), "2");
+  EXPECT_EQ(Ask(tree.server()->Setting(tree.database()),
+                "SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid WHERE c.relname LIKE 'brq_rec_%'"),
+            "0");
+  SetRecordServer(asRole);
+  {
+    Channel u, d;
+    ASSERT_EQ(u.Open(DriveTree::Logical("UNIQUE.BTR")), 0);
+    ASSERT_EQ(d.Open(DriveTree::Logical("DUPS.BTR")), 0);
+    EXPECT_EQ(StatOf(u), (Counts{3, 3}));
+    EXPECT_EQ(StatOf(d), (Counts{3, 2}));
+    EXPECT_EQ(d.Write(BtrOp::Insert, "YYYY 4"), 0);
+    EXPECT_EQ(StatOf(d), (Counts{4, 2}));
+  }
+  PositionBlock none{};
+  std::uint32_t len = 0;
+  EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+  SetRecordServer(tree.server()->Setting(tree.database()));
+  EXPECT_TRUE(Verifies(unique));
+  EXPECT_TRUE(Verifies(dups));
+  EXPECT_EQ(AllRecords(unique).size(), uniqueRecords.size() + 1);
+  EXPECT_EQ(AllRecords(dups).size(), dupsRecords.size() + 1);
+}
+
+// What a restore of a backup leaves when files were made after the backup:
+// the catalog and its next id as they were then, and the record tables of
+// those files outside it. `form` names each of them; a create and a copy
+// made then succeed the first time, and leave those tables as they were.
+TEST_F(AdminForm, AfterARestoreACreateOrCopySucceedsAndTheTablesOutsideTheCatalogAreNamed) {
+  DriveTree tree(Home::Server);
+  const std::string setting = tree.server()->Setting(tree.database());
+  tree.Create("KEPT.BTR", 20, 4);  // in the backup
+  ASSERT_EQ(Call({"create", tree.Real("LATE1.BTR"), "--record-length", "20", "--key-length", "4"}).exit, 0);
+  ASSERT_EQ(Call({"import", tree.Real("LATE1.BTR")}, "AAAA 1\n").exit, 0);
+  ASSERT_EQ(Call({"create", tree.Real("LATE2.BTR"), "--record-length", "20", "--key-length", "4"}).exit, 0);
+  ASSERT_EQ(Call({"import", tree.Real("LATE2.BTR")}, "AAAA 1\nBBBB 2\n").exit, 0);
+  // The restore: the catalog as the backup holds it.
+  ASSERT_EQ(tree.server()->Exec(tree.database(), "DELETE FROM brq_file WHERE name <> '/D/DAT/BRQ/KEPT.BTR';"
+                                                 " SELECT setval(pg_get_serial_sequence('brq_file', 'id'), 1)"),
+            "");
+  const std::string outside =
+      "brq_rec_2: a record table outside the catalog, 1 record; no program reads it\n"
+      "brq_rec_3: a record table outside the catalog, 2 records; no program reads it\n";
+  AdminRun r = Call({"form"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "1 record file, in this version's form\n" + outside);
+
+  r = Call({"create", tree.Real("NEW.BTR"), "--record-length", "20", "--key-length", "4"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  r = Call({"copy", "server:" + tree.Real("KEPT.BTR"), "server:" + tree.Real("COPIED.BTR")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  for (const char* name : {"NEW.BTR", "COPIED.BTR"}) {
+    SCOPED_TRACE(name);
+    Channel ch;
+    ASSERT_EQ(ch.Open(DriveTree::Logical(name)), 0);
+    EXPECT_EQ(ch.Write(BtrOp::Insert, "ZZZZ new"), 0);
+    EXPECT_EQ(AllRecords(tree.Real(name)), std::vector<std::string>{"ZZZZ new            "});
+  }
+  r = Call({"form"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "3 record files, in this version's form\n" + outside);
+  EXPECT_EQ(Ask(setting, "SELECT string_agg(name || '=' || id, ' ' ORDER BY id) FROM brq_file"),
+            "/D/DAT/BRQ/KEPT.BTR=1 /D/DAT/BRQ/NEW.BTR=4 /D/DAT/BRQ/COPIED.BTR=5");
 }
 
 // The record files of an installation as copy-all finds them: under the

@@ -166,6 +166,47 @@ TEST(EngineServer, StatusesOfOpen) {
   EXPECT_FALSE(std::filesystem::exists(tree.root() + "/D/DAT/BRQ/GOOD.BTR"));
 }
 
+// The first look at a database where no file was ever made (the list of
+// its files that copy-all starts with, its form, the upgrade, a Stat and a
+// removal by the admin tool, a program's open) finds no files, and leaves
+// no error in the server's log; nor does the first file made there, and
+// its open.
+TEST(EngineServer, TheFirstLookAtANewDatabaseLeavesNoErrorInTheServersLog) {
+  OwnRecordServer server;
+  DriveTree tree(Home::Server, &server);
+  auto errorsLogged = [&] {
+    std::ifstream log(server.SocketFolder() + "/server.log");
+    std::string line, errors;
+    while (std::getline(log, line)) {
+      if (line.find("ERROR:") != std::string::npos) errors += line + "\n";
+    }
+    return errors;
+  };
+  std::string error;
+  std::vector<std::string> names;
+  EXPECT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_TRUE(names.empty());
+  ServerForm form;
+  ASSERT_TRUE(ReadServerForm(form, error)) << error;
+  EXPECT_FALSE(form.catalog);
+  std::vector<std::string> done;
+  ASSERT_TRUE(UpgradeServerForm(form, done, error)) << error;
+  EXPECT_TRUE(done.empty());
+  RecordFileInfo info;
+  EXPECT_FALSE(ReadRecordFileInfo(tree.Real("NONE.BTR"), info, error));
+  EXPECT_EQ(error, "/D/DAT/BRQ/NONE.BTR: no such file");
+  EXPECT_FALSE(RemoveRecordFile(tree.Real("NONE.BTR"), error));
+  EXPECT_EQ(error, "/D/DAT/BRQ/NONE.BTR: no such file");
+  Channel none;
+  EXPECT_EQ(none.Open(DriveTree::Logical("NONE.BTR")), BtrStatus::FileNotFound);
+  EXPECT_EQ(errorsLogged(), "");
+  tree.Create("FIRST.BTR", 20, 4);
+  Channel first;
+  EXPECT_EQ(first.Open(DriveTree::Logical("FIRST.BTR")), 0);
+  EXPECT_EQ(none.Open(DriveTree::Logical("NONE.BTR")), BtrStatus::FileNotFound);
+  EXPECT_EQ(errorsLogged(), "");
+}
+
 // A server that is not there, or will not have us: the status of an engine
 // that is not started, at once and without a crash, and the cause in the
 // user's journal, one line each (never the password) tagged with the
@@ -345,25 +386,6 @@ TEST(EngineServer, AConnectionEndedInsideATransactionLeavesNothingOfIt) {
     ASSERT_EQ(child.Status(Op(BtrOp::GetEqual, "EEEE")), 0);
     ASSERT_EQ(child.Status(Op(BtrOp::Delete)), 0);
   }
-}
-
-// What SQL answers, run with the setting given: the first value of its
-// first row ("" when none), or "!" and the SQLSTATE when it fails.
-std::string Ask(const std::string& setting, const std::string& sql) {
-  PGconn* pg = PQconnectdb(setting.c_str());
-  std::string answer = "!connection";
-  if (PQstatus(pg) == CONNECTION_OK) {
-    PGresult* r = PQexec(pg, sql.c_str());
-    if (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK) {
-      answer = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    } else {
-      const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-      answer = std::string("!") + (code ? code : "failed");
-    }
-    PQclear(r);
-  }
-  PQfinish(pg);
-  return answer;
 }
 
 // The programs' role, as `brqadmin create` leaves it (BRQ_PROGRAMS_ROLE

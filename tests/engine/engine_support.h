@@ -10,6 +10,7 @@
 // stay plain tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -195,6 +196,25 @@ inline bool Verifies(const std::string& path) {
   const bool ok = VerifyRecordFile(path, problems, error);
   for (const auto& p : problems) ADD_FAILURE() << p;
   return ok && problems.empty();
+}
+
+// What SQL answers, run with the setting given: the first value of its
+// first row ("" when none), or "!" and the SQLSTATE when it fails.
+inline std::string Ask(const std::string& setting, const std::string& sql) {
+  PGconn* pg = PQconnectdb(setting.c_str());
+  std::string answer = "!connection";
+  if (PQstatus(pg) == CONNECTION_OK) {
+    PGresult* r = PQexec(pg, sql.c_str());
+    if (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK) {
+      answer = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    } else {
+      const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+      answer = std::string("!") + (code ? code : "failed");
+    }
+    PQclear(r);
+  }
+  PQfinish(pg);
+  return answer;
 }
 
 // The helper program engine_child, started with fork+exec and spoken to over

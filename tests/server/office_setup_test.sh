@@ -13,7 +13,10 @@
 # sslmode=verify-full. Then a demo installation is copied to the server, a
 # file is used as the programs' role (reads, a locked read, writes, Stat)
 # while every change of the catalog is refused, and the backup is made (a
-# file only its owner can read) and restored.
+# file only its owner can read) and restored over a file and a record made
+# after it, the copy as record files is made (readable by its owner only),
+# and the database, put into the form the version before this one gave it,
+# is told and upgraded as step 8 says.
 #
 #   office_setup_test.sh SOURCE_DIR BUILD_DIR
 #
@@ -71,7 +74,8 @@ block() {
 port=5432
 brq_password="brq-$RANDOM$RANDOM"
 admin_password="admin-$RANDOM$RANDOM"
-for name in roles certificate settings pg_hba.conf pgpass pgpass-admin setting copy backup; do
+for name in roles certificate settings pg_hba.conf pgpass pgpass-admin setting copy backup restore backup-files form \
+  upgrade; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\""
 done
 
@@ -163,16 +167,68 @@ if PGPASSWORD=$brq_password "$bin/psql" -X -q "$by_address" -c "SELECT 1" >/dev/
   fail "an address the certificate does not name is taken"
 fi
 
-# Step 7: the backup and its restore, and the copy as record files.
+# Step 7: the backup; a file made and a record written after it; the
+# restore, with the programs closed, which takes both away and leaves no
+# table outside the catalog; a file made afterwards; the copy as record files.
+late=/D/BRQDAT/BRQ/LATE.BTR
 (
   eval "$(block copy | grep '^export')"
   cd "$work"
   export PATH=$bin:$PATH
-  bash -euo pipefail -c "$(block backup)"
-  "$build/brqadmin" copy-all server: "$work/backup" >/dev/null
+  # (errexit does not hold in a subshell on the left of ||: each step says so itself)
+  bash -euo pipefail -c "$(block backup)" || exit 1
+  "$build/brqadmin" create "$late" --record-length 20 --key-length 4 || exit 1
+  echo "LATE 1" | "$build/brqadmin" import "$late" || exit 1
+  echo "ZZ98 written after the backup" | "$build/brqadmin" import "$file" || exit 1
+  bash -euo pipefail -c "$(block restore)" || exit 1
+  bash -euo pipefail -c "$(block form)" >"$work/form-restored.txt" || exit 1
+  "$build/brqadmin" create /D/BRQDAT/BRQ/AFTER.BTR --record-length 20 --key-length 4 || exit 1
+  bash -euo pipefail -c "$(block backup-files)" >/dev/null || exit 1
 ) >"$work/backup.log" 2>&1 || { cat "$work/backup.log" >&2; fail "backup and restore"; }
 [ "$(stat -c %a "$work/brq.dump")" = 600 ] || fail "the dump can be read by others: mode $(stat -c %a "$work/brq.dump")"
 "$build/brqadmin" export "$file" | cmp -s - "$work/export.txt" || fail "the restored register differs"
+if "$build/brqadmin" stat "$late" >/dev/null 2>&1; then fail "a file made after the backup is there after the restore"; fi
+[ "$(cat "$work/form-restored.txt")" = "6 record files, in this version's form" ] ||
+  fail "the form after the restore: $(cat "$work/form-restored.txt")"
 BRQ_RECORD_SERVER= "$build/brqadmin" export "$work/backup$file" | cmp -s - "$work/export.txt" ||
   fail "the register copied back differs"
+open_to_others=$(find "$work/backup" \( -type f ! -perm 600 \) -o \( -type d ! -perm 700 \))
+[ -z "$open_to_others" ] || fail "the record files' backup can be read by others: $open_to_others"
+
+# Step 8: the database put into the form the version before this one gave it
+# (that version's statements, run as brqadmin, and the rights its set-up gave
+# the programs' role); its form told, the upgrade run twice, the form told
+# again; the programs' role uses the registers as before and can no longer
+# change the catalog.
+(
+  eval "$(block form | grep '^export')"
+  "$bin/psql" -X -q -v ON_ERROR_STOP=1 "$BRQ_RECORD_SERVER" -f "$src/tests/support/counting_version.sql" \
+    -c "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO brq" || exit 1
+  if bash -euo pipefail -c "$(block form)" >"$work/form-before.txt"; then
+    echo "form: exit code 0 for an earlier version's form"
+    exit 1
+  fi
+  bash -euo pipefail -c "$(block upgrade)" >"$work/upgrade.txt" || exit 1
+  bash -euo pipefail -c "$(block upgrade)" >"$work/upgrade-again.txt" || exit 1
+) >"$work/upgrade.log" 2>&1 || { cat "$work/upgrade.log" >&2; fail "the upgrade"; }
+earlier="7 record files, in an earlier version's form:
+  record counts kept by triggers on 7 record tables (function brq_counted())
+  count columns in the catalog (records, dupes)
+  the programs' role brq may change the catalog
+brqadmin upgrade brings it to this version's form"
+[ "$(cat "$work/form-before.txt")" = "$earlier" ] || fail "the form before the upgrade: $(cat "$work/form-before.txt")"
+upgraded="dropped the triggers that kept record counts (on 7 record tables) and their function brq_counted()
+dropped the count columns of the catalog (records, dupes)
+the programs' role brq can no longer change the catalog (it reads it)
+7 record files, in this version's form
+7 record files, in this version's form"
+[ "$(cat "$work/upgrade.txt")" = "$upgraded" ] || fail "the upgrade: $(cat "$work/upgrade.txt")"
+[ "$(cat "$work/upgrade-again.txt")" = "$(printf '%s\n' "nothing to do: 7 record files, in this version's form" \
+  "7 record files, in this version's form")" ] || fail "the upgrade run again: $(cat "$work/upgrade-again.txt")"
+answers=$(printf '%s\n' "open $file" "op 12" "write 2 ZZ97 written after the upgrade" "op 5 ZZ97" "op 4" |
+  "$build/tests/engine/engine_child")
+[ "$answers" = "$(printf '0\n0\n0\n0\n0')" ] || fail "the programs' role after the upgrade: statuses $(echo $answers)"
+if "$bin/psql" -X -q "$BRQ_RECORD_SERVER" -c "UPDATE brq_file SET record_length = 1" >/dev/null 2>&1; then
+  fail "the programs' role may change the catalog after the upgrade"
+fi
 echo "ok"

@@ -5,6 +5,8 @@
 // text page, the print and the query) done in both homes, whose record files
 // are then exported and compared; and a whole installation copied to the
 // server and back with `brqadmin copy-all`.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -207,12 +209,29 @@ TEST(CopyAll, ADemoTreeGoesToTheServerAndBackFileForFile) {
   EXPECT_EQ(reported.last(), QStringLiteral("6 files copied"));
 
   // Back from the server to a folder that is not there yet: it is made, and
-  // the drive folders in it.
+  // the drive folders in it, all of it for the eyes of the user who copies
+  // only (as a dump is), whatever the umask.
   const QString backRoot = back.path() + QStringLiteral("/made/here");
+  const mode_t saved = ::umask(022);
   const Outcome home = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), backRoot}, db.Setting());
+  ::umask(saved);
   ASSERT_EQ(home.exit, 0) << home.err.toStdString();
   EXPECT_TRUE(home.out.endsWith("\n6 files copied\n")) << home.out.toStdString();
   EXPECT_EQ(NamesUnder(backRoot), names);
+  QStringList made{back.path() + QStringLiteral("/made")};
+  QDirIterator it(made.first(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) made << it.next();
+  std::string modes, ownerOnly;
+  for (const QString& path : made) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    const QString under = path.mid(back.path().size());
+    modes += QStringLiteral("%1 %2\n").arg(under).arg(st.st_mode & 07777, 0, 8).toStdString();
+    ownerOnly += QStringLiteral("%1 %2\n").arg(under).arg(S_ISDIR(st.st_mode) ? 0700 : 0600, 0, 8).toStdString();
+  }
+  EXPECT_EQ(modes, ownerOnly);
+  EXPECT_GT(made.size(), names.size() + 2);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const QByteArray file = name.toUtf8();
