@@ -1,13 +1,11 @@
 // tools/demo, tools/demo-tree, tools/run-program and the stand-in for the
 // suite's own programs, run as the README and the other tests run them.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -19,41 +17,18 @@
 
 #include "engine/btrcall.h"
 #include "platform/base/pathmap.h"
+#include "tests/tools/shell.h"
 
 namespace fs = std::filesystem;
+using brq::test::Quote;
+using brq::test::Result;
+using brq::test::Shell;
 
 namespace {
 
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value && *value ? value : fallback;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-struct Result {
-  int exit = -1;
-  std::string out;
-};
-
-// Runs a shell command line and returns its exit status and standard output.
-Result Shell(const std::string& command) {
-  Result run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 std::string ReadBytes(const std::string& path) {
