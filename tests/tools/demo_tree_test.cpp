@@ -475,15 +475,15 @@ TEST_F(DemoTreeTest, DemoEndsOnlyWhenTheLastProgramOfTheDemoHasEnded) {
   const std::string user = tmp_ + "/user";
   fs::create_directories(user);
   WriteBytes(user + "/SCRIPT", "BRQMENYN CmdS02\nBRQS0200 CmdExit\nBRQMENYN CmdÅter\n");
-  const std::string dir = tmp_ + "/demo";
-  // The programs outlive the shell: their output goes to a file.
+  // The demo on this test's tree, its programs installed again from the
+  // build. The programs outlive the shell: their output goes to a file.
   const Result run =
       Shell("env -u BRQ_DEMO_PROGRAM BRQ_BUILD_DIR=" + Quote(build_) + " BRQ_DRIVE_DIR=" + Quote(user) +
             " QT_QPA_PLATFORM=offscreen timeout " + std::to_string(brq::test::kHangBoundMs / 1000) + " " +
-            Quote(source_ + "/tools/demo") + " " + Quote(dir) + " >" + Quote(user + "/OUT") + " 2>&1");
+            Quote(source_ + "/tools/demo") + " " + Quote(root_) + " >" + Quote(user + "/OUT") + " 2>&1");
   const std::string diagnosis = ReadBytes(user + "/OUT") + ReadBytes(user + "/BOXES");
   EXPECT_EQ(run.exit, 0) << diagnosis;
-  EXPECT_EQ(ReadBytes(dir + "/C/WINVENK/STARTAS/STARTED.LOG"), "HUVMENYN\r\n") << diagnosis;
+  EXPECT_EQ(ReadBytes(Real("C:\\WINVENK\\STARTAS\\STARTED.LOG")), "HUVMENYN\r\n") << diagnosis;
   for (const char* link : {"1-BRQMENYN.LINK", "2-BRQS0200.LINK", "3-BRQMENYN.LINK"}) {
     EXPECT_TRUE(fs::exists(user + "/" + link)) << link;
   }

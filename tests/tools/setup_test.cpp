@@ -28,15 +28,15 @@ std::string Read(const fs::path& path) {
 }
 
 // The stand-ins, each writing what it was asked to CALLS: dpkg-query (every
-// package installed but those listed in MISSING), lslocks (the lists' lock
+// package installed but those $MISSING names), lslocks (the lists' lock
 // held by the daily upgrade while HELD counts down: "held" or "free"),
 // apt-get (an update fails while UPDATE_FAILS counts down; with LOCK_TAKEN
 // set, because another install took the lists' lock meanwhile) and a sleep
 // and sudo that only go on.
 const char* const kStandIns[][2] = {
     {"dpkg-query", R"(#!/bin/sh
-name=$(eval echo \${$#})
-grep -qx "$name" "$STUBS/MISSING" && exit 1
+for name; do :; done
+case " $MISSING " in *" $name "*) exit 1 ;; esac
 printf 'install ok installed'
 )"},
     {"lslocks", R"(#!/bin/sh
@@ -98,14 +98,14 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
       Write(stubs / name, text);
       fs::permissions(stubs / name, fs::perms::owner_all);
     }
-    Write(stubs / "MISSING", std::regex_replace(c.missing, std::regex(" "), "\n") + "\n");
     Write(stubs / "HELD", std::to_string(c.heldLooks));
     Write(stubs / "UPDATE_FAILS", std::to_string(c.updateFails));
     if (c.lockTaken) Write(stubs / "LOCK_TAKEN", "");
     Write(stubs / "CALLS", "");
 
-    const Result run = Shell("STUBS=" + Quote(stubs) + " PATH=" + Quote(stubs.string() + ":" + std::getenv("PATH")) +
-                             " " + Quote(setup) + " 2>&1");
+    const std::string path = stubs.string() + ":" + std::getenv("PATH");
+    const Result run = Shell("STUBS=" + Quote(stubs) + " MISSING=" + Quote(c.missing) + " PATH=" + Quote(path) + " " +
+                             Quote(setup) + " 2>&1");
     EXPECT_EQ(run.exit, c.exit) << run.out;
 
     // Each apt-get update comes after a look that found the locks free; the
