@@ -1,13 +1,11 @@
 // tools/demo, tools/demo-tree, tools/run-program and the stand-in for the
 // suite's own programs, run as the README and the other tests run them.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -19,41 +17,19 @@
 
 #include "engine/btrcall.h"
 #include "platform/base/pathmap.h"
+#include "tests/support/hangbound.h"
+#include "tests/tools/shell.h"
 
 namespace fs = std::filesystem;
+using brq::test::Quote;
+using brq::test::Result;
+using brq::test::Shell;
 
 namespace {
 
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value && *value ? value : fallback;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-struct Result {
-  int exit = -1;
-  std::string out;
-};
-
-// Runs a shell command line and returns its exit status and standard output.
-Result Shell(const std::string& command) {
-  Result run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 std::string ReadBytes(const std::string& path) {
@@ -486,6 +462,32 @@ TEST_F(DemoTreeTest, DemoWithoutADisplaySaysSoInOneLineAndMakesNothing) {
   const Result run = Tool("demo", "--fresh a b 2>&1");
   EXPECT_EQ(run.exit, 2);
   EXPECT_EQ(run.out, "usage: tools/demo [--fresh] [DIR]\n");
+}
+
+// The menu hands over to the program clicked and ends, and that program hands
+// over to a fresh menu: tools/demo ends only once the last program of the
+// demo has ended, so that a display made for the demo alone (xvfb-run
+// tools/demo) stays up for every program. The menu's tests' driver plays the
+// user at the menu and at BRQS0200; the last "&ÅTER" hands over to the top
+// menu's stand-in, the last program of the demo.
+TEST_F(DemoTreeTest, DemoEndsOnlyWhenTheLastProgramOfTheDemoHasEnded) {
+  for (const char* name : {"BRQMENYN", "BRQS0200"}) fs::copy_file(MENU_DRIVER, build_ + "/bin/" + name);
+  const std::string user = tmp_ + "/user";
+  fs::create_directories(user);
+  WriteBytes(user + "/SCRIPT", "BRQMENYN CmdS02\nBRQS0200 CmdExit\nBRQMENYN CmdÅter\n");
+  // The demo on this test's tree, its programs installed again from the
+  // build. The programs outlive the shell: their output goes to a file.
+  const Result run =
+      Shell("env -u BRQ_DEMO_PROGRAM BRQ_BUILD_DIR=" + Quote(build_) + " BRQ_DRIVE_DIR=" + Quote(user) +
+            " QT_QPA_PLATFORM=offscreen timeout " + std::to_string(brq::test::kHangBoundMs / 1000) + " " +
+            Quote(source_ + "/tools/demo") + " " + Quote(root_) + " >" + Quote(user + "/OUT") + " 2>&1");
+  const std::string diagnosis = ReadBytes(user + "/OUT") + ReadBytes(user + "/BOXES");
+  EXPECT_EQ(run.exit, 0) << diagnosis;
+  EXPECT_EQ(ReadBytes(Real("C:\\WINVENK\\STARTAS\\STARTED.LOG")), "HUVMENYN\r\n") << diagnosis;
+  for (const char* link : {"1-BRQMENYN.LINK", "2-BRQS0200.LINK", "3-BRQMENYN.LINK"}) {
+    EXPECT_TRUE(fs::exists(user + "/" + link)) << link;
+  }
+  EXPECT_EQ(ReadBytes(user + "/BOXES"), "");
 }
 
 // The stand-ins: each records its start under its own name and copies the
