@@ -375,6 +375,14 @@ void InstallServerWait() {
 
 bool LeaveAskedInWaitBy(const QPushButton* button) { return LeaveAskedInWait && button && askedLeave == button; }
 
+QPushButton* EndFailedStartup() {
+  StartupUnderWay = 0;
+  QPushButton* asked = LeaveAskedInWait ? askedLeave.data() : nullptr;
+  LeaveAskedInWait = 0;
+  askedLeave = nullptr;
+  return asked;
+}
+
 void PressLeaveAskedInWait() {
   if (!LeaveAskedInWait || StartupUnderWay) return;
   LeaveAskedInWait = 0;
