@@ -165,13 +165,13 @@ bool RunStartup(const StartupPlan& plan) {
     if (result > 0) break;
     step.run(result);
   }
-  StartupUnderWay = 0;
   if (result > 0) {
     // A leave asked for while the server was waited for is this one.
-    LeaveAskedInWait = 0;
+    EndFailedStartup();
     if (MainWindow* w = Master()) w->CmdExit_Click();
     return false;
   }
+  StartupUnderWay = 0;
   if (plan.finish) plan.finish();
   SuppressEvents = 0;
   if (MainWindow* w = Master()) w->StartupFinished();

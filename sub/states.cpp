@@ -219,8 +219,8 @@ class LeaveWatch : public QObject {
     QWidget* window = w->Window();
     QWidget* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
     auto* shortcut = qobject_cast<QShortcut*>(watched);
-    const bool ours = (widget && widget->window() == window) ||
-                      (shortcut && shortcut->parentWidget() && shortcut->parentWidget()->window() == window);
+    QWidget* shortcutOwner = shortcut ? qobject_cast<QWidget*>(shortcut->parent()) : nullptr;
+    const bool ours = (widget && widget->window() == window) || (shortcutOwner && shortcutOwner->window() == window);
     if (!ours) return false;
     QPushButton* leave = LeaveButton(widget);
     switch (event->type()) {
@@ -374,6 +374,14 @@ void InstallServerWait() {
 }
 
 bool LeaveAskedInWaitBy(const QPushButton* button) { return LeaveAskedInWait && button && askedLeave == button; }
+
+QPushButton* EndFailedStartup() {
+  StartupUnderWay = 0;
+  QPushButton* asked = LeaveAskedInWait ? askedLeave.data() : nullptr;
+  LeaveAskedInWait = 0;
+  askedLeave = nullptr;
+  return asked;
+}
 
 void PressLeaveAskedInWait() {
   if (!LeaveAskedInWait || StartupUnderWay) return;

@@ -76,23 +76,37 @@ inline const QString& WaitNotice() {
 // (ServerWaitInProgress, and RecordCallInProgress is 1), except its leave
 // buttons: CmdExit and the window's cancel button (a click, Escape, a
 // mnemonic). One of them gives the wait up at once: the call answers 20,
-// whose message is not shown (LeaveAskedInWait), and the button is pressed
-// as soon as the record call is back (by a start-up that is not over: when
-// the start-up has failed or ended, as a failed start-up leaves anyway).
-// A start-up can always be left while it waits: a leave button that the
-// start-up holds disabled (the menu's, until it is ready) is enabled for
-// the wait and disabled again, in its colour, when the call returns.
+// and the button is pressed as soon as the record call is back, or, in a
+// start-up, by the start-up when it ends (StartupUnderWay).
 void InstallServerWait();  // by every program's start (StartRuntime)
 extern qint16 ServerWaitInProgress;
+// A leave button gave a wait up and is neither pressed yet nor taken back
+// by the end of a start-up: meanwhile every wait for the server is given
+// up at its first slice, and the record layer shows no message for a call
+// that failed so (the rest of the step under way fails at once, silently).
 extern qint16 LeaveAskedInWait;
 // Whether the leave asked while the server was waited for, not pressed
-// yet, is `button` (a start-up that failed by it leaves as it asked).
+// yet, is `button`.
 bool LeaveAskedInWaitBy(const QPushButton* button);
 // Presses the leave button that gave a wait up, unless the program is
 // leaving already or a start-up is under way; clears LeaveAskedInWait.
 void PressLeaveAskedInWait();
-// Set while a start-up's steps run (RunStartup, the menu's own start-up).
+// A start-up is under way (RunStartup, the menu's own start-up): from its
+// first step until it ends, whichever way it ends. While it is 1, a wait
+// for the server enables the leave buttons the start-up holds disabled
+// (the menu's, until it is ready), in yellow, and disables them again in
+// their colour when the call returns: a start-up can always be left while
+// it waits; and a leave asked in a wait is not pressed then, but made by
+// the start-up. A start-up that is ready clears it and presses the leave
+// asked (PressLeaveAskedInWait); one that failed or was given up ends with
+// EndFailedStartup before it leaves.
 extern qint16 StartupUnderWay;
+// The end of a start-up that failed or was given up, before the program
+// leaves: StartupUnderWay and LeaveAskedInWait 0, so that a wait for the
+// server on the way out is an ordinary one (no leave button enabled for
+// it, not given up at once). Returns the leave button that gave a wait of
+// the start-up up (null: none): the start-up leaves as that button asked.
+QPushButton* EndFailedStartup();
 inline const QString& ServerWaitNotice() {
   static const QString text = QStringLiteral("Väntar på svar från DATABAS-servern!");
   return text;

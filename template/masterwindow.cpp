@@ -549,6 +549,17 @@ void MasterWindow::OnFocusChanged(QWidget* old, QWidget* now) {
   // it back) has had that move handled already: the control it was leaving
   // for never had the focus.
   if (move != focusMoves_) return;
+  if (focusWidget() != now) {
+    // The same, with the window not the active one when the handler moved
+    // the focus: a box it showed took the activation, and the window has
+    // not had it back yet (a window manager gives it back in its own time).
+    // The move only chose the control the activation will focus, and comes
+    // with the activation: that control gets its GotFocus then, as the
+    // window's first focus, and the control the focus was leaving for here
+    // never had it, so it has no LostFocus then.
+    lastFocus_ = nullptr;
+    return;
+  }
   GotFocus(now);
 }
 

@@ -7,6 +7,7 @@
 // admitted the user). No message, and the server is not remembered as one
 // that does not answer (the bound was not reached). The connect bound runs
 // on the test's clock.
+#include "platform/colours.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/support/paintcount.h"
 #include "tests/support/silentserver.h"
@@ -117,6 +118,66 @@ TEST_F(MenuServerWaitTest, TheCloseButtonsMnemonicInTheStartUpsWaitEndsTheMenuAt
   ExpectTheWaitGivenUp();
   EXPECT_TRUE(seams->launcher.starts.empty()) << LastStart().toStdString();
   EXPECT_FALSE(QFile::exists(RealPathOf(kLinkFile)));
+}
+
+// However the start-up ends, given up in its wait or failed, it is over
+// before the menu leaves: a wait for the server on the way out (here a
+// record call as the top menu is started) is an ordinary one. The leave
+// buttons stay as the way out left them, disabled in their colour, and the
+// wait is not given up at its first slice: it goes on to the bound.
+TEST_F(MenuServerWaitTest, AWaitOnTheWayOutOfAStartUpThatEndedIsAnOrdinaryOne) {
+  const struct {
+    const char* what;
+    std::function<void()> inTheStartUpsWait;  // none: it waits to the bound, and its message is answered
+  } ends[] = {
+      {"given up by Escape", [this] { QTest::keyClick(window.get(), Qt::Key_Escape); }},
+      {"given up by &ÅTER", [this] { QTest::mouseClick(window->CmdAter, Qt::LeftButton); }},
+      {"failed: the server did not answer", nullptr},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.what);
+    Stop();
+    server.reset();
+    server = std::make_unique<SilentRecordServer>();
+    ASSERT_TRUE(server->started());
+    seams->launcher.starts.clear();
+    seams->boxes.seen.clear();
+    if (!end.inTheStartUpsWait) seams->boxes.Then(QStringLiteral("CmdExit"));
+    onceDrawn = end.inTheStartUpsWait;
+    struct Leave {
+      bool enabled = false;
+      std::uint32_t colour = 0;
+    };
+    Leave before[2], inWait[2];
+    bool toTheBound = false;
+    seams->launcher.onStart = [&] {
+      const QPushButton* leaves[] = {window->CmdExit, window->CmdAter};
+      for (int i = 0; i < 2; ++i) before[i] = {leaves[i]->isEnabled(), BackColourOf(leaves[i])};
+      // A server of its own: a failure waited out to the bound is remembered,
+      // and the next call to that server answers at once, without a wait.
+      server.reset();
+      server = std::make_unique<SilentRecordServer>();
+      onceDrawn = [&] {
+        for (int i = 0; i < 2; ++i) inWait[i] = {leaves[i]->isEnabled(), BackColourOf(leaves[i])};
+      };
+      EXPECT_EQ(SilentRecordServer::Open(), BtrStatus::ServerGone);
+      const bool waited = std::exchange(onceDrawn, nullptr) == nullptr;
+      EXPECT_TRUE(waited) << "no wait on the way out";
+      toTheBound = server->Remembered();
+    };
+    StartExpectingTheEnd();
+    seams->launcher.onStart = nullptr;
+    ASSERT_EQ(seams->launcher.starts.size(), 1u) << BoxLog();
+    EXPECT_TRUE(LastStart().endsWith(QStringLiteral("/C/WINVENK/STARTAS/HUVMENYN.EXE"))) << LastStart().toStdString();
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "ST&ÄNG" : "&ÅTER");
+      EXPECT_FALSE(before[i].enabled);
+      EXPECT_FALSE(inWait[i].enabled) << "enabled again for the wait on the way out";
+      EXPECT_EQ(inWait[i].colour, before[i].colour);
+    }
+    EXPECT_TRUE(toTheBound) << "the wait on the way out was given up";
+    EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+  }
 }
 
 }  // namespace

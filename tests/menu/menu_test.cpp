@@ -261,6 +261,50 @@ TEST_F(MenuTest, HelpFlagsAreStoredInTheUsersRecordAndShapeTheHelpText) {
   EXPECT_EQ(Export(kSignFile).filter(QStringLiteral("BJÖR")).value(0).mid(141, 1), QStringLiteral("J"));
 }
 
+// "x" in the help flag is refused once: one box, the flag emptied and
+// focused, nothing written. Also when the window's activation comes back
+// from the box only after the refusal has taken the focus back, as a
+// window manager on a busy machine may give it (here another window holds
+// it until the test gives it back): the menu flag the focus was leaving for
+// never had it, so it is not left then (its leave would write the user's
+// record with the help flag empty).
+TEST_F(MenuTest, TheHelpFlagsRefusalAnswersOnceAlsoWhenTheActivationComesBackLate) {
+  ASSERT_TRUE(Start());
+  const struct {
+    const char* what;
+    bool late;
+  } cases[] = {{"the activation back as the box closes", false}, {"the activation back late", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString stored = Export(kSignFile).filter(QStringLiteral("BJÖR")).value(0);
+    seams->boxes.seen.clear();
+    std::unique_ptr<QWidget> other;
+    seams->boxes.Then(QStringLiteral("OK"), [&](QWidget*) {
+      if (!c.late) return;
+      other = std::make_unique<QWidget>();
+      other->show();
+      EXPECT_TRUE(Activate(other.get()));
+    });
+    QTest::mouseClick(window->TxtHelp, Qt::LeftButton);
+    TypeIntoFocus(QStringLiteral("x"));
+    EXPECT_EQ(window->isActiveWindow(), !c.late);
+    ASSERT_TRUE(Activate(window.get()));
+    ASSERT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
+    EXPECT_EQ(seams->boxes.seen.at(0).text,
+              QStringLiteral("Endast TECKEN-värdet [ J ] eller [ N ] tillåtes!\r\n\r\nAngivet EJ tillåtet!"));
+    EXPECT_EQ(FocusName(), QStringLiteral("TxtHelp"));
+    EXPECT_EQ(window->TxtHelp->text(), QString());
+    EXPECT_EQ(Status(), QStringLiteral("Ange [J] eller [N] för VISA avsedda HJÄLP-texter!"));
+    EXPECT_EQ(window->TxtMeny->text(), QStringLiteral("J"));
+    EXPECT_FALSE(window->TxtMeny->isEnabled());
+    EXPECT_EQ(Export(kSignFile).filter(QStringLiteral("BJÖR")).value(0), stored);
+    // Left empty, the flag takes "J".
+    window->CmdExit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(window->TxtHelp->text(), QStringLiteral("J"));
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 TEST_F(MenuTest, IdleClockReturnsToTheTopMenuOnTheSecondAfterTheLimitOnly) {
   ASSERT_TRUE(Start());
   for (int i = 0; i < 1200; ++i) window->TidVisa->Tick();

@@ -3,7 +3,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "engine/btrcall.h"
 #include "platform/colours.h"
 #include "platform/stdbox.h"
 #include "runtime/runtime_fixture.h"
@@ -278,13 +277,7 @@ class ServerWaitTest : public StatesTest {
     server.reset();
     StatesTest::TearDown();
   }
-  // An Open of a file on the server, as the record layer makes it.
-  static int Open() {
-    std::array<std::uint8_t, 128> block{};
-    QByteArray name = QByteArrayLiteral("D:\\DAT\\X.BTR").leftJustified(255, ' ');
-    std::uint32_t length = 0;
-    return BTRCALL(BtrOp::Open, block.data(), nullptr, &length, name.data(), 255, 0);
-  }
+  static int Open() { return SilentRecordServer::Open(); }
 
   std::unique_ptr<SilentRecordServer> server;
   std::function<void()> during;  // at each reading of the clock in the wait

@@ -5,9 +5,13 @@
 // failure (runtimefolder.h), and the connect bound on the test's clock
 // (TheClock, which a test's FakeClock moves at every reading); all as before
 // again afterwards. The test links brq_delay_link and the runtime (sub/).
+#include <QByteArray>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
+#include "engine/btrcall.h"
 #include "engine/engine.h"
 #include "platform/seams.h"
 #include "sub/states.h"
@@ -34,6 +38,14 @@ class SilentRecordServer {
   SilentRecordServer& operator=(const SilentRecordServer&) = delete;
 
   bool started() const { return started_; }
+  // An Open of a file on the server, as the record layer makes it: a record
+  // call that waits for it.
+  static int Open() {
+    std::array<std::uint8_t, 128> block{};
+    QByteArray name = QByteArrayLiteral("D:\\DAT\\X.BTR").leftJustified(255, ' ');
+    std::uint32_t length = 0;
+    return BTRCALL(BtrOp::Open, block.data(), nullptr, &length, name.data(), 255, 0);
+  }
   // Whether the failure is remembered (the runtime folder holds a file).
   bool Remembered() const { return !runtime_.Names().empty(); }
 

@@ -560,6 +560,45 @@ TEST_F(MasterTest, ARefusedCharacterEmptiesTheFieldAndKeepsItsFocus) {
   EXPECT_EQ(SuppressEvents, 0);
 }
 
+// A field that refuses what it holds when it is left shows its message and
+// takes the focus back: the control the focus was leaving for never had
+// it, neither GotFocus nor LostFocus. Also when the window's activation
+// comes back from the box only after the field has taken the focus back,
+// as a window manager on a busy machine may give it (here another window
+// holds it until the test gives it back).
+TEST_F(MasterTest, AFieldThatTakesTheFocusBackWhenLeftGivesTheNextControlNoFocus) {
+  bool refuse = false;
+  w->OnLostFocus(w->TxtA, [this, &refuse] {
+    if (!std::exchange(refuse, false)) return;
+    (void)Show(StandardBoxNotice(QStringLiteral("Fel")));
+    w->TxtA->setFocus(Qt::OtherFocusReason);
+  });
+  StartActive();
+  const struct {
+    const char* what;
+    bool late;
+  } cases[] = {{"the activation back as the box closes", false}, {"the activation back late", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->log.clear();
+    refuse = true;
+    seams->boxes.Then(QStringLiteral("OK"), [&](QWidget*) {
+      if (!c.late) return;
+      other = std::make_unique<QWidget>();
+      other->show();
+      Activate(other.get());
+    });
+    QTest::keyClick(w->TxtA, Qt::Key_Tab);
+    EXPECT_EQ(w->isActiveWindow(), !c.late);
+    Activate(w.get());
+    EXPECT_TRUE(w->TxtA->hasFocus());
+    EXPECT_EQ(w->log, (QStringList{"Lost TxtA", "Got TxtA"})) << w->log.join(QLatin1Char(' ')).toStdString();
+    other.reset();
+  }
+  EXPECT_EQ(seams->boxes.seen.size(), 2u);
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
 TEST_F(MasterTest, FlagAndNumberFieldsTakeTheTextTheirRoutinesLeave) {
   StartActive();
   const struct {

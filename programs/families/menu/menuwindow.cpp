@@ -365,8 +365,10 @@ bool MenuWindow::Load() {
   PaintHold hold(this);
   // A leave asked while the start-up waits for the server is the start-up's
   // to make (sub/states.h): the step answers 20 and the start-up leaves.
+  // Every way out of the start-up ends it first (StartupFailed); the end of
+  // the program in the middle of a step ends it as a failed one.
   StartupUnderWay = 1;
-  const auto startupOver = qScopeGuard([] { StartupUnderWay = 0; });
+  auto endedInAStep = qScopeGuard([] { (void)EndFailedStartup(); });
   StartRuntime(QStringLiteral("2022-10-16"));
   StartIdleClock();
   qint16 result = 0;
@@ -396,7 +398,7 @@ bool MenuWindow::Load() {
     ShowMessage(QStringLiteral("Angivet SIGNATUR-identitet '") + UserSign +
                     QStringLiteral("' är EJ godkänd ANVÄNDARE av BRQ-modulen!"),
                 KindWarning);
-    ReturnToTopMenu();
+    StartupFailed();
   }
   LoadInstalledModules(result);
   // A file without any code has had its messages (its reader's result is 0
@@ -415,15 +417,18 @@ bool MenuWindow::Load() {
   StartupFinished();
   hold.Release();
   StartupUnderWay = 0;
+  endedInAStep.dismiss();
   PressLeaveAskedInWait();
   SaveScreenshotWhenAsked(this);
   return true;
 }
 
 void MenuWindow::StartupFailed() {
-  // "ST&ÄNG" that gave the start-up's wait for the server up closes the
-  // menu; "&ÅTER", Escape and any other failure return to the top menu.
-  if (LeaveAskedInWaitBy(CmdExit)) CmdExit_Click();
+  // The start-up is over before the menu leaves: a wait for the server on
+  // the way out is an ordinary one. "ST&ÄNG" that gave the start-up's wait
+  // for the server up closes the menu; "&ÅTER", Escape and any other
+  // failure return to the top menu.
+  if (EndFailedStartup() == CmdExit) CmdExit_Click();
   ReturnToTopMenu();
 }
 

@@ -118,7 +118,8 @@ class MenuWindow : public MasterWindow {
   // (or a failed program start brings the menu back).
   void BeginLeaving();
   // A start-up step has failed (its message shown, or the user gave a wait
-  // for the server up): the way out; it does not return.
+  // for the server up): the start-up ends, and the menu leaves; it does not
+  // return.
   [[noreturn]] void StartupFailed();
 
   QString helpPanelText_;
