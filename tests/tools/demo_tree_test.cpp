@@ -403,18 +403,53 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
   EXPECT_TRUE(fs::equivalent(build_ + "/bin/BRQX0001", Real("P:\\VENKPRG\\BRQ\\BRQX0001.EXE")));
 }
 
-TEST_F(DemoTreeTest, RebuildsItsOwnTreeAndRefusesAnyOtherFolder) {
+// An earlier tree is replaced only while it holds no record file (a
+// workstation's tree whose records went to the server); one with records is
+// left as it is, with a word of the two ways on, unless --fresh says that its
+// records go. Any other folder is refused.
+TEST_F(DemoTreeTest, ReplacesItsOwnTreeOnlyWithoutRecordsOrWhenToldSo) {
   const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
+  const std::string data = Real(kDataFile);
+  ASSERT_TRUE(AddOwnRecord());
   WriteBytes(log, "HALTOMAT\r\n");
-  EXPECT_EQ(Tool("demo-tree", Quote(root_)).exit, 0);
+
+  // With records, without a word: refused, nothing changed.
+  Result run = Tool("demo-tree", Quote(root_) + " 2>&1");
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.out,
+            "demo-tree: " + root_ + " holds record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more): it is left as it is.\n"
+            "  tools/demo-tree " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
+            "  tools/demo-tree " + root_ + " --fresh  replaces it with a new demo tree: its records are lost\n");
+  EXPECT_TRUE(HasOwnRecord());
+  EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+
+  // Told in words: a new tree.
+  run = Tool("demo-tree", Quote(root_) + " --fresh");
+  EXPECT_EQ(run.exit, 0);
+  EXPECT_EQ(run.out, treeOutput_);
+  EXPECT_FALSE(HasOwnRecord());
   EXPECT_FALSE(fs::exists(log));
-  EXPECT_TRUE(fs::exists(Real("D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR")));
+
+  // Its record files removed (with what lies beside them), as a
+  // workstation's whose registers are on the server: replaced as it is.
+  ASSERT_EQ(Shell("find " + Quote(root_) +
+                  " \\( -name '*.BTR' -o -name '*.BTR.lck' -o -name '*.BTR-wal' -o -name '*.BTR-shm' \\) -delete")
+                .exit,
+            0);
+  WriteBytes(log, "HALTOMAT\r\n");
+  run = Tool("demo-tree", Quote(root_));
+  EXPECT_EQ(run.exit, 0);
+  EXPECT_EQ(run.out, treeOutput_);
+  EXPECT_FALSE(fs::exists(log));
+  EXPECT_TRUE(fs::exists(data));
 
   const std::string other = tmp_ + "/other";
   fs::create_directories(other);
   WriteBytes(other + "/keep.txt", "mine");
-  EXPECT_EQ(Tool("demo-tree", Quote(other)).exit, 1);
-  EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
+  for (const char* option : {"", " --fresh", " --keep"}) {
+    EXPECT_EQ(Tool("demo-tree", Quote(other) + option + " 2>/dev/null").exit, 1) << option;
+    EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
+  }
 }
 
 // With --keep an earlier tree keeps every file and record; only the programs
@@ -596,7 +631,8 @@ TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
   } cases[] = {
       {"demo-tree", ""},
       {"demo-tree", Quote(root_) + " extra"},
-      {"demo-tree", Quote(root_) + " --fresh"},
+      {"demo-tree", Quote(root_) + " --fresh --keep"},
+      {"demo-tree", Quote(root_) + " --new"},
       {"run-program", Quote(root_)},
       {"run-program", Quote(root_) + " brqv0200"},
       {"run-program", Quote(root_) + " BRQV02000"},
