@@ -136,9 +136,9 @@ chmod 600 "$HOME/.pgpass"
 # programs of a new build as the document says, and keeps its records.
 export BRQ_BUILD_DIR=$build
 file=/D/BRQDAT/BRQ/BRQ-DATA.BTR
-BRQ_RECORD_SERVER= "$src/tools/demo-tree" "$work/venk" >/dev/null
-printf '%-51s\n' "ZZ01 ENTERED BEFORE THE COPY" | BRQ_RECORD_SERVER= "$build/brqadmin" import "$work/venk$file" >/dev/null
-BRQ_RECORD_SERVER= bash -euo pipefail -c "$(block workstation-again)" >"$work/again.log" 2>&1 ||
+BRQ_RECORD_SERVER='' "$src/tools/demo-tree" "$work/venk" >/dev/null
+printf '%-51s\n' "ZZ01 ENTERED BEFORE THE COPY" | BRQ_RECORD_SERVER='' "$build/brqadmin" import "$work/venk$file" >/dev/null
+BRQ_RECORD_SERVER='' bash -euo pipefail -c "$(block workstation-again)" >"$work/again.log" 2>&1 ||
   { cat "$work/again.log" >&2; fail "step 5 on the machine that holds the registers"; }
 
 # Step 6: the installation's registers copied to the server, as brqadmin.

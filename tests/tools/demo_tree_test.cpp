@@ -406,43 +406,54 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
 // An earlier tree is replaced only while it holds no record file (a
 // workstation's tree whose records went to the server); one with records is
 // left as it is, with a word of the two ways on, unless --fresh says that its
-// records go. Any other folder is refused.
-TEST_F(DemoTreeTest, ReplacesItsOwnTreeOnlyWithoutRecordsOrWhenToldSo) {
+// records go.
+struct ReplaceCase {
+  const char* name;
+  bool records;        // the tree holds its record files (else they were removed, with what lies beside them)
+  const char* option;  // after DIR
+  bool replaced;
+};
+
+class DemoTreeReplaceTest : public DemoTreeTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(DemoTreeReplaceTest, ReplacesItsOwnTreeOnlyWithoutRecordsOrWhenToldSo) {
+  const ReplaceCase& c = GetParam();
   const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
-  const std::string data = Real(kDataFile);
   ASSERT_TRUE(AddOwnRecord());
+  if (!c.records) {
+    ASSERT_EQ(Shell("find " + Quote(root_) +
+                    " \\( -name '*.BTR' -o -name '*.BTR.lck' -o -name '*.BTR-wal' -o -name '*.BTR-shm' \\) -delete")
+                  .exit,
+              0);
+  }
   WriteBytes(log, "HALTOMAT\r\n");
 
-  // With records, without a word: refused, nothing changed.
-  Result run = Tool("demo-tree", Quote(root_) + " 2>&1");
-  EXPECT_EQ(run.exit, 1);
-  EXPECT_EQ(run.out,
-            "demo-tree: " + root_ + " holds record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more): it is left as it is.\n"
-            "  tools/demo-tree " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
-            "  tools/demo-tree " + root_ + " --fresh  replaces it with a new demo tree: its records are lost\n");
-  EXPECT_TRUE(HasOwnRecord());
-  EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+  const Result run = Tool("demo-tree", Quote(root_) + c.option + " 2>&1");
+  if (c.replaced) {
+    EXPECT_EQ(run.exit, 0) << run.out;
+    EXPECT_EQ(run.out, treeOutput_);
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_FALSE(HasOwnRecord());
+    EXPECT_TRUE(fs::exists(Real(kDataFile)));
+  } else {
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out,
+              "demo-tree: " + root_ + " holds record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more): it is left as it is.\n"
+              "  tools/demo-tree " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
+              "  tools/demo-tree " + root_ + " --fresh  replaces it with a new demo tree: its records are lost\n");
+    EXPECT_TRUE(HasOwnRecord());
+    EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+  }
+}
 
-  // Told in words: a new tree.
-  run = Tool("demo-tree", Quote(root_) + " --fresh");
-  EXPECT_EQ(run.exit, 0);
-  EXPECT_EQ(run.out, treeOutput_);
-  EXPECT_FALSE(HasOwnRecord());
-  EXPECT_FALSE(fs::exists(log));
+INSTANTIATE_TEST_SUITE_P(Trees, DemoTreeReplaceTest,
+                         ::testing::Values(ReplaceCase{"WithRecordsUntold", true, "", false},
+                                           ReplaceCase{"WithRecordsFresh", true, " --fresh", true},
+                                           ReplaceCase{"WithoutRecords", false, "", true}),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
-  // Its record files removed (with what lies beside them), as a
-  // workstation's whose registers are on the server: replaced as it is.
-  ASSERT_EQ(Shell("find " + Quote(root_) +
-                  " \\( -name '*.BTR' -o -name '*.BTR.lck' -o -name '*.BTR-wal' -o -name '*.BTR-shm' \\) -delete")
-                .exit,
-            0);
-  WriteBytes(log, "HALTOMAT\r\n");
-  run = Tool("demo-tree", Quote(root_));
-  EXPECT_EQ(run.exit, 0);
-  EXPECT_EQ(run.out, treeOutput_);
-  EXPECT_FALSE(fs::exists(log));
-  EXPECT_TRUE(fs::exists(data));
-
+// Any other folder than a demo tree is refused, whatever the option.
+TEST_F(DemoTreeTest, RefusesAFolderThatHoldsNoDemoTree) {
   const std::string other = tmp_ + "/other";
   fs::create_directories(other);
   WriteBytes(other + "/keep.txt", "mine");
