@@ -1,6 +1,7 @@
 #include "platform/colours.h"
 
 #include "platform/buttonstyle.h"
+#include "platform/workstation.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -65,7 +66,9 @@ double Dpi() {
 }
 }  // namespace
 
-int TwipsToPixels(int twips) { return qRound(twips * Dpi() / 1440.0); }
-int PixelsToTwips(int pixels) { return qRound(pixels * 1440.0 / Dpi()); }
+// At the scale the windows are drawn at (a trial's workstation may draw them
+// smaller, workstation.h).
+int TwipsToPixels(int twips) { return qRound(twips * Dpi() * WindowScale() / 1440.0); }
+int PixelsToTwips(int pixels) { return qRound(pixels * 1440.0 / (Dpi() * WindowScale())); }
 
 }  // namespace brq

@@ -15,7 +15,7 @@ void SetForeColour(QWidget* w, std::uint32_t bbggrr);
 std::uint32_t BackColourOf(const QWidget* w);
 std::uint32_t ForeColourOf(const QWidget* w);
 
-// Twips to pixels at the screen's logical dpi (1440 twips an inch).
+// Twips to pixels at the screen's logical dpi (1440 twips an inch) and the windows' scale (workstation.h).
 int TwipsToPixels(int twips);
 int PixelsToTwips(int pixels);
 

@@ -6,6 +6,7 @@
 
 #include "platform/runerror.h"
 #include "platform/textio.h"
+#include "platform/workstation.h"
 
 #ifdef BRQ_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -85,7 +86,7 @@ void LoadFontConfiguration(const char* argv0) {
 QFont SystemFont(const QString& family, double points, bool bold) {
   SubstituteWindowsFonts();
   QFont f(family);
-  f.setPointSizeF(points);
+  f.setPointSizeF(points * WindowScale());  // the windows' scale (workstation.h)
   f.setBold(bold);
   if (family.startsWith(QLatin1String("Courier"))) f.setStyleHint(QFont::Monospace);
   return f;

@@ -32,7 +32,7 @@ void LoadFontConfiguration(const char* argv0);
 // program then draws with the system's configuration.
 std::optional<QByteArray> InstalledFontConfiguration(const char* argv0);
 
-// A font of the windows' design, e.g. SystemFont("Courier New", 12, true).
+// A font of the windows' design, e.g. SystemFont("Courier New", 12, true), at the windows' scale.
 QFont SystemFont(const QString& family, double points, bool bold);
 
 // The fonts every window uses: labels and the status line MS Sans Serif 8.25

@@ -19,6 +19,7 @@
 #include "platform/colours.h"
 #include "platform/fonts.h"
 #include "platform/qcp1252.h"
+#include "platform/workstation.h"
 #include "sub/autoload.h"
 #include "sub/globals.h"
 #include "sub/helpclose.h"
@@ -270,6 +271,7 @@ MasterWindow::MasterWindow(const QString& designCaption, int widthTwips, int hei
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint), designCaption_(designCaption) {
   setObjectName(QStringLiteral("MASTER"));
   setWindowTitle(designCaption);
+  FitWorkstationSide(widthTwips, heightTwips);  // one of a trial's workstations: it may be drawn smaller
   setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
 
   const int barHeight = TwipsToPixels(330);

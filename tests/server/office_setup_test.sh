@@ -10,13 +10,16 @@
 # authority and server certificate made by the document's own openssl lines,
 # the root certificate and the passwords where the document puts them
 # (~/.postgresql/root.crt, ~/.pgpass in a home of the test's own),
-# sslmode=verify-full. Then a demo installation is copied to the server, a
-# file is used as the programs' role (reads, a locked read, writes, Stat)
-# while every change of the catalog is refused, and the backup is made (a
-# file only its owner can read) and restored over a file and a record made
-# after it, the copy as record files is made (readable by its owner only),
-# and the database, put into the form the version before this one gave it,
-# is told and upgraded as step 8 says.
+# sslmode=verify-full. Then an installation gets a new build's programs and
+# keeps its records, they are copied to the server and removed from its disk,
+# a file is used as the programs' role (reads, a locked read, writes, Stat)
+# while every change of the catalog is refused, a user of a workstation makes
+# a drive root, removes its record files and starts the menu on it (as a user
+# of no rights where the test runs as root), the backup is made (a file only
+# its owner can read) and restored over a file and a record made after it,
+# the copy as record files is made (readable by its owner only), and the
+# database, put into the form the version before this one gave it, is told
+# and upgraded as step 8 says.
 #
 #   office_setup_test.sh SOURCE_DIR BUILD_DIR
 #
@@ -67,7 +70,7 @@ block() {
     sed -e "s|/etc/postgresql/15/main|$data|g" -e "s|server\.office|localhost|g" -e "s|192\.168\.1\.0/24|127.0.0.1/32|g" \
       -e "s|listen_addresses = '\*'|listen_addresses = '127.0.0.1'|" -e "s|:5432:|:$port:|" \
       -e "s|chown postgres:|chown $superuser:|" -e "s|^local\( *\)all\( *\)postgres|local\1all\2$superuser|" \
-      -e "s|build/brqadmin|$build/brqadmin|g" -e "s|/srv/venk|$work/venk|g" -e "s|/backup/venk|$work/backup|g" \
+      -e "s|/opt/brq/|$src/|g" -e "s|build/brqadmin|$build/brqadmin|g" -e "s|/srv/venk|$work/venk|g" -e "s|/backup/venk|$work/backup|g" \
       -e "s|the password given to brqadmin|$admin_password|" -e "s|the password given to brq|$brq_password|"
   [ "${PIPESTATUS[0]}" -eq 0 ]
 }
@@ -77,6 +80,9 @@ admin_password="admin-$RANDOM$RANDOM"
 for name in roles certificate settings pg_hba.conf pgpass pgpass-admin setting copy backup restore backup-files form \
   upgrade; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\""
+done
+for name in workstation workstation-again remove-local menu; do
+  [ -n "$(block $name)" ] || fail "the document has no block \"$name\" (step 5)"
 done
 
 # A fresh cluster: its superuser and nothing else.
@@ -129,16 +135,34 @@ cp "$data/office-ca.crt" "$HOME/.postgresql/root.crt"
 } >"$HOME/.pgpass"
 chmod 600 "$HOME/.pgpass"
 
-# Step 6: a demo installation's registers copied to the server, as brqadmin.
-BRQ_RECORD_SERVER= BRQ_BUILD_DIR=$build "$src/tools/demo-tree" "$work/venk" >/dev/null
+# Step 5 on the machine that holds the registers today: its installation (a
+# demo tree, with a record entered there since it was made) gets the
+# programs of a new build as the document says, and keeps its records.
+export BRQ_BUILD_DIR=$build
+file=/D/BRQDAT/BRQ/BRQ-DATA.BTR
+BRQ_RECORD_SERVER='' "$src/tools/demo-tree" "$work/venk" >/dev/null
+printf '%-51s\n' "ZZ01 ENTERED BEFORE THE COPY" | BRQ_RECORD_SERVER='' "$build/brqadmin" import "$work/venk$file" >/dev/null
+BRQ_RECORD_SERVER='' bash -euo pipefail -c "$(block workstation-again)" >"$work/again.log" 2>&1 ||
+  { cat "$work/again.log" >&2; fail "step 5 on the machine that holds the registers"; }
+
+# Step 6: the installation's registers copied to the server, as brqadmin.
 bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || { cat "$work/copy.log" >&2; fail "copy-all"; }
 grep -q "^6 files copied$" "$work/copy.log" || { cat "$work/copy.log" >&2; fail "copy-all did not copy the 6 files"; }
+(
+  eval "$(block copy | grep '^export')"
+  "$build/brqadmin" export "$file" | grep -q "^ZZ01 ENTERED BEFORE THE COPY"
+) || fail "the record entered before the copy is not on the server"
+
+# Step 5 once the registers are copied: that machine's local record files go,
+# with what lies beside them; the rest of its tree stays.
+bash -euo pipefail -c "$(block remove-local | sed "s|~/venk|$work/venk|g")" || fail "removing the local record files"
+[ -z "$(find "$work/venk" -name '*.BTR*')" ] || fail "left behind: $(find "$work/venk" -name '*.BTR*')"
+[ -f "$work/venk/C/WINVENK/SYSTEM/DISKUNIT.DAT" ] || fail "the removal took more than the record files"
 
 # The programs' role, with the workstation's setting: a register is opened
 # and used as a program uses it.
 eval "$(block setting)"
 [[ $BRQ_RECORD_SERVER == *"user=brq "* ]] || fail "the setting names another role: $BRQ_RECORD_SERVER"
-file=/D/BRQDAT/BRQ/BRQ-DATA.BTR
 answers=$(printf '%s\n' "open $file" "op 12" "op 212" "op 27" "write 2 ZZ99 written as the programs' role" \
   "op 5 ZZ99" "op 4" | "$build/tests/engine/engine_child")
 [ "$answers" = "$(printf '0\n0\n0\n0\n0\n0\n0')" ] || fail "the programs' role: statuses $(echo $answers)"
@@ -166,6 +190,38 @@ PGPASSWORD=$brq_password "$bin/psql" -X -q "${by_address/verify-full/verify-ca}"
 if PGPASSWORD=$brq_password "$bin/psql" -X -q "$by_address" -c "SELECT 1" >/dev/null 2>&1; then
   fail "an address the certificate does not name is taken"
 fi
+
+# Step 5 on a workstation, as one of its users (where this test runs as root,
+# a user of no rights, as which the checkout and the build must be readable):
+# the user's own drive root, the demo's record files removed from it, and the
+# menu started on it with the setting, its records on the server over TLS.
+user_home=$work/user
+mkdir -p "$user_home/.postgresql"
+cp "$data/office-ca.crt" "$user_home/.postgresql/root.crt"
+block pgpass >"$user_home/.pgpass"
+chmod 600 "$user_home/.pgpass"
+as_user=()
+if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$build/bin/BRQMENYN"; then
+  chown -R 65534:65534 "$user_home"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# A command of the user's, in the user's home, with the setting in force as
+# the user's profile puts it.
+as_the_user() {
+  "${as_user[@]}" env -u XDG_RUNTIME_DIR -u BRQ_RECORD_SERVER HOME="$user_home" QT_QPA_PLATFORM=offscreen \
+    bash -euo pipefail -c "cd; $(block setting); $1"
+}
+as_the_user "$(block workstation)" >"$work/workstation.log" 2>&1 ||
+  { cat "$work/workstation.log" >&2; fail "the user's drive root"; }
+grep -qx "VENK_DRIVES=$user_home/venk" "$work/workstation.log" || fail "no environment lines: $(cat "$work/workstation.log")"
+as_the_user "$(block remove-local)" || fail "removing the user's local record files"
+[ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "left behind: $(find "$user_home/venk" -name '*.BTR*')"
+# The menu saves its window once it has started and ends (BRQ_SCREENSHOT);
+# the bound only turns a hang into a failure.
+as_the_user "export BRQ_SCREENSHOT=\$HOME/menu.png; timeout 600 $(block menu)" \
+  >"$work/menu.log" 2>&1 || { cat "$work/menu.log" >&2; fail "the menu on the user's drive root"; }
+[ -s "$user_home/menu.png" ] || fail "the menu did not start"
+[ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "the menu made local record files"
 
 # Step 7: the backup; a file made and a record written after it; the
 # restore, with the programs closed, which takes both away and leaves no

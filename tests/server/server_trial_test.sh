@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The one-machine trial of docs/record-server.md, run as written:
+# without a display it says so and starts nothing; with one,
 # `tools/server-trial DIR` starts a record server and the menu of two
 # workstations on it, each told where it stands and what its captions carry;
 # the server stays while the menus end (as they do at every hand-over to a
@@ -22,7 +23,7 @@ trialpid=""
 fail() {
   echo "FAILED: $*" >&2
   echo "--- the trial said:" >&2
-  cat "$work/out" >&2 || true
+  [ ! -f "$work/out" ] || cat "$work/out" >&2
   exit 1
 }
 
@@ -85,6 +86,16 @@ start_trial() {
   await "the trial to be ready" ready
   await "both menus" both_menus
 }
+
+# Without a display the trial says so in one line and starts nothing: no
+# server, no workstation, no folder.
+for platform in "" QT_QPA_PLATFORM=xcb; do
+  said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $platform "$src/tools/server-trial" "$trial" \
+    </dev/null 2>&1) && fail "the trial went on without a display ($platform): $said"
+  [ "$said" = "tools/server-trial: the trial needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set): run it on the desktop, or try it with xvfb-run tools/server-trial" ] ||
+    fail "without a display ($platform) the trial said: $said"
+  [ ! -e "$trial" ] || fail "the trial made $trial without a display ($platform)"
+done
 
 start_trial
 grep -q "^A new record server in $trial/server, with the registers of the demo installation\.$" "$work/out" ||

@@ -379,18 +379,64 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
   EXPECT_TRUE(fs::equivalent(build_ + "/bin/BRQX0001", Real("P:\\VENKPRG\\BRQ\\BRQX0001.EXE")));
 }
 
-TEST_F(DemoTreeTest, RebuildsItsOwnTreeAndRefusesAnyOtherFolder) {
-  const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
-  WriteBytes(log, "HALTOMAT\r\n");
-  EXPECT_EQ(Tool("demo-tree", Quote(root_)).exit, 0);
-  EXPECT_FALSE(fs::exists(log));
-  EXPECT_TRUE(fs::exists(Real("D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR")));
+// An earlier tree is replaced only while it holds no record file (a
+// workstation's tree whose records went to the server); one with records is
+// left as it is, with a word of the two ways on, unless --fresh says that its
+// records go.
+struct ReplaceCase {
+  const char* name;
+  bool records;        // the tree holds its record files (else they were removed, with what lies beside them)
+  const char* option;  // after DIR
+  bool replaced;
+};
 
+class DemoTreeReplaceTest : public DemoTreeTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(DemoTreeReplaceTest, ReplacesItsOwnTreeOnlyWithoutRecordsOrWhenToldSo) {
+  const ReplaceCase& c = GetParam();
+  const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
+  ASSERT_TRUE(AddOwnRecord());
+  if (!c.records) {
+    ASSERT_EQ(Shell("find " + Quote(root_) +
+                    " \\( -name '*.BTR' -o -name '*.BTR.lck' -o -name '*.BTR-wal' -o -name '*.BTR-shm' \\) -delete")
+                  .exit,
+              0);
+  }
+  WriteBytes(log, "HALTOMAT\r\n");
+
+  const Result run = Tool("demo-tree", Quote(root_) + c.option + " 2>&1");
+  if (c.replaced) {
+    EXPECT_EQ(run.exit, 0) << run.out;
+    EXPECT_EQ(run.out, treeOutput_);
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_FALSE(HasOwnRecord());
+    EXPECT_TRUE(fs::exists(Real(kDataFile)));
+  } else {
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out,
+              "demo-tree: " + root_ + " holds record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more): it is left as it is.\n"
+              "  tools/demo-tree " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
+              "  tools/demo-tree " + root_ + " --fresh  replaces it with a new demo tree: its records are lost\n");
+    EXPECT_TRUE(HasOwnRecord());
+    EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, DemoTreeReplaceTest,
+                         ::testing::Values(ReplaceCase{"WithRecordsUntold", true, "", false},
+                                           ReplaceCase{"WithRecordsFresh", true, " --fresh", true},
+                                           ReplaceCase{"WithoutRecords", false, "", true}),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+// Any other folder than a demo tree is refused, whatever the option.
+TEST_F(DemoTreeTest, RefusesAFolderThatHoldsNoDemoTree) {
   const std::string other = tmp_ + "/other";
   fs::create_directories(other);
   WriteBytes(other + "/keep.txt", "mine");
-  EXPECT_EQ(Tool("demo-tree", Quote(other)).exit, 1);
-  EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
+  for (const char* option : {"", " --fresh", " --keep"}) {
+    EXPECT_EQ(Tool("demo-tree", Quote(other) + option + " 2>/dev/null").exit, 1) << option;
+    EXPECT_EQ(ReadBytes(other + "/keep.txt"), "mine");
+  }
 }
 
 // With --keep an earlier tree keeps every file and record; only the programs
@@ -598,7 +644,8 @@ TEST_F(DemoTreeTest, ScriptsRefuseBadArgumentsWithTheirUsage) {
   } cases[] = {
       {"demo-tree", ""},
       {"demo-tree", Quote(root_) + " extra"},
-      {"demo-tree", Quote(root_) + " --fresh"},
+      {"demo-tree", Quote(root_) + " --fresh --keep"},
+      {"demo-tree", Quote(root_) + " --new"},
       {"run-program", Quote(root_)},
       {"run-program", Quote(root_) + " brqv0200"},
       {"run-program", Quote(root_) + " BRQV02000"},
