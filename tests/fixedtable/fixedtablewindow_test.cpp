@@ -44,8 +44,11 @@ TEST_F(FixedTableWindowTest, HelpNotesAreGreyedNotHiddenForAUserWhoTurnedHelpOff
     }
     Stop();
     ASSERT_TRUE(Start(QLatin1String(program)));
-    for (QLabel* help : {window->HlpText1, window->HlpText2, window->HlpText3})
-      if (help) EXPECT_TRUE(help->isEnabled()) << help->objectName().toStdString();
+    for (QLabel* help : {window->HlpText1, window->HlpText2, window->HlpText3}) {
+      if (help) {
+        EXPECT_TRUE(help->isEnabled()) << help->objectName().toStdString();
+      }
+    }
     Stop();
   }
 }

@@ -213,7 +213,7 @@ TEST_F(TextPageWindowTest, ASaveThatFailsLeavesThePageAsItWasAndCanBeMadeAgain) 
 
 TEST_F(TextPageWindowTest, FirstPagesRefuseAUserWithoutTheRightAndReturnToTheMenu) {
   ASSERT_TRUE(InstallMenu());
-  for (const QString program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
+  for (const QString& program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
     SCOPED_TRACE(program.toStdString());
     seams->boxes.seen.clear();
     seams->launcher.starts.clear();
