@@ -187,7 +187,7 @@ TEST_F(TextPageWindowTest, ASaveThatFailsLeavesThePageAsItWasAndCanBeMadeAgain) 
     ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
   };
   {
-    TextLockHolder other(QStringLiteral("035"));
+    LockHolder other(kTextFile, QStringLiteral("035"));
     ASSERT_EQ(other.answer(), QStringLiteral("LOCKED"));
     editAndConfirm();
     seams->boxes.Then(QStringLiteral("CmdExit"));
