@@ -5,10 +5,12 @@ include(GoogleTest)
 # (runs of many processes on one server: 200 killed lock holders, 20 000
 # contended updates), and a script that runs a whole installation. They are
 # generous: a loaded 2-core machine stays well below them. Each test is told
-# half its limit (BRQ_TEST_HANG_BOUND, in seconds) as the bound on each of
-# its waits for a hang (tests/support/hangbound.h), so that a hang fails the
-# test with its own message before ctest ends it, which prints nothing of
-# why.
+# a third of its limit (BRQ_TEST_HANG_BOUND, in seconds) as the bound on each
+# of its waits for a hang (tests/support/hangbound.h), so that a hang fails
+# the test with its own message before ctest ends it, which prints nothing
+# of why; the rest leaves room for what came before the wait and for ending
+# what the test started (a hung program waited for once more before it is
+# killed).
 set(BRQ_TEST_SECONDS 600)
 set(BRQ_TEST_SECONDS_RECORD_SERVER 900)
 set(BRQ_TEST_SECONDS_SCRIPT 900)
@@ -17,7 +19,7 @@ set(BRQ_TEST_SECONDS_SCRIPT 900)
 # The bound goes in ENVIRONMENT_MODIFICATION, ENVIRONMENT being taken (a list
 # of two does not survive gtest_discover_tests' PROPERTIES).
 function(brq_test_limits out seconds)
-  math(EXPR _bound "${seconds} / 2")
+  math(EXPR _bound "${seconds} / 3")
   set(${out} TIMEOUT ${seconds} ENVIRONMENT_MODIFICATION BRQ_TEST_HANG_BOUND=set:${_bound} PARENT_SCOPE)
 endfunction()
 

@@ -94,7 +94,7 @@ block pg_hba.conf | "${as[@]}" tee "$data/pg_hba.conf" >/dev/null
 
 # A free port: the next one tried when another server holds it. The wait
 # for the server is bounded as the test's other waits are (BRQ_TEST_HANG_BOUND,
-# half the limit ctest gives the test; 10 minutes when run by hand).
+# a third of the limit ctest gives the test; 10 minutes when run by hand).
 hang_bound=${BRQ_TEST_HANG_BOUND:-600}
 started=""
 for _ in $(seq 1 20); do

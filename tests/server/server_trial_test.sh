@@ -53,9 +53,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Waits until COMMAND succeeds, looking again every 0.2 s; the bound (the
-# one ctest gives the test, BRQ_TEST_HANG_BOUND seconds of the clock: half
-# its limit; 10 minutes when run by hand) only turns a hang into a failure
-# that says what it waited for.
+# one ctest gives the test, BRQ_TEST_HANG_BOUND seconds of the clock: a
+# third of its limit; 10 minutes when run by hand) only turns a hang into a
+# failure that says what it waited for.
 hang_bound=${BRQ_TEST_HANG_BOUND:-600}
 await() {
   local what=$1 until=$((SECONDS + hang_bound))

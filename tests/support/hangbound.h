@@ -9,11 +9,11 @@
 // server-wait seams), never on this.
 //
 // ctest ends a test at its limit (cmake/Brq.cmake) and prints nothing of
-// why, so the bound is set with the limit: ctest tells the test half of it
-// (BRQ_TEST_HANG_BOUND, in seconds), and a wait given up then leaves the
-// test the other half to say what it waited for. The programs a test starts
-// inherit the same bound. Run by hand, with no limit around it, the bound
-// is 10 minutes.
+// why, so the bound is set with the limit: ctest tells the test a third of
+// it (BRQ_TEST_HANG_BOUND, in seconds), which leaves the test the rest to
+// say what it waited for and to end what it started. The programs a test
+// starts inherit the same bound. Run by hand, with no limit around it, the
+// bound is 10 minutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
