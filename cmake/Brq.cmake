@@ -1,5 +1,34 @@
 include(GoogleTest)
 
+# How long ctest lets a test run (its TIMEOUT, in seconds), by kind of test:
+# a test of its own processes, one that uses the record server of the run
+# (runs of many processes on one server: 200 killed lock holders, 20 000
+# contended updates), and a script that runs a whole installation. They are
+# generous: a loaded 2-core machine stays well below them. Each test is told
+# a third of its limit (BRQ_TEST_HANG_BOUND, in seconds) as the bound on each
+# of its waits for a hang (tests/support/hangbound.h), so that a hang fails
+# the test with its own message before ctest ends it, which prints nothing
+# of why; the rest leaves room for what came before the wait and for ending
+# what the test started (a hung program waited for once more before it is
+# killed).
+set(BRQ_TEST_SECONDS 600)
+set(BRQ_TEST_SECONDS_RECORD_SERVER 900)
+set(BRQ_TEST_SECONDS_SCRIPT 900)
+
+# brq_test_limits(OUT SECONDS): the ctest properties of a test given SECONDS.
+# The bound goes in ENVIRONMENT_MODIFICATION, ENVIRONMENT being taken (a list
+# of two does not survive gtest_discover_tests' PROPERTIES).
+function(brq_test_limits out seconds)
+  math(EXPR _bound "${seconds} / 3")
+  set(${out} TIMEOUT ${seconds} ENVIRONMENT_MODIFICATION BRQ_TEST_HANG_BOUND=set:${_bound} PARENT_SCOPE)
+endfunction()
+
+# brq_test_limit(TEST SECONDS): the same for a test of add_test.
+function(brq_test_limit test seconds)
+  brq_test_limits(_props ${seconds})
+  set_tests_properties(${test} PROPERTIES ${_props})
+endfunction()
+
 # brq_add_gtest(NAME SOURCES... [LIBS ...] [QT])
 # One GoogleTest executable; every test case becomes its own ctest entry.
 # QT: the executable gets a main() that owns a QApplication (offscreen).
@@ -8,13 +37,12 @@ function(brq_add_gtest name)
   # (tests/support/recordserver.h).
   cmake_parse_arguments(ARG "QT;RECORD_SERVER" "" "SOURCES;LIBS" ${ARGN})
   set(_server_props)
-  set(_timeout 120)
+  set(_seconds ${BRQ_TEST_SECONDS})
   if(ARG_RECORD_SERVER)
-    # Runs of many processes on one server (200 killed lock holders, 20 000
-    # contended updates) take longer on a loaded machine.
     set(_server_props FIXTURES_REQUIRED record_server)
-    set(_timeout 300)
+    set(_seconds ${BRQ_TEST_SECONDS_RECORD_SERVER})
   endif()
+  brq_test_limits(_limits ${_seconds})
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE brq_qt_test_main Qt6::Test ${ARG_LIBS})
@@ -28,7 +56,7 @@ function(brq_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT ${_timeout} ${_server_props})
+               ${_limits} ${_server_props})
 endfunction()
 
 # Adds every source file of a folder (or of the patterns given after it), so

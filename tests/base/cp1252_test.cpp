@@ -54,6 +54,8 @@ TEST(Cp1252, OnlyWellFormedUtf8IsConverted) {
     SCOPED_TRACE(testing::PrintToString(c.utf8));
     std::string out;
     EXPECT_EQ(brq::Utf8ToCp1252(c.utf8, out), c.ok);
-    if (c.ok) EXPECT_EQ(out, c.cp1252);
+    if (c.ok) {
+      EXPECT_EQ(out, c.cp1252);
+    }
   }
 }

@@ -349,7 +349,7 @@ TEST_F(AdminNames, BothFormsNameTheFileTheProgramsOpen) {
   ASSERT_EQ(ch.Open("D:\\HDAT   \\\xC5\xC4\xD6.BTR"), 0) << "the programs' path, Windows-1252";
   ASSERT_EQ(ch.Op(BtrOp::GetEqual, "AA"), 0);
   ASSERT_EQ(ch.Write(BtrOp::Insert, "BB 2"), 0);
-  for (const std::string& name : {"D:\\HDAT\\ÅÄÖ.BTR", "d:\\HDAT \\ÅÄÖ.BTR", "/D/HDAT/ÅÄÖ.BTR"}) {
+  for (const char* name : {"D:\\HDAT\\ÅÄÖ.BTR", "d:\\HDAT \\ÅÄÖ.BTR", "/D/HDAT/ÅÄÖ.BTR"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Call({"export", name}).out, "AA 1  \nBB 2  \n");
     r = make(name);

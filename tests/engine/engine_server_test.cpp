@@ -556,7 +556,9 @@ TEST(EngineServer, ACopiedFileIsSeenOnlyWhole) {
     EXPECT_EQ(made, !c.stops && c.checks) << error;
     EXPECT_EQ(seenWhileFilling, BtrStatus::FileNotFound);
     EXPECT_EQ(seen(c.name), made ? 0 : BtrStatus::FileNotFound);
-    if (!c.stops) EXPECT_EQ(walked, (std::vector<std::string>{records[1], records[0], records[2]})) << "in key order";
+    if (!c.stops) {
+      EXPECT_EQ(walked, (std::vector<std::string>{records[1], records[0], records[2]})) << "in key order";
+    }
   }
   EXPECT_EQ(AllRecords(tree.Real("WHOLE.BTR")), (std::vector<std::string>{records[1], records[0], records[2]}));
   Channel ch;

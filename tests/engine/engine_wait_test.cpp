@@ -336,13 +336,31 @@ TEST(EngineServerWait, TheServersNameIsLookedUpWithoutHoldingTheProgram) {
 // has not returned at any of the first call's slices; every Waiting and
 // Ended the hook hears comes from the first call's thread.
 struct SecondThread {
-  static inline std::thread::id first;
-  static inline std::optional<std::thread> thread;
-  static inline std::atomic<pid_t> tid{0};
-  static inline std::atomic<bool> calling{false}, returned{false};
-  static inline std::atomic<int> status{-1};
-  static inline int slices = 0, slicesAfterSeen = -1, returnedWhileWaiting = 0;
-  static inline std::atomic<int> heardOnOtherThreads{0};
+  // The run under way, for the hook and the second thread (plain functions).
+  static inline SecondThread* run = nullptr;
+
+  const std::thread::id first = std::this_thread::get_id();
+  const std::chrono::steady_clock::time_point hung = std::chrono::steady_clock::now() + kHangBound;
+  std::optional<std::thread> thread;
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> calling{false}, returned{false};
+  std::atomic<int> status{-1};
+  int slicesAfterSeen = -1, returnedWhileWaiting = 0;
+  std::atomic<int> heardOnOtherThreads{0};
+
+  // A run of its own for each run of the test (it may be repeated in one
+  // process), its hook in force while it lives and none afterwards.
+  SecondThread() {
+    run = this;
+    SetServerWaitHook(&Heard, std::chrono::milliseconds(15), &Frozen);
+  }
+  ~SecondThread() {
+    SetServerWaitHook(nullptr, std::chrono::milliseconds(15), nullptr);
+    if (thread && thread->joinable()) thread->join();
+    run = nullptr;
+  }
+  SecondThread(const SecondThread&) = delete;
+  SecondThread& operator=(const SecondThread&) = delete;
 
   // Whether thread `t` of this process is blocked in a futex (a lock).
   static bool InFutex(pid_t t) {
@@ -351,27 +369,29 @@ struct SecondThread {
     return (in >> number) && number == SYS_futex;
   }
   static void Call() {
-    tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    SecondThread& r = *run;
+    r.tid = static_cast<pid_t>(::syscall(SYS_gettid));
     Channel none;  // a block that names no handle: answered without the server
-    calling = true;
-    status = none.Plain(BtrOp::Unlock);
-    returned = true;
+    r.calling = true;
+    r.status = none.Plain(BtrOp::Unlock);
+    r.returned = true;
   }
   // The first call's hook: starts the second thread at the first slice,
   // gives the wait up three slices after the second thread is seen waiting
-  // on the lock (or after 4000 slices, so that a test that cannot see it
-  // fails instead of hanging).
+  // on the lock (or at kHangBound, so that a test that cannot see it fails
+  // instead of hanging).
   static bool Heard(ServerWait state) {
-    if (std::this_thread::get_id() != first) {
-      ++heardOnOtherThreads;
+    SecondThread& r = *run;
+    if (std::this_thread::get_id() != r.first) {
+      ++r.heardOnOtherThreads;
       return true;
     }
     if (state == ServerWait::Ended) return true;
-    if (returned) ++returnedWhileWaiting;
-    if (!thread) thread.emplace(&Call);
-    if (slicesAfterSeen < 0 && calling && InFutex(tid)) slicesAfterSeen = 0;
-    if (slicesAfterSeen >= 0) ++slicesAfterSeen;
-    return slicesAfterSeen < 3 && ++slices < 4000;
+    if (r.returned) ++r.returnedWhileWaiting;
+    if (!r.thread) r.thread.emplace(&Call);
+    if (r.slicesAfterSeen < 0 && r.calling && InFutex(r.tid)) r.slicesAfterSeen = 0;
+    if (r.slicesAfterSeen >= 0) ++r.slicesAfterSeen;
+    return r.slicesAfterSeen < 3 && std::chrono::steady_clock::now() < r.hung;
   }
   static std::int64_t Frozen() { return 0; }  // the connect bound never comes
 };
@@ -379,15 +399,14 @@ struct SecondThread {
 TEST(EngineServerWait, ACallFromASecondThreadWaitsOnTheLockUntilTheFirstReturnsAndTheHookHearsNothingOfIt) {
   RuntimeFolder runtime;
   LinkedHome home("THREADS.BTR", std::chrono::microseconds(0), true);
-  SecondThread::first = std::this_thread::get_id();
-  SetServerWaitHook(&SecondThread::Heard, std::chrono::milliseconds(15), &SecondThread::Frozen);
+  SecondThread second;
   EXPECT_EQ(home.Open(), BtrStatus::ServerGone) << "given up by the hook";
-  ASSERT_TRUE(SecondThread::thread);
-  SecondThread::thread->join();
-  EXPECT_GE(SecondThread::slicesAfterSeen, 0) << "the second thread seen waiting on the engine's lock";
-  EXPECT_EQ(SecondThread::returnedWhileWaiting, 0) << "it waits until the first call returns";
-  EXPECT_EQ(SecondThread::status, BtrStatus::FileNotOpen) << "then makes its call";
-  EXPECT_EQ(SecondThread::heardOnOtherThreads, 0) << "the hook hears nothing of its wait";
+  ASSERT_TRUE(second.thread);
+  second.thread->join();
+  EXPECT_GE(second.slicesAfterSeen, 0) << "the second thread seen waiting on the engine's lock";
+  EXPECT_EQ(second.returnedWhileWaiting, 0) << "it waits until the first call returns";
+  EXPECT_EQ(second.status, BtrStatus::FileNotOpen) << "then makes its call";
+  EXPECT_EQ(second.heardOnOtherThreads, 0) << "the hook hears nothing of its wait";
 }
 
 }  // namespace

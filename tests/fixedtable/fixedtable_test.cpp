@@ -101,10 +101,16 @@ TEST_P(FixedTableRewrite, RegisterHoldsExactlyTheTableAfterOk) {
   EXPECT_FALSE(after.contains(table->tableCode + QStringLiteral("@")));
 
   // Every other record as it was.
-  for (auto it = before.begin(); it != before.end(); ++it)
-    if (!it.key().startsWith(table->tableCode)) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
-  for (auto it = after.begin(); it != after.end(); ++it)
-    if (!it.key().startsWith(table->tableCode)) EXPECT_TRUE(before.contains(it.key())) << it.key().toStdString();
+  for (auto it = before.begin(); it != before.end(); ++it) {
+    if (!it.key().startsWith(table->tableCode)) {
+      EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    }
+  }
+  for (auto it = after.begin(); it != after.end(); ++it) {
+    if (!it.key().startsWith(table->tableCode)) {
+      EXPECT_TRUE(before.contains(it.key())) << it.key().toStdString();
+    }
+  }
 
   EXPECT_EQ(MessageText, table->successMessage);
 }

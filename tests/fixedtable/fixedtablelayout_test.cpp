@@ -66,7 +66,9 @@ TEST_P(FixedTableLayout, RowsButtonsAndNotesStandWhereTheDesignPutsThem) {
     SCOPED_TRACE(buttons[i]->objectName().toStdString());
     EXPECT_EQ(buttons[i]->size(), QSize(Px(1185), Px(375)));
     EXPECT_LE(window->width() - buttons[i]->geometry().right(), Px(150));
-    if (i > 0) EXPECT_GT(buttons[i]->y(), buttons[i - 1]->geometry().bottom());
+    if (i > 0) {
+      EXPECT_GT(buttons[i]->y(), buttons[i - 1]->geometry().bottom());
+    }
   }
   EXPECT_NEAR(window->CmdExit->geometry().bottom(), rows.bottom(), 1);
 
@@ -118,9 +120,11 @@ TEST_P(FixedTableLayout, RowsButtonsAndNotesStandWhereTheDesignPutsThem) {
     if (!label) continue;
     EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->objectName().toStdString();
   }
-  for (const char* name : {"Label2", "Label11", "Label3", "Label1", "Frame1Caption"})
-    if (QLabel* label = LabelNamed(name))
+  for (const char* name : {"Label2", "Label11", "Label3", "Label1", "Frame1Caption"}) {
+    if (QLabel* label = LabelNamed(name)) {
       EXPECT_LE(label->sizeHint().width(), label->width()) << name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTen, FixedTableLayout, ::testing::ValuesIn(FixedTablePrograms()),

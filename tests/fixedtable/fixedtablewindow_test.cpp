@@ -1,6 +1,7 @@
 // The fixed-table window driven as a user drives it on a demo installation.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "programs/families/fixedtable/fixedtablewindow.h"
@@ -8,6 +9,7 @@
 #include "sub/globals.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
+#include "tests/support/hangbound.h"
 
 namespace brq::test {
 namespace {
@@ -44,8 +46,11 @@ TEST_F(FixedTableWindowTest, HelpNotesAreGreyedNotHiddenForAUserWhoTurnedHelpOff
     }
     Stop();
     ASSERT_TRUE(Start(QLatin1String(program)));
-    for (QLabel* help : {window->HlpText1, window->HlpText2, window->HlpText3})
-      if (help) EXPECT_TRUE(help->isEnabled()) << help->objectName().toStdString();
+    for (QLabel* help : {window->HlpText1, window->HlpText2, window->HlpText3}) {
+      if (help) {
+        EXPECT_TRUE(help->isEnabled()) << help->objectName().toStdString();
+      }
+    }
     Stop();
   }
 }
@@ -182,8 +187,12 @@ TEST_F(FixedTableWindowTest, OkByItsMnemonicWritesTheRateAsTheFieldShowsItWhenLe
   ASSERT_TRUE(window->CmdKlar->isEnabled());
   QTest::mouseClick(window->TxtSats, Qt::LeftButton);
   TypeIntoFocus(QStringLiteral("6"));
+  // Alt+O presses "&OK"; Qt clicks it a moment later, and the window writes
+  // at that click.
+  QSignalSpy clicked(window->CmdKlar, &QPushButton::clicked);
   QTest::keyClick(window->TxtSats, Qt::Key_O, Qt::AltModifier);
-  QTRY_VERIFY_WITH_TIMEOUT(!RecordOf(QStringLiteral("HLT5")).isEmpty(), 10000);
+  EXPECT_TRUE(window->CmdKlar->isDown()) << "pressed by its mnemonic";
+  ASSERT_TRUE(!clicked.isEmpty() || clicked.wait(kHangBoundMs)) << "no click of \"&OK\"";
   EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(4, 7), QStringLiteral("   6.00")) << BoxLog();
 }
 

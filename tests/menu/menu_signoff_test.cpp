@@ -45,7 +45,9 @@ TEST_P(MenuSignOffKillTest, NeverLeavesTheStampWithRecordsOfTheUserAndTheNextSta
   const QString stamp = SignOffStamp();
   EXPECT_EQ(left.size(), std::max(0, 3 - kill));
   EXPECT_EQ(stamp, kill <= 3 ? stampBefore : QStringLiteral("202210170930"));
-  if (stamp != stampBefore) EXPECT_TRUE(left.isEmpty()) << "a new stamp with records of the user left";
+  if (stamp != stampBefore) {
+    EXPECT_TRUE(left.isEmpty()) << "a new stamp with records of the user left";
+  }
   EXPECT_EQ(Export(kLogFile).filter(QRegularExpression(QStringLiteral("^(?!BJÖR)"))), others);
 
   // The next "ST&ÄNG" completes the sign-off.

@@ -129,7 +129,9 @@ TEST_P(LookupTest, GlidesUpThenLeftInStepsOf150TwipsToTheCorner) {
   for (; i + 1 < path.size(); ++i) {
     EXPECT_EQ(path[i].y(), top);
     EXPECT_LE(path[i].x(), path[i - 1].x());
-    if (i + 2 < path.size()) EXPECT_NEAR(path[i].x() - path[i + 1].x(), step, 1);
+    if (i + 2 < path.size()) {
+      EXPECT_NEAR(path[i].x() - path[i + 1].x(), step, 1);
+    }
   }
   EXPECT_GE(path[path.size() - 2].x(), 0);
   EXPECT_LE(path[path.size() - 2].x(), step);

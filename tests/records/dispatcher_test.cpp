@@ -1,11 +1,10 @@
 // The dispatcher and the entry points on a real register file: results,
 // statuses, LastKey, the update tests, the delete with its re-read, a second
 // process holding a lock, transactions and the refused second call.
-#include <QProcess>
 #include <cstring>
 
 #include "records/records_fixture.h"
-#include "tests/support/processwait.h"
+#include "tests/support/lockholder.h"
 
 namespace brq::test {
 namespace {
@@ -16,28 +15,6 @@ QString Rec(const QString& key, const QString& text) {
   return (key + QStringLiteral("       ") + QStringLiteral("     ") + text.leftJustified(20, QLatin1Char(' ')))
       .leftJustified(51, QLatin1Char(' '));
 }
-
-// A second program that holds the lock of one record until told to let go.
-class LockHolder {
- public:
-  LockHolder(const QString& logicalPath, const QString& key) {
-    process_.start(QStringLiteral(BRQ_LOCKHOLDER_PATH), {logicalPath, key});
-    process_.waitForStarted(kHangBoundMs);
-    answer_ = QString::fromLatin1(NextLineOf(process_));
-  }
-  ~LockHolder() { Release(); }
-  QString answer() const { return answer_; }
-  void Release() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.write("\n");
-    process_.closeWriteChannel();
-    process_.waitForFinished(kHangBoundMs);
-  }
-
- private:
-  QProcess process_;
-  QString answer_;
-};
 
 class DispatcherTest : public RecordsFixture {
  protected:

@@ -120,7 +120,9 @@ class WalkBatchTest : public RecordsFixture, public ::testing::WithParamInterfac
   // A new register holding `records`, written through the engine.
   void WriteRegister(const QStringList& records) {
     std::string error;
-    if (GetParam() == Home::Local) ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(file_)).absolutePath()));
+    if (GetParam() == Home::Local) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(file_)).absolutePath()));
+    }
     ASSERT_TRUE(brq::CreateRecordFile(file_, 51, 4, false, error)) << error;
     PositionBlock block{};
     ASSERT_EQ(EngineOpenPath(file_, block), 0);
@@ -202,7 +204,9 @@ TEST_P(WalkBatchTest, ReadsEveryRecordOnceABatchCallForEachBatch) {
   const Given again = Walk(walk);
   EXPECT_EQ(again.keys, g.keys);
   EXPECT_EQ(batches.calls, 3);
-  if (GetParam() == Home::Server) EXPECT_EQ(again.trips, 3u);
+  if (GetParam() == Home::Server) {
+    EXPECT_EQ(again.trips, 3u);
+  }
 }
 
 // Between the first batch and the second another program changes, deletes

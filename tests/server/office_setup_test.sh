@@ -102,11 +102,14 @@ bash -euo pipefail -c "$(block certificate)" >"$work/openssl.log" 2>&1 || { cat 
 bash -euo pipefail -c "$(block settings)" || fail "the settings"
 block pg_hba.conf | "${as[@]}" tee "$data/pg_hba.conf" >/dev/null
 
-# A free port: the next one tried when another server holds it.
+# A free port: the next one tried when another server holds it. The wait
+# for the server is bounded as the test's other waits are (BRQ_TEST_HANG_BOUND,
+# a third of the limit ctest gives the test; 10 minutes when run by hand).
+hang_bound=${BRQ_TEST_HANG_BOUND:-600}
 started=""
 for _ in $(seq 1 20); do
   port=$((20000 + RANDOM % 30000))
-  if "${as[@]}" "$bin/pg_ctl" -D "$data" -l "$sock/server.log" -w -t 120 \
+  if "${as[@]}" "$bin/pg_ctl" -D "$data" -l "$sock/server.log" -w -t "$hang_bound" \
     -o "-c port=$port -c unix_socket_directories=$sock" start >/dev/null 2>&1; then
     started=1
     break

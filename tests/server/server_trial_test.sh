@@ -53,14 +53,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until COMMAND succeeds, looking again every 0.2 s; the bound (10
-# minutes of the clock, however long each look takes) only turns a hang into
-# a failure.
+# Waits until COMMAND succeeds, looking again every 0.2 s; the bound (the
+# one ctest gives the test, BRQ_TEST_HANG_BOUND seconds of the clock: a
+# third of its limit; 10 minutes when run by hand) only turns a hang into a
+# failure that says what it waited for.
+hang_bound=${BRQ_TEST_HANG_BOUND:-600}
 await() {
-  local what=$1 until=$((SECONDS + 600))
+  local what=$1 until=$((SECONDS + hang_bound))
   shift
   until "$@"; do
-    [ "$SECONDS" -lt "$until" ] || fail "waited 10 minutes for $what"
+    [ "$SECONDS" -lt "$until" ] || fail "waited $hang_bound s for $what"
     sleep 0.2
   done
 }

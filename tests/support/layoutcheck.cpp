@@ -109,10 +109,12 @@ void ExpectNoOverlap(const QList<QWidget*>& placed, const QStringList& only) {
 
 void ExpectClearOf(const QList<QWidget*>& these, const QList<QWidget*>& others) {
   for (QWidget* a : these)
-    for (QWidget* other : others)
-      if (other != a)
+    for (QWidget* other : others) {
+      if (other != a) {
         EXPECT_FALSE(a->geometry().intersects(other->geometry()))
             << a->objectName().toStdString() << " runs into " << other->objectName().toStdString();
+      }
+    }
 }
 
 void ExpectInsideWindow(const QWidget* window, const QList<QWidget*>& placed, const QStringList& except) {

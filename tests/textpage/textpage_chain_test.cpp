@@ -159,7 +159,7 @@ TEST_F(TextChainTest, TheBuiltPageProgramsAreInstalledAndStartAsTheMenuStartsThe
   for (const TextPageSettings& s : TextPagePrograms())
     EXPECT_TRUE(QFileInfo(programDir + QLatin1Char('/') + s.program + QStringLiteral(".EXE")).isExecutable())
         << s.program.toStdString();
-  for (const QString program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0305")}) {
+  for (const QString& program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0305")}) {
     SCOPED_TRACE(program.toStdString());
     const QString png = tree.filePath(program + QStringLiteral(".png"));
     EXPECT_EQ(RunTool(QStringLiteral("screenshot"), {tree.path(), program, png}), 0);

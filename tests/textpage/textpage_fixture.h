@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +17,7 @@
 #include "sub/runtime.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
-#include "tests/support/processwait.h"
+#include "tests/support/lockholder.h"
 
 namespace brq::test {
 
@@ -43,28 +42,6 @@ inline QMap<QString, QString> TextRecords() {
 
 // Adds records (252 characters each) to BRQ-TEXT.BTR, as another program would.
 inline bool ImportTextRecords(const QStringList& records) { return ImportRecords(RealPathOf(kTextFile), records); }
-
-// A second program holding the lock of one text record until released.
-class TextLockHolder {
- public:
-  TextLockHolder(const QString& key) {
-    process_.start(QStringLiteral(BRQ_LOCKHOLDER_PATH), {kTextFile, key});
-    process_.waitForStarted(kHangBoundMs);
-    answer_ = QString::fromLatin1(NextLineOf(process_));
-  }
-  ~TextLockHolder() { Release(); }
-  QString answer() const { return answer_; }
-  void Release() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.write("\n");
-    process_.closeWriteChannel();
-    process_.waitForFinished(kHangBoundMs);
-  }
-
- private:
-  QProcess process_;
-  QString answer_;
-};
 
 class TextPageFixture : public DemoWindowFixture<TextPageWindow> {
  protected:

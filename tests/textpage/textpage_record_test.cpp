@@ -141,7 +141,8 @@ TEST_F(TextLayerTest, SaveWritesEditedRowsAndKeepsEveryOtherRowAsStored) {
   }
   for (const QString& record : file) EXPECT_EQ(record.size(), 252);
   // Nothing stays locked: another program can lock every record of the page.
-  for (int g = 1; g <= 9; ++g) EXPECT_EQ(TextLockHolder(QStringLiteral("03") + QString::number(g)).answer(), QStringLiteral("LOCKED"));
+  for (int g = 1; g <= 9; ++g)
+    EXPECT_EQ(LockHolder(kTextFile, QStringLiteral("03") + QString::number(g)).answer(), QStringLiteral("LOCKED"));
 }
 
 TEST_F(TextLayerTest, ASaveThatMeetsALockedRecordWritesNothing) {
@@ -154,7 +155,7 @@ TEST_F(TextLayerTest, ASaveThatMeetsALockedRecordWritesNothing) {
   TextPageEdits edits;
   for (int g = 0; g < 9; ++g) edits[size_t(g)][0] = QStringLiteral("Changed");
   {
-    TextLockHolder other(QStringLiteral("035"));
+    LockHolder other(kTextFile, QStringLiteral("035"));
     ASSERT_EQ(other.answer(), QStringLiteral("LOCKED"));
     qint16 result = 9;
     seams->boxes.Then(QStringLiteral("CmdExit"));
@@ -167,7 +168,7 @@ TEST_F(TextLayerTest, ASaveThatMeetsALockedRecordWritesNothing) {
     EXPECT_EQ(TextRecords(), before);
     EXPECT_EQ(ChannelTable[2].InTransaction, 0);
     // Groups 1 to 4, read with their locks before the conflict, are free again.
-    EXPECT_EQ(TextLockHolder(QStringLiteral("034")).answer(), QStringLiteral("LOCKED"));
+    EXPECT_EQ(LockHolder(kTextFile, QStringLiteral("034")).answer(), QStringLiteral("LOCKED"));
   }
   // Once the other program has let go, the same save goes through.
   qint16 result = 9;

@@ -103,7 +103,7 @@ TEST(TextPageSettingsTest, EveryPageKeepsItsPageItsNeighboursAndItsGroups) {
 }
 
 TEST(TextPageSettingsTest, ChainsLinkEachPageToItsNeighboursBothWays) {
-  for (const QString chain : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
+  for (const QString& chain : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
     const TextPageSettings* page = FindTextPageProgram(chain);
     int pages = 1;
     while (!page->nextProgram.isEmpty()) {

@@ -187,7 +187,7 @@ TEST_F(TextPageWindowTest, ASaveThatFailsLeavesThePageAsItWasAndCanBeMadeAgain) 
     ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
   };
   {
-    TextLockHolder other(QStringLiteral("035"));
+    LockHolder other(kTextFile, QStringLiteral("035"));
     ASSERT_EQ(other.answer(), QStringLiteral("LOCKED"));
     editAndConfirm();
     seams->boxes.Then(QStringLiteral("CmdExit"));
@@ -213,7 +213,7 @@ TEST_F(TextPageWindowTest, ASaveThatFailsLeavesThePageAsItWasAndCanBeMadeAgain) 
 
 TEST_F(TextPageWindowTest, FirstPagesRefuseAUserWithoutTheRightAndReturnToTheMenu) {
   ASSERT_TRUE(InstallMenu());
-  for (const QString program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
+  for (const QString& program : {QStringLiteral("BRQT0200"), QStringLiteral("BRQT0300")}) {
     SCOPED_TRACE(program.toStdString());
     seams->boxes.seen.clear();
     seams->launcher.starts.clear();

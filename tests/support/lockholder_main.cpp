@@ -1,9 +1,10 @@
 // A second program holding a record lock, for the lock-conflict tests.
-//   lockholder LOGICAL-PATH KEY
+//   brq_lockholder LOGICAL-PATH KEY
 // Opens the record file (drives under VENK_DRIVES), reads KEY with the
 // single-record lock, writes "LOCKED" (or "FAILED <status>") and a line end
 // to standard output, then holds the lock until a line (or the end) arrives
-// on standard input, and ends.
+// on standard input, and ends. The tests start it through LockHolder
+// (lockholder.h).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: lockholder LOGICAL-PATH KEY\n");
+    std::fprintf(stderr, "usage: brq_lockholder LOGICAL-PATH KEY\n");
     return 2;
   }
   std::uint8_t block[128];
