@@ -587,11 +587,14 @@ std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t,
   return static_cast<std::int16_t>(OpenLocked(e, realPath, readOnly, positionBlock));
 }
 
-void SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
+std::int16_t SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
+  const serverwait::Call under;
+  if (under.Refused()) return InvalidOperation;
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   e.busyTimeoutMs = static_cast<int>(timeout.count());
   server::SetBusyTimeout(e.busyTimeoutMs);
+  return Success;
 }
 
 }  // namespace brq

@@ -205,6 +205,7 @@ struct Handle {
   bool duplicates = false;
   bool readOnly = false;
   bool lost = false;                     // the connection went; the next call connects again
+  bool lossUnanswered = false;           // ... and no call has answered 20 for it yet
   bool inTransaction = false;
   int transactionLost = 0;               // the server ended the open transaction with this status
   callshape::LockBook locks;
@@ -251,41 +252,8 @@ std::string IntArray(const std::vector<std::int64_t>& values) {
   return out + "}";
 }
 
-// Waiting for an answer: in slices (serverwait), never blocked in libpq.
-// A wait that is given up, or a socket that cannot be waited on, ends the
-// connection: libpq then answers with its loss, as for any connection lost.
-void AwaitAnswer(PGconn* pg) {
-  while (PQisBusy(pg)) {
-    const int fd = PQsocket(pg);
-    if (fd < 0) return;
-    if (serverwait::Until(fd, POLLIN) != serverwait::Outcome::Ready) ::shutdown(fd, SHUT_RDWR);
-    if (PQconsumeInput(pg) == 0) return;
-  }
-}
-
-// What PQexec answers once the statement sent on `pg` is done, waited for
-// as above: its last result, or the first error (null when nothing could
-// be sent).
-PGresult* Answer(PGconn* pg, bool sent) {
-  if (!sent) return nullptr;
-  PGresult* kept = nullptr;
-  while (true) {
-    AwaitAnswer(pg);
-    PGresult* r = PQgetResult(pg);
-    if (!r) break;
-    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-      PQclear(r);
-    } else {
-      PQclear(kept);
-      kept = r;
-    }
-  }
-  return kept;
-}
-
-// libpq's PQexec, PQexecPrepared and PQprepare, waited for in slices (and
-// PQexecParams: ExecParams, server.h).
-PGresult* Exec(PGconn* pg, const char* sql) { return Answer(pg, PQsendQuery(pg, sql) == 1); }
+// libpq's PQexecPrepared and PQprepare, waited for in slices (and PQexec,
+// PQexecParams: Exec, ExecParams, server.h).
 PGresult* ExecPrepared(PGconn* pg, const char* name, int n, const char* const* values, const int* lengths,
                        const int* formats) {
   return Answer(pg, PQsendQueryPrepared(pg, name, n, values, lengths, formats, 1) == 1);
@@ -300,6 +268,7 @@ std::string StmtName(Stmt s) { return "b" + std::to_string(s); }
 // the next call connects again.
 void LoseConnection(Handle& h) {
   h.lost = true;
+  h.lossUnanswered = true;
   h.ahead.sent = false;
   h.locks.Forget();
   if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
@@ -414,6 +383,23 @@ int Revive(Handle& h) {
   h.prepared = 0;
   h.lost = false;
   return Success;
+}
+
+// A loss is answered with 20 once, by the call that finds it or, where that
+// call answered something else (a batch sent ahead and dropped unread before
+// the call's own work, a rollback after a refused statement, the release of
+// a lock after a read), by the next call, before it connects again: until
+// then the program believes it holds locks that the server has dropped.
+int UnansweredLoss(Handle& h) {
+  if (!h.lossUnanswered) return Success;
+  h.lossUnanswered = false;
+  return kServerGone;
+}
+
+// What a call answers: a 20 has answered the loss.
+int Answered(Handle& h, int status) {
+  if (status == kServerGone) h.lossUnanswered = false;
+  return status;
 }
 
 int DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
@@ -786,6 +772,59 @@ std::optional<std::string> FileName(std::string_view given) {
 
 void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
 
+// How long an answer is waited for: the server ends every statement at its
+// bound and answers a moment later, so an answer that has not come by then
+// never will (the server's process for the session has stopped, while its
+// machine still answers the probes).
+constexpr std::int64_t kAnswerBoundMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound + std::chrono::seconds(10)).count();
+
+void AwaitAnswer(PGconn* pg) {
+  const std::int64_t deadline = serverwait::NowMs() + kAnswerBoundMs;
+  while (PQisBusy(pg)) {
+    const int fd = PQsocket(pg);
+    if (fd < 0) return;
+    if (serverwait::Until(fd, POLLIN, deadline) != serverwait::Outcome::Ready) ::shutdown(fd, SHUT_RDWR);
+    if (PQconsumeInput(pg) == 0) return;
+  }
+}
+
+PGresult* NextResult(PGconn* pg) {
+  AwaitAnswer(pg);
+  return PQgetResult(pg);
+}
+
+bool Flushed(PGconn* pg) {
+  const std::int64_t deadline = serverwait::NowMs() + kAnswerBoundMs;
+  while (true) {
+    const int left = PQflush(pg);
+    if (left <= 0) return left == 0;
+    const int fd = PQsocket(pg);
+    if (fd < 0) return false;
+    if (serverwait::Until(fd, POLLIN | POLLOUT, deadline) != serverwait::Outcome::Ready) {
+      ::shutdown(fd, SHUT_RDWR);
+      return false;
+    }
+    if (PQconsumeInput(pg) == 0) return false;
+  }
+}
+
+PGresult* Answer(PGconn* pg, bool sent) {
+  if (!sent) return nullptr;
+  PGresult* kept = nullptr;
+  while (PGresult* r = NextResult(pg)) {
+    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+      PQclear(r);
+    } else {
+      PQclear(kept);
+      kept = r;
+    }
+  }
+  return kept;
+}
+
+PGresult* Exec(PGconn* pg, const char* sql) { return Answer(pg, PQsendQuery(pg, sql) == 1); }
+
 PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat) {
   return Answer(pg, PQsendQueryParams(pg, sql, n, nullptr, values, nullptr, nullptr, resultFormat) == 1);
 }
@@ -832,22 +871,26 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
     t.handles.erase(state.handleId);
     return Success;
   }
+  if (int st = UnansweredLoss(*h); st != Success) return st;
   if (callshape::NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
   if (int st = Revive(*h); st != Success) return st;
   Work call{{*h, state, block, data, dataLength, key}};
-  switch (op) {
-    case BtrOp::Insert:
-    case BtrOp::Update:
-    case BtrOp::Delete:
-      if (h->inTransaction && h->transactionLost != 0) return h->transactionLost;
-      return op == BtrOp::Insert ? call.Insert() : op == BtrOp::Update ? call.Update() : call.Delete();
-    case BtrOp::Stat: return call.Stat();
-    case BtrOp::BeginTransaction:
-    case BtrOp::EndTransaction:
-    case BtrOp::AbortTransaction: return call.Transaction(op);
-    case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
-    default: return call.Read(op, lock);
-  }
+  const auto work = [&] {
+    switch (op) {
+      case BtrOp::Insert:
+      case BtrOp::Update:
+      case BtrOp::Delete:
+        if (h->inTransaction && h->transactionLost != 0) return h->transactionLost;
+        return op == BtrOp::Insert ? call.Insert() : op == BtrOp::Update ? call.Update() : call.Delete();
+      case BtrOp::Stat: return call.Stat();
+      case BtrOp::BeginTransaction:
+      case BtrOp::EndTransaction:
+      case BtrOp::AbortTransaction: return call.Transaction(op);
+      case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
+      default: return call.Read(op, lock);
+    }
+  };
+  return Answered(*h, work());
 }
 
 int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block, std::span<std::uint8_t> data,
@@ -856,9 +899,10 @@ int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSiz
   const BlockState state = ReadBlock(block);
   Handle* h = FindHandle(TheTable(), state);
   if (!h) return FileNotOpen;
+  if (int st = UnansweredLoss(*h); st != Success) return st;
   if (int st = Revive(*h); st != Success) return st;
   Work call{{*h, state, block, data, dataLength, key}};
-  return call.ReadBatch(operation, lastKey, count, atEnd);
+  return Answered(*h, call.ReadBatch(operation, lastKey, count, atEnd));
 }
 
 void Reset() {

@@ -52,9 +52,25 @@ std::optional<std::string> FileName(std::string_view pathOrName);
 
 // A round trip made to the server (ServerExchanges counts them).
 void Exchanged();
-// libpq's PQexecParams, its answer waited for in slices (serverwait): its
-// last result, or the first error; null when nothing could be sent.
+// Waits for the answer to what was sent on `pg`, in slices (serverwait) and
+// never past the statement's bound and a margin (40 s) on the wait clock:
+// one that has not come by then, a wait the hook gave up, or a socket that
+// cannot be waited on end the connection, and libpq then answers with its
+// loss, as for any connection lost.
+void AwaitAnswer(PGconn* pg);
+// libpq's PQgetResult, waited for as above.
+PGresult* NextResult(PGconn* pg);
+// What PQexec answers once the statement sent on `pg` (`sent`: it could be)
+// is done, waited for as above: its last result, or the first error; null
+// when nothing could be sent. Not for COPY, whose first result is the one.
+PGresult* Answer(PGconn* pg, bool sent);
+// libpq's PQexec and PQexecParams, waited for as above.
+PGresult* Exec(PGconn* pg, const char* sql);
 PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat);
+// On a connection in nonblocking mode: waits until what libpq holds for the
+// server has gone, as above; false when it could not (the connection is
+// then given up).
+bool Flushed(PGconn* pg);
 
 // The engine's status for a failed statement (20 when the connection is gone).
 int StatusOf(PGconn* pg, const PGresult* result);
