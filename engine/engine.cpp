@@ -1,3 +1,7 @@
+// The record engine's calls (engine.h): the local record files, each a
+// SQLite database with its record locks in a lock file beside it, and the
+// dispatch of every call on a server handle to server.cpp; BTRCALL and
+// BTRBATCH, the C forms (btrcall.h), on top.
 #include "engine/engine.h"
 
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 #include "engine/btrcall.h"
 #include "engine/callshape.h"
 #include "engine/server.h"
+#include "engine/serverconnect.h"
 #include "engine/serverwait.h"
 #include "engine/storage.h"
 #include "platform/base/pathmap.h"

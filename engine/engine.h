@@ -32,24 +32,24 @@
 // this header says holds on both homes, word for word, except where a
 // paragraph says "On the server".
 //
-// On the server, Open answers 12 also when the database holds no catalog,
-// 161 when the server takes no more connections (all its connection slots,
-// or all those of its role, are taken), and 20 (as when the record manager
-// is not started) when the server cannot be reached or refuses the
-// connection, its role, its password or its database. The cause of every
-// failure to connect (libpq's message, never a password) goes to the
-// user's journal (syslog(3), facility user) and to standard error. In the
-// journal it is tagged with the program's name: the name it was started
-// under without the ".EXE" of an installed program ("BRQV0100", found by
-// journalctl -t BRQV0100; the admin tool's "brqadmin"), the same name the
-// server's views and the admin tool's list of locks give the program. 94 when the role may not read the catalog, 11 only for
-// a path that does not map, and the local causes of 30 (a file that is not
-// ours) do not arise. A server on the network is reached over TLS with its
-// certificate checked against the root certificate (sslmode verify-full)
-// unless the setting or PGSSLMODE names another mode; a setting that names
-// a service takes the mode of its service entry (libpq's: write verify-full
-// there). A server's own socket needs no TLS. Files are made on the server
-// by the admin tool, never by Open.
+// On the server, Open answers 12 also when the database holds no catalog, 161
+// when the server takes no more connections (all its connection slots, or all
+// those of its role, are taken), and 20 (as when the record manager is not
+// started) when the server cannot be reached or refuses the connection, its
+// role, its password or its database. The cause of every failure to connect
+// (libpq's message, never a password) goes to the user's journal (syslog(3),
+// facility user) and to standard error. In the journal it is tagged with the
+// program's name: the name it was started under without the ".EXE" of an
+// installed program ("BRQV0100", found by journalctl -t BRQV0100; the admin
+// tool's "brqadmin"), the same name the server's views and the admin tool's
+// list of locks give the program. 94 when the role may not read the catalog,
+// 11 only for a path that does not map, and the local causes of 30 (a file
+// that is not ours) do not arise. A server on the network is reached over TLS
+// with its certificate checked against the root certificate (sslmode
+// verify-full) unless the setting or PGSSLMODE names another mode; a setting
+// that names a service takes the mode of its service entry (libpq's: write
+// verify-full there). A server's own socket needs no TLS. Files are made on
+// the server by the admin tool, never by Open.
 //
 // On the server every failure is known where it happens, and no call answers
 // 0 for work the server did not keep. A connection lost in any way (ended by
@@ -292,10 +292,12 @@ std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositi
 // once a batch that goes on from the one before it (from the key of its last
 // record, with the same last key) is given and records follow, the next
 // batch is asked for at once, outside a transaction, and read while the
-// walk works through this one; the walk's next batch takes it, so it is as
-// the records stood a little before that call. Any other call on the handle
-// first drops it unread. A batch that fails changes nothing, as any call.
-// It may hold fewer records than asked for and still not be the last.
+// walk works through this one; the walk's next batch takes it, so it holds
+// the records as they stood when it was sent, as the batch before was given:
+// that may be long before the call that takes it (minutes, where the program
+// showed a box during the walk). Any other call on the handle first drops it
+// unread. A batch that fails changes nothing, as any call. It may hold fewer
+// records than asked for and still not be the last.
 std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                              std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                              std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
@@ -352,14 +354,15 @@ void SetHostLookup(HostLookup lookup);
 // waits) is refused with 1 and changes nothing.
 // Threads. The slices are those of the thread whose call waits for the
 // server, and the hook is called on that thread. A call from another thread
-// while a call is under way waits on the engine's lock, blocked in the
-// system and not in slices, until that call returns: on the server through
-// all of its waits (each up to the connect bound of 10 s, an answer's
-// 40 s, or the 2 s of a lock whose holder has ended), on the local disk as
-// long as the call takes (a write that waits for another writer: up to the
-// busy timeout); the hook hears nothing of that wait and cannot give it up. Once it holds the lock, its own waits for the server go in
-// slices as above. The programs call the engine from one thread, their
-// window's, whose hook lets the window's events through.
+// while a call is under way waits on the engine's lock, blocked in the system
+// and not in slices, until that call returns: on the server through all of
+// its waits (each up to the connect bound of 10 s, an answer's 40 s, or the
+// 2 s of a lock whose holder has ended), on the local disk as long as the call
+// takes (a write that waits for another writer: up to the busy timeout); the
+// hook hears nothing of that wait and cannot give it up. Once it holds the
+// lock, its own waits for the server go in slices as above. The programs call
+// the engine from one thread, their window's, whose hook lets the window's
+// events through.
 // `steadyMs` is the clock the waits' bounds are measured with (the connect
 // bound of 10 s, an answer's 40 s, and the remembered failure below); null:
 // the system's steady clock. Without a hook, the waits are the same and

@@ -30,7 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/server.h"
+#include "engine/engine.h"
+#include "engine/serverlink.h"
 #include "engine/serverwait.h"
 
 namespace brq::server {

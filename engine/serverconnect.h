@@ -7,7 +7,6 @@
 // outside engine/.
 #include <libpq-fe.h>
 
-#include <chrono>
 #include <string>
 
 namespace brq::server {
@@ -23,8 +22,6 @@ std::string Setting();
 // libpq's message (never a password) in `error`, which also goes to the
 // user's journal (engine.h).
 int Connect(const std::string& setting, PGconn*& pg, std::string& error);
-// The bound of a statement on the server (every session's statement_timeout).
-inline constexpr std::chrono::seconds kStatementBound{30};
 // The busy timeout of the connections made from now on (their lock_timeout).
 void SetBusyTimeout(int milliseconds);
 

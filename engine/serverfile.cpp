@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/server.h"
+#include "engine/serverconnect.h"
 
 namespace brq::server {
 
