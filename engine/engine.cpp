@@ -1,3 +1,7 @@
+// The record engine's calls (engine.h): the local record files, each a
+// SQLite database with its record locks in a lock file beside it, and the
+// dispatch of every call on a server handle to server.cpp; BTRCALL and
+// BTRBATCH, the C forms (btrcall.h), on top.
 #include "engine/engine.h"
 
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 #include "engine/btrcall.h"
 #include "engine/callshape.h"
 #include "engine/server.h"
+#include "engine/serverconnect.h"
 #include "engine/serverwait.h"
 #include "engine/storage.h"
 #include "platform/base/pathmap.h"
@@ -587,11 +592,14 @@ std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t,
   return static_cast<std::int16_t>(OpenLocked(e, realPath, readOnly, positionBlock));
 }
 
-void SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
+std::int16_t SetEngineBusyTimeout(std::chrono::milliseconds timeout) {
+  const serverwait::Call under;
+  if (under.Refused()) return InvalidOperation;
   Engine& e = TheEngine();
   std::lock_guard guard(e.mutex);
   e.busyTimeoutMs = static_cast<int>(timeout.count());
   server::SetBusyTimeout(e.busyTimeoutMs);
+  return Success;
 }
 
 }  // namespace brq

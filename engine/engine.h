@@ -20,54 +20,63 @@
 // installation names it in the environment variable BRQ_RECORD_SERVER, a
 // libpq connection string ("host=srv dbname=brq user=brq sslmode=verify-full")
 // or "service=NAME" from the libpq service file; passwords only through
-// libpq's own means (password file, service file, peer or certificate). It
-// is read when the program first calls the engine; unset or empty, every
-// file is a local SQLite file as above. With it, every Open finds its file in
-// the server's catalog under the logical path normalised as the mapping
-// does, from the drive letter on ("/D/DAT/BRQ/BRQ-DATA.BTR", whatever the
-// drive root), and each handle is a connection of its own. Everything this
-// header says holds on both homes, word for word, except where a paragraph
-// says "On the server".
+// libpq's own means (password file, service file, peer or certificate). A
+// connect_timeout there (or in the service entry) replaces the connect bound
+// of 10 s below; 0, a negative number or an empty one, which libpq takes for
+// no bound, leave it at 10 s: the setting may choose another bound, never
+// none. It is read when the program first calls the engine; unset or empty,
+// every file is a local SQLite file as above. With it, every Open finds its
+// file in the server's catalog under the logical path normalised as the
+// mapping does, from the drive letter on ("/D/DAT/BRQ/BRQ-DATA.BTR", whatever
+// the drive root), and each handle is a connection of its own. Everything
+// this header says holds on both homes, word for word, except where a
+// paragraph says "On the server".
 //
-// On the server, Open answers 12 also when the database holds no catalog,
-// 161 when the server takes no more connections (all its connection slots,
-// or all those of its role, are taken), and 20 (as when the record manager
-// is not started) when the server cannot be reached or refuses the
-// connection, its role, its password or its database. The cause of every
-// failure to connect (libpq's message, never a password) goes to the
-// user's journal (syslog(3), facility user) and to standard error. In the
-// journal it is tagged with the program's name: the name it was started
-// under without the ".EXE" of an installed program ("BRQV0100", found by
-// journalctl -t BRQV0100; the admin tool's "brqadmin"), the same name the
-// server's views and the admin tool's list of locks give the program. 94 when the role may not read the catalog, 11 only for
-// a path that does not map, and the local causes of 30 (a file that is not
-// ours) do not arise. A server on the network is reached over TLS with its
-// certificate checked against the root certificate (sslmode verify-full)
-// unless the setting or PGSSLMODE names another mode; a setting that names
-// a service takes the mode of its service entry (libpq's: write verify-full
-// there). A server's own socket needs no TLS. Files are made on the server
-// by the admin tool, never by Open.
+// On the server, Open answers 12 also when the database holds no catalog, 161
+// when the server takes no more connections (all its connection slots, or all
+// those of its role, are taken), and 20 (as when the record manager is not
+// started) when the server cannot be reached or refuses the connection, its
+// role, its password or its database. The cause of every failure to connect
+// (libpq's message, never a password) goes to the user's journal (syslog(3),
+// facility user) and to standard error. In the journal it is tagged with the
+// program's name: the name it was started under without the ".EXE" of an
+// installed program ("BRQV0100", found by journalctl -t BRQV0100; the admin
+// tool's "brqadmin"), the same name the server's views and the admin tool's
+// list of locks give the program. 94 when the role may not read the catalog,
+// 11 only for a path that does not map, and the local causes of 30 (a file
+// that is not ours) do not arise. A server on the network is reached over TLS
+// with its certificate checked against the root certificate (sslmode
+// verify-full) unless the setting or PGSSLMODE names another mode; a setting
+// that names a service takes the mode of its service entry (libpq's: write
+// verify-full there). A server's own socket needs no TLS. Files are made on
+// the server by the admin tool, never by Open.
 //
-// On the server every failure is known where it happens, and no call
-// answers 0 for work the server did not keep. A connection lost in any way
-// (ended by the server, the server stopped or crashed, the network) answers
-// 20 at the next call: the session's locks went with it, and an open
-// transaction is undone (its writes and End answer 20, Abort 0); the handle
-// connects again on its next call. A 20 from a write or from End may come
-// after the server committed the work (the answer was lost, not the work):
-// a program that must know reads the record again. No call waits past
-// bounded time-outs (connecting 10 s, a statement 30 s), so a server gone
-// away gives 20, never a hang. A transaction left idle for 60 s is ended by
-// the server as a lost connection, and its locks go with it. The server
-// probes a quiet workstation after 15 s and ends a connection whose probes
-// (three, 5 s apart) or data go unanswered for 30 s, so the locks of a
-// workstation that lost its power or its network go within about 35 s.
-// Once a handle has made a call of a kind, each further one is a single
-// round trip to the server: a read, a locked read (also of another record
-// while one is held, whose lock goes back in the same round trip), an
-// insert, an unlock, and the update or delete of the record the handle holds
-// locked outside a transaction with the release of its lock
-// (ServerExchanges counts them).
+// On the server every failure is known where it happens, and no call answers
+// 0 for work the server did not keep. A connection lost in any way (ended by
+// the server, the server stopped or crashed, the network) answers 20, once:
+// at the call that finds it lost, or, where that call answers otherwise (it
+// found the loss dropping a batch read ahead before its own work), at the
+// next call, before it connects again; Close of such a handle answers 0 and
+// frees it. The session's locks went with it, and an open transaction is
+// undone (its writes and End answer 20, Abort 0); the handle connects again
+// on its next call. A 20 from a write or from End may come after the server
+// committed the work (the answer was lost, not the work): a program that must
+// know reads the record again. No call waits past bounded time-outs
+// (connecting 10 s, a statement 30 s), so a server gone away gives 20, never
+// a hang: every answer is waited for at most 40 s (the statement's bound and
+// a margin), also where the server's process for the session has stopped
+// while its machine still answers (the statement's bound then never runs out
+// on the server), and one that has not come by then is given up as a wait the
+// hook gave up (below), answering 20. A transaction left idle for 60 s is
+// ended by the server as a lost connection, and its locks go with it. The
+// server probes a quiet workstation after 15 s and ends a connection whose
+// probes (three, 5 s apart) or data go unanswered for 30 s, so the locks of a
+// workstation that lost its power or its network go within about 35 s. Once a
+// handle has made a call of a kind, each further one is a single round trip
+// to the server: a read, a locked read (also of another record while one is
+// held, whose lock goes back in the same round trip), an insert, an unlock,
+// and the update or delete of the record the handle holds locked outside a
+// transaction with the release of its lock (ServerExchanges counts them).
 //
 // Open (0): the key buffer holds the file's logical path in Windows-1252,
 // for example "D:\BRQDAT \BRQ\BRQ-DATA.BTR": the bytes up to the first NUL or
@@ -283,10 +292,12 @@ std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositi
 // once a batch that goes on from the one before it (from the key of its last
 // record, with the same last key) is given and records follow, the next
 // batch is asked for at once, outside a transaction, and read while the
-// walk works through this one; the walk's next batch takes it, so it is as
-// the records stood a little before that call. Any other call on the handle
-// first drops it unread. A batch that fails changes nothing, as any call.
-// It may hold fewer records than asked for and still not be the last.
+// walk works through this one; the walk's next batch takes it, so it holds
+// the records as they stood when it was sent, as the batch before was given:
+// that may be long before the call that takes it (minutes, where the program
+// showed a box during the walk). Any other call on the handle first drops it
+// unread. A batch that fails changes nothing, as any call. It may hold fewer
+// records than asked for and still not be the last.
 std::int16_t EngineReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                              std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                              std::span<std::uint8_t> keyBuffer, const std::optional<std::span<const std::uint8_t>>& lastKey,
@@ -297,8 +308,9 @@ std::int16_t EngineOpenPath(const std::string& realPath, std::span<std::uint8_t,
                             bool readOnly = false);
 
 // How long a write waits for another writer of the same file before it gives
-// 85. Applies to files opened afterwards; 2 s unless changed.
-void SetEngineBusyTimeout(std::chrono::milliseconds timeout);
+// 85. Applies to files opened afterwards; 2 s unless changed. 0, or 1 when
+// called from the wait hook (below), which changes nothing.
+std::int16_t SetEngineBusyTimeout(std::chrono::milliseconds timeout);
 
 // The record server in force: BRQ_RECORD_SERVER as read at the first call,
 // or what SetRecordServer gave; "" for the local files.
@@ -342,18 +354,19 @@ void SetHostLookup(HostLookup lookup);
 // waits) is refused with 1 and changes nothing.
 // Threads. The slices are those of the thread whose call waits for the
 // server, and the hook is called on that thread. A call from another thread
-// while a call is under way waits on the engine's lock, blocked in the
-// system and not in slices, until that call returns: on the server through
-// all of its waits (each up to the connect bound of 10 s, a statement's
-// 30 s, or the 2 s of a lock whose holder has ended), on the local disk as
-// long as the call takes (a write that waits for another writer: up to the
-// busy timeout); the hook hears nothing of that wait and cannot give it up. Once it holds the lock, its own waits for the server go in
-// slices as above. The programs call the engine from one thread, their
-// window's, whose hook lets the window's events through.
+// while a call is under way waits on the engine's lock, blocked in the system
+// and not in slices, until that call returns: on the server through all of
+// its waits (each up to the connect bound of 10 s, an answer's 40 s, or the
+// 2 s of a lock whose holder has ended), on the local disk as long as the call
+// takes (a write that waits for another writer: up to the busy timeout); the
+// hook hears nothing of that wait and cannot give it up. Once it holds the
+// lock, its own waits for the server go in slices as above. The programs call
+// the engine from one thread, their window's, whose hook lets the window's
+// events through.
 // `steadyMs` is the clock the waits' bounds are measured with (the connect
-// bound of 10 s, and the remembered failure below); null: the system's
-// steady clock. Without a hook, the waits are the same and nobody hears of
-// them.
+// bound of 10 s, an answer's 40 s, and the remembered failure below); null:
+// the system's steady clock. Without a hook, the waits are the same and
+// nobody hears of them.
 // A server that did not answer within the connect bound is remembered as
 // such for 60 s by the user's programs that name it by the same setting (a
 // file of the user's own in the user's runtime folder, XDG_RUNTIME_DIR):

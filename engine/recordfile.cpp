@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/serverfile.h"
 #include "engine/server.h"
+#include "engine/serverconnect.h"
 #include "engine/storage.h"
 #include "engine/vfs.h"
 #include "platform/base/cp1252.h"

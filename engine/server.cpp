@@ -29,7 +29,6 @@
 // processes do.
 #include "engine/server.h"
 
-#include <endian.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,6 +46,7 @@
 
 #include "engine/callshape.h"
 #include "engine/recordfile.h"
+#include "engine/serverconnect.h"
 #include "engine/serverwait.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/pathmap.h"
@@ -63,9 +63,6 @@ using callshape::WriteBlock;
 // Btrieve's "record manager inactive": the server cannot be reached, or the
 // connection was lost. Open answers it as the engine not started.
 constexpr int kServerGone = ServerGone;
-
-// Every round trip to the server (ServerExchanges).
-std::atomic<std::uint64_t> exchanges{0};
 
 // The first eight are the seeks (callshape::Seek), then the same eight again
 // each taking the lock of what it finds (Work::Read).
@@ -205,6 +202,7 @@ struct Handle {
   bool duplicates = false;
   bool readOnly = false;
   bool lost = false;                     // the connection went; the next call connects again
+  bool lossUnanswered = false;           // ... and no call has answered 20 for it yet
   bool inTransaction = false;
   int transactionLost = 0;               // the server ended the open transaction with this status
   callshape::LockBook locks;
@@ -251,41 +249,8 @@ std::string IntArray(const std::vector<std::int64_t>& values) {
   return out + "}";
 }
 
-// Waiting for an answer: in slices (serverwait), never blocked in libpq.
-// A wait that is given up, or a socket that cannot be waited on, ends the
-// connection: libpq then answers with its loss, as for any connection lost.
-void AwaitAnswer(PGconn* pg) {
-  while (PQisBusy(pg)) {
-    const int fd = PQsocket(pg);
-    if (fd < 0) return;
-    if (serverwait::Until(fd, POLLIN) != serverwait::Outcome::Ready) ::shutdown(fd, SHUT_RDWR);
-    if (PQconsumeInput(pg) == 0) return;
-  }
-}
-
-// What PQexec answers once the statement sent on `pg` is done, waited for
-// as above: its last result, or the first error (null when nothing could
-// be sent).
-PGresult* Answer(PGconn* pg, bool sent) {
-  if (!sent) return nullptr;
-  PGresult* kept = nullptr;
-  while (true) {
-    AwaitAnswer(pg);
-    PGresult* r = PQgetResult(pg);
-    if (!r) break;
-    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-      PQclear(r);
-    } else {
-      PQclear(kept);
-      kept = r;
-    }
-  }
-  return kept;
-}
-
-// libpq's PQexec, PQexecPrepared and PQprepare, waited for in slices (and
-// PQexecParams: ExecParams, server.h).
-PGresult* Exec(PGconn* pg, const char* sql) { return Answer(pg, PQsendQuery(pg, sql) == 1); }
+// libpq's PQexecPrepared and PQprepare, waited for in slices (and PQexec,
+// PQexecParams: Exec, ExecParams, server.h).
 PGresult* ExecPrepared(PGconn* pg, const char* name, int n, const char* const* values, const int* lengths,
                        const int* formats) {
   return Answer(pg, PQsendQueryPrepared(pg, name, n, values, lengths, formats, 1) == 1);
@@ -300,6 +265,7 @@ std::string StmtName(Stmt s) { return "b" + std::to_string(s); }
 // the next call connects again.
 void LoseConnection(Handle& h) {
   h.lost = true;
+  h.lossUnanswered = true;
   h.ahead.sent = false;
   h.locks.Forget();
   if (h.inTransaction && h.transactionLost == 0) h.transactionLost = kServerGone;
@@ -414,6 +380,23 @@ int Revive(Handle& h) {
   h.prepared = 0;
   h.lost = false;
   return Success;
+}
+
+// A loss is answered with 20 once, by the call that finds it or, where that
+// call answered something else (a batch sent ahead and dropped unread before
+// the call's own work, a rollback after a refused statement, the release of
+// a lock after a read), by the next call, before it connects again: until
+// then the program believes it holds locks that the server has dropped.
+int UnansweredLoss(Handle& h) {
+  if (!h.lossUnanswered) return Success;
+  h.lossUnanswered = false;
+  return kServerGone;
+}
+
+// What a call answers: a 20 has answered the loss.
+int Answered(Handle& h, int status) {
+  if (status == kServerGone) h.lossUnanswered = false;
+  return status;
 }
 
 int DropLocks(Handle& h, const std::vector<std::int64_t>& recs) {
@@ -788,30 +771,6 @@ std::optional<std::string> FileName(std::string_view given) {
   return NameOfLogical(logical);
 }
 
-void Exchanged() { exchanges.fetch_add(1, std::memory_order_relaxed); }
-
-PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat) {
-  return Answer(pg, PQsendQueryParams(pg, sql, n, nullptr, values, nullptr, nullptr, resultFormat) == 1);
-}
-
-int StatusOf(PGconn* pg, const PGresult* r) {
-  if (!r || PQstatus(pg) == CONNECTION_BAD) return kServerGone;
-  const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-  // libpq's own failure, no answer of the server: the connection cannot go on.
-  if (!state) return kServerGone;
-  // After a FATAL error the server ends the session.
-  const char* severity = PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED);
-  if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0)) return kServerGone;
-  const std::string_view s(state);
-  if (s == "23505") return DuplicateKey;
-  if (s == "55P03" || s == "40P01" || s == "40001" || s == "57014") return FileLocked;
-  if (s == "53100") return DiskFull;
-  if (s == "42501") return PermissionError;
-  if (s == "25006") return AccessDenied;
-  if (s.starts_with("08") || s.starts_with("57P")) return kServerGone;
-  return IoError;
-}
-
 int Open(std::string_view logical, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
   const auto name = NameOfLogical(logical);
   if (!name) return InvalidFileName;
@@ -836,22 +795,26 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
     t.handles.erase(state.handleId);
     return Success;
   }
+  if (int st = UnansweredLoss(*h); st != Success) return st;
   if (callshape::NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
   if (int st = Revive(*h); st != Success) return st;
   Work call{{*h, state, block, data, dataLength, key}};
-  switch (op) {
-    case BtrOp::Insert:
-    case BtrOp::Update:
-    case BtrOp::Delete:
-      if (h->inTransaction && h->transactionLost != 0) return h->transactionLost;
-      return op == BtrOp::Insert ? call.Insert() : op == BtrOp::Update ? call.Update() : call.Delete();
-    case BtrOp::Stat: return call.Stat();
-    case BtrOp::BeginTransaction:
-    case BtrOp::EndTransaction:
-    case BtrOp::AbortTransaction: return call.Transaction(op);
-    case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
-    default: return call.Read(op, lock);
-  }
+  const auto work = [&] {
+    switch (op) {
+      case BtrOp::Insert:
+      case BtrOp::Update:
+      case BtrOp::Delete:
+        if (h->inTransaction && h->transactionLost != 0) return h->transactionLost;
+        return op == BtrOp::Insert ? call.Insert() : op == BtrOp::Update ? call.Update() : call.Delete();
+      case BtrOp::Stat: return call.Stat();
+      case BtrOp::BeginTransaction:
+      case BtrOp::EndTransaction:
+      case BtrOp::AbortTransaction: return call.Transaction(op);
+      case BtrOp::Unlock: return callshape::SetSingleLock(*h, 0);
+      default: return call.Read(op, lock);
+    }
+  };
+  return Answered(*h, work());
 }
 
 int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> block, std::span<std::uint8_t> data,
@@ -860,9 +823,10 @@ int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSiz
   const BlockState state = ReadBlock(block);
   Handle* h = FindHandle(TheTable(), state);
   if (!h) return FileNotOpen;
+  if (int st = UnansweredLoss(*h); st != Success) return st;
   if (int st = Revive(*h); st != Success) return st;
   Work call{{*h, state, block, data, dataLength, key}};
-  return call.ReadBatch(operation, lastKey, count, atEnd);
+  return Answered(*h, call.ReadBatch(operation, lastKey, count, atEnd));
 }
 
 void Reset() {
@@ -886,9 +850,3 @@ void ForgetAfterFork() {
 }
 
 }  // namespace brq::server
-
-namespace brq {
-
-std::uint64_t ServerExchanges() { return server::exchanges.load(std::memory_order_relaxed); }
-
-}  // namespace brq

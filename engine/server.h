@@ -3,21 +3,17 @@
 // reached through libpq, chosen by the installation's setting (engine.h).
 // The engine calls in here under its own lock; the whole-file routines
 // (recordfile.h) use the catalog and the connections. How a connection is
-// made is serverconnect.h's. Not for use outside engine/.
-#include <endian.h>
-#include <libpq-fe.h>
-
+// made is serverconnect.h's, what goes over one serverlink.h's. Not for use
+// outside engine/.
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/serverconnect.h"
+#include "engine/serverlink.h"
 
 namespace brq::server {
 
@@ -49,49 +45,6 @@ std::optional<std::string> NameOfLogical(std::string_view logical);
 // has not, or a name no logical path gives (LogicalPathOf: "/D/../X.BTR",
 // "/d/X.BTR").
 std::optional<std::string> FileName(std::string_view pathOrName);
-
-// A round trip made to the server (ServerExchanges counts them).
-void Exchanged();
-// libpq's PQexecParams, its answer waited for in slices (serverwait): its
-// last result, or the first error; null when nothing could be sent.
-PGresult* ExecParams(PGconn* pg, const char* sql, int n, const char* const* values, int resultFormat);
-
-// The engine's status for a failed statement (20 when the connection is gone).
-int StatusOf(PGconn* pg, const PGresult* result);
-
-// An answer of the server, owned. Its values come as the statement asked:
-// in binary (BinaryInt: a bigint, BinaryBool) or as text (TextInt, Text).
-class Result {
- public:
-  Result() = default;
-  explicit Result(PGresult* r) : r_(r) {}
-  ~Result() { PQclear(r_); }
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
-  void Reset(PGresult* r) {
-    PQclear(r_);
-    r_ = r;
-  }
-  PGresult* get() const { return r_; }
-  bool Ok() const { return PQresultStatus(r_) == PGRES_TUPLES_OK || PQresultStatus(r_) == PGRES_COMMAND_OK; }
-  int Rows() const { return PQntuples(r_); }
-  int Columns() const { return PQnfields(r_); }
-  bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
-  std::int64_t BinaryInt(int row, int col) const {
-    std::uint64_t v = 0;
-    std::memcpy(&v, PQgetvalue(r_, row, col), sizeof v);
-    return static_cast<std::int64_t>(be64toh(v));
-  }
-  bool BinaryBool(int row, int col) const { return PQgetvalue(r_, row, col)[0] != 0; }
-  long long TextInt(int row, int col) const { return std::atoll(PQgetvalue(r_, row, col)); }
-  std::string Text(int row, int col) const { return PQgetvalue(r_, row, col); }
-  std::string_view Bytes(int row, int col) const {
-    return {PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))};
-  }
-
- private:
-  PGresult* r_ = nullptr;
-};
 
 // The catalog of the files on a server (see server.cpp for the schema).
 inline constexpr const char* kCatalogTable = "brq_file";

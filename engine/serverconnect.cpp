@@ -24,12 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "engine/server.h"
+#include "engine/engine.h"
+#include "engine/serverlink.h"
 #include "engine/serverwait.h"
 
 namespace brq::server {
@@ -67,11 +69,15 @@ enum class Connecting { Made, Failed, NoAnswer, GivenUp };
 // unless the setting says otherwise (connect_timeout).
 constexpr int kConnectSeconds = 10;
 
-// The bound of connecting a connect_timeout gives, as libpq reads it: 0
-// none, at least 2 seconds.
+// The bound of connecting a connect_timeout gives, as libpq reads it (at
+// least 2 seconds). The setting may choose another bound, never none: what
+// libpq takes for none (0, a negative number, nothing) is the engine's own.
 int ConnectSeconds(const char* connectTimeout) {
-  const int given = std::atoi(connectTimeout);
-  return given <= 0 ? 0 : std::max(given, 2);
+  char* end = nullptr;
+  errno = 0;
+  const long given = std::strtol(connectTimeout, &end, 10);
+  if (end == connectTimeout || errno == ERANGE || given <= 0) return kConnectSeconds;
+  return static_cast<int>(std::clamp<long>(given, 2, std::numeric_limits<int>::max() / 1000));
 }
 
 // What connecting needs to know of the setting, as libpq reads it.
@@ -165,7 +171,7 @@ struct HostLookupState {
 // it would have after its own lookup: `hosts` the name once for each (it
 // still checks the certificate and finds the password under it), `addrs`
 // the addresses. Made (with both empty) when there is nothing to look up.
-Connecting LookUpHost(const std::string& host, std::optional<std::int64_t> deadline, int seconds, std::string& hosts,
+Connecting LookUpHost(const std::string& host, std::int64_t deadline, int seconds, std::string& hosts,
                       std::string& addrs, std::string& error) {
   if (host.empty()) return Connecting::Made;
   auto state = std::make_shared<HostLookupState>();
@@ -205,14 +211,13 @@ Connecting LookUpHost(const std::string& host, std::optional<std::int64_t> deadl
 // included) on the wait clock, in slices (serverwait). Anything but Made
 // comes with a message in `error`.
 Connecting Completed(PGconn* pg, std::int64_t startMs, std::string& error) {
-  int seconds = 0;
+  int seconds = kConnectSeconds;
   PQconninfoOption* options = PQconninfo(pg);
   for (const PQconninfoOption* o = options; o && o->keyword; ++o) {
     if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = ConnectSeconds(o->val);
   }
   PQconninfoFree(options);
-  std::optional<std::int64_t> deadline;
-  if (seconds > 0) deadline = startMs + seconds * std::int64_t{1000};
+  const std::int64_t deadline = startMs + seconds * std::int64_t{1000};
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
   while (st != PGRES_POLLING_OK) {
     if (st == PGRES_POLLING_FAILED) {
@@ -252,11 +257,12 @@ std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms";
 // whether the database holds the file catalog (`catalog`, when given).
 bool ApplySessionSettings(PGconn* pg, bool* catalog) {
   const std::string lock = LockTimeout(busyTimeoutMs.load());
+  const std::string statement = std::to_string(kStatementBound.count()) + "s";
   const struct {
     const char* name;
     const char* value;
   } settings[] = {
-      {"statement_timeout", "30s"},
+      {"statement_timeout", statement.c_str()},
       {"lock_timeout", lock.c_str()},
       {"idle_in_transaction_session_timeout", "60s"},
       {"tcp_keepalives_idle", "15s"},
@@ -502,8 +508,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* c
   // One bound for all of it; the host's name is looked up first, without
   // holding the program.
   const std::int64_t startMs = serverwait::NowMs();
-  std::optional<std::int64_t> deadline;
-  if (says.seconds > 0) deadline = startMs + says.seconds * std::int64_t{1000};
+  const std::int64_t deadline = startMs + says.seconds * std::int64_t{1000};
   std::string hosts, addrs;
   const Connecting looked = LookUpHost(says.hostToLookUp, deadline, says.seconds, hosts, addrs, error);
   if (!addrs.empty()) {

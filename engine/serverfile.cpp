@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/server.h"
+#include "engine/serverconnect.h"
 
 namespace brq::server {
 
@@ -35,7 +36,7 @@ PGresult* Query(PGconn* pg, const char* sql, std::initializer_list<std::string> 
   const char* values[8] = {};
   int n = 0;
   for (const auto& p : params) values[n++] = p.c_str();
-  return PQexecParams(pg, sql, n, nullptr, values, nullptr, nullptr, binary ? 1 : 0);
+  return ExecParams(pg, sql, n, values, binary ? 1 : 0);
 }
 
 std::string Message(PGconn* pg, const std::string& what) {
@@ -93,7 +94,7 @@ bool OnFile(const std::string& path, std::string& error, Work&& work) {
 }
 
 bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
-  Result r(PQexec(pg, sql.c_str()));
+  Result r(server::Exec(pg, sql.c_str()));
   if (r.Ok()) return true;
   error = Message(pg, "record server");
   return false;
@@ -218,11 +219,11 @@ bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::st
   if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
       PQsetSingleRowMode(pg) != 1) {
     error = Message(pg, what);
-    while (PGresult* rest = PQgetResult(pg)) PQclear(rest);
+    while (PGresult* rest = NextResult(pg)) PQclear(rest);
     return false;
   }
   bool ok = true;
-  while (PGresult* got = PQgetResult(pg)) {
+  while (PGresult* got = NextResult(pg)) {
     Result r(got);
     if (PQresultStatus(got) == PGRES_SINGLE_TUPLE) {
       visit(r.Bytes(0, 0));
@@ -235,10 +236,17 @@ bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::st
 }
 
 // Rows for COPY ... FROM STDIN in PostgreSQL's binary form (k, data), sent
-// in pieces of about 256 KiB.
+// in pieces of about 256 KiB, each waited for in slices (the connection in
+// nonblocking mode meanwhile), as the answers are.
 class CopyIn {
  public:
-  explicit CopyIn(PGconn* pg) : pg_(pg) { buffer_.assign("PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0", 19); }
+  explicit CopyIn(PGconn* pg) : pg_(pg) {
+    buffer_.assign("PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0", 19);
+    PQsetnonblocking(pg_, 1);
+  }
+  ~CopyIn() { PQsetnonblocking(pg_, 0); }
+  CopyIn(const CopyIn&) = delete;
+  CopyIn& operator=(const CopyIn&) = delete;
   bool Put(std::string_view key, std::string_view data) {
     Append16(2);
     Append32(static_cast<std::uint32_t>(key.size()));
@@ -254,9 +262,10 @@ class CopyIn {
       Append16(0xFFFF);
       ok = Flush();
     }
-    const bool ended = PQputCopyEnd(pg_, ok ? nullptr : "stopped") == 1;
-    Result r(PQgetResult(pg_));
-    while (PGresult* rest = PQgetResult(pg_)) PQclear(rest);
+    const bool ended = PQputCopyEnd(pg_, ok ? nullptr : "stopped") == 1 && Flushed(pg_);
+    PQsetnonblocking(pg_, 0);
+    Result r(NextResult(pg_));
+    while (PGresult* rest = NextResult(pg_)) PQclear(rest);
     if (ok && ended && r.Ok()) return true;
     if (error.empty()) error = Message(pg_, what);
     return false;
@@ -264,7 +273,7 @@ class CopyIn {
 
  private:
   bool Flush() {
-    const bool sent = PQputCopyData(pg_, buffer_.data(), static_cast<int>(buffer_.size())) == 1;
+    const bool sent = PQputCopyData(pg_, buffer_.data(), static_cast<int>(buffer_.size())) == 1 && Flushed(pg_);
     buffer_.clear();
     return sent;
   }
@@ -343,7 +352,8 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
   if (fill) {
     // The records go in through COPY, in the order given (their ids follow
     // it), and are checked before anything is committed.
-    Result copy(PQexec(pg, ("COPY " + t + "(k, data) FROM STDIN (FORMAT binary)").c_str()));
+    const std::string copySql = "COPY " + t + "(k, data) FROM STDIN (FORMAT binary)";
+    Result copy(PQsendQuery(pg, copySql.c_str()) == 1 ? NextResult(pg) : nullptr);
     if (PQresultStatus(copy.get()) != PGRES_COPY_IN) {
       error = Message(pg, *name);
       return fail();
@@ -467,7 +477,7 @@ bool ListFiles(std::vector<std::string>& names, std::string& error) {
   if (!c.Open(error)) return false;
   if (!c.catalog()) return true;
   PGconn* pg = c.get();
-  Result r(PQexec(pg, "SELECT name FROM brq_file"));
+  Result r(server::Exec(pg, "SELECT name FROM brq_file"));
   if (!r.Ok()) {
     error = Message(pg, "record server");
     return false;

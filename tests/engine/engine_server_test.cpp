@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "engine/serverfile.h"
@@ -26,44 +27,6 @@ std::string Op(std::uint16_t op, const std::string& arg = "") {
   return "op " + std::to_string(op) + (arg.empty() ? "" : " " + arg);
 }
 std::string Write(std::uint16_t op, const std::string& record) { return "write " + std::to_string(op) + " " + record; }
-
-// Ends, from the server's side, the sessions of the program `pid` (its
-// connections name it), and waits until they are gone.
-void EndSessionsOf(const DriveTree& tree, pid_t pid) {
-  EXPECT_EQ(tree.server()->Exec(tree.database(),
-                                     "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
-                                     " WHERE application_name LIKE 'brq:" +
-                                         std::to_string(pid) + ":%'"),
-            "");
-}
-
-// A session of the server's superuser in the test's database, held open
-// across engine calls.
-class AdminSession {
- public:
-  explicit AdminSession(const DriveTree& tree)
-      : pg_(PQconnectdb(tree.server()->SocketSetting(tree.database()).c_str())) {
-    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
-  }
-  ~AdminSession() { PQfinish(pg_); }
-  AdminSession(const AdminSession&) = delete;
-  AdminSession& operator=(const AdminSession&) = delete;
-  // The first value `sql` answers ("" when none), or "error: " and why.
-  std::string Exec(const std::string& sql) {
-    PGresult* r = PQexec(pg_, sql.c_str());
-    std::string out;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
-      if (PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
-    } else if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-      out = std::string("error: ") + PQerrorMessage(pg_);
-    }
-    PQclear(r);
-    return out;
-  }
-
- private:
-  PGconn* pg_;
-};
 
 // A login role of the programs' kind (not a superuser) with the rights on
 // the files made so far; this process's engine works as it until the role
@@ -739,6 +702,108 @@ TEST(EngineServer, ALostConnectionAnswers20HoweverItWasLost) {
       EXPECT_EQ(a.Op(BtrOp::GetEqual + kLock, "AAAA"), 0) << "connected again";
       ASSERT_EQ(a.Plain(BtrOp::Unlock), 0);
     }
+  }
+}
+
+// A batch read ahead (EngineReadBatch) whose answer had not come when the
+// server ended the session: the handle's next call, whatever it is, finds
+// the loss as it takes that batch off the connection and answers 20, once
+// (the lock the handle held went with the session, and a second handle can
+// take it), and the call after it connects again; Close answers 0 and frees
+// the handle. The batch is kept from being answered by the server's own
+// lock queue: the test holds the record table, the walker's batch waits,
+// the test's second lock queues behind it, so that once the first is let
+// go the walker's batch is answered and the batch it then sends ahead
+// waits behind the second.
+struct HookWhileWaiting {
+  static inline std::function<void()> once;
+  static bool Heard(ServerWait state) {
+    if (state == ServerWait::Waiting && once) std::exchange(once, nullptr)();
+    return true;
+  }
+  explicit HookWhileWaiting(std::function<void()> work) {
+    once = std::move(work);
+    SetServerWaitHook(&Heard, std::chrono::milliseconds(15), nullptr);
+  }
+  ~HookWhileWaiting() {
+    SetServerWaitHook(nullptr, std::chrono::milliseconds(15), nullptr);
+    once = nullptr;
+  }
+  HookWhileWaiting(const HookWhileWaiting&) = delete;
+  HookWhileWaiting& operator=(const HookWhileWaiting&) = delete;
+};
+
+int Batch(Channel& c, std::string_view from, std::uint16_t count) {
+  c.SetKey(from);
+  std::uint32_t length = count * c.recordLength;
+  std::uint8_t atEnd = 0;
+  return BTRBATCH(BtrOp::GetGreater, c.block.data(), c.data.data(), &length, c.key.data(), c.keyLength, nullptr, 0,
+                  &count, &atEnd);
+}
+
+TEST(EngineServer, AConnectionLostWhileABatchIsReadAheadAnswers20AtTheNextCall) {
+  DriveTree tree(Home::Server);
+  const std::string path =
+      FileWith(tree, "AHEAD.BTR", {"K001 a", "K002 b", "K003 c", "K004 d", "K005 e", "K006 f", "K007 g", "K008 h"});
+  const auto before = AllRecords(path);
+  const BusyTimeoutFor patient(std::chrono::minutes(10));  // the walker waits on the test's locks, not its busy timeout
+  const struct {
+    const char* call;
+    std::function<int(Channel&)> next;
+    int answer;
+  } cases[] = {
+      {"a read", [](Channel& w) { return w.Op(BtrOp::GetEqual, "K001"); }, BtrStatus::ServerGone},
+      {"the update of the current record", [](Channel& w) { return w.Write(BtrOp::Update, "K004 edited"); },
+       BtrStatus::ServerGone},
+      {"unlock", [](Channel& w) { return w.Plain(BtrOp::Unlock); }, BtrStatus::ServerGone},
+      {"stat",
+       [](Channel& w) {
+         std::uint32_t length = kStatLength;
+         return BTRCALL(BtrOp::Stat, w.block.data(), w.data.data(), &length, w.key.data(), w.keyLength, 0);
+       },
+       BtrStatus::ServerGone},
+      {"begin", [](Channel& w) { return w.Plain(BtrOp::BeginTransaction); }, BtrStatus::ServerGone},
+      {"a batch elsewhere", [](Channel& w) { return Batch(w, "K006", 2); }, BtrStatus::ServerGone},
+      {"the walk's next batch", [](Channel& w) { return Batch(w, "K004", 2); }, BtrStatus::ServerGone},
+      {"close", [](Channel& w) { return w.Plain(BtrOp::Close); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    Channel walker;
+    ASSERT_EQ(walker.Open(DriveTree::Logical("AHEAD.BTR")), 0);
+    ASSERT_EQ(walker.Op(BtrOp::GetEqual + kLock, "K002"), 0);
+    ASSERT_EQ(Batch(walker, "", 2), 0);
+    AdminSession holder(tree), queued(tree);
+    const std::string table = holder.Exec("SELECT 'brq_rec_' || id FROM brq_file WHERE name = '/D/DAT/BRQ/AHEAD.BTR'");
+    const std::string lock = "LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE";
+    const std::string waiting = "SELECT count(*) FROM pg_locks WHERE relation = '" + table + "'::regclass AND NOT granted";
+    const std::string walkerWaiting = waiting + " AND pid IN " + SessionsOfThisProgram();
+    ASSERT_EQ(holder.Exec("BEGIN"), "");
+    ASSERT_EQ(holder.Exec(lock), "");
+    {
+      const HookWhileWaiting hook([&] {
+        // The walker's batch waits for the table; the second lock queues behind it.
+        EXPECT_TRUE(holder.AwaitValue(walkerWaiting, "1"));
+        queued.Send("BEGIN; " + lock);
+        EXPECT_TRUE(holder.AwaitValue(waiting, "2"));
+        EXPECT_EQ(holder.Exec("COMMIT"), "");
+      });
+      ASSERT_EQ(Batch(walker, "K002", 2), 0) << "the walk goes on: the next batch is sent ahead";
+    }
+    ASSERT_TRUE(holder.AwaitValue(walkerWaiting, "1")) << "the batch sent ahead waits, unanswered";
+    EndSessionsOf(tree, ::getpid());
+    queued.Finish();
+    ASSERT_EQ(queued.Exec("ROLLBACK"), "");
+
+    EXPECT_EQ(c.next(walker), c.answer);
+    EXPECT_EQ(AllRecords(path), before);
+    Channel other;
+    ASSERT_EQ(other.Open(DriveTree::Logical("AHEAD.BTR")), 0);
+    EXPECT_EQ(other.Op(BtrOp::GetEqual + kLock, "K002"), 0) << "the walker's lock went with its session";
+    ASSERT_EQ(other.Plain(BtrOp::Close), 0);
+    EXPECT_EQ(walker.Op(BtrOp::GetEqual, "K001"), c.answer == 0 ? BtrStatus::FileNotOpen : 0)
+        << "answered once; the call after it connects again";
+    if (c.answer != 0) EXPECT_EQ(walker.Plain(BtrOp::Close), 0);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the engine tests: a drive tree with record files (on the
 // local disk or on the record server), a channel on a file through BTRCALL,
-// and a second program to talk to.
+// a second program to talk to, and the server's side of its sessions.
 //
 // Tests on both homes are value-parameterised on `Home` (TEST_P on a fixture
 // of TestWithParam<Home>, instantiated with BRQ_ON_BOTH_HOMES); a DriveTree
@@ -153,6 +153,68 @@ struct Channel {
   }
   std::string Record() const { return std::string(data.begin(), data.begin() + recordLength); }
   std::string Key() const { return std::string(key.begin(), key.begin() + keyLength); }
+};
+
+// Ends, from the server's side, the sessions of the program `pid` (its
+// connections name it), and waits until they are gone.
+inline void EndSessionsOf(const DriveTree& tree, pid_t pid) {
+  EXPECT_EQ(tree.server()->Exec(tree.database(), "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
+                                                 " WHERE application_name LIKE 'brq:" +
+                                                     std::to_string(pid) + ":%'"),
+            "");
+}
+
+// The server processes of this program's sessions (its connections name
+// it), in SQL: "(SELECT pid ...)".
+inline std::string SessionsOfThisProgram() {
+  return "(SELECT pid FROM pg_stat_activity WHERE application_name LIKE 'brq:" + std::to_string(::getpid()) + ":%')";
+}
+
+// A session of the server's superuser in the test's database, held open
+// across engine calls.
+class AdminSession {
+ public:
+  explicit AdminSession(const DriveTree& tree)
+      : pg_(PQconnectdb(tree.server()->SocketSetting(tree.database()).c_str())) {
+    EXPECT_EQ(PQstatus(pg_), CONNECTION_OK) << PQerrorMessage(pg_);
+  }
+  ~AdminSession() { PQfinish(pg_); }
+  AdminSession(const AdminSession&) = delete;
+  AdminSession& operator=(const AdminSession&) = delete;
+  // The first value `sql` answers ("" when none), or "error: " and why.
+  std::string Exec(const std::string& sql) {
+    PGresult* r = PQexec(pg_, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+      if (PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
+    } else if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      out = std::string("error: ") + PQerrorMessage(pg_);
+    }
+    PQclear(r);
+    return out;
+  }
+  // Sends `sql` without waiting for its answer; Finish waits for it.
+  void Send(const std::string& sql) { EXPECT_EQ(PQsendQuery(pg_, sql.c_str()), 1) << PQerrorMessage(pg_); }
+  void Finish() {
+    while (PGresult* r = PQgetResult(pg_)) PQclear(r);
+  }
+  // Asks `sql` until it answers `value` (false when it has not within
+  // kHangBound): an event on the server, seen from here.
+  bool AwaitValue(const std::string& sql, const std::string& value) {
+    for (int waited = 0; waited < kHangBoundMs; waited += 10) {
+      if (Exec(sql) == value) return true;
+      ::poll(nullptr, 0, 10);
+    }
+    return false;
+  }
+  // The server process of this program's one session, "" when there is
+  // none or more than one.
+  std::string BackendOfThisProgram() {
+    return Exec("SELECT CASE WHEN count(*) = 1 THEN min(pid)::text ELSE '' END FROM " + SessionsOfThisProgram() + " s");
+  }
+
+ private:
+  PGconn* pg_;
 };
 
 // Stat's number of records and of distinct keys.

@@ -2,9 +2,12 @@
 // slice once a call has waited a whole one and once when the call returns; a
 // wait the hook gives up answers 20 at once and the next call connects
 // again; a call made from the hook is refused; a server that accepts and
-// never answers is given up at the connect bound and remembered for a while
-// in a file of the user's own, so that the next program fails at once; a
-// call from a second thread waits on the engine's lock, unheard by the hook.
+// never answers is given up at the connect bound (which the setting may
+// change, never remove) and remembered for a while in a file of the user's
+// own, so that the next program fails at once; an answer that never comes
+// (the server's process stopped) is given up at its bound; a call from a
+// second thread waits on the engine's lock, unheard by the hook.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -179,7 +183,10 @@ TEST(EngineServerWait, ACallMadeFromTheHookIsRefused) {
   ASSERT_EQ(other.Write(BtrOp::Insert, "BBBB other"), 0);
   std::vector<int> refused;
   const auto blockBefore = other.block;
-  Hook::during = [&] { refused.push_back(other.Op(BtrOp::GetEqual, "BBBB")); };
+  Hook::during = [&] {
+    refused.push_back(other.Op(BtrOp::GetEqual, "BBBB"));
+    refused.push_back(SetEngineBusyTimeout(std::chrono::milliseconds(1)));
+  };
   Channel& ch = home.ch;
   ASSERT_EQ(home.Open(), 0);
   ASSERT_FALSE(refused.empty());
@@ -188,6 +195,7 @@ TEST(EngineServerWait, ACallMadeFromTheHookIsRefused) {
   Hook::during = nullptr;
   ASSERT_EQ(ch.Op(BtrOp::GetEqual, "BBBB"), 0);
   EXPECT_EQ(other.Op(BtrOp::GetEqual, "BBBB"), 0);
+  EXPECT_EQ(SetEngineBusyTimeout(std::chrono::milliseconds(2000)), 0) << "outside the hook it is taken";
 }
 
 // A server that accepts and never answers: the connect waits its bound
@@ -225,6 +233,134 @@ TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedF
   Hook::stepMs = 1;  // a real connection now: the bound far beyond what any machine takes
   ASSERT_EQ(home.Open(), 0) << "asked again, and it answers";
   EXPECT_TRUE(runtime.Names().empty()) << "forgotten once it answered";
+}
+
+// The setting may choose another connect bound, never none: what libpq
+// takes for no bound (0, a negative number) leaves the engine's 10 s. The
+// bounds on the test's clock, a second a reading; a wait that would never
+// end is given up by the hook at its 100th slice.
+TEST(EngineServerWait, AConnectTimeoutInTheSettingChangesTheBoundAndNeverRemovesIt) {
+  RuntimeFolder runtime;
+  SilentHome home("BOUND.BTR");
+  const std::string silent = RecordServer();
+  const struct {
+    const char* given;
+    int seconds;
+  } cases[] = {{"connect_timeout=3", 3}, {"connect_timeout=25", 25}, {"connect_timeout=0", 10},
+               {"connect_timeout=-5", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    SetRecordServer(silent + " " + c.given);
+    Hook::waiting = 0;
+    Hook::giveUpAt = 100;
+    EXPECT_EQ(home.Open(), BtrStatus::ServerGone);
+    EXPECT_GE(Hook::waiting, c.seconds - 1);
+    EXPECT_LE(Hook::waiting, c.seconds + 2);
+    const auto lines = home.log.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("did not answer within " + std::to_string(c.seconds) + " s"), std::string::npos)
+        << lines[0];
+  }
+}
+
+// A server process stopped (SIGSTOP) until the object goes, however the
+// test ends; Seen: its state in /proc says so.
+struct Stopped {
+  pid_t pid;
+  explicit Stopped(pid_t p) : pid(p) { EXPECT_EQ(::kill(pid, SIGSTOP), 0); }
+  ~Stopped() { ::kill(pid, SIGCONT); }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+  bool Seen() const {
+    for (int waited = 0; waited < kHangBoundMs; waited += 10) {
+      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto after = text.rfind(')');
+      if (after != std::string::npos && text.compare(after, 3, ") T") == 0) return true;
+      ::poll(nullptr, 0, 10);
+    }
+    return false;
+  }
+};
+
+// The server's process for the session stops (its storage hangs) while its
+// machine still answers: the server's own statement bound never runs out
+// and the connection looks alive, but the call waits for the answer no
+// longer than 40 s on the wait clock (the statement's 30 s and a margin),
+// then gives the connection up and answers 20, as a wait the hook gave up;
+// the next call connects again. The bound on the test's clock, a second a
+// reading; a wait that would never end is given up by the hook at its 200th
+// slice.
+TEST(EngineServerWait, AnAnswerThatNeverComesIsGivenUpAtItsBound) {
+  DriveTree tree(Home::Server);
+  tree.Create("STOP.BTR", 20, 4);
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("STOP.BTR")), 0);
+  ASSERT_EQ(ch.Write(BtrOp::Insert, "AAAA kept"), 0);
+  AdminSession admin(tree);
+  const std::string backend = admin.BackendOfThisProgram();
+  ASSERT_FALSE(backend.empty());
+  const pid_t pid = std::stoi(backend);
+  {
+    const Stopped stopped(pid);
+    ASSERT_TRUE(stopped.Seen());
+    HookInForce hook(1000);
+    Hook::giveUpAt = 200;
+    EXPECT_EQ(ch.Op(BtrOp::GetEqual, "AAAA"), BtrStatus::ServerGone);
+    EXPECT_GE(Hook::waiting, 38);
+    EXPECT_LE(Hook::waiting, 42) << "given up at the bound, not by the hook";
+    EXPECT_EQ(Hook::ended, 1);
+  }
+  ASSERT_EQ(ch.Op(BtrOp::GetEqual, "AAAA"), 0) << "the handle connects again";
+  EXPECT_EQ(ch.Record(), "AAAA kept           ");
+}
+
+// ... and so do the admin tool's (brqadmin export): its statement waits for
+// the record table, which the test holds, and its server process is stopped
+// from the hook while it waits. The connection made on the system's clock
+// (the bound far beyond what any machine takes), the answer's bound on the
+// test's clock from the hook's first call on, a second a reading.
+TEST(EngineServerWait, AnAnswerThatNeverComesToTheAdminToolIsGivenUpAtItsBound) {
+  DriveTree tree(Home::Server);
+  const std::string path = tree.Create("EXPORT.BTR", 20, 4);
+  {
+    Channel ch;
+    ASSERT_EQ(ch.Open(DriveTree::Logical("EXPORT.BTR")), 0);
+    ASSERT_EQ(ch.Write(BtrOp::Insert, "AAAA kept"), 0);
+    ASSERT_EQ(ch.Plain(BtrOp::Close), 0);
+  }
+  ASSERT_EQ(SetEngineBusyTimeout(std::chrono::minutes(10)), 0);  // the export waits on the test's lock, not on it
+  struct BusyTimeoutAgain {
+    ~BusyTimeoutAgain() { SetEngineBusyTimeout(std::chrono::milliseconds(2000)); }
+  } again;
+  AdminSession holder(tree);
+  const std::string table = holder.Exec("SELECT 'brq_rec_' || id FROM brq_file WHERE name = '/D/DAT/BRQ/EXPORT.BTR'");
+  ASSERT_EQ(holder.Exec("BEGIN"), "");
+  ASSERT_EQ(holder.Exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE"), "");
+  std::optional<Stopped> stopped;
+  HookInForce hook(1);
+  Hook::giveUpAt = 200;
+  Hook::during = [&] {
+    if (stopped) return;
+    const std::string waiting = holder.Exec("SELECT min(pid) FROM pg_locks WHERE relation = '" + table +
+                                            "'::regclass AND NOT granted AND pid IN " + SessionsOfThisProgram());
+    if (waiting.empty()) return;  // a wait before the export's statement (connecting, say)
+    stopped.emplace(std::stoi(waiting));
+    ASSERT_TRUE(stopped->Seen());
+    EXPECT_EQ(holder.Exec("ROLLBACK"), "");
+    Hook::waiting = 0;
+    Hook::stepMs = 1000;
+  };
+  std::vector<std::string> records;
+  std::string error;
+  EXPECT_FALSE(ForEachRecord(path, [&](std::string_view r) { records.emplace_back(r); }, error));
+  EXPECT_TRUE(stopped.has_value()) << "the export waited in slices";
+  EXPECT_GE(Hook::waiting, 38);
+  EXPECT_LE(Hook::waiting, 42) << "given up at the bound, not by the hook";
+  EXPECT_TRUE(records.empty());
+  stopped.reset();
+  Hook::stepMs = 1;
+  EXPECT_EQ(AllRecords(path), std::vector<std::string>{"AAAA kept           "}) << "the next export works";
 }
 
 // The remembered failure is a file of the user's own: one planted as a
