@@ -46,8 +46,6 @@ std::optional<std::string> NameOfLogical(std::string_view logical);
 // "/d/X.BTR").
 std::optional<std::string> FileName(std::string_view pathOrName);
 
-// The catalog of the files on a server (see server.cpp for the schema).
-inline constexpr const char* kCatalogTable = "brq_file";
 // The record table of file `id`: named from the number only.
 std::string RecordTable(int fileId);
 

@@ -501,14 +501,14 @@ bool ReadForm(ServerForm& form, std::string& error) {
                   " AND pg_table_is_visible(c.oid)") +
       (c.catalog() ? " AND NOT EXISTS(SELECT FROM brq_file f WHERE c.relname = 'brq_rec_' || f.id)" : "") +
       " ORDER BY length(c.relname), c.relname";
-  Result r(PQexec(pg, outside.c_str()));
+  Result r(Query(pg, outside.c_str(), {}));
   if (!r.Ok()) {
     error = Message(pg, "record server");
     return false;
   }
   for (int i = 0; i < r.Rows(); ++i) {
     ServerForm::Outside table{r.Text(i, 0), 0};
-    Result count(PQexec(pg, ("SELECT count(*) FROM " + table.table).c_str()));
+    Result count(Query(pg, ("SELECT count(*) FROM " + table.table).c_str(), {}));
     if (!count.Ok()) {
       error = Message(pg, table.table);
       return false;

@@ -17,6 +17,9 @@
 
 namespace brq::server {
 
+// The catalog of the files on a server (see server.cpp for the schema).
+inline constexpr const char* kCatalogTable = "brq_file";
+
 // The bound of a statement on the server (every session's statement_timeout).
 inline constexpr std::chrono::seconds kStatementBound{30};
 

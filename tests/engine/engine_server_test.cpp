@@ -803,7 +803,9 @@ TEST(EngineServer, AConnectionLostWhileABatchIsReadAheadAnswers20AtTheNextCall) 
     ASSERT_EQ(other.Plain(BtrOp::Close), 0);
     EXPECT_EQ(walker.Op(BtrOp::GetEqual, "K001"), c.answer == 0 ? BtrStatus::FileNotOpen : 0)
         << "answered once; the call after it connects again";
-    if (c.answer != 0) EXPECT_EQ(walker.Plain(BtrOp::Close), 0);
+    if (c.answer != 0) {
+      EXPECT_EQ(walker.Plain(BtrOp::Close), 0);
+    }
   }
 }
 
