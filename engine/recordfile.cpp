@@ -28,6 +28,13 @@ namespace brq {
 
 namespace {
 
+// False, with the message, where a call on the record server finds none set.
+bool ServerSet(std::string& error) {
+  if (!RecordServer().empty()) return true;
+  error = "no record server is set (BRQ_RECORD_SERVER)";
+  return false;
+}
+
 constexpr int kAdminBusyTimeoutMs = 2000;
 
 std::string StatusText(int status) {
@@ -468,29 +475,19 @@ bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& nam
 }
 
 bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error) {
-  const std::string server = RecordServer();
-  if (server.empty()) {
-    error = "no record server is set (BRQ_RECORD_SERVER)";
-    return false;
-  }
+  if (!ServerSet(error)) return false;
   if (!server::ListFiles(names, error)) return false;
   std::sort(names.begin(), names.end());
   return true;
 }
 
 bool ReadServerForm(ServerForm& form, std::string& error) {
-  if (RecordServer().empty()) {
-    error = "no record server is set (BRQ_RECORD_SERVER)";
-    return false;
-  }
+  if (!ServerSet(error)) return false;
   return server::ReadForm(form, error);
 }
 
 bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::string& error) {
-  if (RecordServer().empty()) {
-    error = "no record server is set (BRQ_RECORD_SERVER)";
-    return false;
-  }
+  if (!ServerSet(error)) return false;
   return server::Upgrade(before, done, error);
 }
 
@@ -591,10 +588,7 @@ bool FillLocal(const std::string& path, const std::function<bool(const server::R
 bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error) {
   copied = 0;
   const std::string server = RecordServer();
-  if ((from.onServer || to.onServer) && server.empty()) {
-    error = "no record server is set (BRQ_RECORD_SERVER)";
-    return false;
-  }
+  if ((from.onServer || to.onServer) && !ServerSet(error)) return false;
   // The source is read twice, record by record as it comes: in key order
   // for the check, and in the order its records were inserted to fill the
   // copy (so Step Next goes the same way on both).

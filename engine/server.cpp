@@ -250,7 +250,7 @@ std::string IntArray(const std::vector<std::int64_t>& values) {
 }
 
 // libpq's PQexecPrepared and PQprepare, waited for in slices (and PQexec,
-// PQexecParams: Exec, ExecParams, server.h).
+// PQexecParams: Exec, ExecParams, serverlink.h).
 PGresult* ExecPrepared(PGconn* pg, const char* name, int n, const char* const* values, const int* lengths,
                        const int* formats) {
   return Answer(pg, PQsendQueryPrepared(pg, name, n, values, lengths, formats, 1) == 1);

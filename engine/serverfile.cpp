@@ -198,17 +198,16 @@ bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, std::
 
 // Inside the caller's transaction, one maker at a time: the catalog made or
 // brought to this version's form (Bring), and the programs' role given what
-// the programs need of it (reading it) and nothing else. `grantee` is the
-// programs' role quoted, or empty when the admin tool itself runs as that
-// role.
-bool PrepareCatalog(PGconn* pg, std::string& grantee, std::string& error) {
+// the programs need of it (reading it) and nothing else. `found`: the form
+// as it was; `done`: what was changed. `grantee` is the programs' role
+// quoted, or empty when the admin tool itself runs as that role.
+bool PrepareCatalog(PGconn* pg, std::string& grantee, ServerForm& found, std::vector<std::string>& done,
+                    std::string& error) {
   if (!Exec(pg, kMakerLock, error) || !Exec(pg, kCatalogSchema, error)) return false;
-  ServerForm form;
   bool self = false;
-  std::vector<std::string> done;
-  if (!Inspect(pg, form, self, error)) return false;
-  grantee = self ? std::string() : Quoted(pg, form.programsRole);
-  return Bring(pg, form, grantee, done, error);
+  if (!Inspect(pg, found, self, error)) return false;
+  grantee = self ? std::string() : Quoted(pg, found.programsRole);
+  return Bring(pg, found, grantee, done, error);
 }
 
 // The records `sql` selects, one at a time as they arrive (libpq's
@@ -310,7 +309,9 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
     return false;
   };
   std::string grantee;
-  if (!PrepareCatalog(pg, grantee, error)) return fail();
+  ServerForm found;
+  std::vector<std::string> done;
+  if (!PrepareCatalog(pg, grantee, found, done, error)) return fail();
   // The file's id: the catalog's next, passed over while a table or index
   // of that number is there. A restore of a backup brings the catalog and
   // its next id back as they were, but leaves the record tables of files
@@ -529,14 +530,7 @@ bool Upgrade(ServerForm& before, std::vector<std::string>& done, std::string& er
   PGconn* pg = c.get();
   if (!Exec(pg, "BEGIN", error)) return false;
   std::string grantee;
-  bool self = false;
-  if (!Exec(pg, kMakerLock, error) || !Inspect(pg, before, self, error)) {
-    std::string ignored;
-    Exec(pg, "ROLLBACK", ignored);
-    return false;
-  }
-  grantee = self ? std::string() : Quoted(pg, before.programsRole);
-  if (!Bring(pg, before, grantee, done, error) || !Exec(pg, "COMMIT", error)) {
+  if (!PrepareCatalog(pg, grantee, before, done, error) || !Exec(pg, "COMMIT", error)) {
     std::string ignored;
     Exec(pg, "ROLLBACK", ignored);
     done.clear();
