@@ -373,8 +373,6 @@ void InstallServerWait() {
   SetServerWaitHook(&ServerWaitPass, std::chrono::milliseconds(kEventPassMs), &ServerWaitNow);
 }
 
-bool LeaveAskedInWaitBy(const QPushButton* button) { return LeaveAskedInWait && button && askedLeave == button; }
-
 QPushButton* EndFailedStartup() {
   StartupUnderWay = 0;
   QPushButton* asked = LeaveAskedInWait ? askedLeave.data() : nullptr;

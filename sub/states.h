@@ -85,9 +85,6 @@ extern qint16 ServerWaitInProgress;
 // up at its first slice, and the record layer shows no message for a call
 // that failed so (the rest of the step under way fails at once, silently).
 extern qint16 LeaveAskedInWait;
-// Whether the leave asked while the server was waited for, not pressed
-// yet, is `button`.
-bool LeaveAskedInWaitBy(const QPushButton* button);
 // Presses the leave button that gave a wait up, unless the program is
 // leaving already or a start-up is under way; clears LeaveAskedInWait.
 void PressLeaveAskedInWait();

@@ -361,14 +361,13 @@ TEST_F(ServerWaitTest, AStartUpsDisabledLeaveButtonIsPressableForTheWaitOnly) {
   EXPECT_EQ(colourInWait, colour::LightYellow);
   EXPECT_FALSE(window->CmdExit->isEnabled());
   EXPECT_EQ(BackColourOf(window->CmdExit), colour::Grey);
-  EXPECT_TRUE(LeaveAskedInWaitBy(window->CmdExit));
+  EXPECT_EQ(LeaveAskedInWait, 1);
   EXPECT_FALSE(server->Remembered()) << "given up, not waited to the bound";
   YieldToUi();
   EXPECT_EQ(window->exitClicks, 0) << "the start-up's to press";
-  StartupUnderWay = 0;
-  PressLeaveAskedInWait();
+  EXPECT_EQ(EndFailedStartup(), window->CmdExit) << "the start-up leaves as the button asked";
+  EXPECT_EQ(StartupUnderWay, 0);
   EXPECT_EQ(LeaveAskedInWait, 0);
-  EXPECT_FALSE(LeaveAskedInWaitBy(window->CmdExit));
 
   enabled = true;
   EXPECT_EQ(Open(), BtrStatus::ServerGone);
