@@ -55,21 +55,24 @@
 // 0 for work the server did not keep. A connection lost in any way (ended by
 // the server, the server stopped or crashed, the network) answers 20, once:
 // at the call that finds it lost, or, where that call answers otherwise (it
-// found the loss dropping a batch read ahead before its own work), at the
-// next call, before it connects again; Close of such a handle answers 0 and
-// frees it. The session's locks went with it, and an open transaction is
-// undone (its writes and End answer 20, Abort 0); the handle connects again
-// on its next call. A 20 from a write or from End may come after the server
-// committed the work (the answer was lost, not the work): a program that must
-// know reads the record again. No call waits past bounded time-outs
-// (connecting 10 s, a statement 30 s), so a server gone away gives 20, never
-// a hang: every answer is waited for at most 40 s (the statement's bound and
-// a margin), also where the server's process for the session has stopped
-// while its machine still answers (the statement's bound then never runs out
-// on the server), and one that has not come by then is given up as a wait the
-// hook gave up (below), answering 20. A transaction left idle for 60 s is
-// ended by the server as a lost connection, and its locks go with it. The
-// server probes a quiet workstation after 15 s and ends a connection whose
+// found the loss dropping a batch read ahead before its own work, rolling
+// back a transaction after a refused statement, or giving back a lock after
+// its own work was done), at the next call, before it connects again; Close
+// of such a handle answers 0 and frees it. The session's locks went with it,
+// and an open transaction is undone: its later writes and End answer 20 and
+// Abort 0 (an End or Abort that is the call answering the loss answers 20);
+// End or Abort ends it either way, as below, without the server. The handle
+// connects again on its next call. A 20 from a write or from End may come
+// after the server committed the work (the answer was lost, not the work): a
+// program that must know reads the record again. No call waits past bounded
+// time-outs (connecting 10 s, a statement 30 s), so a server gone away gives
+// 20, never a hang: every answer is waited for at most 40 s (the statement's
+// bound and a margin), also where the server's process for the session has
+// stopped while its machine still answers (the statement's bound then never
+// runs out on the server), and one that has not come by then is given up as a
+// wait the hook gave up (below), answering 20. A transaction left idle for
+// 60 s is ended by the server as a lost connection, and its locks go with it.
+// The server probes a quiet workstation after 15 s and ends a connection whose
 // probes (three, 5 s apart) or data go unanswered for 30 s, so the locks of a
 // workstation that lost its power or its network go within about 35 s. Once a
 // handle has made a call of a kind, each further one is a single round trip
@@ -253,10 +256,10 @@ using PositionBlock = std::array<std::uint8_t, kPositionBlockSize>;
 // exceed dataBuffer.size() (22 otherwise); the key length is keyBuffer.size()
 // (at most 255). The engine never touches a byte outside the spans. A call
 // that fails changes nothing: not the buffers, the data length, the position
-// block nor any lock; the one exception is a failed End Transaction, which
-// ends the transaction as described above. Thread-safe: one lock around
-// the engine, held for the whole of a call, its waits included (what a call
-// from a second thread meets: "Threads" below).
+// block nor any lock; the one exception is an End or Abort Transaction that
+// fails, which ends the transaction as described above. Thread-safe: one lock
+// around the engine, held for the whole of a call, its waits included (what a
+// call from a second thread meets: "Threads" below).
 std::int16_t EngineCall(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSize> positionBlock,
                         std::span<std::uint8_t> dataBuffer, std::uint32_t& dataLength,
                         std::span<std::uint8_t> keyBuffer, std::int8_t keyNumber);

@@ -795,10 +795,18 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
     t.handles.erase(state.handleId);
     return Success;
   }
-  if (int st = UnansweredLoss(*h); st != Success) return st;
+  const int loss = UnansweredLoss(*h);
+  Work call{{*h, state, block, data, dataLength, key}};
+  // End or Abort of a transaction that went with its session: it is ended
+  // here, with nobody to tell on the server, also by the call that answers
+  // the loss (20), and even while the server cannot be reached.
+  if (h->lost && h->inTransaction && (op == BtrOp::EndTransaction || op == BtrOp::AbortTransaction)) {
+    const int status = call.Transaction(op);
+    return loss != Success ? loss : status;
+  }
+  if (loss != Success) return loss;
   if (callshape::NeedsKeyZero(op) && keyNumber != 0) return InvalidKeyNumber;
   if (int st = Revive(*h); st != Success) return st;
-  Work call{{*h, state, block, data, dataLength, key}};
   const auto work = [&] {
     switch (op) {
       case BtrOp::Insert:

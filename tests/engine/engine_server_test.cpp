@@ -809,6 +809,156 @@ TEST(EngineServer, AConnectionLostWhileABatchIsReadAheadAnswers20AtTheNextCall) 
   }
 }
 
+// Runs `call` while the test holds the record table of `file` against it.
+// Once the call's statement waits for the table (seen from the wait hook),
+// `letGo` (given the server process of the call's session, run in the
+// session that holds the table) lets that statement end, refused or
+// answered; once the process waits for the session's next statement (its
+// state `then`), the server ends the session, all before the call reads the
+// answer. The call's next statement goes out on a connection that is gone.
+// The table is let go before this returns. (The session's state is watched
+// from a session of its own: inside a transaction the server shows the
+// states as they were at its first look.)
+int CutAfterItsStatement(const DriveTree& tree, const std::string& file,
+                         const std::function<std::string(const std::string& pid)>& letGo, const std::string& then,
+                         const std::function<int()>& call) {
+  AdminSession holder(tree), watcher(tree);
+  const std::string table = holder.Exec("SELECT 'brq_rec_' || id FROM brq_file WHERE name = '/D/DAT/BRQ/" + file + "'");
+  EXPECT_EQ(holder.Exec("BEGIN"), "");
+  EXPECT_EQ(holder.Exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE"), "");
+  int status = -1;
+  {
+    const HookWhileWaiting hook([&] {
+      std::string pid;
+      EXPECT_TRUE(PollUntil([&] {
+        pid = watcher.Exec("SELECT min(pid) FROM pg_locks WHERE relation = '" + table +
+                           "'::regclass AND NOT granted AND pid IN " + SessionsOfThisProgram());
+        return !pid.empty();
+      })) << "the call's statement waits for the table";
+      if (pid.empty()) return;
+      const std::string let = holder.Exec(letGo(pid));
+      EXPECT_FALSE(let.starts_with("error")) << let;
+      EXPECT_TRUE(watcher.AwaitValue("SELECT state FROM pg_stat_activity WHERE pid = " + pid, then));
+      EXPECT_EQ(watcher.Exec("SELECT pg_terminate_backend(" + pid + ", 10000)"), "t");
+    });
+    status = call();
+  }
+  const std::string held = "SELECT count(*) FROM pg_locks WHERE relation = '" + table +
+                           "'::regclass AND granted AND pid = pg_backend_pid()";
+  if (holder.Exec(held) == "1") {
+    EXPECT_EQ(holder.Exec("ROLLBACK"), "");
+  }
+  return status;
+}
+
+// A record of the 20-byte files here, blank-filled.
+std::string Padded(std::string record) {
+  record.resize(20, ' ');
+  return record;
+}
+
+// The connection lost after a call inside a transaction has done its own
+// work, as the next statement of the call goes out: the rollback of the
+// transaction after a write the server refused (cancelled here), or the
+// release of a lock after a locked read (a lock whose release the server
+// refused before, given back at the handle's next release). The call
+// answers its own work, the next call the loss (20), once; where that call
+// is End or Abort, it ends the transaction all the same, as any End or
+// Abort does: a following End or Abort answers 39, the current record is
+// forgotten, Begin starts afresh, and what is written then is kept.
+TEST(EngineServer, EndOrAbortThatAnswersALossFoundAfterTheCallsWorkEndsTheTransaction) {
+  DriveTree tree(Home::Server);
+  const std::string path = FileWith(tree, "CUT.BTR", {"AAAA one", "BBBB two"});
+  const BusyTimeoutFor patient(std::chrono::minutes(10));  // the statements wait on the test's lock, not on it
+  ProgramsRole role(tree);
+  const std::string unlock = "EXECUTE ON FUNCTION pg_advisory_unlock(int4, int4)";
+  const struct {
+    const char* how;
+    std::function<void(Channel&)> beforeBegin;  // leaves a current record, which the end of the transaction forgets
+    std::function<std::string(const std::string& pid)> letGo;
+    const char* then;  // the session's state once the statement has ended
+    std::function<int(Channel&)> call;
+    int answer;
+  } losses[] = {
+      {"the rollback after a refused write", [](Channel& b) { ASSERT_EQ(b.Op(BtrOp::GetEqual, "AAAA"), 0); },
+       [](const std::string& pid) { return "SELECT pg_cancel_backend(" + pid + ")"; },
+       "idle in transaction (aborted)", [](Channel& b) { return b.Write(BtrOp::Insert, "CCCC refused"); },
+       BtrStatus::FileLocked},
+      {"the release of a lock after a locked read",
+       [&](Channel& b) {
+         ASSERT_EQ(b.Op(BtrOp::GetEqual + kLock, "BBBB"), 0);
+         ASSERT_EQ(tree.server()->Exec(tree.database(), "REVOKE " + unlock + " FROM PUBLIC"), "");
+         EXPECT_EQ(b.Plain(BtrOp::Unlock), BtrStatus::PermissionError);
+         ASSERT_EQ(tree.server()->Exec(tree.database(), "GRANT " + unlock + " TO PUBLIC"), "");
+       },
+       [](const std::string&) { return std::string("COMMIT"); }, "idle in transaction",
+       [](Channel& b) { return b.Op(BtrOp::GetEqual + kLock, "AAAA"); }, 0},
+  };
+  constexpr std::uint16_t kEnd = BtrOp::EndTransaction, kAbort = BtrOp::AbortTransaction;
+  const struct {
+    const char* what;
+    std::vector<std::uint16_t> ends;
+  } afterwards[] = {
+      {"End, Abort", {kEnd, kAbort}}, {"Abort, Abort", {kAbort, kAbort}}, {"End, End", {kEnd, kEnd}},
+      {"Abort, End", {kAbort, kEnd}}, {"End", {kEnd}},                    {"Abort", {kAbort}},
+  };
+  std::vector<std::string> kept = AllRecords(path);
+  for (const auto& loss : losses) {
+    for (const auto& a : afterwards) {
+      SCOPED_TRACE(std::string(loss.how) + ", then " + a.what);
+      Channel b;
+      ASSERT_EQ(b.Open(DriveTree::Logical("CUT.BTR")), 0);
+      loss.beforeBegin(b);
+      ASSERT_EQ(b.Plain(BtrOp::BeginTransaction), 0);
+      EXPECT_EQ(CutAfterItsStatement(tree, "CUT.BTR", loss.letGo, loss.then, [&] { return loss.call(b); }),
+                loss.answer);
+      for (std::size_t i = 0; i < a.ends.size(); ++i) {
+        EXPECT_EQ(b.Plain(a.ends[i]), i == 0 ? BtrStatus::ServerGone : BtrStatus::NoTransaction) << "call " << i + 1;
+      }
+      EXPECT_EQ(b.Write(BtrOp::Update, "AAAA changed"), BtrStatus::NoCurrentRecord);
+      EXPECT_EQ(b.Plain(BtrOp::BeginTransaction), 0);
+      kept.push_back(Padded("N" + std::to_string(100 + kept.size()) + " after the loss"));
+      EXPECT_EQ(b.Write(BtrOp::Insert, kept.back()), 0);
+      EXPECT_EQ(b.Plain(kEnd), 0);
+      EXPECT_EQ(AllRecords(path), kept);
+      EXPECT_EQ(b.Plain(BtrOp::Close), 0);
+    }
+  }
+}
+
+// A lost transaction ends at End or Abort without the server, also while
+// the server does not take the handle back (here its role may not log in):
+// End answers the loss's 20 and Abort 0, as always, nothing tries to
+// connect, and afterwards no transaction is open; once the server takes it
+// again, the handle connects and starts afresh.
+TEST(EngineServer, EndOrAbortOfALostTransactionNeedsNoServer) {
+  DriveTree tree(Home::Server);
+  const std::string path = FileWith(tree, "AWAY.BTR", {"AAAA one"});
+  ProgramsRole role(tree);
+  CaughtLog log;
+  std::vector<std::string> kept = AllRecords(path);
+  for (std::uint16_t end : {BtrOp::EndTransaction, BtrOp::AbortTransaction}) {
+    SCOPED_TRACE(end);
+    Channel b;
+    ASSERT_EQ(b.Open(DriveTree::Logical("AWAY.BTR")), 0);
+    ASSERT_EQ(b.Plain(BtrOp::BeginTransaction), 0);
+    ASSERT_EQ(b.Write(BtrOp::Insert, "CCCC lost"), 0);
+    EndSessionsOf(tree, ::getpid());
+    EXPECT_EQ(b.Write(BtrOp::Insert, "DDDD later"), BtrStatus::ServerGone);
+    ASSERT_EQ(tree.server()->Exec("postgres", "ALTER ROLE " + role.name() + " NOLOGIN"), "");
+    EXPECT_EQ(b.Plain(end), end == BtrOp::EndTransaction ? BtrStatus::ServerGone : 0);
+    EXPECT_TRUE(log.Take().empty()) << "no connection tried";
+    ASSERT_EQ(tree.server()->Exec("postgres", "ALTER ROLE " + role.name() + " LOGIN"), "");
+    EXPECT_EQ(b.Plain(BtrOp::AbortTransaction), BtrStatus::NoTransaction);
+    ASSERT_EQ(b.Plain(BtrOp::BeginTransaction), 0);
+    kept.push_back(Padded("N" + std::to_string(100 + kept.size()) + " afterwards"));
+    EXPECT_EQ(b.Write(BtrOp::Insert, kept.back()), 0);
+    EXPECT_EQ(b.Plain(BtrOp::EndTransaction), 0);
+    EXPECT_EQ(AllRecords(path), kept);
+    EXPECT_EQ(b.Plain(BtrOp::Close), 0);
+  }
+}
+
 // The server's side of a workstation's connection probes a quiet
 // workstation within 15 s (the kernel's default is two hours), so the
 // locks of a workstation that lost its power or its network go within the
