@@ -22,15 +22,16 @@
 // or "service=NAME" from the libpq service file; passwords only through
 // libpq's own means (password file, service file, peer or certificate). A
 // connect_timeout there (or in the service entry) replaces the connect bound
-// of 10 s below; 0, a negative number or an empty one, which libpq takes for
-// no bound, leave it at 10 s: the setting may choose another bound, never
-// none. It is read when the program first calls the engine; unset or empty,
-// every file is a local SQLite file as above. With it, every Open finds its
-// file in the server's catalog under the logical path normalised as the
-// mapping does, from the drive letter on ("/D/DAT/BRQ/BRQ-DATA.BTR", whatever
-// the drive root), and each handle is a connection of its own. Everything
-// this header says holds on both homes, word for word, except where a
-// paragraph says "On the server".
+// of 10 s below; 0 or a negative number, which libpq takes for no bound, and
+// an empty one, which libpq's own waiting connect refuses ("invalid integer
+// value") and the engine's connect passes over, leave it at 10 s: the setting
+// may choose another bound, never none. It is read when the program first
+// calls the engine; unset or empty, every file is a local SQLite file as
+// above. With it, every Open finds its file in the server's catalog under
+// the logical path normalised as the mapping does, from the drive letter on
+// ("/D/DAT/BRQ/BRQ-DATA.BTR", whatever the drive root), and each handle is a
+// connection of its own. Everything this header says holds on both homes, word
+// for word, except where a paragraph says "On the server".
 //
 // On the server, Open answers 12 also when the database holds no catalog, 161
 // when the server takes no more connections (all its connection slots, or all

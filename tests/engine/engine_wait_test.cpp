@@ -236,7 +236,8 @@ TEST(EngineServerWait, AServerThatDoesNotAnswerIsGivenUpAtTheBoundAndRememberedF
 }
 
 // The setting may choose another connect bound, never none: what libpq
-// takes for no bound (0, a negative number) leaves the engine's 10 s. The
+// takes for no bound (0, a negative number) leaves the engine's 10 s, and so
+// does an empty one (which libpq's own waiting connect refuses). The
 // bounds on the test's clock, a second a reading; a wait that would never
 // end is given up by the hook at its 100th slice.
 TEST(EngineServerWait, AConnectTimeoutInTheSettingChangesTheBoundAndNeverRemovesIt) {
@@ -247,7 +248,7 @@ TEST(EngineServerWait, AConnectTimeoutInTheSettingChangesTheBoundAndNeverRemoves
     const char* given;
     int seconds;
   } cases[] = {{"connect_timeout=3", 3}, {"connect_timeout=25", 25}, {"connect_timeout=0", 10},
-               {"connect_timeout=-5", 10}};
+               {"connect_timeout=-5", 10}, {"connect_timeout=''", 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     SetRecordServer(silent + " " + c.given);
