@@ -167,6 +167,56 @@ TEST(ServerDemo, TreeKeepsItsRecordFilesOnTheServerAndASecondTreeSharesThem) {
   EXPECT_FALSE(QFile::exists(none.path() + QStringLiteral("/t")));
 }
 
+// A workstation's tree behind a linked drive root: its record files are
+// removed behind the link too. Made again, the tree is left as it is unless
+// --fresh says that it is to be replaced (what its user made there goes, the
+// registers on the server stay).
+TEST(ServerDemo, ATreeBehindALinkKeepsNoRecordFilesAndIsReplacedOnlyWhenToldSo) {
+  ServerDatabase db;
+  QTemporaryDir outer;
+  ASSERT_TRUE(outer.isValid());
+  const QString disk = outer.path() + QStringLiteral("/disk"), link = outer.path() + QStringLiteral("/ws");
+  ASSERT_TRUE(QDir().mkpath(disk) && QFile::link(disk, link));
+  const QString tools = SourceDir() + QStringLiteral("/tools/");
+  const QString serverDemo = tools + QStringLiteral("server-demo");
+
+  const Outcome made = Start(serverDemo, {link}, db.Setting());
+  ASSERT_EQ(made.exit, 0) << made.err.toStdString();
+  QStringList left = RecordFilesAndSidecarsUnder(disk);
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(disk + QStringLiteral("/C/WINVENK/SYSTEM/DISKUNIT.DAT")));
+  ASSERT_TRUE(AddOnServer(db.Setting(), kFiles[0], {QStringLiteral("XX01")}));
+  const QString printout = disk + QStringLiteral("/C/WINVENK/PRINTOUT.PDF");
+  {
+    QFile f(printout);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine\n");
+  }
+
+  const Outcome again = Start(serverDemo, {link}, db.Setting());
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_EQ(QString::fromLocal8Bit(again.err),
+            QStringLiteral("server-demo: %1 holds a demo tree already: it is left as it is.\n"
+                           "  %2server-demo %1 --fresh  replaces it with a new workstation tree: its files go, the "
+                           "registers on the server stay\n"
+                           "  %2demo-tree %1 --keep   installs the programs of this build into it and keeps its files\n")
+                .arg(link, tools));
+  EXPECT_TRUE(again.out.isEmpty());
+  EXPECT_EQ(ReadAll(printout), QByteArray("mine\n"));
+
+  const Outcome fresh = Start(serverDemo, {link, QStringLiteral("--fresh")}, db.Setting());
+  ASSERT_EQ(fresh.exit, 0) << fresh.err.toStdString();
+  EXPECT_TRUE(fresh.err.contains(
+      QStringLiteral("demo-tree: replaced the demo tree in %1: 0 record files and").arg(link).toLocal8Bit()))
+      << fresh.err.toStdString();
+  EXPECT_EQ(made.out, fresh.out);
+  EXPECT_FALSE(QFileInfo::exists(printout));
+  left = RecordFilesAndSidecarsUnder(disk);
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(Records(db.Setting(), QString(), kFiles[0]).contains(QStringLiteral("XX01").leftJustified(51)));
+}
+
 // What `brqadmin` answers with the record server `setting` in force.
 Outcome Admin(const QStringList& args, const QString& setting) {
   return Start(BuildDir() + QStringLiteral("/brqadmin"), args, setting);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one-machine trial of docs/record-server.md, run as written:
-# without a display it says so and starts nothing; with one,
+# without a display, or with one that does not answer, it says so and starts
+# nothing; with one,
 # `tools/server-trial DIR` starts a record server and the menu of two
 # workstations on it, each told where it stands and what its captions carry;
 # the server stays while the menus end (as they do at every hand-over to a
@@ -97,6 +98,17 @@ for platform in "" QT_QPA_PLATFORM=xcb; do
   [ "$said" = "tools/server-trial: the trial needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set): run it on the desktop, or try it with xvfb-run tools/server-trial" ] ||
     fail "without a display ($platform) the trial said: $said"
   [ ! -e "$trial" ] || fail "the trial made $trial without a display ($platform)"
+done
+# The same where DISPLAY names a display that does not answer: a number no
+# X server of this machine has (no socket, no lock file).
+n=150
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+for platform in "" QT_QPA_PLATFORM=xcb; do
+  said=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:$n $platform "$src/tools/server-trial" "$trial" \
+    </dev/null 2>&1) && fail "the trial went on with the display :$n, which does not answer ($platform): $said"
+  [ "$said" = "tools/server-trial: the trial needs a graphical session, and the X display DISPLAY=:$n does not answer: run it on the desktop, or try it with xvfb-run tools/server-trial" ] ||
+    fail "with the display :$n, which does not answer ($platform), the trial said: $said"
+  [ ! -e "$trial" ] || fail "the trial made $trial with a display that does not answer ($platform)"
 done
 
 start_trial

@@ -166,6 +166,47 @@ class DemoTreeTest : public ::testing::Test {
     return Shell(Quote(build_ + "/brqadmin") + " export " + Quote(Real(kDataFile))).out.find(kOwnRecord) !=
            std::string::npos;
   }
+  // The files of the tree that are no record files (behind its links too),
+  // as the tool counts them when it names what it replaces.
+  int OtherFileCount() const {
+    int count = 0;
+    for (const char* drive : {"C", "D", "P", "W"}) {
+      for (const auto& entry :
+           fs::recursive_directory_iterator(root_ + "/" + drive, fs::directory_options::follow_directory_symlink)) {
+        if (!entry.is_directory() && entry.path().extension() != ".BTR") ++count;
+      }
+    }
+    return count;
+  }
+
+  // The record files of the tree and what the engine keeps beside them,
+  // behind its links too.
+  std::vector<std::string> RecordFilesAndSidecars() const {
+    std::vector<std::string> found;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root_, fs::directory_options::follow_directory_symlink)) {
+      if (entry.path().filename().string().find(".BTR") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  // The lines of the office document's block under "<!-- office-setup: NAME -->",
+  // with this test's drive root for the user's.
+  std::string DocumentBlock(const std::string& name) const {
+    std::istringstream doc(ReadBytes(source_ + "/docs/record-server.md"));
+    std::string block;
+    int state = 0;  // 1: after the marker, 2: in its block
+    for (std::string line; std::getline(doc, line);) {
+      const bool fence = line.rfind("```", 0) == 0;
+      if (state == 0 && line == "<!-- office-setup: " + name + " -->") state = 1;
+      else if (state == 1 && fence) state = 2;
+      else if (state == 2 && fence) break;
+      else if (state == 2) block += line + "\n";
+    }
+    for (size_t at; (at = block.find("~/venk")) != std::string::npos;) block.replace(at, 6, Quote(root_));
+    return block;
+  }
+
   static constexpr const char* kOwnRecord = "ZZ01 MY OWN RECORD";
   static constexpr const char* kDataFile = "D:\\BRQDAT \\BRQ\\BRQ-DATA.BTR";
 
@@ -379,54 +420,140 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
   EXPECT_TRUE(fs::equivalent(build_ + "/bin/BRQX0001", Real("P:\\VENKPRG\\BRQ\\BRQX0001.EXE")));
 }
 
-// An earlier tree is replaced only while it holds no record file (a
-// workstation's tree whose records went to the server); one with records is
-// left as it is, with a word of the two ways on, unless --fresh says that its
-// records go.
+// Where no hard link of a built program can be made (another file system, or
+// a file of another user: a user's own tree of a build in /opt), the program
+// is copied without the build's debug information, and runs there.
+TEST_F(DemoTreeTest, CopiesProgramsWithoutTheirDebugInformationWhereNoLinkCanBeMade) {
+  const std::string noLinks = tmp_ + "/no-links";
+  fs::create_directories(noLinks);
+  WriteBytes(noLinks + "/ln", "#!/bin/sh\nexit 1\n", 0700);
+  const std::string copies = tmp_ + "/copies";
+  const Result made = Shell("PATH=" + Quote(noLinks) + ":\"$PATH\" BRQ_BUILD_DIR=" + Quote(build_) + " " +
+                            Quote(source_ + "/tools/demo-tree") + " " + Quote(copies) + " 2>&1");
+  ASSERT_EQ(made.exit, 0) << made.out;
+  const struct {
+    const char* installed;
+    const char* built;
+    const char* started;  // what the program logs when started
+  } cases[] = {
+      {"C/WINVENK/STARTAS/WORKS/HALTOMAT.EXE", "standin", "HALTOMAT"},
+      {"P/VENKPRG/BRQ/BRQ00000.EXE", "standin", "BRQ00000"},
+      {"P/VENKPRG/BRQ/BRQX0001.EXE", "BRQX0001", "BRQX0001"},
+  };
+  std::string log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installed);
+    const std::string path = copies + "/" + c.installed, built = build_ + "/bin/" + c.built;
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_FALSE(fs::equivalent(path, built));
+    ASSERT_NE(ReadBytes(built).find(".debug_info"), std::string::npos) << "the build has no debug information";
+    EXPECT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
+    EXPECT_LT(fs::file_size(path), fs::file_size(built));
+    ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(copies) + " SystemDrive=C: " + Quote(path)).exit, 0);
+    log += std::string(c.started) + "\r\n";
+    EXPECT_EQ(ReadBytes(copies + "/C/WINVENK/STARTAS/STARTED.LOG"), log);
+  }
+}
+
+// An earlier tree is replaced only when --fresh says so, and then says what
+// it replaced; without it the tree is left as it is, with a word of the two
+// ways on, whether it holds its record files or they were removed from it as
+// the office document says (a workstation's tree whose records went to the
+// server). Record files behind a linked drive root or a linked drive folder
+// count, and are removed by the document's line; a tree with a linked drive
+// folder is not replaced (nothing behind the link, nor the link, is removed),
+// while a linked drive root is the tree itself, and is.
+enum class Linked { kNothing, kRoot, kDriveFolder };
+enum class Outcome { kReplaced, kRefused, kRefusedForTheLink };
 struct ReplaceCase {
   const char* name;
+  Linked linked;
   bool records;        // the tree holds its record files (else they were removed, with what lies beside them)
   const char* option;  // after DIR
-  bool replaced;
+  Outcome outcome;
 };
 
 class DemoTreeReplaceTest : public DemoTreeTest, public ::testing::WithParamInterface<ReplaceCase> {};
 
-TEST_P(DemoTreeReplaceTest, ReplacesItsOwnTreeOnlyWithoutRecordsOrWhenToldSo) {
+TEST_P(DemoTreeReplaceTest, ReplacesItsOwnTreeOnlyWhenToldSoAndNeverThroughALink) {
   const ReplaceCase& c = GetParam();
   const std::string log = Real("C:\\WINVENK\\STARTAS\\STARTED.LOG");
   ASSERT_TRUE(AddOwnRecord());
-  if (!c.records) {
-    ASSERT_EQ(Shell("find " + Quote(root_) +
-                    " \\( -name '*.BTR' -o -name '*.BTR.lck' -o -name '*.BTR-wal' -o -name '*.BTR-shm' \\) -delete")
-                  .exit,
-              0);
-  }
   WriteBytes(log, "HALTOMAT\r\n");
+  const std::string disk = tmp_ + "/disk", dataDisk = tmp_ + "/data-disk";
+  if (c.linked == Linked::kRoot) {
+    fs::rename(root_, disk);
+    fs::create_directory_symlink(disk, root_);
+  } else if (c.linked == Linked::kDriveFolder) {
+    fs::rename(root_ + "/D", dataDisk);
+    fs::create_directory_symlink(dataDisk, root_ + "/D");
+  }
+  if (!c.records) {
+    const std::string removeLocal = DocumentBlock("remove-local");
+    ASSERT_NE(removeLocal, "");
+    ASSERT_EQ(Shell(removeLocal).exit, 0) << removeLocal;
+    ASSERT_EQ(RecordFilesAndSidecars(), std::vector<std::string>()) << removeLocal;
+  }
+  const int otherFiles = OtherFileCount();
+  const std::string tool = source_ + "/tools/demo-tree";
 
   const Result run = Tool("demo-tree", Quote(root_) + c.option + " 2>&1");
-  if (c.replaced) {
-    EXPECT_EQ(run.exit, 0) << run.out;
-    EXPECT_EQ(run.out, treeOutput_);
-    EXPECT_FALSE(fs::exists(log));
-    EXPECT_FALSE(HasOwnRecord());
-    EXPECT_TRUE(fs::exists(Real(kDataFile)));
-  } else {
-    EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(run.out,
-              "demo-tree: " + root_ + " holds record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more): it is left as it is.\n"
-              "  tools/demo-tree " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
-              "  tools/demo-tree " + root_ + " --fresh  replaces it with a new demo tree: its records are lost\n");
-    EXPECT_TRUE(HasOwnRecord());
-    EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+  switch (c.outcome) {
+    case Outcome::kReplaced:
+      EXPECT_EQ(run.exit, 0) << run.out;
+      EXPECT_EQ(run.out, "demo-tree: replaced the demo tree in " + root_ + ": " + (c.records ? "6" : "0") +
+                             " record files and " + std::to_string(otherFiles) + " other files removed\n" +
+                             treeOutput_);
+      EXPECT_FALSE(fs::exists(log));
+      EXPECT_FALSE(HasOwnRecord());
+      EXPECT_TRUE(fs::exists(Real(kDataFile)));
+      break;
+    case Outcome::kRefused:
+      EXPECT_EQ(run.exit, 1);
+      EXPECT_EQ(run.out,
+                "demo-tree: " + root_ + " holds a demo tree " +
+                    (c.records ? std::string("with record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more)")
+                               : "(no record files, " + std::to_string(otherFiles) + " other files)") +
+                    ": it is left as it is.\n"
+                    "  " + tool + " " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
+                    "  " + tool + " " + root_ + " --fresh  replaces it with a new demo tree: its files and records are lost\n");
+      break;
+    case Outcome::kRefusedForTheLink:
+      EXPECT_EQ(run.exit, 1);
+      EXPECT_EQ(run.out, "demo-tree: " + root_ + "/D is a symbolic link (to " + dataDisk +
+                             "): a new tree removes nothing behind a link, nor a link that leads out of the tree, so " +
+                             root_ + " is left as it is.\n"
+                             "  Put the folder itself in the link's place, or remove the link, and run this again.\n");
+      break;
   }
+  if (c.outcome != Outcome::kReplaced) {
+    EXPECT_EQ(HasOwnRecord(), c.records);
+    EXPECT_EQ(fs::exists(Real(kDataFile)), c.records);
+    EXPECT_EQ(ReadBytes(log), "HALTOMAT\r\n");
+    EXPECT_EQ(OtherFileCount(), otherFiles);
+  }
+  // The links stay links.
+  EXPECT_EQ(fs::is_symlink(root_), c.linked == Linked::kRoot);
+  EXPECT_EQ(fs::is_symlink(root_ + "/D"), c.linked == Linked::kDriveFolder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, DemoTreeReplaceTest,
-                         ::testing::Values(ReplaceCase{"WithRecordsUntold", true, "", false},
-                                           ReplaceCase{"WithRecordsFresh", true, " --fresh", true},
-                                           ReplaceCase{"WithoutRecords", false, "", true}),
-                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Trees, DemoTreeReplaceTest,
+    ::testing::Values(ReplaceCase{"WithRecordsUntold", Linked::kNothing, true, "", Outcome::kRefused},
+                      ReplaceCase{"WithRecordsFresh", Linked::kNothing, true, " --fresh", Outcome::kReplaced},
+                      ReplaceCase{"UsedWithoutRecordsUntold", Linked::kNothing, false, "", Outcome::kRefused},
+                      ReplaceCase{"UsedWithoutRecordsFresh", Linked::kNothing, false, " --fresh", Outcome::kReplaced},
+                      ReplaceCase{"LinkedRootWithRecordsUntold", Linked::kRoot, true, "", Outcome::kRefused},
+                      ReplaceCase{"LinkedRootWithoutRecordsUntold", Linked::kRoot, false, "", Outcome::kRefused},
+                      ReplaceCase{"LinkedRootWithRecordsFresh", Linked::kRoot, true, " --fresh", Outcome::kReplaced},
+                      ReplaceCase{"LinkedDriveWithRecordsUntold", Linked::kDriveFolder, true, "", Outcome::kRefused},
+                      ReplaceCase{"LinkedDriveWithoutRecordsUntold", Linked::kDriveFolder, false, "",
+                                  Outcome::kRefused},
+                      ReplaceCase{"LinkedDriveWithRecordsFresh", Linked::kDriveFolder, true, " --fresh",
+                                  Outcome::kRefusedForTheLink}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 // Any other folder than a demo tree is refused, whatever the option.
 TEST_F(DemoTreeTest, RefusesAFolderThatHoldsNoDemoTree) {
@@ -477,9 +604,11 @@ TEST_F(DemoTreeTest, DemoKeepsTheRecordsEnteredUnlessToldToStartOver) {
   EXPECT_TRUE(HasOwnRecord());
   EXPECT_EQ(ReadBytes(started), "BRQ00000\r\n");
 
+  const int otherFiles = OtherFileCount();
   run = demo("--fresh " + Quote(root_));
   EXPECT_EQ(run.exit, 0) << run.out;
-  EXPECT_EQ(run.out, "tools/demo: a new demo installation in " + root_ + "\n");
+  EXPECT_EQ(run.out, "tools/demo: a new demo installation in " + root_ + "\ndemo-tree: replaced the demo tree in " +
+                         root_ + ": 6 record files and " + std::to_string(otherFiles) + " other files removed\n");
   EXPECT_FALSE(HasOwnRecord());
   EXPECT_EQ(ReadBytes(started), "BRQ00000\r\n");  // the new tree's log: this start only
 
@@ -490,19 +619,38 @@ TEST_F(DemoTreeTest, DemoKeepsTheRecordsEnteredUnlessToldToStartOver) {
   EXPECT_TRUE(fs::exists(other + "/D/BRQDAT/BRQ/BRQ-DATA.BTR"));
 }
 
-// Without a display for the programs, tools/demo says so in one line and
-// ends before it builds or makes anything.
+// Without a display for the programs, or with an X display that does not
+// answer (a number no X server of this machine has: no socket, no lock file),
+// tools/demo says so in one line and ends before it builds or makes anything.
 TEST_F(DemoTreeTest, DemoWithoutADisplaySaysSoInOneLineAndMakesNothing) {
   const std::string dir = tmp_ + "/no-display";
-  for (const char* platform : {"", "QT_QPA_PLATFORM=xcb "}) {
-    SCOPED_TRACE(platform);
-    const Result run = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(platform) +
+  int silent = 150;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(silent)) ||
+         fs::exists("/tmp/.X" + std::to_string(silent) + "-lock"))
+    ++silent;
+  const std::string silentDisplay = ":" + std::to_string(silent);
+  const std::string none =
+      "tools/demo: the demo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set): run it on the "
+      "desktop, or try it with xvfb-run tools/demo\n";
+  const std::string silentOne = "tools/demo: the demo needs a graphical session, and the X display DISPLAY=" +
+                                silentDisplay +
+                                " does not answer: run it on the desktop, or try it with xvfb-run tools/demo\n";
+  const struct {
+    std::string env;
+    std::string said;
+  } cases[] = {
+      {"", none},
+      {"QT_QPA_PLATFORM=xcb ", none},
+      {"DISPLAY=" + silentDisplay + " ", silentOne},
+      {"DISPLAY=" + silentDisplay + " QT_QPA_PLATFORM=xcb ", silentOne},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    const Result run = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + c.env +
                              "BRQ_BUILD_DIR=" + Quote(build_) + " " + Quote(source_ + "/tools/demo") + " " +
                              Quote(dir) + " 2>&1");
     EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(run.out,
-              "tools/demo: the demo needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set): run it on "
-              "the desktop, or try it with xvfb-run tools/demo\n");
+    EXPECT_EQ(run.out, c.said);
     EXPECT_FALSE(fs::exists(dir));
   }
   const Result run = Tool("demo", "--fresh a b 2>&1");

@@ -1,6 +1,7 @@
 // tools/setup with stand-ins for the package manager on its PATH: it waits
 // while another install holds the package manager's locks, says so once,
-// and asks apt-get to wait for dpkg's lock too.
+// gives up past its bound naming that install, and asks apt-get to wait for
+// dpkg's lock too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,11 +75,17 @@ struct Case {
   int exit;
   std::vector<std::string> aptGet;  // the commands apt-get was given, in order
   bool saysItWaits;
+  const char* bound = "";  // BRQ_SETUP_LOCK_WAIT_SECONDS ("": the script's own)
+  bool givesUp = false;
 };
 
 const std::string kWaitLine =
     "tools/setup: another install is running (unattended-upgr, process 812 holds the package manager): waiting for "
     "it to finish\n";
+
+const std::string kGiveUpLine =
+    "tools/setup: after 0 seconds another install still holds the package manager (unattended-upgr, process 812): "
+    "giving up; run tools/setup again once it has finished\n";
 
 TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
   const Case cases[] = {
@@ -87,6 +94,8 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
       {"the daily upgrade running", "xvfb poppler-utils", 3, 0, false, 0, {"update", "install"}, true},
       {"an update starting after the look", "xvfb", 0, 1, true, 0, {"update", "update", "install"}, true},
       {"an update failing otherwise", "xvfb", 0, 1, false, 100, {"update"}, false},
+      // The bound is past at the first look: no clock runs here.
+      {"the daily upgrade holding it past the bound", "xvfb", 1000, 0, false, 1, {}, true, "0", true},
   };
   const std::string setup = std::string(BRQ_TEST_SOURCE_DIR) + "/tools/setup";
   for (const Case& c : cases) {
@@ -104,8 +113,9 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
     Write(stubs / "CALLS", "");
 
     const std::string path = stubs.string() + ":" + std::getenv("PATH");
-    const Result run = Shell("STUBS=" + Quote(stubs) + " MISSING=" + Quote(c.missing) + " PATH=" + Quote(path) + " " +
-                             Quote(setup) + " 2>&1");
+    const std::string bound = *c.bound ? " BRQ_SETUP_LOCK_WAIT_SECONDS=" + std::string(c.bound) : "";
+    const Result run = Shell("STUBS=" + Quote(stubs) + " MISSING=" + Quote(c.missing) + " PATH=" + Quote(path) + bound +
+                             " " + Quote(setup) + " 2>&1");
     EXPECT_EQ(run.exit, c.exit) << run.out;
 
     // Each apt-get update comes after a look that found the locks free; the
@@ -130,7 +140,7 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
     EXPECT_EQ(aptGet, c.aptGet);
 
     const std::string installing = c.missing.empty() ? "" : "Installing: " + c.missing + "\n";
-    EXPECT_EQ(run.out, installing + (c.saysItWaits ? kWaitLine : ""));
+    EXPECT_EQ(run.out, installing + (c.saysItWaits ? kWaitLine : "") + (c.givesUp ? kGiveUpLine : ""));
     fs::remove_all(stubs);
   }
 }
