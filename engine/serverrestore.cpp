@@ -80,17 +80,17 @@ pid_t Start(std::vector<std::string> args, int in, int out, const std::vector<st
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> set = extra;
+  std::vector<std::string> added = extra;
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) {
     const std::string_view name(*e, std::strcspn(*e, "="));
     bool replaced = false;
-    for (const auto& x : set) {
+    for (const auto& x : added) {
       replaced = replaced || (x.starts_with(name) && x.size() > name.size() && x[name.size()] == '=');
     }
     if (!replaced) envp.push_back(*e);
   }
-  for (auto& x : set) envp.push_back(x.data());
+  for (auto& x : added) envp.push_back(x.data());
   envp.push_back(nullptr);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
