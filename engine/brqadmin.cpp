@@ -2,11 +2,11 @@
 // and exports their records, shows their description, verifies, backs up and
 // lists held record locks, and copies files between the local disk and the
 // record server, one file or a whole installation's; on the record server
-// it also tells the database's form and brings it to this version's. FILE
-// is a real path, or with a record server set (BRQ_RECORD_SERVER) the file's
-// logical path on the server. Records travel one record per line, LF line
-// ends (CR LF read as well), as Windows-1252 bytes, or with --utf8 as UTF-8
-// text converted on the way.
+// it also tells the database's form, brings it to this version's and
+// restores it from a dump. FILE is a real path, or with a record server set
+// (BRQ_RECORD_SERVER) the file's logical path on the server. Records travel
+// one record per line, LF line ends (CR LF read as well), as Windows-1252
+// bytes, or with --utf8 as UTF-8 text converted on the way.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "       brqadmin copy-all [--keep-existing] server: ROOT\n"
     "       brqadmin form\n"
     "       brqadmin upgrade\n"
+    "       brqadmin restore DUMP\n"
     "records: one record per line (LF or CR LF), Windows-1252 bytes; a short line is filled\n"
     "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
     "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n"
@@ -64,7 +65,13 @@ constexpr const char* kUsage =
     "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
     "upgrade: brings a database made by an earlier version to this version's form, in one\n"
     "      transaction, and says what it changed; nothing to do when it has that form already.\n"
-    "      The programs of every workstation are closed meanwhile.\n";
+    "      The programs of every workstation are closed meanwhile.\n"
+    "restore: puts the record server's database back as the dump DUMP holds it (pg_dump -Fc of\n"
+    "      the database, made as its owner), in one transaction, as the database's owner, with\n"
+    "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
+    "      Refused while any program (a session of the programs' role) is connected to the\n"
+    "      database; a dump pg_restore cannot read whole changes nothing. Exit code 1 when\n"
+    "      nothing was restored.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -425,10 +432,9 @@ std::vector<std::string> EarlierForm(const brq::ServerForm& form) {
   return lines;
 }
 
-int Form() {
-  brq::ServerForm form;
-  std::string error;
-  if (!brq::ReadServerForm(form, error)) return Fail(error);
+// What `form` tells of the database, one line each, `head` before the first.
+void PrintForm(const brq::ServerForm& form, const std::string& head) {
+  std::printf("%s", head.c_str());
   if (!form.catalog) {
     std::printf("no record files yet: the first file made makes the catalog in this version's form\n");
   } else if (form.Current()) {
@@ -442,7 +448,28 @@ int Form() {
     std::printf("%s: a record table outside the catalog, %s; no program reads it\n", t.table.c_str(),
                 Counted(t.records, "record", "records").c_str());
   }
+}
+
+int Form() {
+  brq::ServerForm form;
+  std::string error;
+  if (!brq::ReadServerForm(form, error)) return Fail(error);
+  PrintForm(form, "");
   return form.Current() && form.outside.empty() ? 0 : 1;
+}
+
+// The database as the dump holds it, then its form as `form` tells it.
+int Restore(const std::string& dump) {
+  std::string error;
+  if (!brq::RestoreServerDump(dump, error)) return Fail(error);
+  brq::ServerForm form;
+  if (!brq::ReadServerForm(form, error)) {
+    std::printf("restored from %s\n", dump.c_str());
+    std::fprintf(stderr, "brqadmin: its form cannot be told: %s\n", error.c_str());
+    return 0;
+  }
+  PrintForm(form, "restored from " + dump + ": ");
+  return 0;
 }
 
 int Upgrade() {
@@ -489,6 +516,7 @@ int main(int argc, char** argv) {
     }
   }
   if (cmd == "copy-all") return CopyAll(rest);
+  if (cmd == "restore") return rest.size() == 1 && !rest[0].empty() ? Restore(std::string(rest[0])) : Usage();
   if (rest.empty()) return Usage();
   const std::string file(rest[0]);
   if (file.empty() || file.rfind("--", 0) == 0) return Usage();

@@ -491,6 +491,11 @@ bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::
   return server::Upgrade(before, done, error);
 }
 
+bool RestoreServerDump(const std::string& dump, std::string& error) {
+  if (!ServerSet(error)) return false;
+  return server::Restore(dump, error);
+}
+
 std::optional<std::string> LogicalPathOf(std::string_view name) {
   if (name.size() < 4 || name[0] != '/' || name[1] < 'A' || name[1] > 'Z' || name[2] != '/' || name.back() == '/')
     return std::nullopt;

@@ -98,6 +98,16 @@ bool ReadServerForm(ServerForm& form, std::string& error);
 // was in this form already); `before` is the form as it was found. Record
 // tables outside the catalog are not touched.
 bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::string& error);
+// Puts the record server's database back as the dump `dump` (pg_dump -Fc
+// of it, made as its owner) holds it, as its owner, in one transaction:
+// everything the owner has in the database is dropped and the dump's
+// content made anew (pg_restore and psql, from PATH; their messages go to
+// the standard error). Refused while any session of the programs' role
+// (BRQ_PROGRAMS_ROLE, or "brq") is connected to the database, and the
+// sessions named; a dump pg_restore cannot read whole, or any other
+// failure, leaves the database as it was. The reason in `error` (which
+// says "nothing was restored" unless the outcome is not known).
+bool RestoreServerDump(const std::string& dump, std::string& error);
 // The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
 // has the name `name` on the server, or nothing when no logical path maps to
 // it: a name that is not a drive letter and folders none of which is empty,

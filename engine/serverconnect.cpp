@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -68,6 +69,15 @@ enum class Connecting { Made, Failed, NoAnswer, GivenUp };
 // How long connecting may take, the lookup of the server's name included,
 // unless the setting says otherwise (connect_timeout).
 constexpr int kConnectSeconds = 10;
+
+// What every connection of ours gets besides the bound of connecting unless
+// the setting says otherwise: TCP probes that find a server gone dead
+// (power, network) within about 35 s, as the server's side does (see
+// ApplySessionSettings).
+constexpr std::pair<const char*, const char*> kOurKeywords[] = {
+    {"keepalives", "1"},       {"keepalives_idle", "15"},        {"keepalives_interval", "5"},
+    {"keepalives_count", "3"}, {"tcp_user_timeout", "30000"},
+};
 
 // The bound of connecting a connect_timeout gives, as libpq reads it (at
 // least 2 seconds). The setting may choose another bound, never none: what
@@ -495,9 +505,13 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* c
   const std::string app = ApplicationName();
   // Ours first: the setting overrides any of them.
   const std::string timeout = std::to_string(kConnectSeconds);
-  std::vector<const char*> keywords = {"connect_timeout",  "keepalives",      "keepalives_idle", "keepalives_interval",
-                                       "keepalives_count", "tcp_user_timeout", "fallback_application_name"};
-  std::vector<const char*> values = {timeout.c_str(), "1", "15", "5", "3", "30000", app.c_str()};
+  std::vector<const char*> keywords = {"connect_timeout"}, values = {timeout.c_str()};
+  for (const auto& [keyword, value] : kOurKeywords) {
+    keywords.push_back(keyword);
+    values.push_back(value);
+  }
+  keywords.push_back("fallback_application_name");
+  values.push_back(app.c_str());
   const SettingSays says = ReadSetting(setting);
   if (!says.tlsChosen) {
     keywords.push_back("sslmode");
@@ -569,6 +583,51 @@ std::string DescribeClient(const std::string& app, int* localPid) {
   const std::string& machine = parts[2];
   if (localPid && machine == MachineName()) *localPid = std::atoi(pid.c_str());
   return parts[3] + " (process " + pid + " on " + (parts[4].empty() ? "?" : parts[4]) + ", machine " + machine + ")";
+}
+
+std::string DescribeClientSql(const std::string& name, const std::string& pid) {
+  // "brq:PID:MACHINE:PROGRAM:HOST", the host being the rest
+  const auto part = [&](int n) { return "split_part(" + name + ", ':', " + std::to_string(n) + ")"; };
+  const std::string host = "coalesce(nullif(regexp_replace(" + name + ", '^([^:]*:){4}', ''), ''), '?')";
+  return "CASE WHEN " + name + " ~ '^brq:[^:]*:[^:]*:[^:]*:' THEN " + part(4) + " || ' (process ' || " + part(2) +
+         " || ' on ' || " + host + " || ', machine ' || " + part(3) + " || ')' ELSE coalesce(nullif(" + name +
+         ", ''), 'a session without a name') || ' (server process ' || " + pid + " || ')' END";
+}
+
+bool ClientSetting(const std::string& setting, std::string& conninfo, std::string& password, std::string& error) {
+  conninfo.clear();
+  password.clear();
+  char* why = nullptr;
+  PQconninfoOption* options = PQconninfoParse(setting.c_str(), &why);
+  if (!options) {
+    error = why ? Readable(why, setting) : "out of memory";
+    PQfreemem(why);
+    return false;
+  }
+  const SettingSays says = ReadSetting(setting);
+  auto add = [&](std::string_view keyword, std::string_view value) {
+    conninfo += (conninfo.empty() ? "" : " ") + std::string(keyword) + "='";
+    for (char c : value) conninfo += c == '\\' || c == '\'' ? std::string{'\\', c} : std::string{c};
+    conninfo += "'";
+  };
+  std::vector<std::string> given;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    const std::string_view keyword = o->keyword;
+    given.emplace_back(keyword);
+    if (keyword == "password") {
+      password = o->val;
+    } else if (keyword != "connect_timeout") {
+      add(keyword, o->val);
+    }
+  }
+  PQconninfoFree(options);
+  add("connect_timeout", std::to_string(says.seconds));
+  for (const auto& [keyword, value] : kOurKeywords) {
+    if (std::find(given.begin(), given.end(), keyword) == given.end()) add(keyword, value);
+  }
+  if (!says.tlsChosen) add("sslmode", "verify-full");
+  return true;
 }
 
 bool HolderEnded(const std::string& applicationName) {

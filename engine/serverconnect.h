@@ -32,6 +32,20 @@ void SetBusyTimeout(int milliseconds);
 // HOST, machine 3d1219c7)", or the name as it stands; `localPid`: the
 // process id when the holder is of this machine, else 0.
 std::string DescribeClient(const std::string& applicationName, int* localPid);
+// The same description in SQL, of the application name and the server
+// process of a session (SQL expressions, as of pg_stat_activity): for a
+// name not of the engine's form, that name (or "a session without a name")
+// and the session's server process, "psql (server process 4711)".
+std::string DescribeClientSql(const std::string& nameSql, const std::string& pidSql);
+// The setting as another libpq client (psql) is given it to connect as
+// Connect does: every keyword the setting gives (a URI's included), the
+// bound of connecting Connect keeps, its TCP probes where the setting gives
+// none, and verify-full where it chooses no TLS (`conninfo`, quoted
+// keyword='value' pairs); a password the setting holds apart, in
+// `password` (for the client's environment: a command line is seen by
+// every user of the machine). False with libpq's reason when the setting
+// cannot be read.
+bool ClientSetting(const std::string& setting, std::string& conninfo, std::string& password, std::string& error);
 // Whether the holder of a lock, by its application name, is a program of
 // this machine that has ended (the server ends its session a moment later).
 bool HolderEnded(const std::string& applicationName);

@@ -115,12 +115,6 @@ CREATE TABLE IF NOT EXISTS brq_file(
 // are the file ids (from 1 up), so a negative key is nobody's.
 constexpr const char* kMakerLock = "SELECT pg_advisory_xact_lock(-1112691505)";
 
-// The role the programs connect as: BRQ_PROGRAMS_ROLE, or "brq".
-std::string ProgramsRole() {
-  const char* role = std::getenv("BRQ_PROGRAMS_ROLE");
-  return role && *role ? role : "brq";
-}
-
 // `role` quoted as an SQL name.
 std::string Quoted(PGconn* pg, const std::string& role) {
   char* q = PQescapeIdentifier(pg, role.data(), role.size());
@@ -290,6 +284,11 @@ class CopyIn {
 };
 
 }  // namespace
+
+std::string ProgramsRole() {
+  const char* role = std::getenv("BRQ_PROGRAMS_ROLE");
+  return role && *role ? role : "brq";
+}
 
 bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
                   const std::function<bool(const RecordSink&)>& fill,

@@ -40,4 +40,17 @@ bool ReadForm(ServerForm& form, std::string& error);
 bool Upgrade(ServerForm& before, std::vector<std::string>& done, std::string& error);
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 
+// The role the programs connect as: BRQ_PROGRAMS_ROLE, or "brq".
+std::string ProgramsRole();
+
+// The restore of a dump (recordfile.h, serverrestore.cpp).
+bool Restore(const std::string& dump, std::string& error);
+// What the restore runs before it changes anything and again once it holds
+// the tables: a statement that fails (SQLSTATE 55006, object_in_use) while
+// any session of the programs' role other than its own is connected to the
+// database, naming how many programs and which (DescribeClientSql), and
+// does nothing otherwise; what the server knows of its sessions is asked
+// anew each time, within a transaction too.
+std::string ProgramsConnectedGuard();
+
 }  // namespace brq::server

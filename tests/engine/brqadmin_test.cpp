@@ -5,8 +5,12 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 
+#include "engine/serverconnect.h"
+#include "engine/serverfile.h"
 #include "engine_support.h"
 
 extern char** environ;
@@ -31,6 +35,10 @@ std::string ReadFile(const std::string& path) {
 class Admin : public OnBothHomes {
  protected:
   AdminRun Call(std::vector<std::string> args, const std::string& input = "") {
+    return Run(BRQADMIN, std::move(args), input);
+  }
+  // A program (a path, or a name looked up in PATH) run with `args`.
+  AdminRun Run(std::string exe, std::vector<std::string> args, const std::string& input = "") {
     const std::string in = tree_.root() + "/stdin", out = tree_.root() + "/stdout", err = tree_.root() + "/stderr";
     std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t fa;
@@ -38,13 +46,12 @@ class Admin : public OnBothHomes {
     posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string exe = BRQADMIN;
     std::vector<char*> argv{exe.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     AdminRun r;
-    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
       int status = 0;
       rusage usage{};
       ::wait4(pid, &status, 0, &usage);
@@ -86,12 +93,17 @@ TEST_P(Admin, BadArgumentsGiveTheUsageAndExitCode2) {
       {"copy-all", "server:", "server:X"},
       {"form", "extra"},
       {"upgrade", file_},
+      {"restore"},
+      {"restore", ""},
+      {"restore", "brq.dump", "extra"},
   };
   for (const auto& args : cases) {
     const AdminRun r = Call(args);
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err.rfind("usage: brqadmin create FILE --record-length N --key-length K [--duplicates]\n", 0), 0u);
-    EXPECT_NE(r.err.find("\n       brqadmin form\n       brqadmin upgrade\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\n       brqadmin form\n       brqadmin upgrade\n       brqadmin restore DUMP\n"),
+              std::string::npos)
+        << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(file_));
 }
@@ -568,6 +580,253 @@ TEST_F(AdminForm, AfterARestoreACreateOrCopySucceedsAndTheTablesOutsideTheCatalo
   EXPECT_EQ(r.out, "3 record files, in this version's form\n" + outside);
   EXPECT_EQ(Ask(setting, "SELECT string_agg(name || '=' || id, ' ' ORDER BY id) FROM brq_file"),
             "/D/DAT/BRQ/KEPT.BTR=1 /D/DAT/BRQ/NEW.BTR=4 /D/DAT/BRQ/COPIED.BTR=5");
+}
+
+// The restore of a dump as the office does it: the database owned by a role
+// of the admin tool's own, the programs' role apart, the dump made by
+// pg_dump as the owner; a file made and a record written after the dump.
+// PostgreSQL's programs of the version the record server runs come first
+// on PATH meanwhile.
+class AdminRestore : public Admin {
+ protected:
+  AdminRestore() {
+    EXPECT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + owner + "; CREATE ROLE " + owner + " LOGIN"),
+              "");
+    EXPECT_EQ(tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " OWNER TO " + owner), "");
+    SetRecordServer(ownerSetting);
+    ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+    std::string bin;
+    std::error_code ec;
+    for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+      const std::string programs = (version.path() / "bin").string();
+      if (std::filesystem::exists(programs + "/pg_ctl")) bin = std::max(bin, programs);
+    }
+    ::setenv("PATH", (bin + ":" + path_).c_str(), 1);
+
+    const std::vector<std::string> shape = {"--record-length", "20", "--key-length", "4"};
+    auto create = [&](const std::string& name, bool duplicates) {
+      std::vector<std::string> args = {"create", name};
+      args.insert(args.end(), shape.begin(), shape.end());
+      if (duplicates) args.push_back("--duplicates");
+      return Call(args).exit;
+    };
+    EXPECT_EQ(create(kept, false), 0);
+    EXPECT_EQ(Call({"import", kept}, "AAAA 1\nBBBB 2\n").exit, 0);
+    EXPECT_EQ(create("/D/DAT/BRQ/DUPS.BTR", true), 0);
+    EXPECT_EQ(Call({"import", "/D/DAT/BRQ/DUPS.BTR"}, "XXXX 1\nXXXX 2\n").exit, 0);
+    dumped = State();
+    const AdminRun made = Run("pg_dump", {"-Fc", "-f", dump, ownerSetting});
+    EXPECT_EQ(made.exit, 0) << made.err;
+    EXPECT_EQ(create("/D/DAT/BRQ/LATE.BTR", false), 0);
+    EXPECT_EQ(Call({"import", "/D/DAT/BRQ/LATE.BTR"}, "LATE 1\n").exit, 0);
+    EXPECT_EQ(Call({"import", kept}, "CCCC after the dump\n").exit, 0);
+  }
+  ~AdminRestore() override {
+    PositionBlock none{};
+    std::uint32_t len = 0;
+    EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+    ::setenv("PATH", path_.c_str(), 1);
+    tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " OWNER TO brq");
+    tree.server()->Exec(tree.database(), "DROP OWNED BY " + owner);
+    tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + owner);
+  }
+
+  // What the database holds: its form, its tables and who may use them,
+  // and every file's records.
+  std::string State() {
+    std::string state = Call({"form"}).out;
+    state += Ask(superuser, "SELECT string_agg(relname || ' ' || coalesce(relacl::text, ''), E'\\n' ORDER BY relname)"
+                            " FROM pg_class WHERE relnamespace = 'public'::regnamespace");
+    std::vector<std::string> names;
+    std::string error;
+    EXPECT_TRUE(ListServerRecordFiles(names, error)) << error;
+    for (const std::string& name : names) state += "\n" + name + ":\n" + Call({"export", name}).out;
+    return state;
+  }
+  // A session of the programs' role in `database`, named `app` to the server.
+  std::unique_ptr<PGconn, void (*)(PGconn*)> ProgramsSession(const std::string& database, const std::string& app) {
+    const std::string setting =
+        tree.server()->Setting(database) + " user=" + programs.name() + " application_name=" + app;
+    std::unique_ptr<PGconn, void (*)(PGconn*)> pg(PQconnectdb(setting.c_str()), PQfinish);
+    EXPECT_EQ(PQstatus(pg.get()), CONNECTION_OK) << PQerrorMessage(pg.get());
+    return pg;
+  }
+  // Waits until no session of the programs' role is left in the database
+  // (a session ends on the server a moment after its client closed it).
+  bool NoProgramsSession() {
+    AdminSession watch(tree);
+    return watch.AwaitValue("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + programs.name() +
+                                "' AND datname = current_database()",
+                            "0");
+  }
+
+  const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  DriveTree tree{Home::Server};
+  ProgramsRoleNamed programs{tree};
+  const std::string owner = "brq_owner_" + std::to_string(::getpid());
+  const std::string superuser = tree.server()->Setting(tree.database());
+  const std::string ownerSetting = superuser + " user=" + owner;
+  const std::string programsSetting = superuser + " user=" + programs.name();
+  const std::string kept = "/D/DAT/BRQ/KEPT.BTR";
+  const std::string dump = tree_.root() + "/brq.dump";
+  std::string dumped;  // State() when the dump was made
+};
+
+// A dump that pg_restore cannot read whole changes nothing and says why,
+// whatever part of its script psql had run; a good one puts the database
+// back as it was dumped, the programs' rights on its files included, and
+// says nothing but that.
+TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
+  const std::string bytes = ReadFile(dump);
+  ASSERT_GT(bytes.size(), 100u);
+  const std::string cut = tree_.root() + "/cut.dump", newer = tree_.root() + "/newer.dump",
+                    text = tree_.root() + "/text.dump";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 10);
+  std::string later = bytes;
+  later[6] = 99;  // the header's minor version of the format
+  std::ofstream(newer, std::ios::binary) << later;
+  std::ofstream(text) << "AAAA 1\n";
+  const struct {
+    std::string dump;
+    std::string reason;  // pg_restore's
+  } cases[] = {
+      {tree_.root() + "/missing.dump", "could not open input file \"" + tree_.root() + "/missing.dump\""},
+      {cut, "could not read from input file: end of file"},
+      {newer, "unsupported version (1.99) in file header"},
+      {text, "input file does not appear to be a valid archive"},
+  };
+  const std::string before = State();
+  ASSERT_NE(before, dumped);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dump);
+    const AdminRun r = Call({"restore", c.dump});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("pg_restore: error: " + c.reason), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("brqadmin: " + c.dump + ": pg_restore could not read it whole (exit code 1);"
+                                " nothing was restored\n"))
+        << r.err;
+    EXPECT_EQ(State(), before);
+  }
+
+  const AdminRun r = Call({"restore", dump});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "restored from " + dump + ": 2 record files, in this version's form\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(State(), dumped);
+  SetRecordServer(programsSetting);
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("KEPT.BTR")), 0);
+  EXPECT_EQ(ch.Op(BtrOp::GetEqual, "BBBB"), 0);
+  EXPECT_EQ(ch.Write(BtrOp::Insert, "DDDD restored"), 0);
+  SetRecordServer(ownerSetting);
+}
+
+// While a session of the programs' role is connected to the database (a
+// program with a file open, anything else as that role), the restore is
+// refused, names each of them and changes nothing; a session of that role
+// in another database does not count.
+TEST_F(AdminRestore, ARestoreIsRefusedWhileAProgramIsConnected) {
+  SetRecordServer(programsSetting);
+  Channel ch;
+  ASSERT_EQ(ch.Open(DriveTree::Logical("KEPT.BTR")), 0);
+  SetRecordServer(ownerSetting);
+  const std::string app = Ask(superuser, "SELECT application_name FROM pg_stat_activity WHERE application_name LIKE"
+                                         " 'brq:" + std::to_string(::getpid()) + ":%' AND usename = '" +
+                                             programs.name() + "'");
+  const std::string engine = server::DescribeClient(app, nullptr);
+  ASSERT_TRUE(engine.starts_with(std::string(program_invocation_short_name) + " (process " +
+                                 std::to_string(::getpid()) + " on "))
+      << engine;
+  auto psql = ProgramsSession(tree.database(), "psql");
+  const auto elsewhere = ProgramsSession("postgres", "elsewhere");
+  const std::string psqlPid = std::to_string(PQbackendPID(psql.get()));
+  const std::string psqlSession = "psql (server process " + psqlPid + ")";
+  const std::string before = State();
+  const struct {
+    std::string connected;
+  } refusals[] = {
+      {"2 programs are connected to the database: " + psqlSession + ", " + engine},
+      {"1 program is connected to the database: " + engine},
+  };
+  for (const auto& refusal : refusals) {
+    const AdminRun r = Call({"restore", dump});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "brqadmin: " + refusal.connected +
+                         "; close every program on every workstation first; nothing was restored\n");
+    EXPECT_EQ(State(), before);
+    psql.reset();
+    AdminSession watch(tree);
+    ASSERT_TRUE(watch.AwaitValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " + psqlPid, "0"));
+  }
+  PositionBlock none{};
+  std::uint32_t len = 0;
+  EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+  ASSERT_TRUE(NoProgramsSession());
+  const AdminRun r = Call({"restore", dump});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(State(), dumped);
+}
+
+// The restore asks again inside its transaction, once it holds the tables
+// (a program may connect between its first look and then): the server's
+// list of sessions is asked anew, not the one it gave the transaction first.
+TEST_F(AdminRestore, TheGuardSeesASessionThatCameDuringItsTransaction) {
+  AdminSession admin(tree);
+  const std::string guard = server::ProgramsConnectedGuard();
+  ASSERT_EQ(admin.Exec("BEGIN"), "");
+  ASSERT_EQ(admin.Exec(guard), "");
+  const auto psql = ProgramsSession(tree.database(), "psql");
+  const std::string refused = admin.Exec(guard);
+  EXPECT_TRUE(refused.starts_with("error: ERROR:  1 program is connected to the database: psql (server process " +
+                                  std::to_string(PQbackendPID(psql.get())) +
+                                  "); close every program on every workstation first\n"))
+      << refused;
+  admin.Exec("ROLLBACK");
+}
+
+// psql, which runs the restore's script, is given the setting as the engine
+// takes it: every keyword the setting gives (of a URI too), the engine's
+// bound of connecting and TCP probes where it gives none, verify-full where
+// it chooses no TLS; a password it holds goes apart, never onto psql's
+// command line.
+TEST(RestoreClient, PsqlConnectsAsTheEngineDoes) {
+  const struct {
+    std::string setting;
+    std::string sslmode, timeout, keepalivesIdle, dbname, password;
+  } cases[] = {
+      {"host=server.office dbname=brq user=brqadmin", "verify-full", "10", "15", "brq", ""},
+      {"postgresql://brqadmin:secret@server.office/brq?sslmode=require&connect_timeout=0", "require", "10", "15", "brq",
+       "secret"},
+      {"service=office", "", "10", "15", "", ""},
+      {"host=/run/postgresql dbname='o\\'brien \\\\x' connect_timeout=3 keepalives_idle=60", "verify-full", "3",
+       "60", "o'brien \\x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::string conninfo, password, error;
+    ASSERT_TRUE(server::ClientSetting(c.setting, conninfo, password, error)) << error;
+    EXPECT_EQ(password, c.password);
+    if (!c.password.empty()) {
+      EXPECT_EQ(conninfo.find(c.password), std::string::npos) << conninfo;
+    }
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+    ASSERT_NE(options, nullptr) << conninfo;
+    std::map<std::string, std::string> given;
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+      if (o->val) given[o->keyword] = o->val;
+    }
+    PQconninfoFree(options);
+    EXPECT_EQ(given["sslmode"], c.sslmode);
+    EXPECT_EQ(given["connect_timeout"], c.timeout);
+    EXPECT_EQ(given["keepalives_idle"], c.keepalivesIdle);
+    EXPECT_EQ(given["dbname"], c.dbname);
+    EXPECT_EQ(given.count("password"), 0u);
+  }
+  std::string conninfo, password, error;
+  EXPECT_FALSE(server::ClientSetting("host='unterminated", conninfo, password, error));
+  EXPECT_NE(error.find("unterminated quoted string"), std::string::npos) << error;
 }
 
 // The record files of an installation as copy-all finds them: under the

@@ -13,13 +13,15 @@
 # sslmode=verify-full. Then an installation gets a new build's programs and
 # keeps its records, they are copied to the server and removed from its disk,
 # a file is used as the programs' role (reads, a locked read, writes, Stat)
-# while every change of the catalog is refused, a user of a workstation makes
-# a drive root, removes its record files and starts the menu on it (as a user
-# of no rights where the test runs as root), the backup is made (a file only
-# its owner can read) and restored over a file and a record made after it,
-# the copy as record files is made (readable by its owner only), and the
-# database, put into the form the version before this one gave it, is told
-# and upgraded as step 8 says.
+# while every change of the catalog, and a temporary table, is refused, a
+# user of a workstation makes a drive root, removes its record files and
+# starts the menu on it (as a user of no rights where the test runs as root),
+# the backup is made (a file only its owner can read), restores that fail (a
+# dump missing, one cut short, a program connected) change nothing, and the
+# backup is restored over a file and a record made after it, the copy as
+# record files is made (readable by its owner only), and the database, put
+# into the form the version before this one gave it, is told and upgraded as
+# step 8 says.
 #
 #   office_setup_test.sh SOURCE_DIR BUILD_DIR
 #
@@ -70,18 +72,18 @@ block() {
     sed -e "s|/etc/postgresql/15/main|$data|g" -e "s|server\.office|localhost|g" -e "s|192\.168\.1\.0/24|127.0.0.1/32|g" \
       -e "s|listen_addresses = '\*'|listen_addresses = '127.0.0.1'|" -e "s|:5432:|:$port:|" \
       -e "s|chown postgres:|chown $superuser:|" -e "s|^local\( *\)all\( *\)postgres|local\1all\2$superuser|" \
-      -e "s|/opt/brq/|$src/|g" -e "s|build/brqadmin|$build/brqadmin|g" -e "s|/srv/venk|$work/venk|g" -e "s|/backup/venk|$work/backup|g" \
+      -e "s|/opt/brq/build/|$build/|g" -e "s|/opt/brq/|$src/|g" -e "s|/srv/venk|$work/venk|g" -e "s|/backup/venk|$work/backup|g" \
       -e "s|the password given to brqadmin|$admin_password|" -e "s|the password given to brq|$brq_password|"
   [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 port=5432
 brq_password="brq-$RANDOM$RANDOM"
 admin_password="admin-$RANDOM$RANDOM"
-for name in roles certificate settings pg_hba.conf pgpass pgpass-admin setting copy backup restore backup-files form \
-  upgrade; do
+for name in roles certificate settings pg_hba.conf pgpass pgpass-admin setting copy menu backup restore backup-files \
+  form upgrade; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\""
 done
-for name in workstation workstation-again remove-local menu; do
+for name in workstation workstation-again remove-local; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\" (step 5)"
 done
 
@@ -172,7 +174,7 @@ answers=$(printf '%s\n' "open $file" "op 12" "op 212" "op 27" "write 2 ZZ99 writ
 "$build/brqadmin" export "$file" >"$work/export.txt" || fail "export as the programs' role"
 [ -s "$work/export.txt" ] || fail "nothing exported"
 for sql in "UPDATE brq_file SET record_length = 1" "DELETE FROM brq_file" "DROP TABLE brq_rec_1" \
-  "CREATE TABLE mine(x integer)" "TRUNCATE brq_rec_1"; do
+  "CREATE TABLE mine(x integer)" "TRUNCATE brq_rec_1" "CREATE TEMP TABLE mine(x integer)"; do
   if "$bin/psql" -X -q "$BRQ_RECORD_SERVER" -c "$sql" >/dev/null 2>&1; then fail "the programs' role may: $sql"; fi
 done
 
@@ -221,15 +223,20 @@ as_the_user "$(block remove-local)" || fail "removing the user's local record fi
 [ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "left behind: $(find "$user_home/venk" -name '*.BTR*')"
 # The menu saves its window once it has started and ends (BRQ_SCREENSHOT);
 # the bound only turns a hang into a failure.
-as_the_user "export BRQ_SCREENSHOT=\$HOME/menu.png; timeout 600 $(block menu)" \
+as_the_user "export BRQ_SCREENSHOT=\$HOME/menu.png; timeout $hang_bound $(block menu)" \
   >"$work/menu.log" 2>&1 || { cat "$work/menu.log" >&2; fail "the menu on the user's drive root"; }
 [ -s "$user_home/menu.png" ] || fail "the menu did not start"
 [ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "the menu made local record files"
 
-# Step 7: the backup; a file made and a record written after it; the
-# restore, with the programs closed, which takes both away and leaves no
-# table outside the catalog; a file made afterwards; the copy as record files.
+# Step 7: the backup; a file made and a record written after it; restores
+# that fail (a dump missing, one cut short, a program connected) and change
+# nothing; the restore, with the programs closed, which takes both away and
+# leaves no table outside the catalog; a file made afterwards; the copy as
+# record files. The program: engine_child as the programs' role with the
+# register open, its input and output fifos.
 late=/D/BRQDAT/BRQ/LATE.BTR
+workstation=$BRQ_RECORD_SERVER
+mkfifo "$work/program.in" "$work/program.out"
 (
   eval "$(block copy | grep '^export')"
   cd "$work"
@@ -239,11 +246,53 @@ late=/D/BRQDAT/BRQ/LATE.BTR
   "$build/brqadmin" create "$late" --record-length 20 --key-length 4 || exit 1
   echo "LATE 1" | "$build/brqadmin" import "$late" || exit 1
   echo "ZZ98 written after the backup" | "$build/brqadmin" import "$file" || exit 1
-  bash -euo pipefail -c "$(block restore)" || exit 1
+  "$build/brqadmin" export "$file" >"$work/export-late.txt" || exit 1
+  "$build/brqadmin" form >"$work/form-late.txt" || exit 1
+  head -c "$(($(stat -c %s brq.dump) - 10))" brq.dump >cut.dump
+  unchanged() {
+    "$build/brqadmin" export "$file" | cmp -s - "$work/export-late.txt" || { echo "$1: the register changed"; exit 1; }
+    "$build/brqadmin" form | cmp -s - "$work/form-late.txt" || { echo "$1: the form changed"; exit 1; }
+  }
+  # The sessions of programs that have ended are gone on the server (a
+  # session ends there a moment after its program).
+  sessions_ended() {
+    "${as[@]}" "$bin/psql" -X -q -At -h "$sock" -p "$port" -d brq \
+      -c "SELECT pg_terminate_backend(pid, 60000) FROM pg_stat_activity WHERE usename = 'brq'" >/dev/null
+  }
+  sessions_ended || exit 1
+  for dump in missing.dump cut.dump; do
+    code=0
+    bash -euo pipefail -c "$(block restore | sed "s| brq\.dump\$| $dump|")" >"$work/restore.out" 2>"$work/restore.err" ||
+      code=$?
+    unchanged "$dump"
+    [ "$code" -ne 0 ] && grep -q "^pg_restore: error: " "$work/restore.err" &&
+      grep -q "; nothing was restored$" "$work/restore.err" && [ ! -s "$work/restore.out" ] ||
+      { echo "$dump: exit code $code"; cat "$work/restore.out" "$work/restore.err"; exit 1; }
+  done
+  BRQ_RECORD_SERVER=$workstation "$build/tests/engine/engine_child" <"$work/program.in" >"$work/program.out" &
+  program=$!
+  exec 8>"$work/program.in" 9<"$work/program.out"
+  echo "open $file" >&8
+  read -r -t "$hang_bound" opened <&9 && [ "$opened" = 0 ] || { echo "the program: status ${opened:-none}"; exit 1; }
+  code=0
+  bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" || code=$?
+  unchanged "a program open"
+  [ "$code" -ne 0 ] &&
+    grep -q "^brqadmin: 1 program is connected to the database: engine_child (process $program on .*; nothing was restored$" \
+      "$work/restore.err" || { echo "a program open: exit code $code"; cat "$work/restore.err"; exit 1; }
+  # The program closed.
+  exec 8>&- 9<&-
+  wait "$program"
+  sessions_ended || exit 1
+  bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" ||
+    { cat "$work/restore.err"; exit 1; }
   bash -euo pipefail -c "$(block form)" >"$work/form-restored.txt" || exit 1
   "$build/brqadmin" create /D/BRQDAT/BRQ/AFTER.BTR --record-length 20 --key-length 4 || exit 1
   bash -euo pipefail -c "$(block backup-files)" >/dev/null || exit 1
 ) >"$work/backup.log" 2>&1 || { cat "$work/backup.log" >&2; fail "backup and restore"; }
+[ "$(cat "$work/restore.out")" = "restored from brq.dump: 6 record files, in this version's form" ] ||
+  fail "the restore said: $(cat "$work/restore.out")"
+[ ! -s "$work/restore.err" ] || fail "the restore said on its standard error: $(cat "$work/restore.err")"
 [ "$(stat -c %a "$work/brq.dump")" = 600 ] || fail "the dump can be read by others: mode $(stat -c %a "$work/brq.dump")"
 "$build/brqadmin" export "$file" | cmp -s - "$work/export.txt" || fail "the restored register differs"
 if "$build/brqadmin" stat "$late" >/dev/null 2>&1; then fail "a file made after the backup is there after the restore"; fi
