@@ -145,8 +145,20 @@ chmod 600 "$HOME/.pgpass"
 # programs of a new build as the document says, and keeps its records.
 export BRQ_BUILD_DIR=$build
 file=/D/BRQDAT/BRQ/BRQ-DATA.BTR
-BRQ_RECORD_SERVER='' "$src/tools/demo-tree" "$work/venk" >/dev/null
+# Its drive root is a symbolic link to a data disk: the plain command of a
+# new workstation, run on it by mistake, refuses and leaves the record there.
+mkdir -p "$work/disk"
+BRQ_RECORD_SERVER='' "$src/tools/demo-tree" "$work/disk/venk" >/dev/null
+ln -s "$work/disk/venk" "$work/venk"
 printf '%-51s\n' "ZZ01 ENTERED BEFORE THE COPY" | BRQ_RECORD_SERVER='' "$build/brqadmin" import "$work/venk$file" >/dev/null
+if BRQ_RECORD_SERVER='' bash -euo pipefail -c "$(block workstation | sed "s|~/venk|$work/venk|g")" \
+  >"$work/plain.log" 2>&1; then
+  fail "the plain demo-tree replaced a linked tree that holds records"
+fi
+grep -q -- "--fresh" "$work/plain.log" || fail "the refusal names no way on: $(cat "$work/plain.log")"
+[ -L "$work/venk" ] || fail "the drive root's link is gone"
+BRQ_RECORD_SERVER='' "$build/brqadmin" export "$work/venk$file" | grep -q "^ZZ01 ENTERED BEFORE THE COPY" ||
+  fail "the record entered behind the link is gone"
 BRQ_RECORD_SERVER='' bash -euo pipefail -c "$(block workstation-again)" >"$work/again.log" 2>&1 ||
   { cat "$work/again.log" >&2; fail "step 5 on the machine that holds the registers"; }
 
@@ -161,7 +173,7 @@ grep -q "^6 files copied$" "$work/copy.log" || { cat "$work/copy.log" >&2; fail 
 # Step 5 once the registers are copied: that machine's local record files go,
 # with what lies beside them; the rest of its tree stays.
 bash -euo pipefail -c "$(block remove-local | sed "s|~/venk|$work/venk|g")" || fail "removing the local record files"
-[ -z "$(find "$work/venk" -name '*.BTR*')" ] || fail "left behind: $(find "$work/venk" -name '*.BTR*')"
+[ -z "$(find -L "$work/venk" -name '*.BTR*')" ] || fail "left behind: $(find -L "$work/venk" -name '*.BTR*')"
 [ -f "$work/venk/C/WINVENK/SYSTEM/DISKUNIT.DAT" ] || fail "the removal took more than the record files"
 
 # The programs' role, with the workstation's setting: a register is opened
@@ -227,6 +239,16 @@ as_the_user "export BRQ_SCREENSHOT=\$HOME/menu.png; timeout $hang_bound $(block 
   >"$work/menu.log" 2>&1 || { cat "$work/menu.log" >&2; fail "the menu on the user's drive root"; }
 [ -s "$user_home/menu.png" ] || fail "the menu did not start"
 [ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "the menu made local record files"
+# The command of step 5 run again on the used tree (after a new build, say)
+# refuses: the user's own files stay, no demo register comes back.
+as_the_user "echo printout >venk/C/printout.txt"
+if as_the_user "$(block workstation)" >"$work/workstation-again.log" 2>&1; then
+  fail "the plain demo-tree replaced the user's tree: $(cat "$work/workstation-again.log")"
+fi
+grep -q -- "$src/tools/demo-tree $user_home/venk --keep" "$work/workstation-again.log" ||
+  fail "the refusal does not name --keep as the command was given: $(cat "$work/workstation-again.log")"
+[ -f "$user_home/venk/C/printout.txt" ] || fail "the user's printout is gone"
+[ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "demo registers came back: $(find "$user_home/venk" -name '*.BTR*')"
 
 # Step 7: the backup; a file made and a record written after it; restores
 # that fail (a dump missing, one cut short, a program connected) and change
