@@ -47,9 +47,12 @@ constexpr const char* kUsage =
     "FILE: a local record file; with BRQ_RECORD_SERVER set, a file on that record server, named by\n"
     "      its logical path (D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR) or as /D/BRQDAT/BRQ/BRQ-DATA.BTR; a name no\n"
     "      logical path gives is refused. A file made there gives the programs' role\n"
-    "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more.\n"
+    "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more. Only the\n"
+    "      database's owner (or a role with its rights) makes files there, as create, copy and\n"
+    "      copy-all do, and upgrades; a second brqadmin doing that waits for the first (30 s).\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
+    "      A copy from the server is written readable by the user who runs it only (0600).\n"
     "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
     "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
     "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
@@ -65,7 +68,10 @@ constexpr const char* kUsage =
     "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
     "upgrade: brings a database made by an earlier version to this version's form, in one\n"
     "      transaction, and says what it changed; nothing to do when it has that form already.\n"
-    "      The programs of every workstation are closed meanwhile.\n"
+    "      What is left (rights the programs' role has through PUBLIC or another role, not the\n"
+    "      upgrade's to take) is said as form says it, with exit code 1. A create or copy to the\n"
+    "      server does the same first and says so. The programs of every workstation are closed\n"
+    "      meanwhile.\n"
     "restore: puts the record server's database back as the dump DUMP holds it (pg_dump -Fc of\n"
     "      the database, made as its owner), in one transaction, as the database's owner, with\n"
     "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
@@ -82,6 +88,10 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "brqadmin: %s\n", message.c_str());
   return 1;
 }
+
+// Says what bringing the database to this version's form did, when a
+// create or a copy to the server did that first (below).
+void ToldIfUpgraded(const brq::ServerChange& change);
 
 bool ParseLength(std::string_view text, unsigned long max, std::uint16_t& out) {
   if (text.empty() || text.size() > 5) return false;
@@ -111,7 +121,11 @@ int Create(const std::vector<std::string_view>& args) {
   }
   if (recordLength == 0 || keyLength == 0 || keyLength > recordLength) return Usage();
   std::string error;
-  if (!brq::CreateRecordFile(std::string(args[0]), recordLength, keyLength, duplicates, error)) return Fail(error);
+  brq::ServerChange change;
+  if (!brq::CreateRecordFile(std::string(args[0]), recordLength, keyLength, duplicates, error, &change)) {
+    return Fail(error);
+  }
+  ToldIfUpgraded(change);
   return 0;
 }
 
@@ -295,12 +309,21 @@ brq::RecordFileRef Ref(std::string_view name) {
   return {std::string(name), false};
 }
 
+// The registers of the record server are for the eyes of whoever copies
+// them to the disk only, as a dump made under umask 077: the files written
+// (and their lock files) and the folders made.
+void ForTheOwnerOnly() { ::umask(077); }
+
 int Copy(std::string_view from, std::string_view to) {
   const brq::RecordFileRef source = Ref(from), target = Ref(to);
   if (source.path.empty() || target.path.empty()) return Usage();
+  if (source.onServer && !target.onServer) ForTheOwnerOnly();
   std::string error;
   std::size_t copied = 0;
-  if (!brq::CopyRecordFile(source, target, copied, error)) return Fail(error + "; nothing copied");
+  brq::ServerChange change;
+  const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
+  ToldIfUpgraded(change);
+  if (!ok) return Fail(error + "; nothing copied");
   std::printf("%s copied\n", Counted(copied, "record", "records").c_str());
   return 0;
 }
@@ -355,15 +378,14 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
+  if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
   if (toServer && !brq::ListLocalRecordFiles(root, names, error)) return Fail(error);
   if (!toServer) names = onServer;
   if (names.empty()) {
     return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
   }
   if (!toServer) {
-    // The registers are for the eyes of whoever copies them only, as a dump
-    // made under umask 077: the files written and the folders made.
-    ::umask(077);
+    ForTheOwnerOnly();
     // The way back makes ROOT when it is not there yet.
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
@@ -402,7 +424,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     }
     std::size_t records = 0;
     const brq::RecordFileRef disk{local, false}, server{name, true};
-    if (brq::CopyRecordFile(toServer ? disk : server, toServer ? server : disk, records, error)) {
+    brq::ServerChange change;
+    if (brq::CopyRecordFile(toServer ? disk : server, toServer ? server : disk, records, error, &change)) {
+      ToldIfUpgraded(change);
       std::printf("%s: %s copied\n", name.c_str(), Counted(records, "record", "records").c_str());
       ++copied;
       continue;
@@ -419,30 +443,117 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
 
 std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
 
+// Names as a person lists them: "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return out;
+}
+
+// "what brqadmin makes", "what brqadmin and postgres make".
+std::string WhatTheyMake(const std::vector<std::string>& roles) {
+  return "what " + Listed(roles) + (roles.size() == 1 ? " makes" : " make");
+}
+
 // What an earlier version left in the database, one line each.
 std::vector<std::string> EarlierForm(const brq::ServerForm& form) {
   std::vector<std::string> lines;
+  const std::string role = "the programs' role " + form.programsRole;
   if (form.countingFunction) {
     lines.push_back("record counts kept by triggers on " + Counted(form.countedTables, "record table", "record tables") +
                     " (function brq_counted())");
   }
   if (form.countColumns) lines.push_back("count columns in the catalog (records, dupes)");
-  if (form.programsChangeCatalog) lines.push_back("the programs' role " + form.programsRole + " may change the catalog");
-  if (form.programsCannotRead) lines.push_back("the programs' role " + form.programsRole + " may not read the catalog");
+  if (form.programsChangeCatalog) {
+    const auto& through = form.programsChangeThrough;
+    const std::string how = form.programsChangeOwn ? " (also through " : " (through ";
+    lines.push_back(role + " may change the catalog" + (through.empty() ? "" : how + Listed(through) + ")"));
+  }
+  if (form.programsCannotRead) lines.push_back(role + " may not read the catalog");
+  if (!form.programsDefaultsOf.empty()) {
+    lines.push_back("default privileges give " + role + " rights on " + WhatTheyMake(form.programsDefaultsOf));
+  }
   return lines;
 }
 
-// What `form` tells of the database, one line each, `head` before the first.
-void PrintForm(const brq::ServerForm& form, const std::string& head) {
-  std::printf("%s", head.c_str());
+// The form of a database that holds the catalog, as `form` tells it: this
+// version's, or what an earlier version left and what changes it.
+void PrintForm(const brq::ServerForm& form) {
+  if (form.Current()) {
+    std::printf("%s, in this version's form\n", Files(form.files).c_str());
+    return;
+  }
+  std::printf("%s, in an earlier version's form:\n", Files(form.files).c_str());
+  for (const std::string& line : EarlierForm(form)) std::printf("  %s\n", line.c_str());
+  const std::string through = Listed(form.programsChangeThrough);
+  if (form.Upgradable()) {
+    std::printf("brqadmin upgrade brings it to this version's form%s\n",
+                through.empty() ? "" : (", but for the rights through " + through).c_str());
+  } else if (!through.empty()) {
+    std::printf("brqadmin upgrade does not take the rights through %s: revoke them where they were given\n",
+                through.c_str());
+  }
+}
+
+// What bringing the database to this version's form did, one line each:
+// what the form read again afterwards no longer has of what it had.
+std::vector<std::string> Done(const brq::ServerChange& change) {
+  const brq::ServerForm &before = change.before, &after = change.after;
+  const std::string role = "the programs' role " + before.programsRole;
+  std::vector<std::string> done;
+  if (before.countingFunction && !after.countingFunction) {
+    done.push_back("dropped the triggers that kept record counts (on " +
+                   Counted(before.countedTables, "record table", "record tables") +
+                   ") and their function brq_counted()");
+  }
+  if (before.countColumns && !after.countColumns) {
+    done.push_back("dropped the count columns of the catalog (records, dupes)");
+  }
+  if (before.programsChangeCatalog && !after.programsChangeCatalog) {
+    done.push_back(role + " can no longer change the catalog (it reads it)");
+  } else if (before.programsChangeOwn && !after.programsChangeOwn) {
+    done.push_back(role + " lost its own rights to change the catalog (it reads it)");
+  } else if (before.programsCannotRead && !after.programsCannotRead) {
+    done.push_back(role + " may now read the catalog");
+  }
+  std::vector<std::string> gone;
+  const auto& left = after.programsDefaultsOf;
+  for (const std::string& r : before.programsDefaultsOf) {
+    if (std::find(left.begin(), left.end(), r) == left.end()) gone.push_back(r);
+  }
+  if (!gone.empty()) {
+    done.push_back("dropped the default privileges that gave " + role + " rights on " + WhatTheyMake(gone));
+  }
+  return done;
+}
+
+// What bringing the database to this version's form did and the form it
+// left: this version's, or what is left of an earlier one (as `form` tells
+// it). Whether it is in this version's form.
+bool ToldUpgrade(const brq::ServerChange& change) {
+  const std::vector<std::string> done = Done(change);
+  for (const std::string& line : done) std::printf("%s\n", line.c_str());
+  if (done.empty() && change.after.Current()) std::printf("nothing to do: ");
+  PrintForm(change.after);
+  return change.after.Current();
+}
+
+// A create or a copy to the server that brought the database to this
+// version's form says so as upgrade does: workstations still on the
+// earlier version can no longer use it.
+void ToldIfUpgraded(const brq::ServerChange& change) {
+  if (!Done(change).empty()) ToldUpgrade(change);
+}
+
+// The database's form as `form` tells it, with the record tables outside
+// the catalog.
+void TellForm(const brq::ServerForm& form) {
   if (!form.catalog) {
     std::printf("no record files yet: the first file made makes the catalog in this version's form\n");
-  } else if (form.Current()) {
-    std::printf("%s, in this version's form\n", Files(form.files).c_str());
   } else {
-    std::printf("%s, in an earlier version's form:\n", Files(form.files).c_str());
-    for (const std::string& line : EarlierForm(form)) std::printf("  %s\n", line.c_str());
-    std::printf("brqadmin upgrade brings it to this version's form\n");
+    PrintForm(form);
   }
   for (const auto& t : form.outside) {
     std::printf("%s: a record table outside the catalog, %s; no program reads it\n", t.table.c_str(),
@@ -454,7 +565,7 @@ int Form() {
   brq::ServerForm form;
   std::string error;
   if (!brq::ReadServerForm(form, error)) return Fail(error);
-  PrintForm(form, "");
+  TellForm(form);
   return form.Current() && form.outside.empty() ? 0 : 1;
 }
 
@@ -468,24 +579,21 @@ int Restore(const std::string& dump) {
     std::fprintf(stderr, "brqadmin: its form cannot be told: %s\n", error.c_str());
     return 0;
   }
-  PrintForm(form, "restored from " + dump + ": ");
+  std::printf("restored from %s: ", dump.c_str());
+  TellForm(form);
   return 0;
 }
 
+// Exit code 1 when the database is not in this version's form afterwards.
 int Upgrade() {
-  brq::ServerForm before;
-  std::vector<std::string> done;
+  brq::ServerChange change;
   std::string error;
-  if (!brq::UpgradeServerForm(before, done, error)) return Fail(error + "; nothing changed");
-  if (!before.catalog) {
+  if (!brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
+  if (!change.before.catalog) {
     std::printf("nothing to do: no record files yet\n");
-  } else if (done.empty()) {
-    std::printf("nothing to do: %s, in this version's form\n", Files(before.files).c_str());
-  } else {
-    for (const std::string& line : done) std::printf("%s\n", line.c_str());
-    std::printf("%s, in this version's form\n", Files(before.files).c_str());
+    return 0;
   }
-  return 0;
+  return ToldUpgrade(change) ? 0 : 1;
 }
 
 int CopyAll(std::vector<std::string_view> args) {

@@ -163,8 +163,8 @@ std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
 }  // namespace
 
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
-                      std::string& error) {
-  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error);
+                      std::string& error, ServerChange* change) {
+  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error, change);
   if (recordLength < 1 || recordLength > kMaxRecordLength) {
     error = "the record length must be 1 to " + std::to_string(kMaxRecordLength);
     return false;
@@ -486,15 +486,16 @@ bool ReadServerForm(ServerForm& form, std::string& error) {
   return server::ReadForm(form, error);
 }
 
-bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::string& error) {
+bool UpgradeServerForm(ServerChange& change, std::string& error) {
   if (!ServerSet(error)) return false;
-  return server::Upgrade(before, done, error);
+  return server::Upgrade(change, error);
 }
 
 bool RestoreServerDump(const std::string& dump, std::string& error) {
   if (!ServerSet(error)) return false;
   return server::Restore(dump, error);
 }
+bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
 
 std::optional<std::string> LogicalPathOf(std::string_view name) {
   if (name.size() < 4 || name[0] != '/' || name[1] < 'A' || name[1] > 'Z' || name[2] != '/' || name.back() == '/')
@@ -590,7 +591,8 @@ bool FillLocal(const std::string& path, const std::function<bool(const server::R
 
 }  // namespace
 
-bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error) {
+bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error,
+                    ServerChange* change) {
   copied = 0;
   const std::string server = RecordServer();
   if ((from.onServer || to.onServer) && !ServerSet(error)) return false;
@@ -617,8 +619,17 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
     return walk([&](std::string_view r) { got.Add(r); }) && got == want;
   };
   HomeScope home(to.onServer, server);
-  if (to.onServer) {
+  if (to.onServer && from.onServer) {
+    // The copy's records are read on connections of their own while its
+    // transaction holds the catalog: a change of the database's form made
+    // in that transaction would hold what they read. The database is
+    // brought to this version's form first, in a transaction of its own.
+    ServerChange upgraded;
+    if (!server::Upgrade(upgraded, error)) return false;
+    if (change) *change = upgraded;
     if (!server::CreateFilled(to.path, info, fill, holdsTheSame, error)) return false;
+  } else if (to.onServer) {
+    if (!server::CreateFilled(to.path, info, fill, holdsTheSame, error, change)) return false;
   } else {
     if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
     const bool ok = FillLocal(to.path, fill, error) &&

@@ -24,12 +24,18 @@ struct RecordFileInfo {
 
 // Each returns true, or false with a one-line reason in `error`.
 
+struct ServerChange;
+
 // A new, empty record file (never over an existing one) with its lock sidecar.
 // On the record server it also gives the programs' role (BRQ_PROGRAMS_ROLE,
 // or "brq") what the programs need and nothing more: reading the catalog,
-// and reading, adding, changing and removing the file's records.
+// and reading, adding, changing and removing the file's records. There
+// only the database's owner (or a role with its rights) makes files, and
+// the database is brought to this version's form first, as
+// UpgradeServerForm brings it: `change`, when given, says what that found
+// and left (see below).
 bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
-                      std::string& error);
+                      std::string& error, ServerChange* change = nullptr);
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
 // Every record in key order (duplicates in the order they were inserted),
 // or in the order they were inserted (the order of Step Next).
@@ -54,8 +60,13 @@ struct RecordFileRef {
 // for record afterwards; all or nothing: on the server `to` is made, filled
 // and checked in one transaction (no workstation sees it before it is
 // whole), on the disk it is removed again on any failure. The records are
-// read one at a time as they are copied, never all held in memory.
-bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error);
+// read one at a time as they are copied, never all held in memory. A copy
+// to the server creates as CreateRecordFile does (`change` likewise); from
+// a file of the server, the database is brought to this version's form
+// first, in a transaction of its own, which stays made (and is told in
+// `change`) whether or not the copy then succeeds.
+bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error,
+                    ServerChange* change = nullptr);
 // The record files of an installation, by their names on the server (the
 // path from the drive letter on: "/D/BRQDAT/BRQ/BRQ-DATA.BTR"), sorted.
 // Locally: every *.BTR file under the drive folders (A to Z) of the drive
@@ -79,9 +90,18 @@ struct ServerForm {
   bool countingFunction = false;
   std::size_t countedTables = 0;
   bool countColumns = false;
-  // The programs' role may change the catalog, or may not read it.
+  // The programs' role may change the catalog, or may not read it. It may
+  // change it by a right granted to it by name (`programsChangeOwn`), or
+  // through others (`programsChangeThrough`): PUBLIC, a role whose rights
+  // it has, the catalog's owner.
   bool programsChangeCatalog = false;
+  bool programsChangeOwn = false;
+  std::vector<std::string> programsChangeThrough;
   bool programsCannotRead = false;
+  // The roles whose default privileges give the programs' role rights on
+  // what they make (the earlier version's set-up gave it such rights on
+  // every table the database's owner made).
+  std::vector<std::string> programsDefaultsOf;
   // Record tables outside the catalog (a restore of a backup made before
   // their files leaves them): no program reads them.
   struct Outside {
@@ -90,14 +110,40 @@ struct ServerForm {
   };
   std::vector<Outside> outside;
   // In this version's form (with or without tables outside the catalog).
-  bool Current() const { return !countingFunction && !countColumns && !programsChangeCatalog && !programsCannotRead; }
+  bool Current() const {
+    return !countingFunction && !countColumns && !programsChangeCatalog && !programsCannotRead &&
+           programsDefaultsOf.empty();
+  }
+  // Whether an upgrade has something to change: all but the rights that
+  // come to the programs' role through others.
+  bool Upgradable() const {
+    return countingFunction || countColumns || programsChangeOwn || programsCannotRead || !programsDefaultsOf.empty();
+  }
 };
+// The rights of the programs' role are read whoever is connected, that role
+// too; a superuser's are not looked at (it has them all).
 bool ReadServerForm(ServerForm& form, std::string& error);
+// What bringing the database to this version's form did: the form as it
+// was found, and as it was left (read again once something was changed).
+// `after` says what is left: rights that come to the programs' role
+// through others, and default privileges of roles whose default privileges
+// the role connected may not change, stay as they are.
+struct ServerChange {
+  ServerForm before;
+  ServerForm after;
+};
 // Brings a database made by an earlier version to this version's form, in
-// one transaction: `done` says what was changed, one line each (none when it
-// was in this form already); `before` is the form as it was found. Record
-// tables outside the catalog are not touched.
-bool UpgradeServerForm(ServerForm& before, std::vector<std::string>& done, std::string& error);
+// one transaction (nothing to do when it has that form already, or holds no
+// catalog). Record tables outside the catalog are not touched. Only the
+// database's owner (or a role with its rights) may: another role is refused
+// and nothing is changed. Another brqadmin at work (making or copying a
+// file, or upgrading) is waited for within the bound of a statement.
+bool UpgradeServerForm(ServerChange& change, std::string& error);
+// Whether the role the record server's setting connects as is the
+// database's owner, a member of it with its rights, or a superuser: the
+// roles that may create files there, copy files to it and upgrade it;
+// false with the reason.
+bool ServerOwnerConnected(std::string& error);
 // Puts the record server's database back as the dump `dump` (pg_dump -Fc
 // of it, made as its owner) holds it, as its owner, in one transaction:
 // everything the owner has in the database is dropped and the dump's

@@ -264,8 +264,9 @@ std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms";
 // them 5 s apart, and data left unacknowledged for 30 s, end it; a statement
 // under way looks at the connection every 5 s. A server's socket has no TCP
 // settings; there they are taken and have no effect. In the same round trip:
-// whether the database holds the file catalog (`catalog`, when given).
-bool ApplySessionSettings(PGconn* pg, bool* catalog) {
+// whether the database holds the file catalog (`catalog`, when given), and
+// who is connected and owns the database (`owner`, when given).
+bool ApplySessionSettings(PGconn* pg, bool* catalog, DatabaseOwner* owner) {
   const std::string lock = LockTimeout(busyTimeoutMs.load());
   const std::string statement = std::to_string(kStatementBound.count()) + "s";
   const struct {
@@ -287,10 +288,21 @@ bool ApplySessionSettings(PGconn* pg, bool* catalog) {
     values.push_back(setting.value);
     sql += std::string(", set_config('") + setting.name + "', $" + std::to_string(values.size()) + ", false)";
   }
+  // pg_has_role answers true for a superuser too: it has every role's rights.
+  const int ownerColumn = static_cast<int>(values.size()) + 1;
+  if (owner) {
+    sql += ", current_user, pg_get_userbyid(d.datdba), pg_has_role(d.datdba, 'USAGE')::int"
+           " FROM pg_database d WHERE d.datname = current_database()";
+  }
   Exchanged();
   Result r(ExecParams(pg, sql.c_str(), static_cast<int>(values.size()), values.data(), 0));
   if (!r.Ok() || r.Rows() != 1) return false;
   if (catalog) *catalog = r.TextInt(0, 0) != 0;
+  if (owner) {
+    owner->connected = r.Text(0, ownerColumn);
+    owner->owner = r.Text(0, ownerColumn + 1);
+    owner->rights = r.TextInt(0, ownerColumn + 2) != 0;
+  }
   return true;
 }
 
@@ -491,7 +503,7 @@ void LogConnectFailure(const std::string& cause) {
 bool InUse() { return !CurrentSetting().empty(); }
 std::string Setting() { return CurrentSetting(); }
 
-int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog) {
+int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog, DatabaseOwner* owner) {
   pg = nullptr;
   if (const auto since = NoAnswerSince(setting)) {
     const std::int64_t ago = serverwait::NowMs() - *since;
@@ -551,7 +563,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* c
     } else {
       PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
       PQsetNoticeProcessor(conn, Quiet, nullptr);
-      if (!ApplySessionSettings(conn, catalog)) {
+      if (!ApplySessionSettings(conn, catalog, owner)) {
         error = PQerrorMessage(conn);
         status = ServerGone;
       }

@@ -23,8 +23,17 @@ std::string Setting();
 // user's journal (engine.h). `catalog`, when given: whether the database
 // holds the file catalog (server.h), asked in the same round trip as the
 // session settings, so that a database without files is told without an
-// error on the server.
-int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog = nullptr);
+// error on the server; `owner`, when given: who is connected and who owns
+// the database, asked in the same round trip.
+struct DatabaseOwner {
+  std::string connected;  // the role connected
+  std::string owner;      // the database's owner
+  // The role connected is the owner, a member of it with its rights
+  // (inherited), or a superuser.
+  bool rights = false;
+};
+int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog = nullptr,
+            DatabaseOwner* owner = nullptr);
 // The busy timeout of the connections made from now on (their lock_timeout).
 void SetBusyTimeout(int milliseconds);
 

@@ -8,6 +8,7 @@
 
 #include "engine/server.h"
 #include "engine/serverconnect.h"
+#include "engine/serverwait.h"
 
 namespace brq::server {
 
@@ -16,7 +17,7 @@ namespace {
 class Conn {
  public:
   bool Open(std::string& error) {
-    if (Connect(Setting(), pg_, error, &catalog_) == BtrStatus::Success) return true;
+    if (Connect(Setting(), pg_, error, &catalog_, &owner_) == BtrStatus::Success) return true;
     error = "record server: " + error;
     return false;
   }
@@ -25,10 +26,22 @@ class Conn {
   // Whether the database held the catalog when connected: a database where
   // no file was ever made has none, and is not asked for it.
   bool catalog() const { return catalog_; }
+  // Whether the role connected may make files and change the database's
+  // form: its owner's work (or the work of a role with the owner's
+  // rights), as connecting found. Every other role, the programs' above
+  // all, is refused before that work begins, with who is connected and who
+  // owns the database: the rights that work needs are never the programs'.
+  bool OwnerConnected(std::string& error) const {
+    if (owner_.rights) return true;
+    error = "record server: connected as " + owner_.connected + ", not as the database's owner " + owner_.owner +
+            ": creating files, copying them to the server and upgrading are the owner's work";
+    return false;
+  }
 
  private:
   PGconn* pg_ = nullptr;
   bool catalog_ = false;
+  DatabaseOwner owner_;
 };
 
 // A statement with text parameters; `binary` asks for the results as bytes.
@@ -110,10 +123,38 @@ CREATE TABLE IF NOT EXISTS brq_file(
   duplicates boolean NOT NULL);
 )sql";
 
-// The key of the lock that lets one maker of the catalog work at a time, in
-// the one-bigint advisory key space that the files' own locks use: theirs
-// are the file ids (from 1 up), so a negative key is nobody's.
-constexpr const char* kMakerLock = "SELECT pg_advisory_xact_lock(-1112691505)";
+// How often the lock of the catalog's makers is asked for again while
+// another maker holds it.
+constexpr std::chrono::milliseconds kMakerPoll{100};
+
+// The lock that lets one maker of the catalog work at a time, held to the
+// end of the transaction: waited for while another maker (a second
+// brqadmin) holds it, asked for again every kMakerPoll within the bound of
+// a statement on the wait clock, and given up then with the reason. The
+// lock_timeout of the session (the busy timeout, for the programs' writes)
+// does not bound this wait: what another brqadmin makes or copies takes
+// longer.
+bool TakeMakerLock(PGconn* pg, std::string& error) {
+  const std::int64_t deadline =
+      serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
+  while (true) {
+    Result r(Query(pg, "SELECT pg_try_advisory_xact_lock($1)::int", {std::to_string(kMakerLockKey)}));
+    if (!r.Ok() || r.Rows() != 1) {
+      error = Message(pg, "record server");
+      return false;
+    }
+    if (r.TextInt(0, 0) != 0) return true;
+    if (serverwait::NowMs() >= deadline) {
+      error = "record server: another brqadmin is at work (making or copying files, or upgrading) and has not"
+              " finished within " + std::to_string(kStatementBound.count()) + " s";
+      return false;
+    }
+    if (!serverwait::Sleep(kMakerPoll)) {
+      error = "record server: the wait for another brqadmin at work was given up";
+      return false;
+    }
+  }
+}
 
 // `role` quoted as an SQL name.
 std::string Quoted(PGconn* pg, const std::string& role) {
@@ -127,27 +168,64 @@ std::string Quoted(PGconn* pg, const std::string& role) {
 // counts, called by a trigger on every record table.
 constexpr const char* kCountingFunction = "brq_counted()";
 
+// The lines of a text the server joined with newlines.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    lines.push_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  return lines;
+}
+
 // What `pg`'s database holds of the catalog's form (the catalog must be
 // there): its files, what the counting version left, and the programs'
-// role's rights on the catalog; `self`: the admin tool works as the
-// programs' role itself (its rights are then the owner's). The rights of a
+// role's rights: on the catalog, whether granted to it by name or through
+// PUBLIC, a role whose rights it has or the catalog's owner, and the default
+// privileges that give it rights on what a role makes. They are read as any
+// role's are, whoever is connected (the programs' role itself too). `self`:
+// the admin tool works as the programs' role itself. The rights of a
 // superuser as the programs' role are not looked at: it has them all.
 bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
   form.catalog = true;
   form.programsRole = ProgramsRole();
-  Result r(Query(pg,
-                 "SELECT (SELECT count(*) FROM brq_file), (to_regprocedure($2) IS NOT NULL)::int,"
-                 " (SELECT count(DISTINCT tgrelid) FROM pg_trigger WHERE tgfoid = to_regprocedure($2)),"
-                 " (SELECT count(*) FROM pg_attribute WHERE attrelid = 'brq_file'::regclass"
-                 "  AND attname IN ('records', 'dupes') AND NOT attisdropped) > 0,"
-                 " (current_user = $1)::int, s.unseen::int,"
-                 " CASE WHEN s.unseen THEN 0 ELSE (NOT has_table_privilege($1, 'brq_file', 'SELECT'))::int END,"
-                 " CASE WHEN s.unseen THEN 0"
-                 "  ELSE has_table_privilege($1, 'brq_file', 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')::int"
-                 " END"
-                 " FROM (SELECT current_user = $1 OR coalesce((SELECT rolsuper FROM pg_roles WHERE rolname = $1), false)"
-                 " AS unseen) s",
-                 {form.programsRole, kCountingFunction}));
+  // p: the programs' role; changers: who may change the catalog (its
+  // grantees of a right that changes it, 0 for PUBLIC) and its owner.
+  Result r(Query(
+      pg,
+      "WITH p AS (SELECT coalesce(r.rolsuper, false) AS unseen, r.oid AS role"
+      "  FROM (SELECT $1::text AS name) n LEFT JOIN pg_roles r ON r.rolname = n.name),"
+      " changers AS (SELECT DISTINCT a.grantee, c.relowner AS owner"
+      "  FROM pg_class c, aclexplode(coalesce(c.relacl, acldefault('r', c.relowner))) a"
+      "  WHERE c.oid = 'brq_file'::regclass"
+      "  AND a.privilege_type IN ('INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', 'TRIGGER'))"
+      " SELECT (SELECT count(*) FROM brq_file), (to_regprocedure($2) IS NOT NULL)::int,"
+      " (SELECT count(DISTINCT tgrelid) FROM pg_trigger WHERE tgfoid = to_regprocedure($2)),"
+      " (SELECT count(*) FROM pg_attribute WHERE attrelid = 'brq_file'::regclass"
+      "  AND attname IN ('records', 'dupes') AND NOT attisdropped) > 0,"
+      " (current_user = $1)::int, p.unseen::int,"
+      " CASE WHEN p.unseen THEN 0 ELSE (NOT has_table_privilege($1, 'brq_file', 'SELECT'))::int END,"
+      " CASE WHEN p.unseen THEN 0"
+      "  ELSE has_table_privilege($1, 'brq_file', 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER')::int"
+      " END,"
+      // granted to it by name, not as the owner
+      " CASE WHEN p.unseen THEN 0"
+      "  ELSE (SELECT count(*) FROM changers WHERE grantee = p.role AND grantee <> owner)::int END,"
+      // through PUBLIC, a role whose rights it has, or the owner
+      " CASE WHEN p.unseen THEN '' ELSE coalesce((SELECT string_agg(t.name, E'\\n' ORDER BY t.name) FROM"
+      "  (SELECT CASE WHEN grantee = 0 THEN 'PUBLIC'"
+      "   WHEN grantee = owner THEN 'its owner ' || pg_get_userbyid(grantee)"
+      "   ELSE pg_get_userbyid(grantee) END AS name FROM changers WHERE CASE WHEN grantee = 0 THEN true"
+      "   WHEN grantee = p.role AND grantee <> owner THEN false ELSE pg_has_role(p.role, grantee, 'USAGE') END) t),"
+      "  '') END,"
+      // default privileges of others that give it rights
+      " CASE WHEN p.unseen THEN '' ELSE coalesce((SELECT string_agg(t.name, E'\\n' ORDER BY t.name) FROM"
+      "  (SELECT DISTINCT pg_get_userbyid(d.defaclrole) AS name FROM pg_default_acl d WHERE EXISTS(SELECT FROM"
+      "   aclexplode(d.defaclacl) a WHERE a.grantee = p.role AND a.grantee <> d.defaclrole)) t), '') END"
+      " FROM p",
+      {form.programsRole, kCountingFunction}));
   if (!r.Ok() || r.Rows() != 1) {
     error = Message(pg, "record server");
     return false;
@@ -159,49 +237,75 @@ bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
   self = r.TextInt(0, 4) != 0;
   form.programsCannotRead = r.TextInt(0, 6) != 0;
   form.programsChangeCatalog = r.TextInt(0, 7) != 0;
+  form.programsChangeOwn = r.TextInt(0, 8) != 0;
+  form.programsChangeThrough = Lines(r.Text(0, 9));
+  form.programsDefaultsOf = Lines(r.Text(0, 10));
+  return true;
+}
+
+// The statements that take from the programs' role (`grantee`, quoted) the
+// default privileges that give it rights on what a role makes, for every
+// role whose default privileges the role connected may change (its own, a
+// role it is a member of; a superuser's all).
+bool DefaultsTaken(PGconn* pg, const ServerForm& form, const std::string& grantee, std::string& sql,
+                   std::string& error) {
+  Result r(Query(pg,
+                 "SELECT pg_get_userbyid(d.defaclrole), coalesce(n.nspname, ''), CASE d.defaclobjtype"
+                 " WHEN 'r' THEN 'TABLES' WHEN 'S' THEN 'SEQUENCES' WHEN 'f' THEN 'FUNCTIONS' WHEN 'T' THEN 'TYPES'"
+                 " ELSE 'SCHEMAS' END FROM pg_default_acl d LEFT JOIN pg_namespace n ON n.oid = d.defaclnamespace"
+                 " WHERE d.defaclobjtype IN ('r', 'S', 'f', 'T', 'n') AND pg_has_role(d.defaclrole, 'MEMBER')"
+                 " AND EXISTS(SELECT FROM aclexplode(d.defaclacl) a"
+                 "  WHERE a.grantee = (SELECT oid FROM pg_roles WHERE rolname = $1) AND a.grantee <> d.defaclrole)",
+                 {form.programsRole}));
+  if (!r.Ok()) {
+    error = Message(pg, "record server");
+    return false;
+  }
+  for (int i = 0; i < r.Rows(); ++i) {
+    const std::string schema = r.Text(i, 1);
+    sql += "ALTER DEFAULT PRIVILEGES FOR ROLE " + Quoted(pg, r.Text(i, 0)) +
+           (schema.empty() ? std::string() : " IN SCHEMA " + Quoted(pg, schema)) + " REVOKE ALL ON " + r.Text(i, 2) +
+           " FROM " + grantee + ";";
+  }
   return true;
 }
 
 // Brings what Inspect found to this version's form, inside the caller's
-// transaction; what was changed goes to `done`. `grantee`: the programs'
-// role quoted, or empty when the admin tool works as that role.
-bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, std::vector<std::string>& done,
-           std::string& error) {
-  if (form.countingFunction) {
-    if (!Exec(pg, std::string("DROP FUNCTION ") + kCountingFunction + " CASCADE", error)) return false;
-    done.push_back("dropped the triggers that kept record counts (on " + std::to_string(form.countedTables) +
-                   (form.countedTables == 1 ? " record table" : " record tables") + ") and their function " +
-                   kCountingFunction);
+// transaction; `changed`: whether anything was to be changed. `grantee`:
+// the programs' role quoted, or empty when the admin tool works as that
+// role. The rights the programs' role has through PUBLIC or other roles
+// stay as they are: who gave them takes them.
+bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, bool& changed, std::string& error) {
+  std::string sql;
+  if (form.countingFunction) sql += std::string("DROP FUNCTION ") + kCountingFunction + " CASCADE;";
+  if (form.countColumns) sql += "ALTER TABLE brq_file DROP COLUMN IF EXISTS records, DROP COLUMN IF EXISTS dupes;";
+  if (!grantee.empty() && (form.programsChangeOwn || form.programsCannotRead)) {
+    sql += "REVOKE ALL ON brq_file FROM " + grantee + "; GRANT SELECT ON brq_file TO " + grantee + ";";
   }
-  if (form.countColumns) {
-    if (!Exec(pg, "ALTER TABLE brq_file DROP COLUMN IF EXISTS records, DROP COLUMN IF EXISTS dupes", error)) {
-      return false;
-    }
-    done.push_back("dropped the count columns of the catalog (records, dupes)");
+  if (!grantee.empty() && !form.programsDefaultsOf.empty() && !DefaultsTaken(pg, form, grantee, sql, error)) {
+    return false;
   }
-  if (!grantee.empty() && (form.programsChangeCatalog || form.programsCannotRead)) {
-    if (!Exec(pg, "REVOKE ALL ON brq_file FROM " + grantee + "; GRANT SELECT ON brq_file TO " + grantee, error)) {
-      return false;
-    }
-    done.push_back("the programs' role " + form.programsRole +
-                   (form.programsChangeCatalog ? " can no longer change the catalog (it reads it)"
-                                               : " may now read the catalog"));
-  }
-  return true;
+  changed = !sql.empty();
+  return !changed || Exec(pg, sql, error);
 }
 
 // Inside the caller's transaction, one maker at a time: the catalog made or
 // brought to this version's form (Bring), and the programs' role given what
-// the programs need of it (reading it) and nothing else. `found`: the form
-// as it was; `done`: what was changed. `grantee` is the programs' role
-// quoted, or empty when the admin tool itself runs as that role.
-bool PrepareCatalog(PGconn* pg, std::string& grantee, ServerForm& found, std::vector<std::string>& done,
-                    std::string& error) {
-  if (!Exec(pg, kMakerLock, error) || !Exec(pg, kCatalogSchema, error)) return false;
-  bool self = false;
-  if (!Inspect(pg, found, self, error)) return false;
-  grantee = self ? std::string() : Quoted(pg, found.programsRole);
-  return Bring(pg, found, grantee, done, error);
+// the programs need of it (reading it) and nothing else. `change`: the form
+// as it was and, read again once changed, as it is. `grantee` is the
+// programs' role quoted, or empty when the admin tool itself runs as that
+// role.
+bool PrepareCatalog(PGconn* pg, std::string& grantee, ServerChange& change, std::string& error) {
+  if (!TakeMakerLock(pg, error) || !Exec(pg, kCatalogSchema, error)) return false;
+  bool self = false, changed = false;
+  if (!Inspect(pg, change.before, self, error)) return false;
+  grantee = self ? std::string() : Quoted(pg, change.before.programsRole);
+  if (!Bring(pg, change.before, grantee, changed, error)) return false;
+  if (!changed) {
+    change.after = change.before;
+    return true;
+  }
+  return Inspect(pg, change.after, self, error);
 }
 
 // The records `sql` selects, one at a time as they arrive (libpq's
@@ -292,14 +396,14 @@ std::string ProgramsRole() {
 
 bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
                   const std::function<bool(const RecordSink&)>& fill,
-                  const std::function<bool(const RecordWalk&)>& check, std::string& error) {
+                  const std::function<bool(const RecordWalk&)>& check, std::string& error, ServerChange* change) {
   const auto name = FileName(path);
   if (!name) {
     error = NotAName(path);
     return false;
   }
   Conn c;
-  if (!c.Open(error)) return false;
+  if (!c.Open(error) || !c.OwnerConnected(error)) return false;
   PGconn* pg = c.get();
   if (!Exec(pg, "BEGIN", error)) return false;
   auto fail = [&] {
@@ -308,9 +412,8 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
     return false;
   };
   std::string grantee;
-  ServerForm found;
-  std::vector<std::string> done;
-  if (!PrepareCatalog(pg, grantee, found, done, error)) return fail();
+  ServerChange prepared;
+  if (!PrepareCatalog(pg, grantee, prepared, error)) return fail();
   // The file's id: the catalog's next, passed over while a table or index
   // of that number is there. A restore of a backup brings the catalog and
   // its next id back as they were, but leaves the record tables of files
@@ -378,16 +481,18 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
       return fail();
     }
   }
-  return Exec(pg, "COMMIT", error);
+  if (!Exec(pg, "COMMIT", error)) return false;
+  if (change) *change = std::move(prepared);
+  return true;
 }
 
 bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
-                std::string& error) {
+                std::string& error, ServerChange* change) {
   RecordFileInfo shape;
   shape.recordLength = recordLength;
   shape.keyLength = keyLength;
   shape.duplicates = duplicates;
-  return CreateFilled(path, shape, nullptr, nullptr, error);
+  return CreateFilled(path, shape, nullptr, nullptr, error, change);
 }
 
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
@@ -519,23 +624,28 @@ bool ReadForm(ServerForm& form, std::string& error) {
   return true;
 }
 
-bool Upgrade(ServerForm& before, std::vector<std::string>& done, std::string& error) {
-  before = ServerForm();
-  before.programsRole = ProgramsRole();
-  done.clear();
+bool Upgrade(ServerChange& change, std::string& error) {
+  change = ServerChange();
+  change.before.programsRole = change.after.programsRole = ProgramsRole();
   Conn c;
-  if (!c.Open(error)) return false;
+  if (!c.Open(error) || !c.OwnerConnected(error)) return false;
   if (!c.catalog()) return true;
   PGconn* pg = c.get();
   if (!Exec(pg, "BEGIN", error)) return false;
   std::string grantee;
-  if (!PrepareCatalog(pg, grantee, before, done, error) || !Exec(pg, "COMMIT", error)) {
+  ServerChange prepared;
+  if (!PrepareCatalog(pg, grantee, prepared, error) || !Exec(pg, "COMMIT", error)) {
     std::string ignored;
     Exec(pg, "ROLLBACK", ignored);
-    done.clear();
     return false;
   }
+  change = std::move(prepared);
   return true;
+}
+
+bool OwnerConnected(std::string& error) {
+  Conn c;
+  return c.Open(error) && c.OwnerConnected(error);
 }
 
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {

@@ -184,8 +184,15 @@ bool Restore(const std::string& dump, std::string& error) {
   // other one of the programs' role.
   {
     PGconn* pg = nullptr;
-    if (Connect(Setting(), pg, error) != BtrStatus::Success) {
+    DatabaseOwner owner;
+    if (Connect(Setting(), pg, error, nullptr, &owner) != BtrStatus::Success) {
       error = "record server: " + error + kNothingRestored;
+      return false;
+    }
+    if (!owner.rights) {
+      PQfinish(pg);
+      error = "record server: connected as " + owner.connected + ", not as the database's owner " + owner.owner +
+              ": a restore is the owner's work" + kNothingRestored;
       return false;
     }
     Result r(Exec(pg, guard.c_str()));

@@ -3,8 +3,10 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -301,8 +303,17 @@ TEST_F(AdminCopy, CopiesALocalFileToTheServerAndBack) {
   EXPECT_NE(r.err.find("already exists; nothing copied"), std::string::npos) << r.err;
   EXPECT_EQ(Call({"copy", "server:" + tree.Real("COPY.BTR"), local}).exit, 1);
 
+  // The copy on the disk, and its lock file, are for the eyes of whoever
+  // made it only, whatever the umask (as copy-all's way back).
+  const mode_t umaskWas = ::umask(022);
   r = Call({"copy", "server:" + tree.Real("COPY.BTR"), back});
+  ::umask(umaskWas);
   ASSERT_EQ(r.exit, 0) << r.err;
+  for (const std::string& written : {back, back + ".lck"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(written.c_str(), &st), 0) << written;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << written;
+  }
   SetRecordServer("");
   EXPECT_EQ(AllRecords(back), localRecords);
   EXPECT_EQ(stepOrder(DriveTree::Logical("BACK.BTR")), localSteps);
@@ -442,7 +453,10 @@ TEST_F(AdminCopy, ALargeFileIsCopiedWithoutHoldingItInMemory) {
 
 // The record server's database as the admin tool sees it: which form it
 // has, the upgrade from an earlier version's, and what a restore leaves.
-class AdminForm : public Admin {};
+class AdminForm : public Admin {
+ protected:
+  void UpgradeTheCountingVersion(bool defaults);
+};
 
 // A login role of the programs' kind named by BRQ_PROGRAMS_ROLE while it
 // lives, dropped again however the test ends.
@@ -468,16 +482,62 @@ class ProgramsRoleNamed {
   std::string name_;
 };
 
+// The statements of the version that kept record counts, and the rights
+// its set-up gave the programs' role `role` on every table there; with
+// `defaults`, also as it gave them on every table made afterwards (the
+// default privileges of the database's owner, which makes them; here the
+// server's superuser).
+std::string CountingVersion(const std::string& role, bool defaults = false) {
+  return ReadFile(BRQ_SOURCE_DIR_PATH "/tests/support/counting_version.sql") +
+         "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role +
+         (defaults ? "; ALTER DEFAULT PRIVILEGES GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO " + role : "");
+}
+
+// A database of the counting version with one file, UNIQUE.BTR.
+void MakeCountingVersion(const DriveTree& tree, const std::string& role) {
+  tree.Create("UNIQUE.BTR", 20, 4);
+  ASSERT_EQ(tree.server()->Exec(tree.database(), CountingVersion(role)), "");
+}
+
+// What an upgrade of such a database (its programs' role `role`, `files`
+// files, all counted) says it did.
+std::string UpgradeDone(const std::string& role, const std::string& files) {
+  return "dropped the triggers that kept record counts (on " + files + ") and their function brq_counted()\n"
+         "dropped the count columns of the catalog (records, dupes)\n"
+         "the programs' role " + role + " can no longer change the catalog (it reads it)\n";
+}
+
+// An installation on the local disk, under the tree, holding the record file
+// /D/DAT/LOCAL.BTR (empty); its drive root.
+std::string LocalInstallation(const DriveTree& tree) {
+  const std::string root = tree.root() + "/install", setting = ::brq::RecordServer();
+  std::filesystem::create_directories(root + "/D/DAT");
+  SetRecordServer("");
+  std::string error;
+  EXPECT_TRUE(CreateRecordFile(root + "/D/DAT/LOCAL.BTR", 20, 4, false, error)) << error;
+  SetRecordServer(setting);
+  return root;
+}
+
 // A database made by the version that kept record counts (made here with
 // that version's statements, on files of this version), its programs' role
-// with the rights that version's set-up gave it: `form` says what of that
-// form is left and names the command that changes it; `upgrade` changes it
-// and says what it did, and a second run has nothing to do. The files keep
-// their records and go on working for the programs' role, which can no
-// longer change the catalog.
+// with the rights that version's set-up gave it, with or without the default
+// privileges it made: `form` says what of that form is left and names the
+// command that changes it; `upgrade` changes it and says what it did, and a
+// second run has nothing to do. The files keep their records and go on
+// working for the programs' role, which can no longer change the catalog nor
+// gets rights on the tables made from then on.
 TEST_F(AdminForm, UpgradeBringsADatabaseOfTheCountingVersionToThisVersionsForm) {
+  for (const bool defaults : {false, true}) {
+    SCOPED_TRACE(defaults ? "with the default privileges" : "without default privileges");
+    UpgradeTheCountingVersion(defaults);
+  }
+}
+
+void AdminForm::UpgradeTheCountingVersion(bool defaults) {
   DriveTree tree(Home::Server);
   ProgramsRoleNamed role(tree);
+  const std::string owner = Ask(tree.server()->Setting(tree.database()), "SELECT current_user");
   const std::string unique = tree.Create("UNIQUE.BTR", 20, 4), dups = tree.Create("DUPS.BTR", 20, 4, true);
   {
     Channel u, d;
@@ -487,10 +547,7 @@ TEST_F(AdminForm, UpgradeBringsADatabaseOfTheCountingVersionToThisVersionsForm) 
     for (const char* r : {"XXXX 1", "XXXX 2", "YYYY 3"}) ASSERT_EQ(d.Write(BtrOp::Insert, r), 0);
   }
   const auto uniqueRecords = AllRecords(unique), dupsRecords = AllRecords(dups);
-  ASSERT_EQ(tree.server()->Exec(tree.database(), ReadFile(BRQ_SOURCE_DIR_PATH "/tests/support/counting_version.sql") +
-                                                      "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA"
-                                                      " public TO " + role.name()),
-            "");
+  ASSERT_EQ(tree.server()->Exec(tree.database(), CountingVersion(role.name(), defaults)), "");
   const std::string asRole = ::brq::RecordServer() + " user=" + role.name();
   ASSERT_EQ(Ask(asRole, "INSERT INTO brq_rec_1(k, data) VALUES('CCCC', 'CCCC 3              ')"), "");
   ASSERT_EQ(Ask(asRole, "SELECT records FROM brq_file WHERE id = 1"), "3") << "the triggers count";
@@ -500,15 +557,18 @@ TEST_F(AdminForm, UpgradeBringsADatabaseOfTheCountingVersionToThisVersionsForm) 
   EXPECT_EQ(r.out, "2 record files, in an earlier version's form:\n"
                    "  record counts kept by triggers on 2 record tables (function brq_counted())\n"
                    "  count columns in the catalog (records, dupes)\n"
-                   "  the programs' role " + role.name() + " may change the catalog\n"
+                   "  the programs' role " + role.name() + " may change the catalog\n" +
+                   (defaults ? "  default privileges give the programs' role " + role.name() + " rights on what " +
+                                   owner + " makes\n"
+                             : "") +
                    "brqadmin upgrade brings it to this version's form\n");
   r = Call({"upgrade"});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "dropped the triggers that kept record counts (on 2 record tables) and their function"
-                   " brq_counted()\n"
-                   "dropped the count columns of the catalog (records, dupes)\n"
-                   "the programs' role " + role.name() + " can no longer change the catalog (it reads it)\n"
-                   "2 record files, in this version's form\n");
+  EXPECT_EQ(r.out, UpgradeDone(role.name(), "2 record tables") +
+                       (defaults ? "dropped the default privileges that gave the programs' role " + role.name() +
+                                       " rights on what " + owner + " makes\n"
+                                 : "") +
+                       "2 record files, in this version's form\n");
   r = Call({"upgrade"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out, "nothing to do: 2 record files, in this version's form\n");
@@ -521,6 +581,7 @@ TEST_F(AdminForm, UpgradeBringsADatabaseOfTheCountingVersionToThisVersionsForm) 
   EXPECT_EQ(Ask(tree.server()->Setting(tree.database()),
                 "SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid WHERE c.relname LIKE 'brq_rec_%'"),
             "0");
+  EXPECT_EQ(Ask(tree.server()->Setting(tree.database()), "SELECT count(*) FROM pg_default_acl"), "0");
   SetRecordServer(asRole);
   {
     Channel u, d;
@@ -539,6 +600,148 @@ TEST_F(AdminForm, UpgradeBringsADatabaseOfTheCountingVersionToThisVersionsForm) 
   EXPECT_TRUE(Verifies(dups));
   EXPECT_EQ(AllRecords(unique).size(), uniqueRecords.size() + 1);
   EXPECT_EQ(AllRecords(dups).size(), dupsRecords.size() + 1);
+}
+
+// As the programs' role, what is the database owner's work is refused
+// before anything is changed, saying who is connected and who owns the
+// database: making a file, copying one or all to the server, the upgrade.
+// The form, that role's rights in it included, is told to it as to the
+// owner.
+TEST_F(AdminForm, AsTheProgramsRoleNothingIsMadeOrUpgradedAndTheFormIsToldWhole) {
+  DriveTree tree(Home::Server);
+  ProgramsRoleNamed role(tree);
+  const std::string setting = tree.server()->Setting(tree.database()), asRole = setting + " user=" + role.name();
+  const std::string owner = Ask(setting, "SELECT current_user");
+  MakeCountingVersion(tree, role.name());
+  const std::string root = LocalInstallation(tree);
+  const std::string earlier = "1 record file, in an earlier version's form:\n"
+                              "  record counts kept by triggers on 1 record table (function brq_counted())\n"
+                              "  count columns in the catalog (records, dupes)\n"
+                              "  the programs' role " + role.name() + " may change the catalog\n"
+                              "brqadmin upgrade brings it to this version's form\n";
+  const std::string refused = "brqadmin: record server: connected as " + role.name() +
+                              ", not as the database's owner " + owner +
+                              ": creating files, copying them to the server and upgrading are the owner's work";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"upgrade"}, refused + "; nothing changed\n"},
+      {{"create", tree.Real("NEW.BTR"), "--record-length", "20", "--key-length", "4"}, refused + "\n"},
+      {{"copy", "server:" + tree.Real("UNIQUE.BTR"), "server:" + tree.Real("NEW.BTR")}, refused + "; nothing copied\n"},
+      {{"copy", root + "/D/DAT/LOCAL.BTR", "server:/D/DAT/LOCAL.BTR"}, refused + "; nothing copied\n"},
+      {{"copy-all", root, "server:"}, refused + "; nothing copied\n"},
+  };
+  ::setenv("BRQ_RECORD_SERVER", asRole.c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+    const AdminRun r = Call(c.args);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  const AdminRun asItSees = Call({"form"});
+  ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  EXPECT_EQ(asItSees.exit, 1) << asItSees.err;
+  EXPECT_EQ(asItSees.out, earlier);
+  const AdminRun r = Call({"form"});
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_EQ(r.out, earlier);
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_EQ(names, std::vector<std::string>{"/D/DAT/BRQ/UNIQUE.BTR"});
+}
+
+// Rights the programs' role has through PUBLIC or through a role whose
+// rights it has are not the upgrade's to take: it takes the role's own,
+// reads the form again, says what it did and what is left, and ends with
+// exit code 1, run once or again; form says the same. Once they are revoked
+// where they were given, the form is this version's.
+TEST_F(AdminForm, RightsThroughOthersAreToldAsLeftByTheUpgradeAndTheForm) {
+  const std::string writers = "brq_writers_" + std::to_string(::getpid());
+  const struct {
+    std::string through;
+    std::function<std::string(const std::string& role)> give;
+    std::string take;
+  } cases[] = {
+      {"PUBLIC", [](const std::string&) { return std::string("GRANT UPDATE ON brq_file TO PUBLIC"); },
+       "REVOKE UPDATE ON brq_file FROM PUBLIC"},
+      {writers,
+       [&](const std::string& role) {
+         return "DROP ROLE IF EXISTS " + writers + "; CREATE ROLE " + writers + "; GRANT UPDATE ON brq_file TO " +
+                writers + "; GRANT " + writers + " TO " + role;
+       },
+       "DROP OWNED BY " + writers + "; DROP ROLE " + writers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.through);
+    DriveTree tree(Home::Server);
+    ProgramsRoleNamed role(tree);
+    MakeCountingVersion(tree, role.name());
+    ASSERT_EQ(tree.server()->Exec(tree.database(), c.give(role.name())), "");
+    const std::string& through = c.through;
+    const std::string programs = "the programs' role " + role.name();
+    AdminRun r = Call({"form"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "1 record file, in an earlier version's form:\n"
+                     "  record counts kept by triggers on 1 record table (function brq_counted())\n"
+                     "  count columns in the catalog (records, dupes)\n"
+                     "  " + programs + " may change the catalog (also through " + through + ")\n"
+                     "brqadmin upgrade brings it to this version's form, but for the rights through " + through + "\n");
+    const std::string left = "1 record file, in an earlier version's form:\n"
+                             "  " + programs + " may change the catalog (through " + through + ")\n"
+                             "brqadmin upgrade does not take the rights through " + through +
+                             ": revoke them where they were given\n";
+    r = Call({"upgrade"});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(r.out, "dropped the triggers that kept record counts (on 1 record table) and their function"
+                     " brq_counted()\n"
+                     "dropped the count columns of the catalog (records, dupes)\n" +
+                         programs + " lost its own rights to change the catalog (it reads it)\n" + left);
+    for (const char* command : {"upgrade", "form"}) {
+      SCOPED_TRACE(command);
+      r = Call({command});
+      EXPECT_EQ(r.exit, 1) << r.err;
+      EXPECT_EQ(r.out, left);
+    }
+    ASSERT_EQ(tree.server()->Exec(tree.database(), c.take), "");
+    r = Call({"upgrade"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing to do: 1 record file, in this version's form\n");
+  }
+}
+
+// A create or a copy to the server (one file or all) on a database of the
+// counting version brings it to this version's form first and says so as
+// the upgrade says it: workstations still on that version can no longer use
+// it. Then it does what it does.
+TEST_F(AdminForm, ACreateOrCopyThatUpgradesSaysWhatTheUpgradeDid) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
+      {{"copy", "server:/D/DAT/BRQ/UNIQUE.BTR", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {{"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {{"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    DriveTree tree(Home::Server);
+    ProgramsRoleNamed role(tree);
+    MakeCountingVersion(tree, role.name());
+    const std::string root = LocalInstallation(tree);
+    std::vector<std::string> args = c.args;
+    if (args[1] == "LOCAL") args[1] = root + "/D/DAT/LOCAL.BTR";
+    if (args[1] == "ROOT") args[1] = root;
+    AdminRun r = Call(args);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, UpgradeDone(role.name(), "1 record table") + "1 record file, in this version's form\n" + c.out);
+    r = Call({"form"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "2 record files, in this version's form\n");
+  }
 }
 
 // What a restore of a backup leaves when files were made after the backup:
@@ -767,6 +970,20 @@ TEST_F(AdminRestore, ARestoreIsRefusedWhileAProgramIsConnected) {
   const AdminRun r = Call({"restore", dump});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(State(), dumped);
+}
+
+// Only the database's owner restores it: the programs' role is refused
+// before anything starts, not by the server halfway through the script.
+TEST_F(AdminRestore, IsRefusedToAnotherRoleThanTheOwner) {
+  const std::string before = State();
+  ::setenv("BRQ_RECORD_SERVER", programsSetting.c_str(), 1);
+  const AdminRun r = Call({"restore", dump});
+  ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "brqadmin: record server: connected as " + programs.name() + ", not as the database's owner " +
+                       owner + ": a restore is the owner's work; nothing was restored\n");
+  EXPECT_EQ(State(), before);
 }
 
 // The restore asks again inside its transaction, once it holds the tables

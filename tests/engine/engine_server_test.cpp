@@ -152,9 +152,9 @@ TEST(EngineServer, TheFirstLookAtANewDatabaseLeavesNoErrorInTheServersLog) {
   ServerForm form;
   ASSERT_TRUE(ReadServerForm(form, error)) << error;
   EXPECT_FALSE(form.catalog);
-  std::vector<std::string> done;
-  ASSERT_TRUE(UpgradeServerForm(form, done, error)) << error;
-  EXPECT_TRUE(done.empty());
+  ServerChange change;
+  ASSERT_TRUE(UpgradeServerForm(change, error)) << error;
+  EXPECT_FALSE(change.before.catalog);
   RecordFileInfo info;
   EXPECT_FALSE(ReadRecordFileInfo(tree.Real("NONE.BTR"), info, error));
   EXPECT_EQ(error, "/D/DAT/BRQ/NONE.BTR: no such file");

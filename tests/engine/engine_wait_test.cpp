@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "engine/serverfile.h"
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
 #include "tests/support/runtimefolder.h"
@@ -544,6 +545,58 @@ TEST(EngineServerWait, ACallFromASecondThreadWaitsOnTheLockUntilTheFirstReturnsA
   EXPECT_EQ(second.returnedWhileWaiting, 0) << "it waits until the first call returns";
   EXPECT_EQ(second.status, BtrStatus::FileNotOpen) << "then makes its call";
   EXPECT_EQ(second.heardOnOtherThreads, 0) << "the hook hears nothing of its wait";
+}
+
+// A maker of files (a brqadmin that makes or copies one, or upgrades) waits
+// for another one at work, whatever the busy timeout, within the bound of
+// a statement: once the other has finished it makes its file; when the
+// other has not finished within the bound (on the test's clock, which moves
+// a second at every slice once the maker has asked for the makers' lock)
+// it says that another brqadmin is at work, and makes nothing.
+TEST(EngineServerWait, AMakerOfFilesWaitsForAnotherWithinTheStatementBound) {
+  DriveTree tree(Home::Server);
+  tree.Create("FIRST.BTR", 20, 4);
+  ASSERT_EQ(SetEngineBusyTimeout(std::chrono::milliseconds(1)), 0);
+  struct BusyTimeoutAgain {
+    ~BusyTimeoutAgain() { SetEngineBusyTimeout(std::chrono::milliseconds(2000)); }
+  } again;
+  // The other maker, and a look at this program's sessions from outside.
+  AdminSession other(tree), look(tree);
+  const std::string take = "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(server::kMakerLockKey) + ")";
+  const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                            std::to_string(::getpid()) + ":%' AND query LIKE '%advisory_xact_lock%'";
+  std::string error;
+
+  ASSERT_EQ(other.Exec(take), "");
+  std::atomic<bool> returned{false};
+  bool made = false;
+  std::thread maker([&] {
+    made = CreateRecordFile(tree.Real("SECOND.BTR"), 20, 4, false, error);
+    returned = true;
+  });
+  bool waits = false;
+  for (int waited = 0; waited < kHangBoundMs && !returned && !waits; waited += 10) {
+    waits = look.Exec(asked) != "0";
+    if (!waits) ::poll(nullptr, 0, 10);
+  }
+  EXPECT_TRUE(waits) << "the maker asked for the lock and waits";
+  EXPECT_EQ(other.Exec("COMMIT"), "");
+  maker.join();
+  EXPECT_TRUE(made) << error;
+
+  ASSERT_EQ(other.Exec(take), "");
+  HookInForce hook(1);
+  Hook::stepMs = 0;
+  Hook::during = [&] {
+    if (look.Exec(asked) != "0") Hook::nowMs += 1000;
+  };
+  EXPECT_FALSE(CreateRecordFile(tree.Real("THIRD.BTR"), 20, 4, false, error));
+  EXPECT_EQ(error, "record server: another brqadmin is at work (making or copying files, or upgrading) and has not"
+                   " finished within 30 s");
+  EXPECT_EQ(other.Exec("ROLLBACK"), "");
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"/D/DAT/BRQ/FIRST.BTR", "/D/DAT/BRQ/SECOND.BTR"}));
 }
 
 }  // namespace

@@ -327,13 +327,15 @@ open_to_others=$(find "$work/backup" \( -type f ! -perm 600 \) -o \( -type d ! -
 
 # Step 8: the database put into the form the version before this one gave it
 # (that version's statements, run as brqadmin, and the rights its set-up gave
-# the programs' role); its form told, the upgrade run twice, the form told
+# the programs' role: on every table, and by default privileges on every
+# table brqadmin makes); its form told, the upgrade run twice, the form told
 # again; the programs' role uses the registers as before and can no longer
 # change the catalog.
 (
   eval "$(block form | grep '^export')"
   "$bin/psql" -X -q -v ON_ERROR_STOP=1 "$BRQ_RECORD_SERVER" -f "$src/tests/support/counting_version.sql" \
-    -c "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO brq" || exit 1
+    -c "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO brq" \
+    -c "ALTER DEFAULT PRIVILEGES FOR ROLE brqadmin GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO brq" || exit 1
   if bash -euo pipefail -c "$(block form)" >"$work/form-before.txt"; then
     echo "form: exit code 0 for an earlier version's form"
     exit 1
@@ -345,11 +347,13 @@ earlier="7 record files, in an earlier version's form:
   record counts kept by triggers on 7 record tables (function brq_counted())
   count columns in the catalog (records, dupes)
   the programs' role brq may change the catalog
+  default privileges give the programs' role brq rights on what brqadmin makes
 brqadmin upgrade brings it to this version's form"
 [ "$(cat "$work/form-before.txt")" = "$earlier" ] || fail "the form before the upgrade: $(cat "$work/form-before.txt")"
 upgraded="dropped the triggers that kept record counts (on 7 record tables) and their function brq_counted()
 dropped the count columns of the catalog (records, dupes)
 the programs' role brq can no longer change the catalog (it reads it)
+dropped the default privileges that gave the programs' role brq rights on what brqadmin makes
 7 record files, in this version's form
 7 record files, in this version's form"
 [ "$(cat "$work/upgrade.txt")" = "$upgraded" ] || fail "the upgrade: $(cat "$work/upgrade.txt")"

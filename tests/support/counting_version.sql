@@ -3,9 +3,12 @@
 -- the record counts kept in the catalog (its columns records and dupes),
 -- through a trigger on every record table (and one more on a file with
 -- duplicates) that calls brq_counted(). Run as the owner of the catalog.
--- That version's programs' role could also change the catalog (its set-up
--- gave the role SELECT, INSERT, UPDATE and DELETE on every table): that is
--- granted by whoever runs this, who knows the role.
+-- That version's programs' role could also change the catalog: its set-up
+-- gave the role SELECT, INSERT, UPDATE and DELETE on every table the owner
+-- of the database made, by the owner's default privileges (ALTER DEFAULT
+-- PRIVILEGES FOR ROLE brqadmin GRANT ... ON TABLES TO brq, made before any
+-- table was). Both are granted by whoever runs this, who knows the roles:
+-- the rights on the tables there are now, and the default privileges.
 ALTER TABLE brq_file ADD COLUMN records bigint NOT NULL DEFAULT 0, ADD COLUMN dupes bigint NOT NULL DEFAULT 0;
 
 CREATE FUNCTION brq_counted() RETURNS trigger LANGUAGE plpgsql AS $f$
