@@ -474,6 +474,8 @@ struct ReplaceCase {
   const char* option;  // after DIR
   Outcome outcome;
 };
+// The case's name where ctest lists it, not its bytes.
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
 class DemoTreeReplaceTest : public DemoTreeTest, public ::testing::WithParamInterface<ReplaceCase> {};
 
