@@ -37,6 +37,13 @@ class Conn {
             ": creating files, copying them to the server and upgrading are the owner's work";
     return false;
   }
+  // A read of the database's form that failed for a role that is not its
+  // owner: the owner reads all of it.
+  void NotTheOwnersRead(std::string& error) const {
+    if (owner_.rights) return;
+    error += " (connected as " + owner_.connected + ", which may not read all of it: the database's owner " +
+             owner_.owner + " reads it whole)";
+  }
 
  private:
   PGconn* pg_ = nullptr;
@@ -598,7 +605,10 @@ bool ReadForm(ServerForm& form, std::string& error) {
   if (!c.Open(error)) return false;
   PGconn* pg = c.get();
   bool self = false;
-  if (c.catalog() && !Inspect(pg, form, self, error)) return false;
+  if (c.catalog() && !Inspect(pg, form, self, error)) {
+    c.NotTheOwnersRead(error);
+    return false;
+  }
   // Record tables by their names only: a number that no file of the catalog
   // has (every one, when there is no catalog).
   const std::string outside =
@@ -609,6 +619,7 @@ bool ReadForm(ServerForm& form, std::string& error) {
   Result r(Query(pg, outside.c_str(), {}));
   if (!r.Ok()) {
     error = Message(pg, "record server");
+    c.NotTheOwnersRead(error);
     return false;
   }
   for (int i = 0; i < r.Rows(); ++i) {
@@ -616,6 +627,7 @@ bool ReadForm(ServerForm& form, std::string& error) {
     Result count(Query(pg, ("SELECT count(*) FROM " + table.table).c_str(), {}));
     if (!count.Ok()) {
       error = Message(pg, table.table);
+      c.NotTheOwnersRead(error);
       return false;
     }
     table.records = static_cast<std::uint64_t>(count.TextInt(0, 0));

@@ -651,6 +651,17 @@ TEST_F(AdminForm, AsTheProgramsRoleNothingIsMadeOrUpgradedAndTheFormIsToldWhole)
   std::string error;
   ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
   EXPECT_EQ(names, std::vector<std::string>{"/D/DAT/BRQ/UNIQUE.BTR"});
+  // A role that may not read the catalog is told who reads the form whole.
+  ASSERT_EQ(Ask(setting, "REVOKE SELECT ON brq_file FROM " + role.name() + "; SELECT 'revoked'"), "revoked");
+  ::setenv("BRQ_RECORD_SERVER", asRole.c_str(), 1);
+  const AdminRun unread = Call({"form"});
+  ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  EXPECT_EQ(unread.exit, 1);
+  EXPECT_EQ(unread.out, "");
+  EXPECT_NE(unread.err.find("permission denied for table brq_file (connected as " + role.name() +
+                            ", which may not read all of it: the database's owner " + owner + " reads it whole)\n"),
+            std::string::npos)
+      << unread.err;
 }
 
 // Rights the programs' role has through PUBLIC or through a role whose
