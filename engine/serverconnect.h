@@ -31,6 +31,10 @@ struct DatabaseOwner {
   // The role connected is the owner, a member of it with its rights
   // (inherited), or a superuser.
   bool rights = false;
+  // Why a role without those rights is refused `work` (the owner's).
+  std::string Refused(const std::string& work) const {
+    return "record server: connected as " + connected + ", not as the database's owner " + owner + ": " + work;
+  }
 };
 int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog = nullptr,
             DatabaseOwner* owner = nullptr);

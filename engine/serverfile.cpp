@@ -33,8 +33,7 @@ class Conn {
   // owns the database: the rights that work needs are never the programs'.
   bool OwnerConnected(std::string& error) const {
     if (owner_.rights) return true;
-    error = "record server: connected as " + owner_.connected + ", not as the database's owner " + owner_.owner +
-            ": creating files, copying them to the server and upgrading are the owner's work";
+    error = owner_.Refused("creating files, copying them to the server and upgrading are the owner's work");
     return false;
   }
   // A read of the database's form that failed for a role that is not its

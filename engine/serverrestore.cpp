@@ -191,8 +191,7 @@ bool Restore(const std::string& dump, std::string& error) {
     }
     if (!owner.rights) {
       PQfinish(pg);
-      error = "record server: connected as " + owner.connected + ", not as the database's owner " + owner.owner +
-              ": a restore is the owner's work" + kNothingRestored;
+      error = owner.Refused("a restore is the owner's work") + kNothingRestored;
       return false;
     }
     Result r(Exec(pg, guard.c_str()));

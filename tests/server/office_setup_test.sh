@@ -275,11 +275,18 @@ mkfifo "$work/program.in" "$work/program.out"
     "$build/brqadmin" export "$file" | cmp -s - "$work/export-late.txt" || { echo "$1: the register changed"; exit 1; }
     "$build/brqadmin" form | cmp -s - "$work/form-late.txt" || { echo "$1: the form changed"; exit 1; }
   }
-  # The sessions of programs that have ended are gone on the server (a
-  # session ends there a moment after its program).
+  # Waits until the sessions of the programs that have ended are gone on the
+  # server (a session ends there a moment after its program); one still
+  # there at the bound is a program that did not end.
   sessions_ended() {
-    "${as[@]}" "$bin/psql" -X -q -At -h "$sock" -p "$port" -d brq \
-      -c "SELECT pg_terminate_backend(pid, 60000) FROM pg_stat_activity WHERE usename = 'brq'" >/dev/null
+    local deadline=$((SECONDS + hang_bound)) left
+    while true; do
+      left=$("${as[@]}" "$bin/psql" -X -q -At -h "$sock" -p "$port" -d brq -c \
+        "SELECT string_agg(application_name, ', ') FROM pg_stat_activity WHERE usename = 'brq'") || return 1
+      [ -n "$left" ] || return 0
+      [ "$SECONDS" -lt "$deadline" ] || { echo "sessions of the programs' role still open: $left"; return 1; }
+      sleep 0.1
+    done
   }
   sessions_ended || exit 1
   for dump in missing.dump cut.dump; do
