@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "      logical path gives is refused. A file made there gives the programs' role\n"
     "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more. Only the\n"
     "      database's owner (or a role with its rights) makes files there, as create, copy and\n"
-    "      copy-all do, and upgrades; a second brqadmin doing that waits for the first (30 s).\n"
+    "      copy-all do, and upgrades; a second brqadmin doing that, or restoring, waits for the\n"
+    "      first (30 s). A copy-all holds off every other from its first file to its last.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "      A copy from the server is written readable by the user who runs it only (0600).\n"
@@ -73,11 +74,13 @@ constexpr const char* kUsage =
     "      server does the same first and says so. The programs of every workstation are closed\n"
     "      meanwhile.\n"
     "restore: puts the record server's database back as the dump DUMP holds it (pg_dump -Fc of\n"
-    "      the database, made as its owner), in one transaction, as the database's owner, with\n"
+    "      the database, made as its owner), in one transaction whatever it holds, as the\n"
+    "      database's owner (run by the owner, a role with its rights or a superuser), with\n"
     "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
-    "      Refused while any program (a session of the programs' role) is connected to the\n"
-    "      database; a dump pg_restore cannot read whole changes nothing. Exit code 1 when\n"
-    "      nothing was restored.\n";
+    "      Refused while any other session is connected to the database (a program under any\n"
+    "      role, psql, pg_dump), while another brqadmin is at work, and for a dump that holds no\n"
+    "      catalog of record files; a dump pg_restore cannot read whole changes nothing. Says\n"
+    "      how many record files the database held and holds. Exit code 1 when it failed.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -377,6 +380,10 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   std::vector<std::string> onServer, names;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
+  // No other brqadmin between two files of this one, nor while it looks
+  // at what is on the server.
+  brq::ServerWorkHeld alone;
+  if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
   if (toServer && !brq::ListLocalRecordFiles(root, names, error)) return Fail(error);
@@ -569,17 +576,20 @@ int Form() {
   return form.Current() && form.outside.empty() ? 0 : 1;
 }
 
-// The database as the dump holds it, then its form as `form` tells it.
+// The database as the dump holds it, then its form as `form` tells it,
+// and how many record files it held before.
 int Restore(const std::string& dump) {
   std::string error;
-  if (!brq::RestoreServerDump(dump, error)) return Fail(error);
+  std::size_t before = 0;
+  if (!brq::RestoreServerDump(dump, before, error)) return Fail(error);
+  const std::string restored = "restored from " + dump + " in place of " + Files(before);
   brq::ServerForm form;
   if (!brq::ReadServerForm(form, error)) {
-    std::printf("restored from %s\n", dump.c_str());
+    std::printf("%s\n", restored.c_str());
     std::fprintf(stderr, "brqadmin: its form cannot be told: %s\n", error.c_str());
     return 0;
   }
-  std::printf("restored from %s: ", dump.c_str());
+  std::printf("%s: ", restored.c_str());
   TellForm(form);
   return 0;
 }

@@ -491,9 +491,19 @@ bool UpgradeServerForm(ServerChange& change, std::string& error) {
   return server::Upgrade(change, error);
 }
 
-bool RestoreServerDump(const std::string& dump, std::string& error) {
+bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error) {
   if (!ServerSet(error)) return false;
-  return server::Restore(dump, error);
+  return server::Restore(dump, filesBefore, error);
+}
+
+ServerWorkHeld::ServerWorkHeld() = default;
+ServerWorkHeld::~ServerWorkHeld() = default;
+bool ServerWorkHeld::Take(std::string& error) {
+  if (!ServerSet(error)) return false;
+  auto lock = std::make_unique<server::MakerLock>();
+  if (!lock->Take(error)) return false;
+  lock_ = std::move(lock);
+  return true;
 }
 bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
 

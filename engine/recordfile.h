@@ -7,12 +7,17 @@
 // form ("/D/BRQDAT/BRQ/BRQ-DATA.BTR").
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brq {
+
+namespace server {
+class MakerLock;
+}
 
 struct RecordFileInfo {
   std::uint16_t recordLength = 0;
@@ -144,16 +149,37 @@ bool UpgradeServerForm(ServerChange& change, std::string& error);
 // roles that may create files there, copy files to it and upgrade it;
 // false with the reason.
 bool ServerOwnerConnected(std::string& error);
+// For as long as the object lives, once taken: no other brqadmin makes,
+// copies, restores or upgrades on the record server, and this process's
+// own work there takes no lock of its own (a copy-all holds it from its
+// first file to its last). Take waits for another brqadmin at work within
+// the bound of a statement, then gives up, naming who is at work.
+class ServerWorkHeld {
+ public:
+  ServerWorkHeld();
+  ~ServerWorkHeld();
+  ServerWorkHeld(const ServerWorkHeld&) = delete;
+  ServerWorkHeld& operator=(const ServerWorkHeld&) = delete;
+  bool Take(std::string& error);
+
+ private:
+  std::unique_ptr<server::MakerLock> lock_;
+};
 // Puts the record server's database back as the dump `dump` (pg_dump -Fc
-// of it, made as its owner) holds it, as its owner, in one transaction:
-// everything the owner has in the database is dropped and the dump's
-// content made anew (pg_restore and psql, from PATH; their messages go to
-// the standard error). Refused while any session of the programs' role
-// (BRQ_PROGRAMS_ROLE, or "brq") is connected to the database, and the
-// sessions named; a dump pg_restore cannot read whole, or any other
-// failure, leaves the database as it was. The reason in `error` (which
-// says "nothing was restored" unless the outcome is not known).
-bool RestoreServerDump(const std::string& dump, std::string& error);
+// of it, made as its owner) holds it, as its owner, in one transaction
+// whatever the dump holds: everything the owner has in the database is
+// dropped and the dump's content made anew (pg_restore and psql, from
+// PATH; their messages go to the standard error). Only the database's
+// owner, a role with its rights or a superuser restores, always as the
+// owner; another brqadmin at work is waited for as by ServerWorkHeld.
+// Refused before anything changes while any other session is connected to
+// the database (a program under any role, psql, pg_dump: each named), and
+// for a dump that pg_restore cannot read or that holds no record-file
+// catalog; a dump pg_restore cannot read whole, or any other failure,
+// leaves the database as it was. `filesBefore`: how many record files the
+// database held before. The reason in `error`, which says "nothing was
+// restored" only where the database is as it was.
+bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error);
 // The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
 // has the name `name` on the server, or nothing when no logical path maps to
 // it: a name that is not a drive letter and folders none of which is empty,

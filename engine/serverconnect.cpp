@@ -606,9 +606,11 @@ std::string DescribeClientSql(const std::string& name, const std::string& pid) {
          ", ''), 'a session without a name') || ' (server process ' || " + pid + " || ')' END";
 }
 
-bool ClientSetting(const std::string& setting, std::string& conninfo, std::string& password, std::string& error) {
+bool ClientSetting(const std::string& setting, std::string& conninfo, std::string& password, std::string& sslpassword,
+                   std::string& error) {
   conninfo.clear();
   password.clear();
+  sslpassword.clear();
   char* why = nullptr;
   PQconninfoOption* options = PQconninfoParse(setting.c_str(), &why);
   if (!options) {
@@ -629,6 +631,8 @@ bool ClientSetting(const std::string& setting, std::string& conninfo, std::strin
     given.emplace_back(keyword);
     if (keyword == "password") {
       password = o->val;
+    } else if (keyword == "sslpassword") {
+      sslpassword = o->val;
     } else if (keyword != "connect_timeout") {
       add(keyword, o->val);
     }

@@ -54,11 +54,14 @@ std::string DescribeClientSql(const std::string& nameSql, const std::string& pid
 // Connect does: every keyword the setting gives (a URI's included), the
 // bound of connecting Connect keeps, its TCP probes where the setting gives
 // none, and verify-full where it chooses no TLS (`conninfo`, quoted
-// keyword='value' pairs); a password the setting holds apart, in
-// `password` (for the client's environment: a command line is seen by
-// every user of the machine). False with libpq's reason when the setting
-// cannot be read.
-bool ClientSetting(const std::string& setting, std::string& conninfo, std::string& password, std::string& error);
+// keyword='value' pairs); the secrets the setting holds apart, never in
+// `conninfo` (a command line is seen by every user of the machine): its
+// password in `password` (for the client's environment), its sslpassword
+// in `sslpassword` (for a service file of the client's own: libpq reads it
+// from nowhere else). False with libpq's reason when the setting cannot be
+// read.
+bool ClientSetting(const std::string& setting, std::string& conninfo, std::string& password, std::string& sslpassword,
+                   std::string& error);
 // Whether the holder of a lock, by its application name, is a program of
 // this machine that has ended (the server ends its session a moment later).
 bool HolderEnded(const std::string& applicationName);

@@ -133,26 +133,50 @@ CREATE TABLE IF NOT EXISTS brq_file(
 // another maker holds it.
 constexpr std::chrono::milliseconds kMakerPoll{100};
 
-// The lock that lets one maker of the catalog work at a time, held to the
-// end of the transaction: waited for while another maker (a second
-// brqadmin) holds it, asked for again every kMakerPoll within the bound of
-// a statement on the wait clock, and given up then with the reason. The
-// lock_timeout of the session (the busy timeout, for the programs' writes)
-// does not bound this wait: what another brqadmin makes or copies takes
-// longer.
-bool TakeMakerLock(PGconn* pg, std::string& error) {
+// Whether this process holds the makers' lock for the whole of its work
+// (a MakerLock): its makers then take no lock of their own.
+bool makerLockHeld = false;
+
+// Who holds the makers' lock, as brqadmin locks names a holder, or "" when
+// nobody does (or the server cannot tell).
+std::string MakerLockHolder(PGconn* pg) {
+  const std::int64_t key = kMakerLockKey;
+  const auto half = [](std::uint64_t v) { return std::to_string(v & 0xFFFFFFFFu); };
+  Result r(Query(pg,
+                 ("SELECT " + DescribeClientSql("a.application_name", "a.pid") +
+                  " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory'"
+                  " AND l.granted AND l.objsubid = 1 AND l.classid::bigint = $1 AND l.objid::bigint = $2"
+                  " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) LIMIT 1")
+                     .c_str(),
+                 {half(static_cast<std::uint64_t>(key) >> 32), half(static_cast<std::uint64_t>(key))}));
+  return r.Ok() && r.Rows() == 1 ? r.Text(0, 0) : std::string();
+}
+
+// The lock that lets one maker of the catalog work at a time: held to the
+// end of the transaction (`session`: to the end of the session), waited
+// for while another maker (a second brqadmin) holds it, asked for again
+// every kMakerPoll within the bound of a statement on the wait clock, and
+// given up then with the reason and who holds it. The lock_timeout of the
+// session (the busy timeout, for the programs' writes) does not bound this
+// wait: what another brqadmin makes or copies takes longer. A process that
+// holds the lock for its whole work (MakerLock) takes none again.
+bool TakeMakerLock(PGconn* pg, std::string& error, bool session = false) {
+  if (makerLockHeld) return true;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
+  const char* sql = session ? "SELECT pg_try_advisory_lock($1)::int" : "SELECT pg_try_advisory_xact_lock($1)::int";
   while (true) {
-    Result r(Query(pg, "SELECT pg_try_advisory_xact_lock($1)::int", {std::to_string(kMakerLockKey)}));
+    Result r(Query(pg, sql, {std::to_string(kMakerLockKey)}));
     if (!r.Ok() || r.Rows() != 1) {
       error = Message(pg, "record server");
       return false;
     }
     if (r.TextInt(0, 0) != 0) return true;
     if (serverwait::NowMs() >= deadline) {
-      error = "record server: another brqadmin is at work (making or copying files, or upgrading) and has not"
-              " finished within " + std::to_string(kStatementBound.count()) + " s";
+      const std::string holder = MakerLockHolder(pg);
+      error = "record server: another brqadmin is at work (making, copying or restoring files, or upgrading" +
+              (holder.empty() ? std::string() : ": " + holder) + ") and has not finished within " +
+              std::to_string(kStatementBound.count()) + " s";
       return false;
     }
     if (!serverwait::Sleep(kMakerPoll)) {
@@ -658,6 +682,32 @@ bool OwnerConnected(std::string& error) {
   Conn c;
   return c.Open(error) && c.OwnerConnected(error);
 }
+
+
+MakerLock::~MakerLock() {
+  if (!pg_) return;
+  makerLockHeld = false;
+  PQfinish(pg_);  // the session's end gives the lock back
+}
+
+bool MakerLock::Take(std::string& error, const char* ownersWork) {
+  if (pg_) return true;
+  if (Connect(Setting(), pg_, error, &catalog_, &owner_) != BtrStatus::Success) {
+    error = "record server: " + error;
+    pg_ = nullptr;
+    return false;
+  }
+  if (ownersWork && !owner_.rights) error = owner_.Refused(ownersWork);
+  if ((ownersWork && !owner_.rights) || !TakeMakerLock(pg_, error, true)) {
+    PQfinish(pg_);
+    pg_ = nullptr;
+    return false;
+  }
+  makerLockHeld = true;
+  return true;
+}
+
+int MakerLock::Pid() const { return pg_ ? PQbackendPID(pg_) : 0; }
 
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error) {
   return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {

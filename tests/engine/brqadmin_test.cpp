@@ -1,6 +1,9 @@
 // The admin tool as other tools call it: arguments, exit codes, the record
 // format of import and export.
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -865,14 +868,19 @@ class AdminRestore : public Admin {
     EXPECT_EQ(PQstatus(pg.get()), CONNECTION_OK) << PQerrorMessage(pg.get());
     return pg;
   }
-  // Waits until no session of the programs' role is left in the database
-  // (a session ends on the server a moment after its client closed it).
-  bool NoProgramsSession() {
-    AdminSession watch(tree);
-    return watch.AwaitValue("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + programs.name() +
-                                "' AND datname = current_database()",
-                            "0");
+  // Waits until no session is left in the database but the one asking
+  // (which has gone once the answer is given): a session ends on the server
+  // a moment after its client closed it.
+  bool NoOtherSession() {
+    for (int waited = 0; waited < kHangBoundMs; waited += 10) {
+      if (Ask(superuser, "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                         " AND pid <> pg_backend_pid()") == "0")
+        return true;
+      ::poll(nullptr, 0, 10);
+    }
+    return false;
   }
+
 
   const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   DriveTree tree{Home::Server};
@@ -886,10 +894,10 @@ class AdminRestore : public Admin {
   std::string dumped;  // State() when the dump was made
 };
 
-// A dump that pg_restore cannot read whole changes nothing and says why,
-// whatever part of its script psql had run; a good one puts the database
-// back as it was dumped, the programs' rights on its files included, and
-// says nothing but that.
+// A dump that pg_restore cannot read, or not whole, changes nothing and
+// says why, whatever part of its script psql had run; a good one puts the
+// database back as it was dumped, the programs' rights on its files
+// included, and says how many files it held before and holds now.
 TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
   const std::string bytes = ReadFile(dump);
   ASSERT_GT(bytes.size(), 100u);
@@ -900,14 +908,19 @@ TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
   later[6] = 99;  // the header's minor version of the format
   std::ofstream(newer, std::ios::binary) << later;
   std::ofstream(text) << "AAAA 1\n";
+  const std::string missing = tree_.root() + "/missing.dump";
   const struct {
     std::string dump;
-    std::string reason;  // pg_restore's
+    std::string said;  // on the standard error
   } cases[] = {
-      {tree_.root() + "/missing.dump", "could not open input file \"" + tree_.root() + "/missing.dump\""},
-      {cut, "could not read from input file: end of file"},
-      {newer, "unsupported version (1.99) in file header"},
-      {text, "input file does not appear to be a valid archive"},
+      // pg_restore cannot read it at all: its reason, in the admin tool's line
+      {missing, "brqadmin: " + missing + ": could not open input file \"" + missing +
+                    "\": No such file or directory; nothing was restored\n"},
+      {newer, "brqadmin: " + newer + ": unsupported version (1.99) in file header; nothing was restored\n"},
+      {text, "brqadmin: " + text + ": input file does not appear to be a valid archive (too short?); nothing was restored\n"},
+      // it stops halfway: its own message, then the admin tool's
+      {cut, "pg_restore: error: could not read from input file: end of file\nbrqadmin: " + cut +
+                ": pg_restore could not read it whole (exit code 1); nothing was restored\n"},
   };
   const std::string before = State();
   ASSERT_NE(before, dumped);
@@ -916,16 +929,16 @@ TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
     const AdminRun r = Call({"restore", c.dump});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("pg_restore: error: " + c.reason), std::string::npos) << r.err;
-    EXPECT_TRUE(r.err.ends_with("brqadmin: " + c.dump + ": pg_restore could not read it whole (exit code 1);"
-                                " nothing was restored\n"))
+    EXPECT_TRUE(r.err.ends_with(c.said)) << r.err;
+    EXPECT_EQ(r.err.find("could not read it whole"), c.dump == cut ? r.err.find("could not read it whole")
+                                                                   : std::string::npos)
         << r.err;
     EXPECT_EQ(State(), before);
   }
 
   const AdminRun r = Call({"restore", dump});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "restored from " + dump + ": 2 record files, in this version's form\n");
+  EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(State(), dumped);
   SetRecordServer(programsSetting);
@@ -936,73 +949,428 @@ TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
   SetRecordServer(ownerSetting);
 }
 
-// While a session of the programs' role is connected to the database (a
-// program with a file open, anything else as that role), the restore is
-// refused, names each of them and changes nothing; a session of that role
-// in another database does not count.
-TEST_F(AdminRestore, ARestoreIsRefusedWhileAProgramIsConnected) {
+// Whatever the dump holds, all of it is restored in the one transaction or
+// nothing changes: pg_restore writes a large object's data in a
+// transaction of its own unless told otherwise, and a failure after it
+// (a right given to a role dropped since) then left an empty database.
+TEST_F(AdminRestore, ADumpWithALargeObjectIsRestoredInOneTransaction) {
+  const std::string reporting = "brq_reporting_" + std::to_string(::getpid());
+  ASSERT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + reporting + "; CREATE ROLE " + reporting), "");
+  ASSERT_NE(Ask(ownerSetting, "SELECT lo_from_bytea(0, 'a picture'::bytea)")[0], '!');
+  ASSERT_EQ(Ask(ownerSetting, "GRANT SELECT ON brq_file TO " + reporting), "");
+  const std::string withObject = tree_.root() + "/object.dump";
+  const AdminRun made = Run("pg_dump", {"-Fc", "-f", withObject, ownerSetting});
+  ASSERT_EQ(made.exit, 0) << made.err;
+  ASSERT_EQ(Ask(ownerSetting, "REVOKE SELECT ON brq_file FROM " + reporting), "");
+  ASSERT_EQ(tree.server()->Exec("postgres", "DROP ROLE " + reporting), "");
+  const auto objects = [&] { return Ask(superuser, "SELECT count(*) FROM pg_largeobject_metadata"); };
+  const std::string before = State();
+
+  AdminRun r = Call({"restore", withObject});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("role \"" + reporting + "\" does not exist"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("already a transaction in progress"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("brqadmin: psql ended with exit code 3; nothing was restored\n")) << r.err;
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(objects(), "1");
+
+  ASSERT_EQ(tree.server()->Exec("postgres", "CREATE ROLE " + reporting), "");
+  r = Call({"restore", withObject});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(objects(), "1");
+  EXPECT_EQ(Ask(superuser, "SELECT convert_from(lo_get(oid), 'UTF8') FROM pg_largeobject_metadata"), "a picture");
+  tree.server()->Exec(tree.database(), "DROP OWNED BY " + reporting);
+  tree.server()->Exec("postgres", "DROP ROLE " + reporting);
+}
+
+// The script is run inside the restore's own transaction: pg_restore's
+// BEGIN and its last COMMIT are taken out wherever the pieces it comes in
+// end, a COMMIT that more of the script follows is data and stays, and a
+// script that is not one transaction is never committed.
+TEST(RestoreScriptTest, TheDumpsOwnTransactionIsTakenOutOnlyAtItsEnds) {
+  const std::string tail = "COMMIT;\n\n--\n-- done\n--\n\n\\unrestrict K\n";
+  const std::string after = "\n--\n-- done\n--\n\n\\unrestrict K\n";
+  const struct {
+    std::string script, run, rest;
+    bool whole;
+  } cases[] = {
+      {"\\restrict K\nSET a = 1;\nBEGIN;\nCREATE TABLE t();\n" + tail, "\\restrict K\nSET a = 1;\nCREATE TABLE t();\n",
+       after, true},
+      {"BEGIN;\nCOPY t (x) FROM stdin;\nCOMMIT;\nBEGIN;\n\\.\nSELECT 1;\n" + tail,
+       "COPY t (x) FROM stdin;\nCOMMIT;\nBEGIN;\n\\.\nSELECT 1;\n", after, true},
+      {"SET a = 1;\nCREATE TABLE t();\n" + tail, "SET a = 1;\nCREATE TABLE t();\nCOMMIT;\n" + after, "", false},
+      {"BEGIN;\nCREATE TABLE t();\n", "CREATE TABLE t();\n", "", false},
+      {"BEGIN;\nCREATE TABLE t();\nCOMMIT;", "CREATE TABLE t();\n", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, c.script.size()}) {
+      server::RestoreScript script;
+      std::string run, rest;
+      for (std::size_t at = 0; at < c.script.size(); at += piece) run += script.Feed(c.script.substr(at, piece));
+      EXPECT_EQ(script.End(rest), c.whole) << piece;
+      if (c.whole) {
+        EXPECT_EQ(run, c.run) << piece;
+        EXPECT_EQ(rest, c.rest) << piece;
+      } else {
+        EXPECT_EQ(run + rest, c.run) << piece;
+      }
+    }
+  }
+}
+
+// A dump of another database (an empty one, another application's) holds
+// no catalog of record files: refused before anything changes.
+TEST_F(AdminRestore, ADumpOfAnotherDatabaseIsRefused) {
+  const std::string other = "brq_other_" + std::to_string(::getpid());
+  ASSERT_EQ(tree.server()->Exec("postgres", "DROP DATABASE IF EXISTS " + other), "");
+  ASSERT_EQ(tree.server()->Exec("postgres", "CREATE DATABASE " + other), "");
+  const std::string empty = tree_.root() + "/empty.dump";
+  const AdminRun made = Run("pg_dump", {"-Fc", "-f", empty, tree.server()->Setting(other)});
+  tree.server()->Exec("postgres", "DROP DATABASE " + other);
+  ASSERT_EQ(made.exit, 0) << made.err;
+  const std::string before = State();
+  const AdminRun r = Call({"restore", empty});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "brqadmin: " + empty +
+                       ": not a dump of a record server's database (it holds no catalog of record files, brq_file);"
+                       " nothing was restored\n");
+  EXPECT_EQ(State(), before);
+}
+
+// While any other session is connected to the database (a program under
+// the programs' role or the owner's, psql as anyone), the restore is
+// refused, names each of them and changes nothing, and leaves no error in
+// the server's log; a session in another database does not count.
+TEST_F(AdminRestore, ARestoreIsRefusedWhileAnySessionIsConnected) {
   SetRecordServer(programsSetting);
   Channel ch;
   ASSERT_EQ(ch.Open(DriveTree::Logical("KEPT.BTR")), 0);
   SetRecordServer(ownerSetting);
+  Channel owners;
+  ASSERT_EQ(owners.Open(DriveTree::Logical("DUPS.BTR")), 0);
   const std::string app = Ask(superuser, "SELECT application_name FROM pg_stat_activity WHERE application_name LIKE"
-                                         " 'brq:" + std::to_string(::getpid()) + ":%' AND usename = '" +
-                                             programs.name() + "'");
+                                         " 'brq:" + std::to_string(::getpid()) + ":%' LIMIT 1");
   const std::string engine = server::DescribeClient(app, nullptr);
   ASSERT_TRUE(engine.starts_with(std::string(program_invocation_short_name) + " (process " +
                                  std::to_string(::getpid()) + " on "))
       << engine;
-  auto psql = ProgramsSession(tree.database(), "psql");
+  std::vector<PGconn*> psqls = {PQconnectdb((programsSetting + " application_name=psql").c_str()),
+                                PQconnectdb((superuser + " application_name=psql").c_str())};
+  std::vector<std::string> named;
+  for (PGconn* pg : psqls) {
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    named.push_back("psql (server process " + std::to_string(PQbackendPID(pg)) + ")");
+  }
+  std::sort(named.begin(), named.end());
   const auto elsewhere = ProgramsSession("postgres", "elsewhere");
-  const std::string psqlPid = std::to_string(PQbackendPID(psql.get()));
-  const std::string psqlSession = "psql (server process " + psqlPid + ")";
   const std::string before = State();
-  const struct {
-    std::string connected;
-  } refusals[] = {
-      {"2 programs are connected to the database: " + psqlSession + ", " + engine},
-      {"1 program is connected to the database: " + engine},
+  const std::string log = tree.server()->SocketFolder() + "/server.log";
+  const std::size_t logged = ReadFile(log).size();
+  const std::string refusals[] = {
+      "3 programs are connected to the database: " + named[0] + ", " + named[1] + ", " + engine,
+      "1 program is connected to the database: " + engine,
   };
-  for (const auto& refusal : refusals) {
+  for (const std::string& connected : refusals) {
     const AdminRun r = Call({"restore", dump});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "brqadmin: " + refusal.connected +
-                         "; close every program on every workstation first; nothing was restored\n");
+    EXPECT_EQ(r.err,
+              "brqadmin: " + connected + "; close every program on every workstation first; nothing was restored\n");
     EXPECT_EQ(State(), before);
-    psql.reset();
-    AdminSession watch(tree);
-    ASSERT_TRUE(watch.AwaitValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " + psqlPid, "0"));
+    for (PGconn* pg : psqls) {
+      const std::string pid = std::to_string(PQbackendPID(pg));
+      PQfinish(pg);
+      AdminSession watch(tree);
+      ASSERT_TRUE(watch.AwaitValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid, "0"));
+    }
+    psqls.clear();
   }
+  // The server is shared with other tests: only the refusal is looked for.
+  EXPECT_EQ(ReadFile(log).substr(logged).find("connected to the database"), std::string::npos)
+      << ReadFile(log).substr(logged);
   PositionBlock none{};
   std::uint32_t len = 0;
   EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
-  ASSERT_TRUE(NoProgramsSession());
+  {
+    AdminSession watch(tree);
+    ASSERT_TRUE(watch.AwaitValue("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                                     std::to_string(::getpid()) + ":%'",
+                                 "0"));
+  }
+  ASSERT_TRUE(NoOtherSession());
   const AdminRun r = Call({"restore", dump});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(State(), dumped);
 }
 
-// Only the database's owner restores it: the programs' role is refused
-// before anything starts, not by the server halfway through the script.
-TEST_F(AdminRestore, IsRefusedToAnotherRoleThanTheOwner) {
+// The programs' role restores nothing; the database's owner, a role with
+// its rights and a superuser restore it, always as the owner: the tables
+// made are the owner's, the programs' rights on them as dumped.
+TEST_F(AdminRestore, TheOwnerARoleWithItsRightsOrASuperuserRestoresAsTheOwner) {
   const std::string before = State();
   ::setenv("BRQ_RECORD_SERVER", programsSetting.c_str(), 1);
-  const AdminRun r = Call({"restore", dump});
-  ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+  AdminRun r = Call({"restore", dump});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "brqadmin: record server: connected as " + programs.name() + ", not as the database's owner " +
                        owner + ": a restore is the owner's work; nothing was restored\n");
+  ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
   EXPECT_EQ(State(), before);
+
+  const std::string member = "brq_member_" + std::to_string(::getpid());
+  ASSERT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + member), "");
+  ASSERT_EQ(tree.server()->Exec("postgres", "CREATE ROLE " + member + " LOGIN IN ROLE " + owner), "");
+  const std::string owned = "SELECT string_agg(DISTINCT pg_get_userbyid(relowner), ' ') FROM pg_class"
+                            " WHERE relnamespace = 'public'::regnamespace";
+  for (const std::string& setting : {superuser, superuser + " user=" + member}) {
+    SCOPED_TRACE(setting);
+    ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+    r = Call({"restore", dump});
+    ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(State(), dumped);
+    EXPECT_EQ(Ask(superuser, owned), owner);
+  }
+  tree.server()->Exec("postgres", "DROP ROLE " + member);
+}
+
+// The wait clock of the tests below: it moves on a second at each slice a
+// call waits while `jump` says so (the call waits for the makers' lock),
+// and stands still otherwise.
+struct JumpingClock {
+  static inline std::int64_t nowMs = 0;
+  static inline std::function<bool()> jump;
+  static bool Heard(ServerWait state) {
+    if (state == ServerWait::Waiting && jump && jump()) nowMs += 1000;
+    return true;
+  }
+  static std::int64_t Clock() { return nowMs; }
+};
+class JumpingClockInForce {
+ public:
+  explicit JumpingClockInForce(std::function<bool()> jump) {
+    JumpingClock::jump = std::move(jump);
+    SetServerWaitHook(&JumpingClock::Heard, std::chrono::milliseconds(15), &JumpingClock::Clock);
+  }
+  ~JumpingClockInForce() {
+    SetServerWaitHook(nullptr, std::chrono::milliseconds(15), nullptr);
+    JumpingClock::jump = nullptr;
+  }
+  JumpingClockInForce(const JumpingClockInForce&) = delete;
+  JumpingClockInForce& operator=(const JumpingClockInForce&) = delete;
+};
+
+// Polls `done` every 10 ms up to the hang bound.
+bool Awaited(const std::function<bool()>& done) {
+  for (int waited = 0; waited < kHangBoundMs; waited += 10) {
+    if (done()) return true;
+    ::poll(nullptr, 0, 10);
+  }
+  return false;
+}
+
+// A program of this test run in the background, its output kept in files;
+// stopped, let go on and waited for; killed if the test ends first.
+class Background {
+ public:
+  Background(const std::string& exe, std::vector<std::string> args, const std::string& dir) : out_(dir + "/bg.out"), err_(dir + "/bg.err") {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Background() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::kill(pid_, SIGCONT);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  pid_t pid() const { return pid_; }
+  AdminRun Ended() {
+    AdminRun r;
+    int status = 0;
+    ::kill(pid_, SIGCONT);
+    if (::waitpid(pid_, &status, 0) == pid_) r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+    r.out = ReadFile(out_);
+    r.err = ReadFile(err_);
+    return r;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string out_, err_;
+};
+
+// One brqadmin at work at a time. A restore that meets a copy-all at work
+// waits for it within the bound of a statement, then names it and changes
+// nothing; the copy-all, which nobody came between, has every file it says
+// it copied on the server when it ends.
+TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkWaitsNamesItAndChangesNothing) {
+  const std::string local = tree_.root() + "/local";
+  std::vector<std::string> names;
+  {
+    const std::string setting = std::getenv("BRQ_RECORD_SERVER");
+    ::unsetenv("BRQ_RECORD_SERVER");
+    for (int i = 1; i <= 12; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/D/LOCAL/F%02d.BTR", i);
+      names.push_back(name);
+      std::filesystem::create_directories(local + "/D/LOCAL");
+      EXPECT_EQ(Call({"create", local + name, "--record-length", "20", "--key-length", "6"}).exit, 0);
+      std::string records;
+      for (int k = 0; k < 500; ++k) records += std::to_string(100000 + k) + " record\n";
+      EXPECT_EQ(Call({"import", local + name}, records).exit, 0);
+    }
+    ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  }
+  Background copyAll(BRQADMIN, {"copy-all", local, "server:"}, tree_.root());
+  ASSERT_GT(copyAll.pid(), 0);
+  // Caught at work, holding the makers' lock, and held there.
+  const std::string holds =
+      "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory'"
+      " AND l.granted AND l.objsubid = 1 AND a.application_name LIKE 'brq:" +
+      std::to_string(copyAll.pid()) + ":%'";
+  ASSERT_TRUE(Awaited([&] { return Ask(superuser, holds) == "1"; }));
+  ASSERT_EQ(::kill(copyAll.pid(), SIGSTOP), 0);
+
+  AdminSession look(tree);
+  const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                            std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
+  std::size_t before = 0;
+  std::string error;
+  {
+    JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
+    EXPECT_FALSE(RestoreServerDump(dump, before, error));
+  }
+  const std::string who = "brqadmin (process " + std::to_string(copyAll.pid()) + " on ";
+  EXPECT_TRUE(error.starts_with("record server: another brqadmin is at work (making, copying or restoring files, or"
+                                " upgrading: " + who))
+      << error;
+  EXPECT_TRUE(error.ends_with(")) and has not finished within 30 s; nothing was restored")) << error;
+
+  const AdminRun copied = copyAll.Ended();
+  EXPECT_EQ(copied.exit, 0) << copied.err;
+  EXPECT_TRUE(copied.out.ends_with("\n12 files copied\n")) << copied.out;
+  std::vector<std::string> onServer;
+  ASSERT_TRUE(ListServerRecordFiles(onServer, error)) << error;
+  std::vector<std::string> expected = names;
+  for (const char* kept : {"/D/DAT/BRQ/DUPS.BTR", "/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"})
+    expected.push_back(kept);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(onServer, expected);
+  for (const std::string& name : names) EXPECT_EQ(Call({"stat", name}).out.find("records 500\n") != std::string::npos, true) << name;
+}
+
+// And the other way: while a restore is at work (its script on its way),
+// a maker of files (a create, a copy-all) waits for it within the bound of
+// a statement, then names it and makes nothing; the restore goes on to its
+// end undisturbed.
+TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
+  // pg_restore as the restore finds it on PATH: it lists the dump's
+  // contents at once, and writes the script only once the test lets it.
+  const std::string bin = tree_.root() + "/held", gate = bin + "/gate", waiting = bin + "/waiting";
+  std::filesystem::create_directories(bin);
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  // However the test ends, a pg_restore held at the gate goes on.
+  struct Opened {
+    std::string gate;
+    ~Opened() {
+      const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+  } opened{gate};
+  const AdminRun real = Run("sh", {"-c", "command -v pg_restore"});
+  ASSERT_EQ(real.exit, 0);
+  std::ofstream(bin + "/pg_restore") << "#!/bin/sh\ncase \" $* \" in *\" -l \"*) ;; *) : > '" + waiting +
+                                            "'; exec 3< '" + gate + "';; esac\nexec '" +
+                                            real.out.substr(0, real.out.size() - 1) + "' \"$@\"\n";
+  ::chmod((bin + "/pg_restore").c_str(), 0755);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+  ASSERT_TRUE(NoOtherSession());
+  Background restore(BRQADMIN, {"restore", dump}, tree_.root());
+  ::setenv("PATH", path.c_str(), 1);
+  ASSERT_GT(restore.pid(), 0);
+
+  // Watched from another database, so as not to be a session the restore
+  // refuses: its psql has dropped what was there and asked the second time
+  // whether anyone is connected.
+  const std::string watcher = tree.server()->Setting("postgres");
+  const std::string guarded =
+      "SELECT count(*) FROM pg_stat_activity a WHERE a.datname = '" + tree.database() +
+      "' AND a.application_name = 'psql' AND a.state = 'idle in transaction' AND a.query LIKE '%brq_guard%'"
+      " AND EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND l.mode = 'AccessExclusiveLock' AND l.granted)";
+  ASSERT_TRUE(Awaited([&] { return std::filesystem::exists(waiting) && Ask(watcher, guarded) == "1"; }));
+
+  const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                            std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory%'";
+  const std::string who = "brqadmin (process " + std::to_string(restore.pid()) + " on ";
+  std::string error;
+  {
+    JumpingClockInForce clock([&] { return Ask(watcher, asked) != "0"; });
+    EXPECT_FALSE(CreateRecordFile(tree.Real("NEW.BTR"), 20, 4, false, error));
+    EXPECT_TRUE(error.find("another brqadmin is at work (making, copying or restoring files, or upgrading: " + who) !=
+                std::string::npos)
+        << error;
+    ServerWorkHeld copyAll;
+    EXPECT_FALSE(copyAll.Take(error));
+    EXPECT_TRUE(error.find(who) != std::string::npos) << error;
+  }
+  // The restore's script let through.
+  { std::ofstream(gate) << ""; }
+  const AdminRun restored = restore.Ended();
+  EXPECT_EQ(restored.exit, 0) << restored.err;
+  EXPECT_EQ(State(), dumped);
+}
+
+// No secret of the setting on psql's command line, where every user of
+// the machine sees it: the password goes to psql's environment, the
+// sslpassword (which libpq takes from nowhere else) to a service file in
+// memory that only psql is handed.
+TEST_F(AdminRestore, PsqlIsHandedTheSecretsOfTheSettingApartFromItsCommandLine) {
+  const std::string bin = tree_.root() + "/told", told = bin + "/told";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/psql") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + told +
+                                      "'\necho \"password=$PGPASSWORD\" >> '" + told + "'\ncat \"$PGSERVICEFILE\" >> '" +
+                                      told + "'\nexit 1\n";
+  ::chmod((bin + "/psql").c_str(), 0755);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+  ::setenv("BRQ_RECORD_SERVER", (ownerSetting + " password=pw-secret sslpassword=key-secret").c_str(), 1);
+  const AdminRun r = Call({"restore", dump});
+  ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_TRUE(r.err.ends_with("brqadmin: psql ended with exit code 1; nothing was restored\n")) << r.err;
+  const std::string said = ReadFile(told);
+  const std::size_t env = said.find("password=pw-secret\n");
+  ASSERT_NE(env, std::string::npos) << said;
+  const std::string commandLine = said.substr(0, env);
+  EXPECT_EQ(commandLine.find("secret"), std::string::npos) << commandLine;
+  EXPECT_NE(commandLine.find("service=brq_restore "), std::string::npos) << commandLine;
+  EXPECT_EQ(said.substr(env), "password=pw-secret\n[brq_restore]\nsslpassword=key-secret\n");
 }
 
 // The restore asks again inside its transaction, once it holds the tables
 // (a program may connect between its first look and then): the server's
 // list of sessions is asked anew, not the one it gave the transaction first.
+// The session that holds the makers' lock for it does not count.
 TEST_F(AdminRestore, TheGuardSeesASessionThatCameDuringItsTransaction) {
-  AdminSession admin(tree);
-  const std::string guard = server::ProgramsConnectedGuard();
+  AdminSession admin(tree), kept(tree);
+  const std::string guard = server::ProgramsConnectedGuard(std::stoi(kept.Exec("SELECT pg_backend_pid()")));
   ASSERT_EQ(admin.Exec("BEGIN"), "");
   ASSERT_EQ(admin.Exec(guard), "");
   const auto psql = ProgramsSession(tree.database(), "psql");
@@ -1033,8 +1401,8 @@ TEST(RestoreClient, PsqlConnectsAsTheEngineDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    std::string conninfo, password, error;
-    ASSERT_TRUE(server::ClientSetting(c.setting, conninfo, password, error)) << error;
+    std::string conninfo, password, sslpassword, error;
+    ASSERT_TRUE(server::ClientSetting(c.setting, conninfo, password, sslpassword, error)) << error;
     EXPECT_EQ(password, c.password);
     if (!c.password.empty()) {
       EXPECT_EQ(conninfo.find(c.password), std::string::npos) << conninfo;
@@ -1052,8 +1420,8 @@ TEST(RestoreClient, PsqlConnectsAsTheEngineDoes) {
     EXPECT_EQ(given["dbname"], c.dbname);
     EXPECT_EQ(given.count("password"), 0u);
   }
-  std::string conninfo, password, error;
-  EXPECT_FALSE(server::ClientSetting("host='unterminated", conninfo, password, error));
+  std::string conninfo, password, sslpassword, error;
+  EXPECT_FALSE(server::ClientSetting("host='unterminated", conninfo, password, sslpassword, error));
   EXPECT_NE(error.find("unterminated quoted string"), std::string::npos) << error;
 }
 

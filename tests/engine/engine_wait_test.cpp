@@ -585,14 +585,16 @@ TEST(EngineServerWait, AMakerOfFilesWaitsForAnotherWithinTheStatementBound) {
   EXPECT_TRUE(made) << error;
 
   ASSERT_EQ(other.Exec(take), "");
+  const std::string otherPid = other.Exec("SELECT pg_backend_pid()");
   HookInForce hook(1);
   Hook::stepMs = 0;
   Hook::during = [&] {
     if (look.Exec(asked) != "0") Hook::nowMs += 1000;
   };
   EXPECT_FALSE(CreateRecordFile(tree.Real("THIRD.BTR"), 20, 4, false, error));
-  EXPECT_EQ(error, "record server: another brqadmin is at work (making or copying files, or upgrading) and has not"
-                   " finished within 30 s");
+  EXPECT_EQ(error, "record server: another brqadmin is at work (making, copying or restoring files, or upgrading: a"
+                   " session without a name (server process " +
+                       otherPid + ")) and has not finished within 30 s");
   EXPECT_EQ(other.Exec("ROLLBACK"), "");
   std::vector<std::string> names;
   ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
