@@ -63,16 +63,22 @@
 // and an open transaction is undone: its later writes and End answer 20 and
 // Abort 0 (an End or Abort that is the call answering the loss answers 20);
 // End or Abort ends it either way, as below, without the server. The handle
-// connects again on its next call. A 20 from a write or from End may come
-// after the server committed the work (the answer was lost, not the work): a
-// program that must know reads the record again. No call waits past bounded
-// time-outs (connecting 10 s, a statement 30 s), so a server gone away gives
-// 20, never a hang: every answer is waited for at most 40 s (the statement's
-// bound and a margin), also where the server's process for the session has
-// stopped while its machine still answers (the statement's bound then never
-// runs out on the server), and one that has not come by then is given up as a
-// wait the hook gave up (below), answering 20. A transaction left idle for
-// 60 s is ended by the server as a lost connection, and its locks go with it.
+// connects again on its next call, and only to the file it opened: should
+// the file have been made anew meanwhile (a restore of the database makes
+// every file anew) or removed, the handle no longer names a file, and that
+// call and every later one but Close answer 3 (End and Abort too), reading
+// and writing nothing; Close answers 0 and frees it, and the program opens
+// the file again (12 when it is gone for good). A 20 from a write or from
+// End may come after the server committed the work (the answer was lost,
+// not the work): a program that must know reads the record again. No call
+// waits past bounded time-outs (connecting 10 s, a statement 30 s), so a
+// server gone away gives 20, never a hang: every answer is waited for at
+// most 40 s (the statement's bound and a margin), also where the server's
+// process for the session has stopped while its machine still answers (the
+// statement's bound then never runs out on the server), and one that has
+// not come by then is given up as a wait the hook gave up (below),
+// answering 20. A transaction left idle for 60 s is ended by the server as a
+// lost connection, and its locks go with it.
 // The server probes a quiet workstation after 15 s and ends a connection whose
 // probes (three, 5 s apart) or data go unanswered for 30 s, so the locks of a
 // workstation that lost its power or its network go within about 35 s. Once a
@@ -226,7 +232,7 @@ enum : std::int16_t {
   Success = 0,
   InvalidOperation = 1,
   IoError = 2,           // also a damaged record
-  FileNotOpen = 3,       // the position block names no open handle of this process
+  FileNotOpen = 3,       // the position block names no open handle of this process (or one whose file went)
   KeyNotFound = 4,
   DuplicateKey = 5,
   InvalidKeyNumber = 6,

@@ -88,6 +88,10 @@ static_assert(kStmtCount <= 64);
 // The record id as the second half of the advisory lock key, in SQL.
 constexpr const char* kSqlLockKey = "((id + 2147483648) % 4294967296 - 2147483648)::int4";
 
+// The oid of the record table of a catalog row (null when there is none),
+// in SQL: a table made anew has another.
+constexpr const char* kSqlRecordTableOid = "to_regclass('brq_rec_' || id)::oid";
+
 // `where`: the place of the row found, as its column c.
 std::string SeekSql(int which, const std::string& t, bool dup, int keyParam, bool where = false) {
   const std::string p = "$" + std::to_string(keyParam);
@@ -197,12 +201,15 @@ struct Handle {
   PGconn* pg = nullptr;
   std::uint64_t prepared = 0;  // statements prepared on this connection
   int fileId = 0;
+  std::string name;      // the file's name in the catalog
+  std::string tableOid;  // its record table's oid when it was opened ("" for none)
   std::uint16_t recordLength = 0;
   std::uint16_t keyLength = 0;
   bool duplicates = false;
   bool readOnly = false;
   bool lost = false;                     // the connection went; the next call connects again
   bool lossUnanswered = false;           // ... and no call has answered 20 for it yet
+  bool fileGone = false;                 // connected again, it found its file made anew or gone
   bool inTransaction = false;
   int transactionLost = 0;               // the server ended the open transaction with this status
   callshape::LockBook locks;
@@ -369,14 +376,43 @@ void Settle(Handle& h) {
 }
 
 // A handle whose connection went connects again before its next call; what
-// the lost session held (locks, the transaction) is gone.
+// the lost session held (locks, the transaction) is gone. Meanwhile the file
+// may have been made anew (a restore of the database makes every table
+// anew, and a file made after it may be given the old file's id) or
+// removed: the handle goes on only when the catalog still names its file
+// by its id and the file's record table is the one it opened, asked in one
+// round trip after the connection's own. Otherwise the handle no longer
+// names the file it opened: it answers 3 until it is closed, connected to
+// nothing.
 int Revive(Handle& h) {
   if (!h.lost) return Success;
   // The old connection first: on a full server it holds a slot.
   PQfinish(h.pg);
   h.pg = nullptr;
   std::string error;
-  if (int st = Connect(h.setting, h.pg, error); st != Success) return st;
+  bool catalog = false;
+  if (int st = Connect(h.setting, h.pg, error, &catalog); st != Success) return st;
+  const auto giveUp = [&](int status) {
+    PQfinish(h.pg);
+    h.pg = nullptr;
+    return status;
+  };
+  bool same = catalog;
+  if (catalog) {
+    const std::string id = std::to_string(h.fileId);
+    const char* values[] = {id.c_str(), h.name.c_str()};
+    Exchanged();
+    Result r(ExecParams(
+        h.pg, (std::string("SELECT ") + kSqlRecordTableOid + " FROM brq_file WHERE id = $1 AND name = $2").c_str(), 2,
+        values, 0));
+    // Not answered: asked again at the next call, on a new connection.
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return giveUp(StatusOf(h.pg, r.get()));
+    same = r.Rows() == 1 && !r.IsNull(0, 0) && h.tableOid == PQgetvalue(r.get(), 0, 0);
+  }
+  if (!same) {
+    h.fileGone = true;
+    return giveUp(FileNotOpen);
+  }
   h.prepared = 0;
   h.lost = false;
   return Success;
@@ -721,8 +757,11 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
   }
   const char* values[] = {name.c_str()};
   Exchanged();
-  Result r(ExecParams(h->pg, "SELECT id, record_length, key_length, duplicates::int FROM brq_file WHERE name = $1", 1,
-                      values, 0));
+  Result r(ExecParams(h->pg,
+                      (std::string("SELECT id, record_length, key_length, duplicates::int, ") + kSqlRecordTableOid +
+                       " FROM brq_file WHERE name = $1")
+                          .c_str(),
+                      1, values, 0));
   int status = Success;
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
     status = StatusOf(h->pg, r.get());
@@ -735,12 +774,14 @@ int OpenNamed(const std::string& name, bool readOnly, std::span<std::uint8_t, kP
     h->recordLength = static_cast<std::uint16_t>(rl);
     h->keyLength = static_cast<std::uint16_t>(kl);
     h->duplicates = std::atoi(PQgetvalue(r.get(), 0, 3)) != 0;
+    h->tableOid = PQgetvalue(r.get(), 0, 4);
   }
   if (status != Success) {
     PQfinish(h->pg);
     return status;
   }
   h->readOnly = readOnly;
+  h->name = name;
   h->id = t.nextId++;
   callshape::NewBlock(block, callshape::kServerMagic, h->id, t.generation, t.pid);
   t.handles.emplace(h->id, std::move(h));
@@ -795,6 +836,8 @@ int Call(std::uint16_t op, bool lock, std::span<std::uint8_t, kPositionBlockSize
     t.handles.erase(state.handleId);
     return Success;
   }
+  // Its file is not the one it opened: nothing more, End and Abort included.
+  if (h->fileGone) return FileNotOpen;
   const int loss = UnansweredLoss(*h);
   Work call{{*h, state, block, data, dataLength, key}};
   // End or Abort of a transaction that went with its session: it is ended
@@ -830,7 +873,7 @@ int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSiz
               const std::optional<std::span<const std::uint8_t>>& lastKey, std::uint16_t& count, bool& atEnd) {
   const BlockState state = ReadBlock(block);
   Handle* h = FindHandle(TheTable(), state);
-  if (!h) return FileNotOpen;
+  if (!h || h->fileGone) return FileNotOpen;
   if (int st = UnansweredLoss(*h); st != Success) return st;
   if (int st = Revive(*h); st != Success) return st;
   Work call{{*h, state, block, data, dataLength, key}};

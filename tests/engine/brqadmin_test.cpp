@@ -1382,6 +1382,99 @@ TEST_F(AdminRestore, TheGuardSeesASessionThatCameDuringItsTransaction) {
   admin.Exec("ROLLBACK");
 }
 
+// A program whose session went before a restore (ended by the server here;
+// as well a server restarted, a network cut, a workstation asleep) is
+// connected to nothing meanwhile, so the restore does not see it. Its file
+// was made after the dump: the restore took it away and wound the ids of
+// the files back, and a file made next takes the id the program knew. Once
+// the call that finds the loss has answered 20, the handle connects again,
+// sees that its file is not the one it opened, and answers 3 to everything
+// but Close, touching nothing (End and Abort too, also of a transaction
+// open when the session went): the new file keeps what it held. Without
+// the restore, the handle connects again to its own file and goes on.
+TEST_F(AdminRestore, AProgramThatLostItsSessionBeforeARestoreWritesIntoNoOtherFile) {
+  const std::string late = "/D/DAT/BRQ/LATE.BTR", made = "/D/DAT/BRQ/NEW.BTR";
+  const auto idOf = [&](const std::string& name) {
+    return Ask(superuser, "SELECT id FROM brq_file WHERE name = '" + name + "'");
+  };
+  const std::string lateId = idOf(late);
+  const auto make = [&](const std::string& name, const std::string& records) {
+    ASSERT_EQ(Call({"create", name, "--record-length", "20", "--key-length", "4"}).exit, 0);
+    ASSERT_EQ(Call({"import", name}, records).exit, 0);
+  };
+  const auto op = [](int operation, const std::string& key = "") {
+    return "op " + std::to_string(operation) + (key.empty() ? "" : " " + key);
+  };
+  const auto write = [](int operation, const std::string& record) {
+    return "write " + std::to_string(operation) + " " + record;
+  };
+  const struct {
+    const char* what;
+    std::string line;
+  } calls[] = {
+      {"insert", write(BtrOp::Insert, "ZZZZ written")},
+      {"read", op(BtrOp::GetEqual, "LATE")},
+      {"locked read", op(BtrOp::GetEqual + BtrOp::SingleLockNoWait, "LATE")},
+      {"update", write(BtrOp::Update, "LATE edited")},
+      {"unlock", op(BtrOp::Unlock)},
+      {"begin", op(BtrOp::BeginTransaction)},
+      {"insert in the transaction", write(BtrOp::Insert, "YYYY undone")},
+      {"abort", op(BtrOp::AbortTransaction)},
+      {"end", op(BtrOp::EndTransaction)},
+  };
+  const struct {
+    const char* meanwhile;
+    bool transaction;  // open when the session went
+    bool restore;
+    std::vector<int> answers;  // of the calls after the one that answers the loss
+    std::string file;
+    std::vector<std::string> records;  // the file's afterwards
+  } cases[] = {
+      {"nothing more", false, false, {0, 0, 0, 0, 0, 0, 0, 0, BtrStatus::NoTransaction}, late,
+       {"LATE edited         ", "ZZZZ written        "}},
+      {"a restore, and a file made that took the file's id", false, true, std::vector<int>(9, BtrStatus::FileNotOpen),
+       made, {"NNNN new            "}},
+      {"the same, a transaction open", true, true, std::vector<int>(9, BtrStatus::FileNotOpen), made,
+       {"NNNN new            "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    if (idOf(late).empty()) {  // a restore before took it away: as the fixture left it
+      ASSERT_TRUE(NoProgramsSession());
+      ASSERT_EQ(Call({"restore", dump}).exit, 0);
+      make(late, "LATE 1\n");
+    }
+    ASSERT_EQ(idOf(late), lateId);
+    Child program({}, {}, {"BRQ_RECORD_SERVER=" + programsSetting});
+    ASSERT_EQ(program.Status("open " + late), 0);
+    ASSERT_EQ(program.Status(op(BtrOp::GetEqual, "LATE")), 0);
+    if (c.transaction) {
+      ASSERT_EQ(program.Status(op(BtrOp::BeginTransaction)), 0);
+      ASSERT_EQ(program.Status(write(BtrOp::Insert, "TTTT in the transaction")), 0);
+    }
+    EndSessionsOf(tree, program.pid());
+    ASSERT_TRUE(NoProgramsSession());
+    if (c.restore) {
+      const AdminRun r = Call({"restore", dump});
+      ASSERT_EQ(r.exit, 0) << r.err;
+      make(made, "NNNN new\n");
+      ASSERT_EQ(idOf(made), lateId);
+    }
+    EXPECT_EQ(program.Status(write(BtrOp::Insert, "XXXX at the loss")), BtrStatus::ServerGone);
+    ASSERT_EQ(c.answers.size(), std::size(calls));
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+      EXPECT_EQ(program.Status(calls[i].line), c.answers[i]) << calls[i].what;
+    }
+    EXPECT_EQ(AllRecords(c.file), c.records);
+    EXPECT_EQ(program.Status(op(BtrOp::Close)), 0);
+    // The program opens its file again, or finds it gone.
+    EXPECT_EQ(program.Status("open " + late), c.restore ? BtrStatus::FileNotFound : 0);
+    ASSERT_EQ(program.Status("open " + c.file), 0);
+    EXPECT_EQ(program.Status(op(BtrOp::GetFirst)), 0);
+    EXPECT_EQ(program.Status(op(BtrOp::Close)), 0);
+  }
+}
+
 // psql, which runs the restore's script, is given the setting as the engine
 // takes it: every keyword the setting gives (of a URI too), the engine's
 // bound of connecting and TCP probes where it gives none, verify-full where
