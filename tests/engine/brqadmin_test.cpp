@@ -1088,9 +1088,9 @@ TEST_F(AdminRestore, ARestoreIsRefusedWhileAnySessionIsConnected) {
     }
     psqls.clear();
   }
-  // The server is shared with other tests: only the refusal is looked for.
-  EXPECT_EQ(ReadFile(log).substr(logged).find("connected to the database"), std::string::npos)
-      << ReadFile(log).substr(logged);
+  // The server is shared with other tests: only this test's refusal is
+  // looked for, by the sessions it names.
+  EXPECT_EQ(ReadFile(log).substr(logged).find(named[0]), std::string::npos) << ReadFile(log).substr(logged);
   PositionBlock none{};
   std::uint32_t len = 0;
   EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
@@ -1440,7 +1440,7 @@ TEST_F(AdminRestore, AProgramThatLostItsSessionBeforeARestoreWritesIntoNoOtherFi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.meanwhile);
     if (idOf(late).empty()) {  // a restore before took it away: as the fixture left it
-      ASSERT_TRUE(NoProgramsSession());
+      ASSERT_TRUE(NoOtherSession());
       ASSERT_EQ(Call({"restore", dump}).exit, 0);
       make(late, "LATE 1\n");
     }
@@ -1453,7 +1453,7 @@ TEST_F(AdminRestore, AProgramThatLostItsSessionBeforeARestoreWritesIntoNoOtherFi
       ASSERT_EQ(program.Status(write(BtrOp::Insert, "TTTT in the transaction")), 0);
     }
     EndSessionsOf(tree, program.pid());
-    ASSERT_TRUE(NoProgramsSession());
+    ASSERT_TRUE(NoOtherSession());
     if (c.restore) {
       const AdminRun r = Call({"restore", dump});
       ASSERT_EQ(r.exit, 0) << r.err;
