@@ -28,6 +28,7 @@
 #include "engine/serverconnect.h"
 #include "engine/serverfile.h"
 #include "engine/serverlink.h"
+#include "engine/serverwait.h"
 
 extern char** environ;
 
@@ -220,6 +221,8 @@ bool HoldsCatalog(const std::string& contents) {
 }
 
 constexpr const char* kNothingRestored = "; nothing was restored";
+// How long sessions that are ending are given to go before the refusal.
+constexpr std::int64_t kSessionsSettleMs = 3000;
 // What psql says once it has come to the COMMIT.
 constexpr const char* kCommitting = "committing";
 // The service in the file of psql's own that hands it the sslpassword.
@@ -367,13 +370,18 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   }
   // ... and while anything else is connected: asked without an error, so
   // that a refusal leaves nothing in the server's log.
-  {
+  // A session whose client has just closed it (a program closed a moment
+  // ago, the brqadmin that held the lock before) ends on the server a
+  // moment later: asked again for a little while before the refusal.
+  const std::int64_t settled = serverwait::NowMs() + kSessionsSettleMs;
+  while (true) {
     Result others(Exec(pg, OtherSessionsSql(0).c_str()));
     if (!others.Ok() || others.Rows() != 1) {
       error = Said(pg) + kNothingRestored;
       return false;
     }
-    if (others.TextInt(0, 0) > 0) {
+    if (others.TextInt(0, 0) == 0) break;
+    if (serverwait::NowMs() >= settled || !serverwait::Sleep(std::chrono::milliseconds(100))) {
       error = others.Text(0, 1) + kNothingRestored;
       return false;
     }

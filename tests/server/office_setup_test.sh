@@ -313,13 +313,77 @@ mkfifo "$work/program.in" "$work/program.out"
   exec 8>&- 9<&-
   wait "$program"
   sessions_ended || exit 1
+  # A program started in this shell, with brqadmin's own setting: it
+  # connects as brqadmin, and is named and refused all the same.
+  "$build/tests/engine/engine_child" <"$work/program.in" >"$work/program.out" &
+  program=$!
+  exec 8>"$work/program.in" 9<"$work/program.out"
+  echo "open $file" >&8
+  read -r -t "$hang_bound" opened <&9 && [ "$opened" = 0 ] || { echo "the program as brqadmin: ${opened:-none}"; exit 1; }
+  code=0
+  bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" || code=$?
+  unchanged "a program open as brqadmin"
+  [ "$code" -ne 0 ] &&
+    grep -q "^brqadmin: 1 program is connected to the database: engine_child (process $program on .*; nothing was restored$" \
+      "$work/restore.err" || { echo "a program as brqadmin: exit code $code"; cat "$work/restore.err"; exit 1; }
+  exec 8>&- 9<&-
+  wait "$program"
+  # The dump of another database (an empty one): not a record server's, and
+  # refused before anything changes.
+  "${as[@]}" "$bin/psql" -X -q -h "$sock" -p "$port" -d postgres -c "CREATE DATABASE other" || exit 1
+  "${as[@]}" "$bin/pg_dump" -Fc -h "$sock" -p "$port" other >other.dump || exit 1
+  code=0
+  bash -euo pipefail -c "$(block restore | sed "s| brq\.dump\$| other.dump|")" >"$work/restore.out" \
+    2>"$work/restore.err" || code=$?
+  unchanged "another database's dump"
+  [ "$code" -ne 0 ] && grep -q "^brqadmin: other.dump: not a dump of a record server's database .*; nothing was restored$" \
+    "$work/restore.err" || { echo "another database's dump: exit code $code"; cat "$work/restore.err"; exit 1; }
+  # A restore started while a copy-all is at work: it waits for the copy-all
+  # and then restores, or names it and changes nothing; it never comes
+  # between two of its files, and the copy-all's summary is what the server
+  # holds when it ends.
+  for i in $(seq -w 1 20); do
+    mkdir -p "$work/many/D/MANY"
+    BRQ_RECORD_SERVER='' "$build/brqadmin" create "$work/many/D/MANY/F$i.BTR" --record-length 20 --key-length 6 ||
+      exit 1
+    seq 100000 104999 | sed 's/$/ record/' | BRQ_RECORD_SERVER='' "$build/brqadmin" import "$work/many/D/MANY/F$i.BTR" \
+      >/dev/null || exit 1
+  done
+  "$build/brqadmin" form >"$work/form-before-many.txt" || exit 1
+  "$build/brqadmin" copy-all "$work/many" server: >"$work/many.out" 2>"$work/many.err" &
+  copier=$!
+  deadline=$((SECONDS + hang_bound))
+  until [ "$("${as[@]}" "$bin/psql" -X -q -At -h "$sock" -p "$port" -d brq -c "SELECT count(*) FROM pg_locks l
+      JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1
+      AND a.application_name LIKE 'brq:$copier:%'")" = 1 ]; do
+    kill -0 "$copier" 2>/dev/null || { echo "the copy-all ended before it was seen at work"; exit 1; }
+    [ "$SECONDS" -lt "$deadline" ] || { echo "the copy-all was never seen at work"; exit 1; }
+    sleep 0.05
+  done
+  code=0
+  bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" || code=$?
+  copied=0
+  wait "$copier" || copied=$?
+  [ "$copied" = 0 ] && [ "$(tail -1 "$work/many.out")" = "20 files copied" ] ||
+    { echo "the copy-all: exit code $copied"; cat "$work/many.out" "$work/many.err"; exit 1; }
+  files=$(($(sed -n 's/^\([0-9]*\) record files.*/\1/p' "$work/form-before-many.txt") + 20))
+  if [ "$code" = 0 ]; then
+    grep -qx "restored from brq.dump in place of $files record files: 6 record files, in this version's form" \
+      "$work/restore.out" || { echo "the restore during a copy-all:"; cat "$work/restore.out" "$work/restore.err"; exit 1; }
+  else
+    grep -q "another brqadmin is at work\|brqadmin (process $copier on " "$work/restore.err" &&
+      grep -q "; nothing was restored$" "$work/restore.err" &&
+      "$build/brqadmin" form | grep -qx "$files record files, in this version's form" ||
+      { echo "the restore during a copy-all: exit code $code"; cat "$work/restore.err"; exit 1; }
+  fi
   bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" ||
     { cat "$work/restore.err"; exit 1; }
   bash -euo pipefail -c "$(block form)" >"$work/form-restored.txt" || exit 1
   "$build/brqadmin" create /D/BRQDAT/BRQ/AFTER.BTR --record-length 20 --key-length 4 || exit 1
   bash -euo pipefail -c "$(block backup-files)" >/dev/null || exit 1
 ) >"$work/backup.log" 2>&1 || { cat "$work/backup.log" >&2; fail "backup and restore"; }
-[ "$(cat "$work/restore.out")" = "restored from brq.dump: 6 record files, in this version's form" ] ||
+grep -qx "restored from brq.dump in place of [0-9]* record files: 6 record files, in this version's form" \
+  "$work/restore.out" ||
   fail "the restore said: $(cat "$work/restore.out")"
 [ ! -s "$work/restore.err" ] || fail "the restore said on its standard error: $(cat "$work/restore.err")"
 [ "$(stat -c %a "$work/brq.dump")" = 600 ] || fail "the dump can be read by others: mode $(stat -c %a "$work/brq.dump")"
