@@ -294,7 +294,10 @@ mkfifo "$work/program.in" "$work/program.out"
     bash -euo pipefail -c "$(block restore | sed "s| brq\.dump\$| $dump|")" >"$work/restore.out" 2>"$work/restore.err" ||
       code=$?
     unchanged "$dump"
-    [ "$code" -ne 0 ] && grep -q "^pg_restore: error: " "$work/restore.err" &&
+    # pg_restore's reason: in brqadmin's line where it cannot read the dump at
+    # all, on a line of its own where it stops halfway
+    [ "$code" -ne 0 ] && grep -q "^pg_restore: error: \|^brqadmin: missing.dump: could not open input file " \
+      "$work/restore.err" &&
       grep -q "; nothing was restored$" "$work/restore.err" && [ ! -s "$work/restore.out" ] ||
       { echo "$dump: exit code $code"; cat "$work/restore.out" "$work/restore.err"; exit 1; }
   done
