@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -75,6 +76,19 @@ bool LooksLikeUtf8(const std::string& bytes) {
 }
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+// The record files under a folder and what the engine keeps beside them (a
+// link of such a name counts as one), in order; through the links below the
+// folder only as `options` says.
+std::vector<std::string> RecordFilesAndSidecarsUnder(const std::string& dir,
+                                                     fs::directory_options options = fs::directory_options::none) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, options)) {
+    if (entry.path().filename().string().find(".BTR") != std::string::npos) found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 std::string Pad(const std::string& s, size_t width) { return s + Blanks(width - s.size()); }
 
@@ -182,12 +196,7 @@ class DemoTreeTest : public ::testing::Test {
   // The record files of the tree and what the engine keeps beside them,
   // behind its links too.
   std::vector<std::string> RecordFilesAndSidecars() const {
-    std::vector<std::string> found;
-    for (const auto& entry :
-         fs::recursive_directory_iterator(root_, fs::directory_options::follow_directory_symlink)) {
-      if (entry.path().filename().string().find(".BTR") != std::string::npos) found.push_back(entry.path());
-    }
-    return found;
+    return RecordFilesAndSidecarsUnder(root_, fs::directory_options::follow_directory_symlink);
   }
 
   // The lines of the office document's block under "<!-- office-setup: NAME -->",
@@ -454,6 +463,52 @@ TEST_F(DemoTreeTest, CopiesProgramsWithoutTheirDebugInformationWhereNoLinkCanBeM
     ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(copies) + " SystemDrive=C: " + Quote(path)).exit, 0);
     log += std::string(c.started) + "\r\n";
     EXPECT_EQ(ReadBytes(copies + "/C/WINVENK/STARTAS/STARTED.LOG"), log);
+  }
+}
+
+// The office document's removal of a drive root's local record files takes
+// what `brqadmin copy-all` copies: the record files under the drive folders,
+// behind a linked drive root and a linked drive folder too, each with what
+// the engine keeps beside it; and nothing through a link below them (a folder
+// outside the tree linked from a drive folder, a record file linked there, a
+// backup of the registers linked from the drive root beside the drive
+// folders), nor does a link that leads back into the tree stop it.
+TEST_F(DemoTreeTest, TheDocumentsRemovalTakesWhatCopyAllCopiesAndNothingBehindALinkBelow) {
+  const std::string disk = tmp_ + "/disk", dataDisk = tmp_ + "/data-disk", outside = tmp_ + "/outside",
+                    backup = tmp_ + "/backup";
+  const std::vector<std::string> registers = RecordFilesAndSidecarsUnder(root_ + "/D");
+  ASSERT_EQ(registers.size(), 12u);  // each with its lock file
+  fs::rename(root_ + "/D", dataDisk);
+  fs::create_directory_symlink(dataDisk, root_ + "/D");
+  fs::rename(root_, disk);
+  fs::create_directory_symlink(disk, root_);
+  fs::create_directories(outside + "/old");
+  for (const char* name : {"old/UNRELATED.BTR", "old/UNRELATED.BTR.lck", "LINKED.BTR"}) {
+    WriteBytes(outside + "/" + name, "not the tree's");
+  }
+  fs::create_directory_symlink(outside, root_ + "/C/archive");
+  fs::create_symlink(outside + "/LINKED.BTR", root_ + "/C/WINVENK/LINKED.BTR");
+  fs::copy(dataDisk, backup, fs::copy_options::recursive);
+  fs::create_directory_symlink(backup, root_ + "/backup");
+  fs::create_directory_symlink("..", root_ + "/C/WINVENK/loop");
+  const std::vector<std::string> outsideFiles = RecordFilesAndSidecarsUnder(outside),
+                                 backupFiles = RecordFilesAndSidecarsUnder(backup);
+  ASSERT_EQ(backupFiles.size(), 12u);
+
+  const std::string removeLocal = DocumentBlock("remove-local");
+  ASSERT_NE(removeLocal, "");
+  const Result run = Shell("{\n" + removeLocal + "} 2>&1");
+  EXPECT_EQ(run.exit, 0) << removeLocal << run.out;
+  EXPECT_EQ(run.out, "");
+  // The tree's own are gone, behind its linked root and drive folder.
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(dataDisk), std::vector<std::string>());
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(disk), std::vector<std::string>{disk + "/C/WINVENK/LINKED.BTR"});
+  EXPECT_TRUE(fs::exists(disk + "/C/WINVENK/SYSTEM/DISKUNIT.DAT"));
+  // What lies behind a link below them stays, the links with it.
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(outside), outsideFiles);
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(backup), backupFiles);
+  for (const char* link : {"", "/D", "/C/archive", "/C/WINVENK/LINKED.BTR", "/backup", "/C/WINVENK/loop"}) {
+    EXPECT_TRUE(fs::is_symlink(root_ + link)) << link;
   }
 }
 
