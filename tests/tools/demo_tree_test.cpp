@@ -569,13 +569,18 @@ TEST_P(DemoTreeReplaceTest, ReplacesItsOwnTreeOnlyWhenToldSoAndNeverThroughALink
       break;
     case Outcome::kRefused:
       EXPECT_EQ(run.exit, 1);
+      // The way on with --fresh is offered where --fresh takes it.
       EXPECT_EQ(run.out,
                 "demo-tree: " + root_ + " holds a demo tree " +
                     (c.records ? std::string("with record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more)")
                                : "(no record files, " + std::to_string(otherFiles) + " other files)") +
                     ": it is left as it is.\n"
                     "  " + tool + " " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
-                    "  " + tool + " " + root_ + " --fresh  replaces it with a new demo tree: its files and records are lost\n");
+                    "  " + tool + " " + root_ +
+                    (c.linked == Linked::kDriveFolder
+                         ? " --fresh  does not replace it while " + root_ + "/D is a symbolic link (to " + dataDisk +
+                               "): put the folder itself in the link's place, or remove the link, first\n"
+                         : std::string(" --fresh  replaces it with a new demo tree: its files and records are lost\n")));
       break;
     case Outcome::kRefusedForTheLink:
       EXPECT_EQ(run.exit, 1);
