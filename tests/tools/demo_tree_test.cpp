@@ -431,38 +431,60 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
 
 // Where no hard link of a built program can be made (another file system, or
 // a file of another user: a user's own tree of a build in /opt), the program
-// is copied without the build's debug information, and runs there.
+// is copied without the build's debug information, and runs there; a build
+// made without it (Release) is copied as well.
 TEST_F(DemoTreeTest, CopiesProgramsWithoutTheirDebugInformationWhereNoLinkCanBeMade) {
   const std::string noLinks = tmp_ + "/no-links";
   fs::create_directories(noLinks);
   WriteBytes(noLinks + "/ln", "#!/bin/sh\nexit 1\n", 0700);
-  const std::string copies = tmp_ + "/copies";
-  const Result made = Shell("PATH=" + Quote(noLinks) + ":\"$PATH\" BRQ_BUILD_DIR=" + Quote(build_) + " " +
-                            Quote(source_ + "/tools/demo-tree") + " " + Quote(copies) + " 2>&1");
-  ASSERT_EQ(made.exit, 0) << made.out;
   const struct {
-    const char* installed;
-    const char* built;
-    const char* started;  // what the program logs when started
-  } cases[] = {
-      {"C/WINVENK/STARTAS/WORKS/HALTOMAT.EXE", "standin", "HALTOMAT"},
-      {"P/VENKPRG/BRQ/BRQ00000.EXE", "standin", "BRQ00000"},
-      {"P/VENKPRG/BRQ/BRQX0001.EXE", "BRQX0001", "BRQX0001"},
-  };
-  std::string log;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.installed);
-    const std::string path = copies + "/" + c.installed, built = build_ + "/bin/" + c.built;
-    struct stat st {};
-    ASSERT_EQ(lstat(path.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_FALSE(fs::equivalent(path, built));
-    ASSERT_NE(ReadBytes(built).find(".debug_info"), std::string::npos) << "the build has no debug information";
-    EXPECT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
-    EXPECT_LT(fs::file_size(path), fs::file_size(built));
-    ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(copies) + " SystemDrive=C: " + Quote(path)).exit, 0);
-    log += std::string(c.started) + "\r\n";
-    EXPECT_EQ(ReadBytes(copies + "/C/WINVENK/STARTAS/STARTED.LOG"), log);
+    const char* name;
+    bool withoutDebugInformation;  // the test's build's programs copied without it first
+  } builds[] = {{"as built", false}, {"built without debug information", true}};
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.name);
+    if (b.withoutDebugInformation) {
+      for (const char* built : {"standin", "BRQX0001"}) {
+        const std::string path = build_ + "/bin/" + built;
+        // A new file in the place of the built one (the stand-in is a hard
+        // link of the build's own).
+        ASSERT_EQ(Shell("objcopy --strip-debug " + Quote(path) + " " + Quote(path + ".new") + " && mv -f " +
+                        Quote(path + ".new") + " " + Quote(path))
+                      .exit,
+                  0);
+        ASSERT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
+      }
+    }
+    const std::string copies = tmp_ + "/copies-" + (b.withoutDebugInformation ? "without" : "as-built");
+    const Result made = Shell("PATH=" + Quote(noLinks) + ":\"$PATH\" BRQ_BUILD_DIR=" + Quote(build_) + " " +
+                              Quote(source_ + "/tools/demo-tree") + " " + Quote(copies) + " 2>&1");
+    ASSERT_EQ(made.exit, 0) << made.out;
+    const struct {
+      const char* installed;
+      const char* built;
+      const char* started;  // what the program logs when started
+    } cases[] = {
+        {"C/WINVENK/STARTAS/WORKS/HALTOMAT.EXE", "standin", "HALTOMAT"},
+        {"P/VENKPRG/BRQ/BRQ00000.EXE", "standin", "BRQ00000"},
+        {"P/VENKPRG/BRQ/BRQX0001.EXE", "BRQX0001", "BRQX0001"},
+    };
+    std::string log;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.installed);
+      const std::string path = copies + "/" + c.installed, built = build_ + "/bin/" + c.built;
+      struct stat st {};
+      ASSERT_EQ(lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_FALSE(fs::equivalent(path, built));
+      EXPECT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
+      // Smaller by what the build holds of it.
+      if (ReadBytes(built).find(".debug_info") != std::string::npos) {
+        EXPECT_LT(fs::file_size(path), fs::file_size(built));
+      }
+      ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(copies) + " SystemDrive=C: " + Quote(path)).exit, 0);
+      log += std::string(c.started) + "\r\n";
+      EXPECT_EQ(ReadBytes(copies + "/C/WINVENK/STARTAS/STARTED.LOG"), log);
+    }
   }
 }
 
