@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/btrcall.h"
@@ -200,7 +201,8 @@ class DemoTreeTest : public ::testing::Test {
   }
 
   // The lines of the office document's block under "<!-- office-setup: NAME -->",
-  // with this test's drive root for the user's.
+  // with this test's drive root for the user's and for that of the machine
+  // that holds the registers, and this test's build for the office's.
   std::string DocumentBlock(const std::string& name) const {
     std::istringstream doc(ReadBytes(source_ + "/docs/record-server.md"));
     std::string block;
@@ -212,7 +214,11 @@ class DemoTreeTest : public ::testing::Test {
       else if (state == 2 && fence) break;
       else if (state == 2) block += line + "\n";
     }
-    for (size_t at; (at = block.find("~/venk")) != std::string::npos;) block.replace(at, 6, Quote(root_));
+    const std::pair<std::string, std::string> ours[] = {
+        {"~/venk", Quote(root_)}, {"/srv/venk", Quote(root_)}, {"/opt/brq/build/", Quote(build_) + "/"}};
+    for (const auto& [theirs, mine] : ours) {
+      for (size_t at; (at = block.find(theirs)) != std::string::npos;) block.replace(at, theirs.size(), mine);
+    }
     return block;
   }
 
@@ -532,6 +538,40 @@ TEST_F(DemoTreeTest, TheDocumentsRemovalTakesWhatCopyAllCopiesAndNothingBehindAL
   for (const char* link : {"", "/D", "/C/archive", "/C/WINVENK/LINKED.BTR", "/backup", "/C/WINVENK/loop"}) {
     EXPECT_TRUE(fs::is_symlink(root_ + link)) << link;
   }
+}
+
+// A record file that cannot be copied to the server (damaged) is told by
+// the office document's `verify` and kept aside out of the tree as the
+// document says, with what the engine keeps beside it; the removal of the
+// local record files then leaves it where it is kept.
+TEST_F(DemoTreeTest, ADamagedRecordFileIsToldAndKeptAsideAsTheDocumentSays) {
+  const std::string file = Real("D:\\BRQDAT \\SYS\\SYS-LOGG.BTR"), damaged(4096, 'x');
+  WriteBytes(file, damaged);
+  const std::string lock = ReadBytes(file + ".lck");
+  ASSERT_TRUE(fs::exists(file + ".lck"));
+
+  const std::string verify = DocumentBlock("verify-local"), keepAside = DocumentBlock("keep-aside");
+  ASSERT_NE(verify, "");
+  ASSERT_NE(keepAside, "");
+  const Result told = Shell("{\n" + verify + "} 2>&1");
+  EXPECT_EQ(told.exit, 1);
+  EXPECT_NE(told.out.find("brqadmin: " + file + ": "), std::string::npos) << told.out;
+  // What SQLite left beside it (of a program that ended without closing it).
+  WriteBytes(file + "-wal", "wal");
+  WriteBytes(file + "-shm", "shm");
+  const Result keptAside = Shell("{\n" + keepAside + "} 2>&1");
+  ASSERT_EQ(keptAside.exit, 0) << keepAside << keptAside.out;
+  const Result removed = Shell("{\n" + DocumentBlock("remove-local") + "} 2>&1");
+  ASSERT_EQ(removed.exit, 0) << removed.out;
+
+  const std::string kept = root_ + "-kept/D/BRQDAT/SYS/SYS-LOGG.BTR";
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(root_ + "-kept"),
+            (std::vector<std::string>{kept, kept + "-shm", kept + "-wal", kept + ".lck"}));
+  EXPECT_EQ(ReadBytes(kept), damaged);
+  EXPECT_EQ(ReadBytes(kept + "-wal"), "wal");
+  EXPECT_EQ(ReadBytes(kept + "-shm"), "shm");
+  EXPECT_EQ(ReadBytes(kept + ".lck"), lock);
+  EXPECT_EQ(RecordFilesAndSidecars(), std::vector<std::string>());
 }
 
 // An earlier tree is replaced only when --fresh says so, and then says what
