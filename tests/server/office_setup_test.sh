@@ -11,9 +11,10 @@
 # the root certificate and the passwords where the document puts them
 # (~/.postgresql/root.crt, ~/.pgpass in a home of the test's own),
 # sslmode=verify-full. Then an installation gets a new build's programs and
-# keeps its records, they are copied to the server and removed from its disk,
-# a file is used as the programs' role (reads, a locked read, writes, Stat)
-# while every change of the catalog, and a temporary table, is refused, a
+# keeps its records, they are copied to the server and removed from its disk
+# (nothing behind a link out of its tree), a file is used as the programs'
+# role (reads, a locked read, writes, Stat) while every change of the
+# catalog, and a temporary table, is refused, a
 # user of a workstation makes a drive root, removes its record files and
 # starts the menu on it (as a user of no rights where the test runs as root),
 # the backup is made (a file only its owner can read), restores that fail (a
@@ -100,6 +101,15 @@ printf '%s\n' "ssl = off" "ssl_cert_file = '/etc/ssl/certs/ssl-cert-snakeoil.pem
 
 # Step 2: the certificates, made in the configuration folder as the document says.
 bash -euo pipefail -c "$(block certificate)" >"$work/openssl.log" 2>&1 || { cat "$work/openssl.log" >&2; fail "certificate"; }
+# The server keeps its key and certificate; the authority (its key, and the
+# serial file that numbers what it signs) is a folder of its own, to be
+# moved off the server whole; nothing of the request stays.
+for left in server.csr server.ext office-ca.key office-ca.srl; do
+  [ ! -e "$data/$left" ] || fail "step 2 leaves $left in the configuration folder"
+done
+for kept in server.key server.crt office-ca/office-ca.key office-ca/office-ca.srl office-ca/office-ca.crt; do
+  [ -f "$data/$kept" ] || fail "step 2 makes no $kept"
+done
 # Steps 3 and 4: the server's settings and who may connect.
 bash -euo pipefail -c "$(block settings)" || fail "the settings"
 block pg_hba.conf | "${as[@]}" tee "$data/pg_hba.conf" >/dev/null
@@ -133,7 +143,7 @@ block roles | awk -v admin="$admin_password" -v brq="$brq_password" '
 # Steps 5 and 6: the workstation's root certificate and passwords, the
 # programs' and brqadmin's.
 mkdir -p "$HOME/.postgresql"
-cp "$data/office-ca.crt" "$HOME/.postgresql/root.crt"
+cp "$data/office-ca/office-ca.crt" "$HOME/.postgresql/root.crt"
 {
   block pgpass
   block pgpass-admin
@@ -171,10 +181,19 @@ grep -q "^6 files copied$" "$work/copy.log" || { cat "$work/copy.log" >&2; fail 
 ) || fail "the record entered before the copy is not on the server"
 
 # Step 5 once the registers are copied: that machine's local record files go,
-# with what lies beside them; the rest of its tree stays.
+# with what lies beside them, behind its linked drive root; the rest of its
+# tree stays, and so does what links lead to out of the tree: a folder of
+# record files kept elsewhere, linked from a drive folder (after the copy,
+# which is not looked at here) and from beside the drive folders.
+mkdir -p "$work/outside/old"
+echo "not the tree's" >"$work/outside/old/UNRELATED.BTR"
+ln -s "$work/outside" "$work/venk/C/archive"
+ln -s "$work/outside" "$work/venk/old"
 bash -euo pipefail -c "$(block remove-local | sed "s|~/venk|$work/venk|g")" || fail "removing the local record files"
-[ -z "$(find -L "$work/venk" -name '*.BTR*')" ] || fail "left behind: $(find -L "$work/venk" -name '*.BTR*')"
+[ -z "$(find -H "$work/venk"/[A-Z] -name '*.BTR*')" ] || fail "left behind: $(find -H "$work/venk"/[A-Z] -name '*.BTR*')"
 [ -f "$work/venk/C/WINVENK/SYSTEM/DISKUNIT.DAT" ] || fail "the removal took more than the record files"
+[ "$(cat "$work/outside/old/UNRELATED.BTR")" = "not the tree's" ] || fail "the removal took a file out of the tree"
+[ -L "$work/venk/C/archive" ] && [ -L "$work/venk/old" ] || fail "the removal took a link"
 
 # The programs' role, with the workstation's setting: a register is opened
 # and used as a program uses it.
@@ -214,7 +233,7 @@ fi
 # menu started on it with the setting, its records on the server over TLS.
 user_home=$work/user
 mkdir -p "$user_home/.postgresql"
-cp "$data/office-ca.crt" "$user_home/.postgresql/root.crt"
+cp "$data/office-ca/office-ca.crt" "$user_home/.postgresql/root.crt"
 block pgpass >"$user_home/.pgpass"
 chmod 600 "$user_home/.pgpass"
 as_user=()

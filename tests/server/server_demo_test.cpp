@@ -217,6 +217,37 @@ TEST(ServerDemo, ATreeBehindALinkKeepsNoRecordFilesAndIsReplacedOnlyWhenToldSo) 
   EXPECT_TRUE(Records(db.Setting(), QString(), kFiles[0]).contains(QStringLiteral("XX01").leftJustified(51)));
 }
 
+// A workstation's tree made anew leaves what its drive root holds beside the
+// drive folders, as copy-all does: a link there (to a backup of record files,
+// say) leads to no drive, and nothing behind it goes; a link that leads back
+// into the tree stops nothing.
+TEST(ServerDemo, AFreshTreeRemovesNothingBehindALinkBesideItsDriveFolders) {
+  ServerDatabase db;
+  QTemporaryDir outer;
+  ASSERT_TRUE(outer.isValid());
+  const QString ws = outer.path() + QStringLiteral("/ws1"), backup = outer.path() + QStringLiteral("/backup");
+  const QString tools = SourceDir() + QStringLiteral("/tools/");
+  ASSERT_EQ(Start(tools + QStringLiteral("demo-tree"), {backup}, QString()).exit, 0);
+  QStringList kept = RecordFilesAndSidecarsUnder(backup);
+  kept.sort();
+  ASSERT_EQ(kept.size(), 12);  // the six files, each with its lock file
+  const Outcome made = Start(tools + QStringLiteral("server-demo"), {ws}, db.Setting());
+  ASSERT_EQ(made.exit, 0) << made.err.toStdString();
+  ASSERT_TRUE(QFile::link(backup, ws + QStringLiteral("/backup")));
+  ASSERT_TRUE(QFile::link(ws, ws + QStringLiteral("/loop")));
+
+  const Outcome fresh = Start(tools + QStringLiteral("server-demo"), {ws, QStringLiteral("--fresh")}, db.Setting());
+  EXPECT_EQ(fresh.exit, 0) << fresh.err.toStdString();
+  QStringList left = RecordFilesAndSidecarsUnder(backup);
+  left.sort();
+  EXPECT_EQ(left.join(QLatin1Char('\n')).toStdString(), kept.join(QLatin1Char('\n')).toStdString());
+  EXPECT_TRUE(QFileInfo(ws + QStringLiteral("/backup")).isSymLink());
+  EXPECT_TRUE(QFileInfo(ws + QStringLiteral("/loop")).isSymLink());
+  left = RecordFilesAndSidecarsUnder(ws);
+  EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(ws + QStringLiteral("/C/WINVENK/SYSTEM/DISKUNIT.DAT")));
+}
+
 // What `brqadmin` answers with the record server `setting` in force.
 Outcome Admin(const QStringList& args, const QString& setting) {
   return Start(BuildDir() + QStringLiteral("/brqadmin"), args, setting);

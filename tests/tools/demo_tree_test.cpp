@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/btrcall.h"
@@ -75,6 +77,19 @@ bool LooksLikeUtf8(const std::string& bytes) {
 }
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+// The record files under a folder and what the engine keeps beside them (a
+// link of such a name counts as one), in order; through the links below the
+// folder only as `options` says.
+std::vector<std::string> RecordFilesAndSidecarsUnder(const std::string& dir,
+                                                     fs::directory_options options = fs::directory_options::none) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir, options)) {
+    if (entry.path().filename().string().find(".BTR") != std::string::npos) found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 std::string Pad(const std::string& s, size_t width) { return s + Blanks(width - s.size()); }
 
@@ -182,16 +197,12 @@ class DemoTreeTest : public ::testing::Test {
   // The record files of the tree and what the engine keeps beside them,
   // behind its links too.
   std::vector<std::string> RecordFilesAndSidecars() const {
-    std::vector<std::string> found;
-    for (const auto& entry :
-         fs::recursive_directory_iterator(root_, fs::directory_options::follow_directory_symlink)) {
-      if (entry.path().filename().string().find(".BTR") != std::string::npos) found.push_back(entry.path());
-    }
-    return found;
+    return RecordFilesAndSidecarsUnder(root_, fs::directory_options::follow_directory_symlink);
   }
 
   // The lines of the office document's block under "<!-- office-setup: NAME -->",
-  // with this test's drive root for the user's.
+  // with this test's drive root for the user's and for that of the machine
+  // that holds the registers, and this test's build for the office's.
   std::string DocumentBlock(const std::string& name) const {
     std::istringstream doc(ReadBytes(source_ + "/docs/record-server.md"));
     std::string block;
@@ -203,7 +214,11 @@ class DemoTreeTest : public ::testing::Test {
       else if (state == 2 && fence) break;
       else if (state == 2) block += line + "\n";
     }
-    for (size_t at; (at = block.find("~/venk")) != std::string::npos;) block.replace(at, 6, Quote(root_));
+    const std::pair<std::string, std::string> ours[] = {
+        {"~/venk", Quote(root_)}, {"/srv/venk", Quote(root_)}, {"/opt/brq/build/", Quote(build_) + "/"}};
+    for (const auto& [theirs, mine] : ours) {
+      for (size_t at; (at = block.find(theirs)) != std::string::npos;) block.replace(at, theirs.size(), mine);
+    }
     return block;
   }
 
@@ -422,39 +437,141 @@ TEST_F(DemoTreeTest, InstallsTheStandInsAndThePrograms) {
 
 // Where no hard link of a built program can be made (another file system, or
 // a file of another user: a user's own tree of a build in /opt), the program
-// is copied without the build's debug information, and runs there.
+// is copied without the build's debug information, and runs there; a build
+// made without it (Release) is copied as well.
 TEST_F(DemoTreeTest, CopiesProgramsWithoutTheirDebugInformationWhereNoLinkCanBeMade) {
   const std::string noLinks = tmp_ + "/no-links";
   fs::create_directories(noLinks);
   WriteBytes(noLinks + "/ln", "#!/bin/sh\nexit 1\n", 0700);
-  const std::string copies = tmp_ + "/copies";
-  const Result made = Shell("PATH=" + Quote(noLinks) + ":\"$PATH\" BRQ_BUILD_DIR=" + Quote(build_) + " " +
-                            Quote(source_ + "/tools/demo-tree") + " " + Quote(copies) + " 2>&1");
-  ASSERT_EQ(made.exit, 0) << made.out;
   const struct {
-    const char* installed;
-    const char* built;
-    const char* started;  // what the program logs when started
-  } cases[] = {
-      {"C/WINVENK/STARTAS/WORKS/HALTOMAT.EXE", "standin", "HALTOMAT"},
-      {"P/VENKPRG/BRQ/BRQ00000.EXE", "standin", "BRQ00000"},
-      {"P/VENKPRG/BRQ/BRQX0001.EXE", "BRQX0001", "BRQX0001"},
-  };
-  std::string log;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.installed);
-    const std::string path = copies + "/" + c.installed, built = build_ + "/bin/" + c.built;
-    struct stat st {};
-    ASSERT_EQ(lstat(path.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_FALSE(fs::equivalent(path, built));
-    ASSERT_NE(ReadBytes(built).find(".debug_info"), std::string::npos) << "the build has no debug information";
-    EXPECT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
-    EXPECT_LT(fs::file_size(path), fs::file_size(built));
-    ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(copies) + " SystemDrive=C: " + Quote(path)).exit, 0);
-    log += std::string(c.started) + "\r\n";
-    EXPECT_EQ(ReadBytes(copies + "/C/WINVENK/STARTAS/STARTED.LOG"), log);
+    const char* name;
+    bool withoutDebugInformation;  // the test's build's programs copied without it first
+  } builds[] = {{"as built", false}, {"built without debug information", true}};
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.name);
+    if (b.withoutDebugInformation) {
+      for (const char* built : {"standin", "BRQX0001"}) {
+        const std::string path = build_ + "/bin/" + built;
+        // A new file in the place of the built one (the stand-in is a hard
+        // link of the build's own).
+        ASSERT_EQ(Shell("objcopy --strip-debug " + Quote(path) + " " + Quote(path + ".new") + " && mv -f " +
+                        Quote(path + ".new") + " " + Quote(path))
+                      .exit,
+                  0);
+        ASSERT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
+      }
+    }
+    const std::string copies = tmp_ + "/copies-" + (b.withoutDebugInformation ? "without" : "as-built");
+    const Result made = Shell("PATH=" + Quote(noLinks) + ":\"$PATH\" BRQ_BUILD_DIR=" + Quote(build_) + " " +
+                              Quote(source_ + "/tools/demo-tree") + " " + Quote(copies) + " 2>&1");
+    ASSERT_EQ(made.exit, 0) << made.out;
+    const struct {
+      const char* installed;
+      const char* built;
+      const char* started;  // what the program logs when started
+    } cases[] = {
+        {"C/WINVENK/STARTAS/WORKS/HALTOMAT.EXE", "standin", "HALTOMAT"},
+        {"P/VENKPRG/BRQ/BRQ00000.EXE", "standin", "BRQ00000"},
+        {"P/VENKPRG/BRQ/BRQX0001.EXE", "BRQX0001", "BRQX0001"},
+    };
+    std::string log;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.installed);
+      const std::string path = copies + "/" + c.installed, built = build_ + "/bin/" + c.built;
+      struct stat st {};
+      ASSERT_EQ(lstat(path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_FALSE(fs::equivalent(path, built));
+      EXPECT_EQ(ReadBytes(path).find(".debug_info"), std::string::npos);
+      // Smaller by what the build holds of it.
+      if (ReadBytes(built).find(".debug_info") != std::string::npos) {
+        EXPECT_LT(fs::file_size(path), fs::file_size(built));
+      }
+      ASSERT_EQ(Shell("VENK_DRIVES=" + Quote(copies) + " SystemDrive=C: " + Quote(path)).exit, 0);
+      log += std::string(c.started) + "\r\n";
+      EXPECT_EQ(ReadBytes(copies + "/C/WINVENK/STARTAS/STARTED.LOG"), log);
+    }
   }
+}
+
+// The office document's removal of a drive root's local record files takes
+// what `brqadmin copy-all` copies: the record files under the drive folders,
+// behind a linked drive root and a linked drive folder too, each with what
+// the engine keeps beside it; and nothing through a link below them (a folder
+// outside the tree linked from a drive folder, a record file linked there, a
+// backup of the registers linked from the drive root beside the drive
+// folders), nor does a link that leads back into the tree stop it.
+TEST_F(DemoTreeTest, TheDocumentsRemovalTakesWhatCopyAllCopiesAndNothingBehindALinkBelow) {
+  const std::string disk = tmp_ + "/disk", dataDisk = tmp_ + "/data-disk", outside = tmp_ + "/outside",
+                    backup = tmp_ + "/backup";
+  const std::vector<std::string> registers = RecordFilesAndSidecarsUnder(root_ + "/D");
+  ASSERT_EQ(registers.size(), 12u);  // each with its lock file
+  fs::rename(root_ + "/D", dataDisk);
+  fs::create_directory_symlink(dataDisk, root_ + "/D");
+  fs::rename(root_, disk);
+  fs::create_directory_symlink(disk, root_);
+  fs::create_directories(outside + "/old");
+  for (const char* name : {"old/UNRELATED.BTR", "old/UNRELATED.BTR.lck", "LINKED.BTR"}) {
+    WriteBytes(outside + "/" + name, "not the tree's");
+  }
+  fs::create_directory_symlink(outside, root_ + "/C/archive");
+  fs::create_symlink(outside + "/LINKED.BTR", root_ + "/C/WINVENK/LINKED.BTR");
+  fs::copy(dataDisk, backup, fs::copy_options::recursive);
+  fs::create_directory_symlink(backup, root_ + "/backup");
+  fs::create_directory_symlink("..", root_ + "/C/WINVENK/loop");
+  const std::vector<std::string> outsideFiles = RecordFilesAndSidecarsUnder(outside),
+                                 backupFiles = RecordFilesAndSidecarsUnder(backup);
+  ASSERT_EQ(backupFiles.size(), 12u);
+
+  const std::string removeLocal = DocumentBlock("remove-local");
+  ASSERT_NE(removeLocal, "");
+  const Result run = Shell("{\n" + removeLocal + "} 2>&1");
+  EXPECT_EQ(run.exit, 0) << removeLocal << run.out;
+  EXPECT_EQ(run.out, "");
+  // The tree's own are gone, behind its linked root and drive folder.
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(dataDisk), std::vector<std::string>());
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(disk), std::vector<std::string>{disk + "/C/WINVENK/LINKED.BTR"});
+  EXPECT_TRUE(fs::exists(disk + "/C/WINVENK/SYSTEM/DISKUNIT.DAT"));
+  // What lies behind a link below them stays, the links with it.
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(outside), outsideFiles);
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(backup), backupFiles);
+  for (const char* link : {"", "/D", "/C/archive", "/C/WINVENK/LINKED.BTR", "/backup", "/C/WINVENK/loop"}) {
+    EXPECT_TRUE(fs::is_symlink(root_ + link)) << link;
+  }
+}
+
+// A record file that cannot be copied to the server (damaged) is told by
+// the office document's `verify` and kept aside out of the tree as the
+// document says, with what the engine keeps beside it; the removal of the
+// local record files then leaves it where it is kept.
+TEST_F(DemoTreeTest, ADamagedRecordFileIsToldAndKeptAsideAsTheDocumentSays) {
+  const std::string file = Real("D:\\BRQDAT \\SYS\\SYS-LOGG.BTR"), damaged(4096, 'x');
+  WriteBytes(file, damaged);
+  const std::string lock = ReadBytes(file + ".lck");
+  ASSERT_TRUE(fs::exists(file + ".lck"));
+
+  const std::string verify = DocumentBlock("verify-local"), keepAside = DocumentBlock("keep-aside");
+  ASSERT_NE(verify, "");
+  ASSERT_NE(keepAside, "");
+  const Result told = Shell("{\n" + verify + "} 2>&1");
+  EXPECT_EQ(told.exit, 1);
+  EXPECT_NE(told.out.find("brqadmin: " + file + ": "), std::string::npos) << told.out;
+  // What SQLite left beside it (of a program that ended without closing it).
+  WriteBytes(file + "-wal", "wal");
+  WriteBytes(file + "-shm", "shm");
+  const Result keptAside = Shell("{\n" + keepAside + "} 2>&1");
+  ASSERT_EQ(keptAside.exit, 0) << keepAside << keptAside.out;
+  const Result removed = Shell("{\n" + DocumentBlock("remove-local") + "} 2>&1");
+  ASSERT_EQ(removed.exit, 0) << removed.out;
+
+  const std::string kept = root_ + "-kept/D/BRQDAT/SYS/SYS-LOGG.BTR";
+  EXPECT_EQ(RecordFilesAndSidecarsUnder(root_ + "-kept"),
+            (std::vector<std::string>{kept, kept + "-shm", kept + "-wal", kept + ".lck"}));
+  EXPECT_EQ(ReadBytes(kept), damaged);
+  EXPECT_EQ(ReadBytes(kept + "-wal"), "wal");
+  EXPECT_EQ(ReadBytes(kept + "-shm"), "shm");
+  EXPECT_EQ(ReadBytes(kept + ".lck"), lock);
+  EXPECT_EQ(RecordFilesAndSidecars(), std::vector<std::string>());
 }
 
 // An earlier tree is replaced only when --fresh says so, and then says what
@@ -514,13 +631,18 @@ TEST_P(DemoTreeReplaceTest, ReplacesItsOwnTreeOnlyWhenToldSoAndNeverThroughALink
       break;
     case Outcome::kRefused:
       EXPECT_EQ(run.exit, 1);
+      // The way on with --fresh is offered where --fresh takes it.
       EXPECT_EQ(run.out,
                 "demo-tree: " + root_ + " holds a demo tree " +
                     (c.records ? std::string("with record files (D/BRQDAT/BRQ/BRQ-DATA.BTR and 5 more)")
                                : "(no record files, " + std::to_string(otherFiles) + " other files)") +
                     ": it is left as it is.\n"
                     "  " + tool + " " + root_ + " --keep   installs the programs of this build into it and keeps its files and records\n"
-                    "  " + tool + " " + root_ + " --fresh  replaces it with a new demo tree: its files and records are lost\n");
+                    "  " + tool + " " + root_ +
+                    (c.linked == Linked::kDriveFolder
+                         ? " --fresh  does not replace it while " + root_ + "/D is a symbolic link (to " + dataDisk +
+                               "): put the folder itself in the link's place, or remove the link, first\n"
+                         : std::string(" --fresh  replaces it with a new demo tree: its files and records are lost\n")));
       break;
     case Outcome::kRefusedForTheLink:
       EXPECT_EQ(run.exit, 1);

@@ -1,7 +1,7 @@
 // tools/setup with stand-ins for the package manager on its PATH: it waits
 // while another install holds the package manager's locks, says so once,
 // gives up past its bound naming that install, and asks apt-get to wait for
-// dpkg's lock too.
+// dpkg's lock too, within the same bound: one bound for all the waits.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,8 +32,10 @@ std::string Read(const fs::path& path) {
 // package installed but those $MISSING names), lslocks (the lists' lock
 // held by the daily upgrade while HELD counts down: "held" or "free"),
 // apt-get (an update fails while UPDATE_FAILS counts down; with LOCK_TAKEN
-// set, because another install took the lists' lock meanwhile) and a sleep
-// and sudo that only go on.
+// set, because another install took the lists' lock meanwhile; with
+// INSTALL_WAITS set, the install waits for dpkg's lock as long as it is told
+// and gives up, another install holding it), a clock that only sleep moves
+// (date +%s, sleep N), and a sudo that only goes on.
 const char* const kStandIns[][2] = {
     {"dpkg-query", R"(#!/bin/sh
 for name; do :; done
@@ -60,9 +62,16 @@ if [ "$1" = update ] && [ "$fails" -gt 0 ]; then
   [ -e "$STUBS/LOCK_TAKEN" ] && echo 2 >"$STUBS/HELD"
   exit 100
 fi
+if [ "$1" = install ] && [ -e "$STUBS/INSTALL_WAITS" ]; then
+  timeout=${*##*DPkg::Lock::Timeout=}
+  echo $(($(cat "$STUBS/CLOCK") + ${timeout%% *})) >"$STUBS/CLOCK"
+  echo 1 >"$STUBS/HELD"
+  exit 100
+fi
 exit 0
 )"},
-    {"sleep", "#!/bin/sh\n"},
+    {"date", "#!/bin/sh\ncat \"$STUBS/CLOCK\"\n"},
+    {"sleep", "#!/bin/sh\necho $(($(cat \"$STUBS/CLOCK\") + $1)) >\"$STUBS/CLOCK\"\n"},
     {"sudo", "#!/bin/sh\nexec \"$@\"\n"},
 };
 
@@ -75,27 +84,34 @@ struct Case {
   int exit;
   std::vector<std::string> aptGet;  // the commands apt-get was given, in order
   bool saysItWaits;
-  const char* bound = "";  // BRQ_SETUP_LOCK_WAIT_SECONDS ("": the script's own)
+  int lockTimeout;          // what the install may wait for dpkg's lock (seconds)
+  const char* bound = "";  // BRQ_SETUP_LOCK_WAIT_SECONDS ("": the script's own, an hour)
   bool givesUp = false;
+  bool installWaits = false;  // the install waits for dpkg's lock until told to give up
 };
 
 const std::string kWaitLine =
     "tools/setup: another install is running (unattended-upgr, process 812 holds the package manager): waiting for "
     "it to finish\n";
 
-const std::string kGiveUpLine =
-    "tools/setup: after 0 seconds another install still holds the package manager (unattended-upgr, process 812): "
-    "giving up; run tools/setup again once it has finished\n";
+std::string GiveUpLine(const std::string& after) {
+  return "tools/setup: after " + after +
+         " another install still holds the package manager (unattended-upgr, process 812): giving up; run "
+         "tools/setup again once it has finished\n";
+}
 
 TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
+  // Each look that finds the lock held sleeps 2 s of the bound; the install
+  // may wait what is left of it.
   const Case cases[] = {
-      {"nothing missing", "", 0, 0, false, 0, {}, false},
-      {"no other install", "xvfb poppler-utils", 0, 0, false, 0, {"update", "install"}, false},
-      {"the daily upgrade running", "xvfb poppler-utils", 3, 0, false, 0, {"update", "install"}, true},
-      {"an update starting after the look", "xvfb", 0, 1, true, 0, {"update", "update", "install"}, true},
-      {"an update failing otherwise", "xvfb", 0, 1, false, 100, {"update"}, false},
-      // The bound is past at the first look: no clock runs here.
-      {"the daily upgrade holding it past the bound", "xvfb", 1000, 0, false, 1, {}, true, "0", true},
+      {"nothing missing", "", 0, 0, false, 0, {}, false, 0},
+      {"no other install", "xvfb poppler-utils", 0, 0, false, 0, {"update", "install"}, false, 3600},
+      {"the daily upgrade running", "xvfb poppler-utils", 3, 0, false, 0, {"update", "install"}, true, 3594},
+      {"an update starting after the look", "xvfb", 0, 1, true, 0, {"update", "update", "install"}, true, 3598},
+      {"an update failing otherwise", "xvfb", 0, 1, false, 100, {"update"}, false, 0},
+      {"the daily upgrade holding it past the bound", "xvfb", 1000, 0, false, 1, {}, true, 0, "10", true},
+      {"the install waiting past the bound", "xvfb", 3, 0, false, 1, {"update", "install"}, true, 3594, "", true,
+       true},
   };
   const std::string setup = std::string(BRQ_TEST_SOURCE_DIR) + "/tools/setup";
   for (const Case& c : cases) {
@@ -110,6 +126,8 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
     Write(stubs / "HELD", std::to_string(c.heldLooks));
     Write(stubs / "UPDATE_FAILS", std::to_string(c.updateFails));
     if (c.lockTaken) Write(stubs / "LOCK_TAKEN", "");
+    if (c.installWaits) Write(stubs / "INSTALL_WAITS", "");
+    Write(stubs / "CLOCK", "1000");
     Write(stubs / "CALLS", "");
 
     const std::string path = stubs.string() + ":" + std::getenv("PATH");
@@ -119,7 +137,7 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
     EXPECT_EQ(run.exit, c.exit) << run.out;
 
     // Each apt-get update comes after a look that found the locks free; the
-    // install asks apt-get to wait for dpkg's lock.
+    // install asks apt-get to wait for dpkg's lock what is left of the bound.
     std::istringstream calls(Read(stubs / "CALLS"));
     std::vector<std::string> aptGet;
     std::string look = "(none)";
@@ -134,13 +152,15 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
       if (m[1] == "update") {
         EXPECT_EQ(look, "free") << "an update while another install holds the lists' lock";
       } else {
-        EXPECT_TRUE(std::regex_search(line, std::regex(" -o DPkg::Lock::Timeout=[1-9][0-9]* "))) << line;
+        EXPECT_NE(line.find(" -o DPkg::Lock::Timeout=" + std::to_string(c.lockTimeout) + " "), std::string::npos)
+            << line;
       }
     }
     EXPECT_EQ(aptGet, c.aptGet);
 
     const std::string installing = c.missing.empty() ? "" : "Installing: " + c.missing + "\n";
-    EXPECT_EQ(run.out, installing + (c.saysItWaits ? kWaitLine : "") + (c.givesUp ? kGiveUpLine : ""));
+    const std::string after = *c.bound ? std::string(c.bound) + " seconds" : "60 minutes";
+    EXPECT_EQ(run.out, installing + (c.saysItWaits ? kWaitLine : "") + (c.givesUp ? GiveUpLine(after) : ""));
     fs::remove_all(stubs);
   }
 }
