@@ -1364,6 +1364,32 @@ TEST_F(AdminRestore, PsqlIsHandedTheSecretsOfTheSettingApartFromItsCommandLine) 
   EXPECT_EQ(said.substr(env), "password=pw-secret\n[brq_restore]\nsslpassword=key-secret\n");
 }
 
+// "nothing was restored" is said only where it is true: a script that ends
+// the restore's transaction before its end (none pg_restore writes today)
+// leaves what came before, and the restore says so.
+TEST_F(AdminRestore, ARestoreWhoseScriptEndedItsTransactionEarlySaysSo) {
+  const std::string bin = tree_.root() + "/early";
+  std::filesystem::create_directories(bin);
+  const AdminRun real = Run("sh", {"-c", "command -v pg_restore"});
+  ASSERT_EQ(real.exit, 0);
+  std::ofstream(bin + "/pg_restore") << "#!/bin/bash\nset -o pipefail\ncase \" $* \" in *\" -l \"*) exec '" +
+                                            real.out.substr(0, real.out.size() - 1) + "' \"$@\";; esac\n'" +
+                                            real.out.substr(0, real.out.size() - 1) +
+                                            "' \"$@\" | sed 's/^SET row_security = off;$/&\\nCOMMIT;\\nSELECT 1\\/0;/'\n";
+  ::chmod((bin + "/pg_restore").c_str(), 0755);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+  const AdminRun r = Call({"restore", dump});
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("division by zero"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with("brqadmin: psql ended with exit code 3; but the restore's transaction had ended before"
+                              " the end of the dump's script, and what came before that was kept: restore again from"
+                              " a dump that restores whole\n"))
+      << r.err;
+  EXPECT_EQ(Call({"form"}).out, "no record files yet: the first file made makes the catalog in this version's form\n");
+}
+
 // The restore asks again inside its transaction, once it holds the tables
 // (a program may connect between its first look and then): the server's
 // list of sessions is asked anew, not the one it gave the transaction first.
