@@ -298,17 +298,36 @@ bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, bool&
 // Inside the caller's transaction, one maker at a time: the catalog made or
 // brought to this version's form (Bring), and the programs' role given what
 // the programs need of it (reading it) and nothing else. `change`: the form
-// as it was and, read again once changed, as it is. `grantee` is the
-// programs' role quoted, or empty when the admin tool itself runs as that
-// role.
-bool PrepareCatalog(PGconn* pg, std::string& grantee, ServerChange& change, std::string& error) {
-  if (!TakeMakerLock(pg, error) || !Exec(pg, kCatalogSchema, error)) return false;
+// as it was and, read again once changed, as it is; a catalog made here was
+// in no earlier version's form: `change.before` says there was none.
+// `catalog`: whether the connection found the catalog there (where it did
+// not, whether another maker has made it since is asked under the lock).
+// `grantee` is the programs' role quoted, or empty when the admin tool
+// itself runs as that role.
+bool PrepareCatalog(PGconn* pg, bool catalog, std::string& grantee, ServerChange& change, std::string& error) {
+  if (!TakeMakerLock(pg, error)) return false;
+  if (!catalog) {
+    Result r(Query(pg, "SELECT (to_regclass('brq_file') IS NOT NULL)::int", {}));
+    if (!r.Ok() || r.Rows() != 1) {
+      error = Message(pg, "record server");
+      return false;
+    }
+    catalog = r.TextInt(0, 0) != 0;
+  }
+  if (!Exec(pg, kCatalogSchema, error)) return false;
   bool self = false, changed = false;
-  if (!Inspect(pg, change.before, self, error)) return false;
-  grantee = self ? std::string() : Quoted(pg, change.before.programsRole);
-  if (!Bring(pg, change.before, grantee, changed, error)) return false;
+  ServerForm found;
+  if (!Inspect(pg, found, self, error)) return false;
+  grantee = self ? std::string() : Quoted(pg, found.programsRole);
+  if (!Bring(pg, found, grantee, changed, error)) return false;
+  if (catalog) {
+    change.before = found;
+  } else {
+    change.before = ServerForm();
+    change.before.programsRole = found.programsRole;
+  }
   if (!changed) {
-    change.after = change.before;
+    change.after = std::move(found);
     return true;
   }
   return Inspect(pg, change.after, self, error);
@@ -419,7 +438,7 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
   };
   std::string grantee;
   ServerChange prepared;
-  if (!PrepareCatalog(pg, grantee, prepared, error)) return fail();
+  if (!PrepareCatalog(pg, c.catalog(), grantee, prepared, error)) return fail();
   // The file's id: the catalog's next, passed over while a table or index
   // of that number is there. A restore of a backup brings the catalog and
   // its next id back as they were, but leaves the record tables of files
@@ -645,7 +664,7 @@ bool Upgrade(ServerChange& change, std::string& error) {
   if (!Exec(pg, "BEGIN", error)) return false;
   std::string grantee;
   ServerChange prepared;
-  if (!PrepareCatalog(pg, grantee, prepared, error) || !Exec(pg, "COMMIT", error)) {
+  if (!PrepareCatalog(pg, true, grantee, prepared, error) || !Exec(pg, "COMMIT", error)) {
     std::string ignored;
     Exec(pg, "ROLLBACK", ignored);
     return false;

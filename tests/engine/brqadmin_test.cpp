@@ -726,32 +726,41 @@ TEST_F(AdminForm, RightsThroughOthersAreToldAsLeftByTheUpgradeAndTheForm) {
 // A create or a copy to the server (one file or all) on a database of the
 // counting version brings it to this version's form first and says so as
 // the upgrade says it: workstations still on that version can no longer use
-// it. Then it does what it does.
-TEST_F(AdminForm, ACreateOrCopyThatUpgradesSaysWhatTheUpgradeDid) {
+// it. Then it does what it does. The first file made in a new database
+// makes the catalog in this version's form: nothing was upgraded, and
+// nothing is said of it. Either way the programs' role reads the catalog.
+TEST_F(AdminForm, ACreateOrCopySaysWhatAnUpgradeDidOnlyWhereItUpgraded) {
   const struct {
+    bool counting;  // on a database of the counting version, or a new one
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
-      {{"copy", "server:/D/DAT/BRQ/UNIQUE.BTR", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
-      {{"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
-      {{"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
+      {true, {"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
+      {true, {"copy", "server:/D/DAT/BRQ/UNIQUE.BTR", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {true, {"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {true, {"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
+      {false, {"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
+      {false, {"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {false, {"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.counting ? " on the counting version" : " on a new database"));
     DriveTree tree(Home::Server);
     ProgramsRoleNamed role(tree);
-    MakeCountingVersion(tree, role.name());
+    if (c.counting) MakeCountingVersion(tree, role.name());
     const std::string root = LocalInstallation(tree);
     std::vector<std::string> args = c.args;
     if (args[1] == "LOCAL") args[1] = root + "/D/DAT/LOCAL.BTR";
     if (args[1] == "ROOT") args[1] = root;
     AdminRun r = Call(args);
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, UpgradeDone(role.name(), "1 record table") + "1 record file, in this version's form\n" + c.out);
+    const std::string upgraded = UpgradeDone(role.name(), "1 record table") + "1 record file, in this version's form\n";
+    EXPECT_EQ(r.out, (c.counting ? upgraded : "") + c.out);
     r = Call({"form"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "2 record files, in this version's form\n");
+    EXPECT_EQ(r.out, (c.counting ? "2 record files" : "1 record file") + std::string(", in this version's form\n"));
+    EXPECT_EQ(Ask(::brq::RecordServer() + " user=" + role.name(), "SELECT count(*) FROM brq_file"),
+              c.counting ? "2" : "1");
   }
 }
 
