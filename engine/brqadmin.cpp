@@ -71,10 +71,11 @@ constexpr const char* kUsage =
     "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
     "upgrade: brings a database made by an earlier version to this version's form, in one\n"
     "      transaction, and says what it changed; nothing to do when it has that form already.\n"
-    "      What is left (rights the programs' role has through PUBLIC or another role, not the\n"
-    "      upgrade's to take) is said as form says it, with exit code 1. A create or copy to the\n"
-    "      server does the same first and says so. The programs of every workstation are closed\n"
-    "      meanwhile.\n"
+    "      What is left (rights the programs' role has through PUBLIC or another role, or by\n"
+    "      default privileges of a role the one connected cannot change: not the upgrade's to\n"
+    "      take) is said as form says it, who takes it too, with exit code 1. A create or copy\n"
+    "      to the server does the same first and says so. The programs of every workstation are\n"
+    "      closed meanwhile.\n"
     "restore: puts the record server's database back as the dump DUMP holds it (pg_dump -Fc of\n"
     "      the database, made as its owner), in one transaction, as the database's owner, with\n"
     "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
@@ -533,12 +534,20 @@ void PrintForm(const brq::ServerForm& form) {
   std::printf("%s, in an earlier version's form:\n", Files(form.files).c_str());
   for (const std::string& line : EarlierForm(form)) std::printf("  %s\n", line.c_str());
   const std::string through = Listed(form.programsChangeThrough);
+  std::vector<std::string> others, left;
+  for (const auto& d : form.programsDefaultsOfOthers) others.push_back(d.role);
+  if (!through.empty()) left.push_back("the rights through " + through);
+  if (!others.empty()) left.push_back("the default privileges of " + Listed(others));
   if (form.Upgradable()) {
     std::printf("brqadmin upgrade brings it to this version's form%s\n",
-                through.empty() ? "" : (", but for the rights through " + through).c_str());
+                left.empty() ? "" : (", but for " + Listed(left)).c_str());
   } else if (!through.empty()) {
     std::printf("brqadmin upgrade does not take the rights through %s: revoke them where they were given\n",
                 through.c_str());
+  }
+  for (const auto& d : form.programsDefaultsOfOthers) {
+    std::printf("brqadmin upgrade cannot take the default privileges of %s: %s (or a superuser) revokes them: %s\n",
+                d.role.c_str(), d.role.c_str(), d.revoke.c_str());
   }
 }
 

@@ -115,6 +115,14 @@ struct ServerForm {
   // what they make (the earlier version's set-up gave it such rights on
   // every table the database's owner made).
   std::vector<std::string> programsDefaultsOf;
+  // Of those, the roles whose default privileges the role connected may
+  // not change (not its own, nor of a role it is a member of): that role
+  // (or a superuser) takes them, with the statements `revoke`.
+  struct DefaultsOfOther {
+    std::string role;
+    std::string revoke;
+  };
+  std::vector<DefaultsOfOther> programsDefaultsOfOthers;
   // Record tables outside the catalog (a restore of a backup made before
   // their files leaves them): no program reads them.
   struct Outside {
@@ -128,9 +136,11 @@ struct ServerForm {
            programsDefaultsOf.empty();
   }
   // Whether an upgrade has something to change: all but the rights that
-  // come to the programs' role through others.
+  // come to the programs' role through others, and the default privileges
+  // of roles whose default privileges the role connected may not change.
   bool Upgradable() const {
-    return countingFunction || countColumns || programsChangeOwn || programsCannotRead || !programsDefaultsOf.empty();
+    return countingFunction || countColumns || programsChangeOwn || programsCannotRead ||
+           programsDefaultsOf.size() > programsDefaultsOfOthers.size();
   }
 };
 // The rights of the programs' role are read whoever is connected, that role

@@ -190,10 +190,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // there): its files, what the counting version left, and the programs'
 // role's rights: on the catalog, whether granted to it by name or through
 // PUBLIC, a role whose rights it has or the catalog's owner, and the default
-// privileges that give it rights on what a role makes. They are read as any
-// role's are, whoever is connected (the programs' role itself too). `self`:
-// the admin tool works as the programs' role itself. The rights of a
-// superuser as the programs' role are not looked at: it has them all.
+// privileges that give it rights on what a role makes (and which of them
+// the role connected may not take). They are read as any role's are,
+// whoever is connected (the programs' role itself too). `self`: the admin
+// tool works as the programs' role itself. The rights of a superuser as the
+// programs' role are not looked at: it has them all.
 bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
   form.catalog = true;
   form.programsRole = ProgramsRole();
@@ -229,7 +230,19 @@ bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
       // default privileges of others that give it rights
       " CASE WHEN p.unseen THEN '' ELSE coalesce((SELECT string_agg(t.name, E'\\n' ORDER BY t.name) FROM"
       "  (SELECT DISTINCT pg_get_userbyid(d.defaclrole) AS name FROM pg_default_acl d WHERE EXISTS(SELECT FROM"
-      "   aclexplode(d.defaclacl) a WHERE a.grantee = p.role AND a.grantee <> d.defaclrole)) t), '') END"
+      "   aclexplode(d.defaclacl) a WHERE a.grantee = p.role AND a.grantee <> d.defaclrole)) t), '') END,"
+      // of those, the roles whose default privileges the role connected may
+      // not change (not its own, nor of a role it is a member of), each with
+      // the statements that take them
+      " CASE WHEN p.unseen THEN '' ELSE coalesce((SELECT string_agg(t.name || E'\\t' || t.revokes, E'\\n'"
+      "  ORDER BY t.name) FROM (SELECT pg_get_userbyid(d.defaclrole) AS name, string_agg("
+      "   format('ALTER DEFAULT PRIVILEGES FOR ROLE %I%s REVOKE ALL ON %s FROM %I', pg_get_userbyid(d.defaclrole),"
+      "   coalesce(' IN SCHEMA ' || quote_ident(n.nspname), ''), CASE d.defaclobjtype WHEN 'r' THEN 'TABLES'"
+      "   WHEN 'S' THEN 'SEQUENCES' WHEN 'f' THEN 'FUNCTIONS' WHEN 'T' THEN 'TYPES' ELSE 'SCHEMAS' END, $1::text),"
+      "   '; ' ORDER BY n.nspname NULLS FIRST, d.defaclobjtype) AS revokes"
+      "   FROM pg_default_acl d LEFT JOIN pg_namespace n ON n.oid = d.defaclnamespace"
+      "   WHERE NOT pg_has_role(d.defaclrole, 'MEMBER') AND EXISTS(SELECT FROM aclexplode(d.defaclacl) a"
+      "   WHERE a.grantee = p.role AND a.grantee <> d.defaclrole) GROUP BY d.defaclrole) t), '') END"
       " FROM p",
       {form.programsRole, kCountingFunction}));
   if (!r.Ok() || r.Rows() != 1) {
@@ -246,6 +259,11 @@ bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
   form.programsChangeOwn = r.TextInt(0, 8) != 0;
   form.programsChangeThrough = Lines(r.Text(0, 9));
   form.programsDefaultsOf = Lines(r.Text(0, 10));
+  for (const std::string& line : Lines(r.Text(0, 11))) {
+    const std::size_t tab = line.find('\t');
+    const std::string revoke = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    form.programsDefaultsOfOthers.push_back({line.substr(0, tab), revoke});
+  }
   return true;
 }
 

@@ -458,28 +458,39 @@ class AdminForm : public Admin {
   void UpgradeTheCountingVersion(bool defaults);
 };
 
-// A login role of the programs' kind named by BRQ_PROGRAMS_ROLE while it
-// lives, dropped again however the test ends.
-class ProgramsRoleNamed {
+// A login role of the test's own, named `prefix` and the process id,
+// dropped again with what it owns in the tree's database however the test
+// ends.
+class LoginRole {
  public:
-  explicit ProgramsRoleNamed(const DriveTree& tree)
-      : tree_(tree), name_("brq_form_" + std::to_string(::getpid())) {
+  LoginRole(const DriveTree& tree, const std::string& prefix)
+      : tree_(tree), name_(prefix + std::to_string(::getpid())) {
     EXPECT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_ + "; CREATE ROLE " + name_ + " LOGIN"),
               "");
-    ::setenv("BRQ_PROGRAMS_ROLE", name_.c_str(), 1);
   }
-  ~ProgramsRoleNamed() {
-    ::unsetenv("BRQ_PROGRAMS_ROLE");
+  ~LoginRole() {
     tree_.server()->Exec(tree_.database(), "DROP OWNED BY " + name_);
     tree_.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_);
   }
-  ProgramsRoleNamed(const ProgramsRoleNamed&) = delete;
-  ProgramsRoleNamed& operator=(const ProgramsRoleNamed&) = delete;
+  LoginRole(const LoginRole&) = delete;
+  LoginRole& operator=(const LoginRole&) = delete;
   const std::string& name() const { return name_; }
 
- private:
+ protected:
   const DriveTree& tree_;
+
+ private:
   std::string name_;
+};
+
+// A login role of the programs' kind named by BRQ_PROGRAMS_ROLE while it
+// lives, dropped again however the test ends.
+class ProgramsRoleNamed : public LoginRole {
+ public:
+  explicit ProgramsRoleNamed(const DriveTree& tree) : LoginRole(tree, "brq_form_") {
+    ::setenv("BRQ_PROGRAMS_ROLE", name().c_str(), 1);
+  }
+  ~ProgramsRoleNamed() { ::unsetenv("BRQ_PROGRAMS_ROLE"); }
 };
 
 // The statements of the version that kept record counts, and the rights
@@ -761,6 +772,93 @@ TEST_F(AdminForm, ACreateOrCopySaysWhatAnUpgradeDidOnlyWhereItUpgraded) {
     EXPECT_EQ(r.out, (c.counting ? "2 record files" : "1 record file") + std::string(", in this version's form\n"));
     EXPECT_EQ(Ask(::brq::RecordServer() + " user=" + role.name(), "SELECT count(*) FROM brq_file"),
               c.counting ? "2" : "1");
+  }
+}
+
+// The database owned by a role of the admin tool's own (not a superuser)
+// while it lives, the admin tool connected as that role.
+class DatabaseOwner : public LoginRole {
+ public:
+  explicit DatabaseOwner(const DriveTree& tree) : LoginRole(tree, "brq_dbowner_"), superuser_(::brq::RecordServer()) {
+    EXPECT_EQ(tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " OWNER TO " + name()), "");
+    const std::string setting = superuser_ + " user=" + name();
+    SetRecordServer(setting);
+    ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  }
+  ~DatabaseOwner() {
+    PositionBlock none{};
+    std::uint32_t len = 0;
+    EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+    SetRecordServer(superuser_);
+    ::setenv("BRQ_RECORD_SERVER", superuser_.c_str(), 1);
+    tree_.server()->Exec("postgres", "ALTER DATABASE " + tree_.database() + " OWNER TO brq");
+  }
+
+ private:
+  std::string superuser_;
+};
+
+// Default privileges that give the programs' role rights on what a role
+// makes whose default privileges the role connected may not change (the
+// server's superuser's, for the database's owner): form and upgrade say who
+// takes them and with what statement, and upgrade ends with exit code 1
+// while they are left, having taken those it may. Once that role has run
+// the statement, the form is this version's.
+TEST_F(AdminForm, DefaultPrivilegesTheUpgradeCannotTakeAreToldWithWhoTakesThem) {
+  const struct {
+    std::string name;
+    bool ownersToo;  // the owner's own default privileges give rights too
+  } cases[] = {{"the superuser's only", false}, {"the owner's and the superuser's", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveTree tree(Home::Server);
+    ProgramsRoleNamed role(tree);
+    const std::string superuserSetting = ::brq::RecordServer();
+    const std::string superuser = Ask(superuserSetting, "SELECT current_user");
+    DatabaseOwner owner(tree);
+    ASSERT_EQ(Call({"create", "/D/DAT/BRQ/KEPT.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
+    std::string give = "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO " + role.name();
+    if (c.ownersToo) {
+      give = "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " + role.name() +
+             "; ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE ON SEQUENCES TO " + role.name() +
+             "; ALTER DEFAULT PRIVILEGES FOR ROLE " + owner.name() + " GRANT SELECT ON TABLES TO " + role.name();
+    }
+    ASSERT_EQ(tree.server()->Exec(tree.database(), give), "");
+    const std::string programs = "the programs' role " + role.name();
+    const std::string revoke =
+        c.ownersToo ? "ALTER DEFAULT PRIVILEGES FOR ROLE " + superuser + " IN SCHEMA public REVOKE ALL ON SEQUENCES"
+                      " FROM " + role.name() + "; ALTER DEFAULT PRIVILEGES FOR ROLE " + superuser +
+                      " IN SCHEMA public REVOKE ALL ON TABLES FROM " + role.name()
+                    : "ALTER DEFAULT PRIVILEGES FOR ROLE " + superuser + " REVOKE ALL ON TABLES FROM " + role.name();
+    const std::string cannot = "brqadmin upgrade cannot take the default privileges of " + superuser + ": " +
+                               superuser + " (or a superuser) revokes them: " + revoke + "\n";
+    const std::string left = "1 record file, in an earlier version's form:\n"
+                             "  default privileges give " + programs + " rights on what " + superuser + " makes\n" +
+                             cannot;
+    AdminRun r = Call({"form"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, c.ownersToo ? "1 record file, in an earlier version's form:\n"
+                                   "  default privileges give " + programs + " rights on what " + superuser +
+                                       " and " + owner.name() + " make\n"
+                                       "brqadmin upgrade brings it to this version's form, but for the default"
+                                       " privileges of " + superuser + "\n" + cannot
+                                 : left);
+    r = Call({"upgrade"});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(r.out, (c.ownersToo ? "dropped the default privileges that gave " + programs + " rights on what " +
+                                        owner.name() + " makes\n"
+                                  : "") +
+                         left);
+    for (const char* command : {"upgrade", "form"}) {
+      SCOPED_TRACE(command);
+      r = Call({command});
+      EXPECT_EQ(r.exit, 1) << r.err;
+      EXPECT_EQ(r.out, left);
+    }
+    ASSERT_EQ(tree.server()->Exec(tree.database(), revoke), "");
+    r = Call({"upgrade"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing to do: 1 record file, in this version's form\n");
   }
 }
 
