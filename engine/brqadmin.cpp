@@ -59,20 +59,24 @@ constexpr const char* kUsage =
     "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
     "      is server:/D/BRQDAT/BRQ/X.BTR), or every file of the server's catalog to that place\n"
     "      under ROOT (ROOT and its folders made as needed, never through a symbolic link).\n"
-    "      A file whose target exists is not copied and counts as failed (with\n"
-    "      --keep-existing it is left as it is and reported); a name no logical path gives is\n"
-    "      refused. Each file and a summary are reported; the files copied stay copied; the exit\n"
-    "      code is 1 when any file was not copied. The way back writes files and folders that\n"
-    "      only the user who runs it can read (0600, 0700).\n"
+    "      A symbolic link is followed at ROOT and at its drive folders, never below them: a link\n"
+    "      there to a folder, or named *.BTR, is reported and counts as not copied. A target that\n"
+    "      exists is never overwritten: one with the shape and the records of its source counts\n"
+    "      as there already, any other is reported and its source counts as not copied (with\n"
+    "      --keep-existing reported as left as it is); a name no logical path gives is refused.\n"
+    "      Each file and a summary are reported; the files copied stay copied; the exit code is\n"
+    "      1 when any file was not copied, so 0 when every one is there. The way back writes\n"
+    "      files and folders that only the user who runs it can read (0600, 0700).\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
     "      left in it; and every record table outside the catalog (a restore of a backup made\n"
     "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
     "upgrade: brings a database made by an earlier version to this version's form, in one\n"
     "      transaction, and says what it changed; nothing to do when it has that form already.\n"
-    "      What is left (rights the programs' role has through PUBLIC or another role, not the\n"
-    "      upgrade's to take) is said as form says it, with exit code 1. A create or copy to the\n"
-    "      server does the same first and says so. The programs of every workstation are closed\n"
-    "      meanwhile.\n"
+    "      What is left (rights the programs' role has through PUBLIC or another role, or by\n"
+    "      default privileges of a role the one connected cannot change: not the upgrade's to\n"
+    "      take) is said as form says it, who takes it too, with exit code 1. A create or copy\n"
+    "      to the server does the same first and says so. The programs of every workstation are\n"
+    "      closed meanwhile.\n"
     "restore: puts the record server's database back as the dump DUMP holds it (pg_dump -Fc of\n"
     "      the database, made as its owner), in one transaction whatever it holds, as the\n"
     "      database's owner (run by the owner, a role with its rights or a superuser), with\n"
@@ -336,6 +340,22 @@ bool LocalExists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// The folder `path`, made with the folders above it where it is not there
+// yet; false with the reason where it cannot be had.
+bool MadeFolder(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    error = path + ": not a folder";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (!ec) return true;
+  error = path + ": " + ec.message();
+  return false;
+}
+
 // The place under `root` of the file `name` (a name a logical path gives,
 // "/D/DAT/X.BTR"), with its folders made as needed and none of them reached
 // through a symbolic link, so that what is written lands inside ROOT; "" and
@@ -377,7 +397,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
-  std::vector<std::string> onServer, names;
+  std::vector<std::string> onServer, names, links;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
   // No other brqadmin between two files of this one, nor while it looks
@@ -386,23 +406,34 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
-  if (toServer && !brq::ListLocalRecordFiles(root, names, error)) return Fail(error);
+  if (toServer && !brq::ListLocalRecordFiles(root, names, error, &links)) return Fail(error);
   if (!toServer) names = onServer;
+  // A link below the drive folders is reported in its place among the files.
+  const std::set<std::string> linked(links.begin(), links.end());
+  names.insert(names.end(), links.begin(), links.end());
+  std::sort(names.begin(), names.end());
   if (names.empty()) {
     return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
   }
   if (!toServer) {
     ForTheOwnerOnly();
     // The way back makes ROOT when it is not there yet.
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(root + ": not a folder");
+    if (!MadeFolder(root, error)) return Fail(error);
   }
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
-  std::size_t copied = 0, kept = 0, failed = 0;
+  std::size_t copied = 0, there = 0, failed = 0;
   for (const std::string& name : names) {
     error.clear();
+    if (linked.count(name) != 0) {
+      std::fprintf(stderr,
+                   "brqadmin: %s: a symbolic link below the drive folders, not followed: nothing behind it was"
+                   " copied (move the link out of the drive folders, or put what it points to in its place);"
+                   " not copied\n",
+                   Printable(root + name).c_str());
+      ++failed;
+      continue;
+    }
     // Only a name a logical path gives is the same place on both sides,
     // and only such a name stays inside ROOT.
     if (!brq::LogicalPathOf(name)) {
@@ -417,20 +448,35 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       ++failed;
       continue;
     }
+    const brq::RecordFileRef disk{local, false}, server{name, true};
     const bool exists = toServer ? held.count(name) != 0 : LocalExists(local);
     if (exists) {
+      // A target that holds what the source holds is where it should be;
+      // any other is never overwritten, and the source's records are not
+      // where they should be.
       const std::string where = toServer ? name + " is on the server already" : local + " exists already";
-      if (keepExisting) {
-        std::printf("%s; left as it is\n", where.c_str());
-        ++kept;
-      } else {
-        std::fprintf(stderr, "brqadmin: %s; not copied\n", where.c_str());
-        ++failed;
+      const std::string source = toServer ? "the local file's" : "the server's";
+      brq::Likeness likeness = brq::Likeness::Same;
+      std::uint64_t records = 0;
+      if (brq::CompareRecordFiles(toServer ? disk : server, toServer ? server : disk, likeness, records, error) &&
+          likeness == brq::Likeness::Same) {
+        std::printf("%s, with the same %s\n", where.c_str(), Counted(records, "record", "records").c_str());
+        ++there;
+        continue;
       }
+      if (error.empty()) {
+        error = likeness == brq::Likeness::OtherShape ? "its shape differs from " + source
+                                                      : "its records differ from " + source;
+      }
+      if (keepExisting) {
+        std::fprintf(stderr, "brqadmin: %s; left as it is; %s\n", where.c_str(), error.c_str());
+      } else {
+        std::fprintf(stderr, "brqadmin: %s; %s; not copied\n", where.c_str(), error.c_str());
+      }
+      ++failed;
       continue;
     }
     std::size_t records = 0;
-    const brq::RecordFileRef disk{local, false}, server{name, true};
     brq::ServerChange change;
     if (brq::CopyRecordFile(toServer ? disk : server, toServer ? server : disk, records, error, &change)) {
       ToldIfUpgraded(change);
@@ -442,7 +488,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     ++failed;
   }
   std::string summary = Counted(copied, "file", "files") + " copied";
-  if (kept) summary += ", " + std::to_string(kept) + (kept == 1 ? " left as it was" : " left as they were");
+  if (there) summary += ", " + std::to_string(there) + (toServer ? " on the server already" : " on the disk already");
   if (failed) summary += ", " + std::to_string(failed) + " not copied";
   std::printf("%s\n", summary.c_str());
   return failed ? 1 : 0;
@@ -495,12 +541,20 @@ void PrintForm(const brq::ServerForm& form) {
   std::printf("%s, in an earlier version's form:\n", Files(form.files).c_str());
   for (const std::string& line : EarlierForm(form)) std::printf("  %s\n", line.c_str());
   const std::string through = Listed(form.programsChangeThrough);
+  std::vector<std::string> others, left;
+  for (const auto& d : form.programsDefaultsOfOthers) others.push_back(d.role);
+  if (!through.empty()) left.push_back("the rights through " + through);
+  if (!others.empty()) left.push_back("the default privileges of " + Listed(others));
   if (form.Upgradable()) {
     std::printf("brqadmin upgrade brings it to this version's form%s\n",
-                through.empty() ? "" : (", but for the rights through " + through).c_str());
+                left.empty() ? "" : (", but for " + Listed(left)).c_str());
   } else if (!through.empty()) {
     std::printf("brqadmin upgrade does not take the rights through %s: revoke them where they were given\n",
                 through.c_str());
+  }
+  for (const auto& d : form.programsDefaultsOfOthers) {
+    std::printf("brqadmin upgrade cannot take the default privileges of %s: %s (or a superuser) revokes them: %s\n",
+                d.role.c_str(), d.role.c_str(), d.revoke.c_str());
   }
 }
 

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <utility>
 
@@ -420,13 +419,11 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
 
 namespace {
 
-// The *.BTR files under the folder `dir` (whose name is `name`), links
-// followed; a link back up to a folder the walk is in is not (it would name
-// the same files again, without end).
-bool WalkRecordFiles(const std::string& dir, const std::string& name, std::set<std::pair<dev_t, ino_t>>& above,
-                     std::vector<std::string>& names, std::string& error) {
-  struct stat self {};
-  if (::stat(dir.c_str(), &self) != 0 || !above.insert({self.st_dev, self.st_ino}).second) return true;
+// The *.BTR files under the folder `dir` (whose name is `name`), and the
+// symbolic links below it that may hide record files, none of them
+// followed (see ListLocalRecordFiles).
+bool WalkRecordFiles(const std::string& dir, const std::string& name, std::vector<std::string>& names,
+                     std::vector<std::string>& links, std::string& error) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     error = dir + ": " + std::strerror(errno);
@@ -442,21 +439,29 @@ bool WalkRecordFiles(const std::string& dir, const std::string& name, std::set<s
   for (const std::string& entry : entries) {
     struct stat st {};
     const std::string path = dir + "/" + entry;
-    if (::stat(path.c_str(), &st) != 0) continue;  // a dangling link names no file
-    if (S_ISDIR(st.st_mode)) {
-      ok = WalkRecordFiles(path, name + "/" + entry, above, names, error) && ok;
-    } else if (S_ISREG(st.st_mode) && entry.size() > 4 && entry.ends_with(".BTR")) {
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    const bool recordFile = entry.size() > 4 && entry.ends_with(".BTR");
+    if (S_ISLNK(st.st_mode)) {
+      // A link to anything else names no record file.
+      struct stat target {};
+      if (recordFile || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
+        links.push_back(name + "/" + entry);
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      ok = WalkRecordFiles(path, name + "/" + entry, names, links, error) && ok;
+    } else if (S_ISREG(st.st_mode) && recordFile) {
       names.push_back(name + "/" + entry);
     }
   }
-  above.erase({self.st_dev, self.st_ino});
   return ok;
 }
 
 }  // namespace
 
-bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error) {
+bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error,
+                          std::vector<std::string>* links) {
   names.clear();
+  std::vector<std::string> found;
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = root + ": not a folder";
@@ -467,10 +472,11 @@ bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& nam
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string drive = base + "/" + letter;
     if (::stat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    std::set<std::pair<dev_t, ino_t>> above;
-    if (!WalkRecordFiles(drive, std::string("/") + letter, above, names, error)) return false;
+    if (!WalkRecordFiles(drive, std::string("/") + letter, names, found, error)) return false;
   }
   std::sort(names.begin(), names.end());
+  std::sort(found.begin(), found.end());
+  if (links) *links = std::move(found);
   return true;
 }
 
@@ -571,6 +577,19 @@ struct RecordDigest {
   bool operator==(const RecordDigest&) const = default;
 };
 
+// The shape of `file` (with its record count), with its home in force
+// (`server`: the setting of the record server).
+bool ReadShape(const RecordFileRef& file, const std::string& server, RecordFileInfo& info, std::string& error) {
+  HomeScope home(file.onServer, server);
+  return ReadRecordFileInfo(file.path, info, error);
+}
+
+// The records of `file` in key order, counted and hashed as they are read.
+bool ReadDigest(const RecordFileRef& file, const std::string& server, RecordDigest& digest, std::string& error) {
+  HomeScope home(file.onServer, server);
+  return ForEachRecord(file.path, [&](std::string_view r) { digest.Add(r); }, error, RecordOrder::Key);
+}
+
 // Fills the new local file `path`, in one engine transaction, with the
 // records `fill` hands on.
 bool FillLocal(const std::string& path, const std::function<bool(const server::RecordSink&)>& fill,
@@ -609,20 +628,15 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
   // The source is read twice, record by record as it comes: in key order
   // for the check, and in the order its records were inserted to fill the
   // copy (so Step Next goes the same way on both).
-  auto read = [&](RecordOrder order, const std::function<void(std::string_view)>& visit) {
-    HomeScope home(from.onServer, server);
-    return ForEachRecord(from.path, visit, error, order);
-  };
   RecordFileInfo info;
   RecordDigest want;
-  {
-    HomeScope home(from.onServer, server);
-    if (!ReadRecordFileInfo(from.path, info, error)) return false;
-  }
-  if (!read(RecordOrder::Key, [&](std::string_view r) { want.Add(r); })) return false;
+  if (!ReadShape(from, server, info, error) || !ReadDigest(from, server, want, error)) return false;
   auto fill = [&](const server::RecordSink& put) {
+    HomeScope home(from.onServer, server);
     bool going = true;
-    return read(RecordOrder::Insertion, [&](std::string_view r) { going = going && put(r); }) && going;
+    return ForEachRecord(from.path, [&](std::string_view r) { going = going && put(r); }, error,
+                         RecordOrder::Insertion) &&
+           going;
   };
   auto holdsTheSame = [&](const server::RecordWalk& walk) {
     RecordDigest got;
@@ -654,6 +668,25 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
     }
   }
   copied = want.count;
+  return true;
+}
+
+bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness& likeness, std::uint64_t& records,
+                        std::string& error) {
+  records = 0;
+  const std::string server = RecordServer();
+  if ((a.onServer || b.onServer) && !ServerSet(error)) return false;
+  RecordFileInfo shapeA, shapeB;
+  if (!ReadShape(a, server, shapeA, error) || !ReadShape(b, server, shapeB, error)) return false;
+  if (shapeA.recordLength != shapeB.recordLength || shapeA.keyLength != shapeB.keyLength ||
+      shapeA.duplicates != shapeB.duplicates) {
+    likeness = Likeness::OtherShape;
+    return true;
+  }
+  RecordDigest digestA, digestB;
+  if (!ReadDigest(a, server, digestA, error) || !ReadDigest(b, server, digestB, error)) return false;
+  likeness = digestA == digestB ? Likeness::Same : Likeness::OtherRecords;
+  records = digestA.count;
   return true;
 }
 

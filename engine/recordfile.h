@@ -72,14 +72,27 @@ struct RecordFileRef {
 // `change`) whether or not the copy then succeeds.
 bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error,
                     ServerChange* change = nullptr);
+// How a record file compares with another: the same shape (record length,
+// key length, duplicates) and records, another shape, or other records.
+enum class Likeness { Same, OtherShape, OtherRecords };
+// Compares `a` with `b`: their shapes, then their records in key order,
+// each file read one record at a time as it comes, never held in memory
+// (counted and hashed, as a copy is checked). `records`: how many `a` holds.
+bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness& likeness, std::uint64_t& records,
+                        std::string& error);
 // The record files of an installation, by their names on the server (the
 // path from the drive letter on: "/D/BRQDAT/BRQ/BRQ-DATA.BTR"), sorted.
 // Locally: every *.BTR file under the drive folders (A to Z) of the drive
-// root `root` (the folder VENK_DRIVES names), links followed as the programs
-// follow them. On the record server (RecordServer(), which must be set):
-// every file its catalog holds. Names are listed as found, whether or not a
-// logical path gives them (see LogicalPathOf).
-bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error);
+// root `root` (the folder VENK_DRIVES names). A symbolic link is followed
+// at `root` and at a drive folder, never below them, where the removal of
+// the local files after a copy does not follow one either: `links`, when
+// given, gets the names of the links below the drive folders that may hide
+// record files (one to a folder, or named *.BTR, dangling too), sorted;
+// none of them is in `names`. On the record server (RecordServer(), which
+// must be set): every file its catalog holds. Names are listed as found,
+// whether or not a logical path gives them (see LogicalPathOf).
+bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error,
+                          std::vector<std::string>* links = nullptr);
 bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error);
 
 // The form of the record server's database (RecordServer() must be set):
@@ -107,6 +120,14 @@ struct ServerForm {
   // what they make (the earlier version's set-up gave it such rights on
   // every table the database's owner made).
   std::vector<std::string> programsDefaultsOf;
+  // Of those, the roles whose default privileges the role connected may
+  // not change (not its own, nor of a role it is a member of): that role
+  // (or a superuser) takes them, with the statements `revoke`.
+  struct DefaultsOfOther {
+    std::string role;
+    std::string revoke;
+  };
+  std::vector<DefaultsOfOther> programsDefaultsOfOthers;
   // Record tables outside the catalog (a restore of a backup made before
   // their files leaves them): no program reads them.
   struct Outside {
@@ -120,9 +141,11 @@ struct ServerForm {
            programsDefaultsOf.empty();
   }
   // Whether an upgrade has something to change: all but the rights that
-  // come to the programs' role through others.
+  // come to the programs' role through others, and the default privileges
+  // of roles whose default privileges the role connected may not change.
   bool Upgradable() const {
-    return countingFunction || countColumns || programsChangeOwn || programsCannotRead || !programsDefaultsOf.empty();
+    return countingFunction || countColumns || programsChangeOwn || programsCannotRead ||
+           programsDefaultsOf.size() > programsDefaultsOfOthers.size();
   }
 };
 // The rights of the programs' role are read whoever is connected, that role

@@ -214,10 +214,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // there): its files, what the counting version left, and the programs'
 // role's rights: on the catalog, whether granted to it by name or through
 // PUBLIC, a role whose rights it has or the catalog's owner, and the default
-// privileges that give it rights on what a role makes. They are read as any
-// role's are, whoever is connected (the programs' role itself too). `self`:
-// the admin tool works as the programs' role itself. The rights of a
-// superuser as the programs' role are not looked at: it has them all.
+// privileges that give it rights on what a role makes (and which of them
+// the role connected may not take). They are read as any role's are,
+// whoever is connected (the programs' role itself too). `self`: the admin
+// tool works as the programs' role itself. The rights of a superuser as the
+// programs' role are not looked at: it has them all.
 bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
   form.catalog = true;
   form.programsRole = ProgramsRole();
@@ -253,7 +254,19 @@ bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
       // default privileges of others that give it rights
       " CASE WHEN p.unseen THEN '' ELSE coalesce((SELECT string_agg(t.name, E'\\n' ORDER BY t.name) FROM"
       "  (SELECT DISTINCT pg_get_userbyid(d.defaclrole) AS name FROM pg_default_acl d WHERE EXISTS(SELECT FROM"
-      "   aclexplode(d.defaclacl) a WHERE a.grantee = p.role AND a.grantee <> d.defaclrole)) t), '') END"
+      "   aclexplode(d.defaclacl) a WHERE a.grantee = p.role AND a.grantee <> d.defaclrole)) t), '') END,"
+      // of those, the roles whose default privileges the role connected may
+      // not change (not its own, nor of a role it is a member of), each with
+      // the statements that take them
+      " CASE WHEN p.unseen THEN '' ELSE coalesce((SELECT string_agg(t.name || E'\\t' || t.revokes, E'\\n'"
+      "  ORDER BY t.name) FROM (SELECT pg_get_userbyid(d.defaclrole) AS name, string_agg("
+      "   format('ALTER DEFAULT PRIVILEGES FOR ROLE %I%s REVOKE ALL ON %s FROM %I', pg_get_userbyid(d.defaclrole),"
+      "   coalesce(' IN SCHEMA ' || quote_ident(n.nspname), ''), CASE d.defaclobjtype WHEN 'r' THEN 'TABLES'"
+      "   WHEN 'S' THEN 'SEQUENCES' WHEN 'f' THEN 'FUNCTIONS' WHEN 'T' THEN 'TYPES' ELSE 'SCHEMAS' END, $1::text),"
+      "   '; ' ORDER BY n.nspname NULLS FIRST, d.defaclobjtype) AS revokes"
+      "   FROM pg_default_acl d LEFT JOIN pg_namespace n ON n.oid = d.defaclnamespace"
+      "   WHERE NOT pg_has_role(d.defaclrole, 'MEMBER') AND EXISTS(SELECT FROM aclexplode(d.defaclacl) a"
+      "   WHERE a.grantee = p.role AND a.grantee <> d.defaclrole) GROUP BY d.defaclrole) t), '') END"
       " FROM p",
       {form.programsRole, kCountingFunction}));
   if (!r.Ok() || r.Rows() != 1) {
@@ -270,6 +283,11 @@ bool Inspect(PGconn* pg, ServerForm& form, bool& self, std::string& error) {
   form.programsChangeOwn = r.TextInt(0, 8) != 0;
   form.programsChangeThrough = Lines(r.Text(0, 9));
   form.programsDefaultsOf = Lines(r.Text(0, 10));
+  for (const std::string& line : Lines(r.Text(0, 11))) {
+    const std::size_t tab = line.find('\t');
+    const std::string revoke = tab == std::string::npos ? std::string() : line.substr(tab + 1);
+    form.programsDefaultsOfOthers.push_back({line.substr(0, tab), revoke});
+  }
   return true;
 }
 
@@ -322,17 +340,36 @@ bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, bool&
 // Inside the caller's transaction, one maker at a time: the catalog made or
 // brought to this version's form (Bring), and the programs' role given what
 // the programs need of it (reading it) and nothing else. `change`: the form
-// as it was and, read again once changed, as it is. `grantee` is the
-// programs' role quoted, or empty when the admin tool itself runs as that
-// role.
-bool PrepareCatalog(PGconn* pg, std::string& grantee, ServerChange& change, std::string& error) {
-  if (!TakeMakerLock(pg, error) || !Exec(pg, kCatalogSchema, error)) return false;
+// as it was and, read again once changed, as it is; a catalog made here was
+// in no earlier version's form: `change.before` says there was none.
+// `catalog`: whether the connection found the catalog there (where it did
+// not, whether another maker has made it since is asked under the lock).
+// `grantee` is the programs' role quoted, or empty when the admin tool
+// itself runs as that role.
+bool PrepareCatalog(PGconn* pg, bool catalog, std::string& grantee, ServerChange& change, std::string& error) {
+  if (!TakeMakerLock(pg, error)) return false;
+  if (!catalog) {
+    Result r(Query(pg, "SELECT (to_regclass('brq_file') IS NOT NULL)::int", {}));
+    if (!r.Ok() || r.Rows() != 1) {
+      error = Message(pg, "record server");
+      return false;
+    }
+    catalog = r.TextInt(0, 0) != 0;
+  }
+  if (!Exec(pg, kCatalogSchema, error)) return false;
   bool self = false, changed = false;
-  if (!Inspect(pg, change.before, self, error)) return false;
-  grantee = self ? std::string() : Quoted(pg, change.before.programsRole);
-  if (!Bring(pg, change.before, grantee, changed, error)) return false;
+  ServerForm found;
+  if (!Inspect(pg, found, self, error)) return false;
+  grantee = self ? std::string() : Quoted(pg, found.programsRole);
+  if (!Bring(pg, found, grantee, changed, error)) return false;
+  if (catalog) {
+    change.before = found;
+  } else {
+    change.before = ServerForm();
+    change.before.programsRole = found.programsRole;
+  }
   if (!changed) {
-    change.after = change.before;
+    change.after = std::move(found);
     return true;
   }
   return Inspect(pg, change.after, self, error);
@@ -443,7 +480,7 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
   };
   std::string grantee;
   ServerChange prepared;
-  if (!PrepareCatalog(pg, grantee, prepared, error)) return fail();
+  if (!PrepareCatalog(pg, c.catalog(), grantee, prepared, error)) return fail();
   // The file's id: the catalog's next, passed over while a table or index
   // of that number is there. A restore of a backup brings the catalog and
   // its next id back as they were, but leaves the record tables of files
@@ -669,7 +706,7 @@ bool Upgrade(ServerChange& change, std::string& error) {
   if (!Exec(pg, "BEGIN", error)) return false;
   std::string grantee;
   ServerChange prepared;
-  if (!PrepareCatalog(pg, grantee, prepared, error) || !Exec(pg, "COMMIT", error)) {
+  if (!PrepareCatalog(pg, true, grantee, prepared, error) || !Exec(pg, "COMMIT", error)) {
     std::string ignored;
     Exec(pg, "ROLLBACK", ignored);
     return false;

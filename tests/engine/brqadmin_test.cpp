@@ -461,28 +461,39 @@ class AdminForm : public Admin {
   void UpgradeTheCountingVersion(bool defaults);
 };
 
-// A login role of the programs' kind named by BRQ_PROGRAMS_ROLE while it
-// lives, dropped again however the test ends.
-class ProgramsRoleNamed {
+// A login role of the test's own, named `prefix` and the process id,
+// dropped again with what it owns in the tree's database however the test
+// ends.
+class LoginRole {
  public:
-  explicit ProgramsRoleNamed(const DriveTree& tree)
-      : tree_(tree), name_("brq_form_" + std::to_string(::getpid())) {
+  LoginRole(const DriveTree& tree, const std::string& prefix)
+      : tree_(tree), name_(prefix + std::to_string(::getpid())) {
     EXPECT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_ + "; CREATE ROLE " + name_ + " LOGIN"),
               "");
-    ::setenv("BRQ_PROGRAMS_ROLE", name_.c_str(), 1);
   }
-  ~ProgramsRoleNamed() {
-    ::unsetenv("BRQ_PROGRAMS_ROLE");
+  ~LoginRole() {
     tree_.server()->Exec(tree_.database(), "DROP OWNED BY " + name_);
     tree_.server()->Exec("postgres", "DROP ROLE IF EXISTS " + name_);
   }
-  ProgramsRoleNamed(const ProgramsRoleNamed&) = delete;
-  ProgramsRoleNamed& operator=(const ProgramsRoleNamed&) = delete;
+  LoginRole(const LoginRole&) = delete;
+  LoginRole& operator=(const LoginRole&) = delete;
   const std::string& name() const { return name_; }
 
- private:
+ protected:
   const DriveTree& tree_;
+
+ private:
   std::string name_;
+};
+
+// A login role of the programs' kind named by BRQ_PROGRAMS_ROLE while it
+// lives, dropped again however the test ends.
+class ProgramsRoleNamed : public LoginRole {
+ public:
+  explicit ProgramsRoleNamed(const DriveTree& tree) : LoginRole(tree, "brq_form_") {
+    ::setenv("BRQ_PROGRAMS_ROLE", name().c_str(), 1);
+  }
+  ~ProgramsRoleNamed() { ::unsetenv("BRQ_PROGRAMS_ROLE"); }
 };
 
 // The statements of the version that kept record counts, and the rights
@@ -729,32 +740,128 @@ TEST_F(AdminForm, RightsThroughOthersAreToldAsLeftByTheUpgradeAndTheForm) {
 // A create or a copy to the server (one file or all) on a database of the
 // counting version brings it to this version's form first and says so as
 // the upgrade says it: workstations still on that version can no longer use
-// it. Then it does what it does.
-TEST_F(AdminForm, ACreateOrCopyThatUpgradesSaysWhatTheUpgradeDid) {
+// it. Then it does what it does. The first file made in a new database
+// makes the catalog in this version's form: nothing was upgraded, and
+// nothing is said of it. Either way the programs' role reads the catalog.
+TEST_F(AdminForm, ACreateOrCopySaysWhatAnUpgradeDidOnlyWhereItUpgraded) {
   const struct {
+    bool counting;  // on a database of the counting version, or a new one
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
-      {{"copy", "server:/D/DAT/BRQ/UNIQUE.BTR", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
-      {{"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
-      {{"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
+      {true, {"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
+      {true, {"copy", "server:/D/DAT/BRQ/UNIQUE.BTR", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {true, {"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {true, {"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
+      {false, {"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"}, ""},
+      {false, {"copy", "LOCAL", "server:/D/DAT/BRQ/NEW.BTR"}, "0 records copied\n"},
+      {false, {"copy-all", "ROOT", "server:"}, "/D/DAT/LOCAL.BTR: 0 records copied\n1 file copied\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + (c.counting ? " on the counting version" : " on a new database"));
     DriveTree tree(Home::Server);
     ProgramsRoleNamed role(tree);
-    MakeCountingVersion(tree, role.name());
+    if (c.counting) MakeCountingVersion(tree, role.name());
     const std::string root = LocalInstallation(tree);
     std::vector<std::string> args = c.args;
     if (args[1] == "LOCAL") args[1] = root + "/D/DAT/LOCAL.BTR";
     if (args[1] == "ROOT") args[1] = root;
     AdminRun r = Call(args);
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, UpgradeDone(role.name(), "1 record table") + "1 record file, in this version's form\n" + c.out);
+    const std::string upgraded = UpgradeDone(role.name(), "1 record table") + "1 record file, in this version's form\n";
+    EXPECT_EQ(r.out, (c.counting ? upgraded : "") + c.out);
     r = Call({"form"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "2 record files, in this version's form\n");
+    EXPECT_EQ(r.out, (c.counting ? "2 record files" : "1 record file") + std::string(", in this version's form\n"));
+    EXPECT_EQ(Ask(::brq::RecordServer() + " user=" + role.name(), "SELECT count(*) FROM brq_file"),
+              c.counting ? "2" : "1");
+  }
+}
+
+// The database owned by a role of the admin tool's own (not a superuser)
+// while it lives, the admin tool connected as that role.
+class DatabaseOwner : public LoginRole {
+ public:
+  explicit DatabaseOwner(const DriveTree& tree) : LoginRole(tree, "brq_dbowner_"), superuser_(::brq::RecordServer()) {
+    EXPECT_EQ(tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " OWNER TO " + name()), "");
+    const std::string setting = superuser_ + " user=" + name();
+    SetRecordServer(setting);
+    ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  }
+  ~DatabaseOwner() {
+    PositionBlock none{};
+    std::uint32_t len = 0;
+    EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
+    SetRecordServer(superuser_);
+    ::setenv("BRQ_RECORD_SERVER", superuser_.c_str(), 1);
+    tree_.server()->Exec("postgres", "ALTER DATABASE " + tree_.database() + " OWNER TO brq");
+  }
+
+ private:
+  std::string superuser_;
+};
+
+// Default privileges that give the programs' role rights on what a role
+// makes whose default privileges the role connected may not change (the
+// server's superuser's, for the database's owner): form and upgrade say who
+// takes them and with what statement, and upgrade ends with exit code 1
+// while they are left, having taken those it may. Once that role has run
+// the statement, the form is this version's.
+TEST_F(AdminForm, DefaultPrivilegesTheUpgradeCannotTakeAreToldWithWhoTakesThem) {
+  const struct {
+    std::string name;
+    bool ownersToo;  // the owner's own default privileges give rights too
+  } cases[] = {{"the superuser's only", false}, {"the owner's and the superuser's", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveTree tree(Home::Server);
+    ProgramsRoleNamed role(tree);
+    const std::string superuserSetting = ::brq::RecordServer();
+    const std::string superuser = Ask(superuserSetting, "SELECT current_user");
+    DatabaseOwner owner(tree);
+    ASSERT_EQ(Call({"create", "/D/DAT/BRQ/KEPT.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
+    std::string give = "ALTER DEFAULT PRIVILEGES GRANT SELECT ON TABLES TO " + role.name();
+    if (c.ownersToo) {
+      give = "ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " + role.name() +
+             "; ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT USAGE ON SEQUENCES TO " + role.name() +
+             "; ALTER DEFAULT PRIVILEGES FOR ROLE " + owner.name() + " GRANT SELECT ON TABLES TO " + role.name();
+    }
+    ASSERT_EQ(tree.server()->Exec(tree.database(), give), "");
+    const std::string programs = "the programs' role " + role.name();
+    const std::string revoke =
+        c.ownersToo ? "ALTER DEFAULT PRIVILEGES FOR ROLE " + superuser + " IN SCHEMA public REVOKE ALL ON SEQUENCES"
+                      " FROM " + role.name() + "; ALTER DEFAULT PRIVILEGES FOR ROLE " + superuser +
+                      " IN SCHEMA public REVOKE ALL ON TABLES FROM " + role.name()
+                    : "ALTER DEFAULT PRIVILEGES FOR ROLE " + superuser + " REVOKE ALL ON TABLES FROM " + role.name();
+    const std::string cannot = "brqadmin upgrade cannot take the default privileges of " + superuser + ": " +
+                               superuser + " (or a superuser) revokes them: " + revoke + "\n";
+    const std::string left = "1 record file, in an earlier version's form:\n"
+                             "  default privileges give " + programs + " rights on what " + superuser + " makes\n" +
+                             cannot;
+    AdminRun r = Call({"form"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, c.ownersToo ? "1 record file, in an earlier version's form:\n"
+                                   "  default privileges give " + programs + " rights on what " + superuser +
+                                       " and " + owner.name() + " make\n"
+                                       "brqadmin upgrade brings it to this version's form, but for the default"
+                                       " privileges of " + superuser + "\n" + cannot
+                                 : left);
+    r = Call({"upgrade"});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(r.out, (c.ownersToo ? "dropped the default privileges that gave " + programs + " rights on what " +
+                                        owner.name() + " makes\n"
+                                  : "") +
+                         left);
+    for (const char* command : {"upgrade", "form"}) {
+      SCOPED_TRACE(command);
+      r = Call({command});
+      EXPECT_EQ(r.exit, 1) << r.err;
+      EXPECT_EQ(r.out, left);
+    }
+    ASSERT_EQ(tree.server()->Exec(tree.database(), revoke), "");
+    r = Call({"upgrade"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing to do: 1 record file, in this version's form\n");
   }
 }
 
@@ -797,6 +904,252 @@ TEST_F(AdminForm, AfterARestoreACreateOrCopySucceedsAndTheTablesOutsideTheCatalo
   EXPECT_EQ(r.out, "3 record files, in this version's form\n" + outside);
   EXPECT_EQ(Ask(setting, "SELECT string_agg(name || '=' || id, ' ' ORDER BY id) FROM brq_file"),
             "/D/DAT/BRQ/KEPT.BTR=1 /D/DAT/BRQ/NEW.BTR=4 /D/DAT/BRQ/COPIED.BTR=5");
+}
+
+// copy-all as the office runs it: a local installation to the server (and
+// back), with the same removal of the local files afterwards.
+class AdminCopyAll : public Admin {
+ protected:
+  // copy-all from `from` to `to`, with `flag` first when one is given.
+  static std::vector<std::string> CopyAll(const std::string& flag, const std::string& from, const std::string& to) {
+    if (flag.empty()) return {"copy-all", from, to};
+    return {"copy-all", flag, from, to};
+  }
+  // What the office's removal of the local record files after a copy would
+  // remove under the drive root `root`: the files it finds, by their names on
+  // the server. It follows a link at ROOT and at a drive folder only.
+  std::vector<std::string> Removable(const std::string& root) {
+    const AdminRun found =
+        Run("bash", {"-c", "cd \"$1\"/ && LC_ALL=C find -H [A-Z] -type f -name '*.BTR' | LC_ALL=C sort", "find", root});
+    EXPECT_EQ(found.exit, 0) << found.err;
+    std::vector<std::string> names;
+    std::istringstream lines(found.out);
+    for (std::string line; std::getline(lines, line);) names.push_back("/" + line);
+    return names;
+  }
+};
+
+// A record file on the local disk at `path` (its folders made as needed),
+// whatever home is in force, holding `records` (blank-filled to 20 bytes,
+// keys of 4).
+void LocalFile(const std::string& path, const std::vector<std::string>& records) {
+  const std::string setting = ::brq::RecordServer();
+  SetRecordServer("");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::string error;
+  EXPECT_TRUE(CreateRecordFile(path, 20, 4, false, error)) << error;
+  PositionBlock block{};
+  EXPECT_EQ(EngineOpenPath(path, block), 0);
+  std::vector<std::uint8_t> record(20), key(4);
+  std::uint32_t len = 0;
+  for (const std::string& r : records) {
+    std::fill(record.begin(), record.end(), ' ');
+    std::copy(r.begin(), r.end(), record.begin());
+    len = 20;
+    EXPECT_EQ(EngineCall(BtrOp::Insert, block, record, len, key, 0), 0) << r;
+  }
+  EngineCall(BtrOp::Close, block, {}, len, {}, 0);
+  SetRecordServer(setting);
+}
+
+std::vector<std::string> ServerFiles() {
+  std::vector<std::string> names;
+  std::string error;
+  EXPECT_TRUE(ListServerRecordFiles(names, error)) << error;
+  return names;
+}
+
+// A symbolic link is followed at ROOT and at a drive folder, as the removal
+// of the local files afterwards follows one, never below them: a link there
+// that may hide record files (to a folder, or named *.BTR, dangling too) is
+// named, nothing behind it is copied, and it counts as not copied, so that
+// the exit code 0 says that every record file the removal finds is on the
+// server. Once the links are out of the way, the copy ends with 0.
+TEST_F(AdminCopyAll, ALinkBelowTheDriveFoldersIsNotFollowedAndCountsAsNotCopied) {
+  DriveTree tree(Home::Server);
+  namespace fs = std::filesystem;
+  const std::string real = tree.root() + "/install", root = tree.root() + "/root", outside = tree.root() + "/outside";
+  LocalFile(real + "/D/DAT/LOCAL.BTR", {"AAAA 1"});
+  LocalFile(outside + "/old/UNRELATED.BTR", {"OLD 1"});
+  LocalFile(outside + "/shared/SHARED.BTR", {"SHRD 1"});
+  fs::create_directories(real + "/C");
+  fs::create_directory_symlink(real, root);                        // the drive root
+  fs::create_directory_symlink(outside + "/shared", real + "/E");  // a drive folder
+  fs::create_directory_symlink(outside, real + "/C/archive");
+  fs::create_symlink(outside + "/old/UNRELATED.BTR", real + "/D/DAT/LINKED.BTR");
+  fs::create_symlink(outside + "/GONE.BTR", real + "/D/DAT/GONE.BTR");
+  fs::create_symlink(outside + "/old/UNRELATED.BTR", real + "/D/DAT/notes.txt");
+  fs::create_symlink(outside + "/gone.txt", real + "/D/DAT/gone.txt");
+
+  AdminRun r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  const std::string notFollowed =
+      ": a symbolic link below the drive folders, not followed: nothing behind it was copied (move the link out of"
+      " the drive folders, or put what it points to in its place); not copied\n";
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/C/archive" + notFollowed + "brqadmin: " + root + "/D/DAT/GONE.BTR" +
+                       notFollowed + "brqadmin: " + root + "/D/DAT/LINKED.BTR" + notFollowed);
+  EXPECT_EQ(r.out, "/D/DAT/LOCAL.BTR: 1 record copied\n/E/SHARED.BTR: 1 record copied\n2 files copied, 3 not copied\n");
+  EXPECT_EQ(ServerFiles(), Removable(root));
+  EXPECT_EQ(ServerFiles(), (std::vector<std::string>{"/D/DAT/LOCAL.BTR", "/E/SHARED.BTR"}));
+
+  // The links moved out of the way, and what one pointed to put in its place.
+  fs::remove(real + "/C/archive");
+  fs::remove(real + "/D/DAT/GONE.BTR");
+  fs::remove(real + "/D/DAT/LINKED.BTR");
+  LocalFile(real + "/D/DAT/LINKED.BTR", {"OLD 1"});
+  r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "/D/DAT/LINKED.BTR: 1 record copied\n"
+                   "/D/DAT/LOCAL.BTR is on the server already, with the same 1 record\n"
+                   "/E/SHARED.BTR is on the server already, with the same 1 record\n"
+                   "1 file copied, 2 on the server already\n");
+  EXPECT_EQ(ServerFiles(), Removable(root));
+}
+
+// Step 6 of the office's set-up finished after a partial copy: each run
+// copies what it can, and a file the server holds already with the same
+// shape and records counts as there, so that a run ends with exit code 0
+// exactly when every local record file is on the server, with or without
+// --keep-existing. A file the server holds with other records or another
+// shape is never overwritten and keeps the exit code 1 (with
+// --keep-existing it is said to be left as it is).
+TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServer) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
+  LocalFile(dat + "A.BTR", {"AAAA 1", "AAAB 2"});
+  LocalFile(dat + "B.BTR", {"BBBB 1"});
+  LocalFile(root + "/C.BTR", {"CCCC 1"});
+  LocalFile(dat + "D.BTR", {"DDDD 1"});
+  std::ofstream(dat + "E.BTR") << "damaged\n";
+  // C a link to its file elsewhere, D busy (another holds it whole), E damaged.
+  std::filesystem::create_symlink(root + "/C.BTR", dat + "C.BTR");
+  sqlite3* busy = nullptr;
+  ASSERT_EQ(sqlite3_open((dat + "D.BTR").c_str(), &busy), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(busy, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  AdminRun r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "C.BTR: a symbolic link below the drive folders, not followed: nothing"
+                   " behind it was copied (move the link out of the drive folders, or put what it points to in its"
+                   " place); not copied\n"
+                   "brqadmin: /D/DAT/D.BTR: " + dat + "D.BTR: the file is busy; not copied\n"
+                   "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file; not copied\n");
+  EXPECT_EQ(r.out, "/D/DAT/A.BTR: 2 records copied\n/D/DAT/B.BTR: 1 record copied\n2 files copied, 3 not copied\n");
+
+  // The first two mended: they are copied, and what was copied before is there.
+  std::filesystem::remove(dat + "C.BTR");
+  std::filesystem::rename(root + "/C.BTR", dat + "C.BTR");
+  std::filesystem::rename(root + "/C.BTR.lck", dat + "C.BTR.lck");
+  sqlite3_close(busy);
+  r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file; not copied\n");
+  EXPECT_EQ(r.out, "/D/DAT/A.BTR is on the server already, with the same 2 records\n"
+                   "/D/DAT/B.BTR is on the server already, with the same 1 record\n"
+                   "/D/DAT/C.BTR: 1 record copied\n"
+                   "/D/DAT/D.BTR: 1 record copied\n"
+                   "2 files copied, 2 on the server already, 1 not copied\n");
+
+  // The last one mended: every local file is on the server.
+  std::filesystem::remove(dat + "E.BTR");
+  LocalFile(dat + "E.BTR", {});
+  const std::string everyOne = "/D/DAT/A.BTR is on the server already, with the same 2 records\n"
+                               "/D/DAT/B.BTR is on the server already, with the same 1 record\n"
+                               "/D/DAT/C.BTR is on the server already, with the same 1 record\n"
+                               "/D/DAT/D.BTR is on the server already, with the same 1 record\n";
+  r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, everyOne + "/D/DAT/E.BTR: 0 records copied\n1 file copied, 4 on the server already\n");
+  for (const char* flag : {"", "--keep-existing"}) {
+    SCOPED_TRACE(flag);
+    r = Call(CopyAll(flag, root, "server:"));
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, everyOne + "/D/DAT/E.BTR is on the server already, with the same 0 records\n"
+                                "0 files copied, 5 on the server already\n");
+  }
+
+  // On the server a record more in A, and E made again with another shape:
+  // neither is overwritten, and the local records are not on the server.
+  ASSERT_EQ(Call({"import", "/D/DAT/A.BTR"}, "AAAC 3\n").exit, 0);
+  std::string error;
+  ASSERT_TRUE(RemoveRecordFile("/D/DAT/E.BTR", error)) << error;
+  ASSERT_TRUE(CreateRecordFile("/D/DAT/E.BTR", 20, 4, true, error)) << error;
+  const std::string others = "/D/DAT/B.BTR is on the server already, with the same 1 record\n"
+                             "/D/DAT/C.BTR is on the server already, with the same 1 record\n"
+                             "/D/DAT/D.BTR is on the server already, with the same 1 record\n"
+                             "0 files copied, 3 on the server already, 2 not copied\n";
+  const struct {
+    std::string flag, a, e;
+  } cases[] = {
+      {"", "/D/DAT/A.BTR is on the server already; its records differ from the local file's; not copied",
+       "/D/DAT/E.BTR is on the server already; its shape differs from the local file's; not copied"},
+      {"--keep-existing",
+       "/D/DAT/A.BTR is on the server already; left as it is; its records differ from the local file's",
+       "/D/DAT/E.BTR is on the server already; left as it is; its shape differs from the local file's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    r = Call(CopyAll(c.flag, root, "server:"));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + c.a + "\nbrqadmin: " + c.e + "\n");
+    EXPECT_EQ(r.out, others);
+  }
+  EXPECT_EQ(AllRecords("/D/DAT/A.BTR").size(), 3u);
+}
+
+// The way back the same: a file on the disk already that holds what the
+// server's holds counts as copied; any other is never overwritten and keeps
+// the exit code 1.
+TEST_F(AdminCopyAll, TheWayBackAgainEndsWith0OnceEveryFileIsOnTheDisk) {
+  DriveTree tree(Home::Server);
+  const std::string back = tree.root() + "/back";
+  ASSERT_EQ(Call({"create", "/D/DAT/A.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
+  ASSERT_EQ(Call({"import", "/D/DAT/A.BTR"}, "AAAA 1\nAAAB 2\n").exit, 0);
+  ASSERT_EQ(Call({"create", "/D/DAT/B.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
+  AdminRun r = Call({"copy-all", "server:", back});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "/D/DAT/A.BTR: 2 records copied\n/D/DAT/B.BTR: 0 records copied\n2 files copied\n");
+  for (const char* flag : {"", "--keep-existing"}) {
+    SCOPED_TRACE(flag);
+    r = Call(CopyAll(flag, "server:", back));
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, back + "/D/DAT/A.BTR exists already, with the same 2 records\n" + back +
+                         "/D/DAT/B.BTR exists already, with the same 0 records\n"
+                         "0 files copied, 2 on the disk already\n");
+  }
+  ASSERT_EQ(Call({"import", "/D/DAT/B.BTR"}, "BBBB 1\n").exit, 0);
+  r = Call({"copy-all", "server:", back});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err,
+            "brqadmin: " + back + "/D/DAT/B.BTR exists already; its records differ from the server's; not copied\n");
+  EXPECT_EQ(r.out, back + "/D/DAT/A.BTR exists already, with the same 2 records\n"
+                          "0 files copied, 1 on the disk already, 1 not copied\n");
+}
+
+// A ROOT the way back cannot have is refused with the system's reason.
+TEST_F(AdminCopyAll, TheWayBackSaysWhyItCannotMakeItsRoot) {
+  DriveTree tree(Home::Server);
+  ASSERT_EQ(Call({"create", "/D/DAT/A.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
+  const std::string file = tree.root() + "/file", longName = tree.root() + "/" + std::string(256, 'X');
+  std::ofstream(file) << "x\n";
+  const struct {
+    std::string root, reason;
+  } cases[] = {
+      {file, "not a folder"},
+      {file + "/ROOT", "Not a directory"},
+      {longName + "/ROOT", "File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    const AdminRun r = Call({"copy-all", "server:", c.root});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + c.root + ": " + c.reason + "\n");
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 // The restore of a dump as the office does it: the database owned by a role
@@ -1545,9 +1898,11 @@ TEST(RestoreClient, PsqlConnectsAsTheEngineDoes) {
 }
 
 // The record files of an installation as copy-all finds them: under the
-// drive folders only, links followed as the programs follow them (a drive
-// folder may be a link to a shared one); a link back up to a folder the walk
-// is in is not followed (it would name the same files again, without end).
+// drive folders only, a link followed at the drive root and at a drive
+// folder (one may be a link to a shared one), never below them, as the
+// removal of the local files after a copy follows them: a link there that
+// may hide record files (to a folder, a link back up too, or named *.BTR,
+// dangling too) is listed apart; one to anything else names no record file.
 TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   DriveTree tree(Home::Local);
   namespace fs = std::filesystem;
@@ -1564,11 +1919,15 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   std::ofstream(shared + "/DAT/lower.btr") << "x";
   fs::create_symlink(shared + "/DAT/BRQ-DATA.BTR", root + "/W/LINKED.BTR");
   fs::create_symlink(shared + "/GONE.BTR", root + "/W/DANGLING.BTR");
+  fs::create_symlink(shared + "/DAT/BRQ-DATA.BTR", root + "/W/notes.txt");
+  fs::create_symlink(shared + "/gone.txt", root + "/W/gone.txt");
+  fs::create_directory_symlink(shared + "/DAT", root + "/C/WINVENK/DAT");
 
-  std::vector<std::string> names;
-  ASSERT_TRUE(ListLocalRecordFiles(root + "/", names, error)) << error;
-  EXPECT_EQ(names, (std::vector<std::string>{"/C/WINVENK/LOCAL.BTR", "/D/DAT/BRQ-DATA.BTR", "/D/DAT/SYS/SYS-SIGN.BTR",
-                                             "/W/LINKED.BTR"}));
+  std::vector<std::string> names, links;
+  ASSERT_TRUE(ListLocalRecordFiles(root + "/", names, error, &links)) << error;
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"/C/WINVENK/LOCAL.BTR", "/D/DAT/BRQ-DATA.BTR", "/D/DAT/SYS/SYS-SIGN.BTR"}));
+  EXPECT_EQ(links, (std::vector<std::string>{"/C/WINVENK/DAT", "/D/DAT/SYS/UP", "/W/DANGLING.BTR", "/W/LINKED.BTR"}));
   EXPECT_FALSE(ListLocalRecordFiles(root + "/NONE", names, error));
   EXPECT_EQ(error, root + "/NONE: not a folder");
 }

@@ -340,7 +340,8 @@ TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
 
   Outcome r = Admin({QStringLiteral("copy-all"), local.path(), QStringLiteral("server:")}, db.Setting());
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: /D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; its records differ from the local"
+                   " file's; not copied\n");
   EXPECT_TRUE(r.out.endsWith("\n5 files copied, 1 not copied\n")) << r.out.toStdString();
   EXPECT_EQ(Records(db.Setting(), QString(), kFiles[0]), held) << "never over a file";
   for (const char* name : kFiles) {
@@ -349,13 +350,16 @@ TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
     EXPECT_EQ(Records(db.Setting(), QString(), name), Records(QString(), local.path(), name));
   }
 
-  // Asked to keep what is there: every file is, and is left as it is.
+  // Asked to keep what is there: every file is, and is left as it is; the
+  // others hold what the local files hold, the register does not.
   r = Admin({QStringLiteral("copy-all"), QStringLiteral("--keep-existing"), local.path(), QStringLiteral("server:")},
             db.Setting());
-  EXPECT_EQ(r.exit, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.out.startsWith("/D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; left as it is\n"))
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; left as it is; its records differ"
+                   " from the local file's\n");
+  EXPECT_TRUE(r.out.startsWith("/D/BRQDAT/BRQ/BRQ-TEXT.BTR is on the server already, with the same "))
       << r.out.toStdString();
-  EXPECT_TRUE(r.out.endsWith("\n0 files copied, 6 left as they were\n")) << r.out.toStdString();
+  EXPECT_TRUE(r.out.endsWith("\n0 files copied, 5 on the server already, 1 not copied\n")) << r.out.toStdString();
   EXPECT_EQ(Records(db.Setting(), QString(), kFiles[0]), held);
 
   // Back to the disk: a file there, even one that is not a record file, stays as it is.
@@ -368,7 +372,8 @@ TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
   }
   r = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), back.path()}, db.Setting());
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(QString::fromUtf8(r.err), QStringLiteral("brqadmin: ") + mine + QStringLiteral(" exists already; not copied\n"));
+  EXPECT_EQ(QString::fromUtf8(r.err),
+            QStringLiteral("brqadmin: %1 exists already; %1: not a record file; not copied\n").arg(mine));
   EXPECT_TRUE(r.out.endsWith("\n5 files copied, 1 not copied\n")) << r.out.toStdString();
   EXPECT_EQ(ReadAll(mine), QByteArray("mine\n"));
   EXPECT_EQ(Records(QString(), back.path(), kFiles[0]), held);
