@@ -172,9 +172,27 @@ BRQ_RECORD_SERVER='' "$build/brqadmin" export "$work/venk$file" | grep -q "^ZZ01
 BRQ_RECORD_SERVER='' bash -euo pipefail -c "$(block workstation-again)" >"$work/again.log" 2>&1 ||
   { cat "$work/again.log" >&2; fail "step 5 on the machine that holds the registers"; }
 
-# Step 6: the installation's registers copied to the server, as brqadmin.
-bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || { cat "$work/copy.log" >&2; fail "copy-all"; }
-grep -q "^6 files copied$" "$work/copy.log" || { cat "$work/copy.log" >&2; fail "copy-all did not copy the 6 files"; }
+# Step 6: the installation's registers copied to the server, as brqadmin,
+# the tree holding a damaged file besides: the copy names it and ends with
+# exit code 1; the file is verified and kept aside as the document says, and
+# the same copy run again ends with 0, every file on the server.
+damaged=$work/venk/D/BRQDAT/OLD/DAMAGED.BTR
+mkdir -p "$(dirname "$damaged")"
+head -c 4096 /dev/zero | tr '\0' x >"$damaged"
+as_damaged() { sed -e "s|D/BRQDAT/SYS/SYS-LOGG\.BTR|D/BRQDAT/OLD/DAMAGED.BTR|g" -e "s|D/BRQDAT/SYS|D/BRQDAT/OLD|g"; }
+code=0
+bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || code=$?
+[ "$code" = 1 ] && grep -q "^6 files copied, 1 not copied$" "$work/copy.log" &&
+  grep -q "^brqadmin: /D/BRQDAT/OLD/DAMAGED.BTR: .*; not copied$" "$work/copy.log" ||
+  { cat "$work/copy.log" >&2; fail "copy-all with a damaged file: exit code $code"; }
+code=0
+bash -euo pipefail -c "$(block verify-local | as_damaged)" >"$work/verify.log" 2>&1 || code=$?
+[ "$code" = 1 ] || { cat "$work/verify.log" >&2; fail "verify of the damaged file: exit code $code"; }
+bash -euo pipefail -c "$(block keep-aside | as_damaged)" || fail "keeping the damaged file aside"
+[ ! -e "$damaged" ] && [ -f "$work/venk-kept/D/BRQDAT/OLD/DAMAGED.BTR" ] || fail "the damaged file was not kept aside"
+bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || { cat "$work/copy.log" >&2; fail "copy-all again"; }
+grep -q "^0 files copied, 6 on the server already$" "$work/copy.log" ||
+  { cat "$work/copy.log" >&2; fail "copy-all again did not find the 6 files on the server"; }
 (
   eval "$(block copy | grep '^export')"
   "$build/brqadmin" export "$file" | grep -q "^ZZ01 ENTERED BEFORE THE COPY"
