@@ -12,6 +12,20 @@
 
 namespace brq::server {
 
+std::string Message(PGconn* pg, const std::string& what) {
+  std::string m = PQerrorMessage(pg);
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return what + ": " + m;
+}
+
+// `role` quoted as an SQL name.
+std::string Quoted(PGconn* pg, const std::string& role) {
+  char* q = PQescapeIdentifier(pg, role.data(), role.size());
+  std::string out = q ? q : "\"\"";
+  PQfreemem(q);
+  return out;
+}
+
 namespace {
 
 class Conn {
@@ -58,11 +72,6 @@ PGresult* Query(PGconn* pg, const char* sql, std::initializer_list<std::string> 
   return ExecParams(pg, sql, n, values, binary ? 1 : 0);
 }
 
-std::string Message(PGconn* pg, const std::string& what) {
-  std::string m = PQerrorMessage(pg);
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-  return what + ": " + m;
-}
 
 // Why a name is refused: it names no file the programs can open.
 std::string NotAName(const std::string& path) { return path + ": refused, no logical path gives this name"; }
@@ -186,13 +195,6 @@ bool TakeMakerLock(PGconn* pg, std::string& error, bool session = false) {
   }
 }
 
-// `role` quoted as an SQL name.
-std::string Quoted(PGconn* pg, const std::string& role) {
-  char* q = PQescapeIdentifier(pg, role.data(), role.size());
-  std::string out = q ? q : "\"\"";
-  PQfreemem(q);
-  return out;
-}
 
 // The name of the function through which an earlier version kept record
 // counts, called by a trigger on every record table.

@@ -13,6 +13,11 @@
 
 namespace brq::server {
 
+// libpq's last message on `pg`, on one line, after "what: ".
+std::string Message(PGconn* pg, const std::string& what);
+// `role` quoted as an SQL name.
+std::string Quoted(PGconn* pg, const std::string& role);
+
 // The key of the lock that lets one maker of the catalog (a brqadmin that
 // makes or copies a file, or upgrades) work at a time, in the one-bigint
 // advisory key space that the files' own locks use: theirs are the file

@@ -256,21 +256,6 @@ bool OwnersMark(PGconn* pg, std::string& mark) {
   return true;
 }
 
-// libpq's message on `pg`, on one line.
-std::string Said(PGconn* pg) {
-  std::string m = PQerrorMessage(pg);
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-  return "record server: " + m;
-}
-
-// `role` quoted as an SQL name.
-std::string Quoted(PGconn* pg, const std::string& role) {
-  char* q = PQescapeIdentifier(pg, role.data(), role.size());
-  std::string out = q ? q : "\"\"";
-  PQfreemem(q);
-  return out;
-}
-
 }  // namespace
 
 std::string RestoreScript::Feed(std::string_view chunk) {
@@ -377,7 +362,7 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   while (true) {
     Result others(Exec(pg, OtherSessionsSql(0).c_str()));
     if (!others.Ok() || others.Rows() != 1) {
-      error = Said(pg) + kNothingRestored;
+      error = Message(pg, "record server") + kNothingRestored;
       return false;
     }
     if (others.TextInt(0, 0) == 0) break;
@@ -390,13 +375,13 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   if (lock.catalog()) {
     Result files(Exec(pg, (std::string("SELECT count(*) FROM ") + kCatalogTable).c_str()));
     if (!files.Ok() || files.Rows() != 1) {
-      error = Said(pg) + kNothingRestored;
+      error = Message(pg, "record server") + kNothingRestored;
       return false;
     }
     filesBefore = static_cast<std::size_t>(files.TextInt(0, 0));
   }
   if (!OwnersMark(pg, mark)) {
-    error = Said(pg) + kNothingRestored;
+    error = Message(pg, "record server") + kNothingRestored;
     return false;
   }
 
@@ -511,7 +496,7 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   // a script that ended the transaction early has left its first part.
   std::string now;
   if (!OwnersMark(pg, now)) {
-    error += "; whether part of it was kept is not known (" + Said(pg) + "): brqadmin form tells";
+    error += "; whether part of it was kept is not known (" + Message(pg, "record server") + "): brqadmin form tells";
   } else if (now != mark) {
     error += "; but the restore's transaction had ended before the end of the dump's script, and what came"
              " before that was kept: restore again from a dump that restores whole";

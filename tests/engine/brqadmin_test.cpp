@@ -1160,11 +1160,6 @@ TEST_F(AdminCopyAll, TheWayBackSaysWhyItCannotMakeItsRoot) {
 class AdminRestore : public Admin {
  protected:
   AdminRestore() {
-    EXPECT_EQ(tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + owner + "; CREATE ROLE " + owner + " LOGIN"),
-              "");
-    EXPECT_EQ(tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " OWNER TO " + owner), "");
-    SetRecordServer(ownerSetting);
-    ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
     std::string bin;
     std::error_code ec;
     for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
@@ -1196,9 +1191,6 @@ class AdminRestore : public Admin {
     std::uint32_t len = 0;
     EngineCall(BtrOp::Reset, none, {}, len, {}, 0);
     ::setenv("PATH", path_.c_str(), 1);
-    tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " OWNER TO brq");
-    tree.server()->Exec(tree.database(), "DROP OWNED BY " + owner);
-    tree.server()->Exec("postgres", "DROP ROLE IF EXISTS " + owner);
   }
 
   // What the database holds: its form, its tables and who may use them,
@@ -1238,7 +1230,8 @@ class AdminRestore : public Admin {
   const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   DriveTree tree{Home::Server};
   ProgramsRoleNamed programs{tree};
-  const std::string owner = "brq_owner_" + std::to_string(::getpid());
+  DatabaseOwner owned{tree};
+  const std::string owner = owned.name();
   const std::string superuser = tree.server()->Setting(tree.database());
   const std::string ownerSetting = superuser + " user=" + owner;
   const std::string programsSetting = superuser + " user=" + programs.name();
@@ -1624,7 +1617,7 @@ TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkWaitsNamesItAndChangesNothin
     expected.push_back(kept);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(onServer, expected);
-  for (const std::string& name : names) EXPECT_EQ(Call({"stat", name}).out.find("records 500\n") != std::string::npos, true) << name;
+  for (const std::string& name : names) EXPECT_NE(Call({"stat", name}).out.find("records 500\n"), std::string::npos) << name;
 }
 
 // And the other way: while a restore is at work (its script on its way),

@@ -338,36 +338,28 @@ mkfifo "$work/program.in" "$work/program.out"
       grep -q "; nothing was restored$" "$work/restore.err" && [ ! -s "$work/restore.out" ] ||
       { echo "$dump: exit code $code"; cat "$work/restore.out" "$work/restore.err"; exit 1; }
   done
-  BRQ_RECORD_SERVER=$workstation "$build/tests/engine/engine_child" <"$work/program.in" >"$work/program.out" &
-  program=$!
-  exec 8>"$work/program.in" 9<"$work/program.out"
-  echo "open $file" >&8
-  read -r -t "$hang_bound" opened <&9 && [ "$opened" = 0 ] || { echo "the program: status ${opened:-none}"; exit 1; }
-  code=0
-  bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" || code=$?
-  unchanged "a program open"
-  [ "$code" -ne 0 ] &&
-    grep -q "^brqadmin: 1 program is connected to the database: engine_child (process $program on .*; nothing was restored$" \
-      "$work/restore.err" || { echo "a program open: exit code $code"; cat "$work/restore.err"; exit 1; }
-  # The program closed.
-  exec 8>&- 9<&-
-  wait "$program"
+  # A restore while a program has the register open, with the setting
+  # given (the workstation's, as the programs' role; brqadmin's own, as a
+  # program started in this shell connects): refused, naming the program,
+  # and nothing changes. The program closed afterwards.
+  refused_while_open() {
+    BRQ_RECORD_SERVER=$1 "$build/tests/engine/engine_child" <"$work/program.in" >"$work/program.out" &
+    program=$!
+    exec 8>"$work/program.in" 9<"$work/program.out"
+    echo "open $file" >&8
+    read -r -t "$hang_bound" opened <&9 && [ "$opened" = 0 ] || { echo "$2: status ${opened:-none}"; exit 1; }
+    code=0
+    bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" || code=$?
+    unchanged "$2"
+    [ "$code" -ne 0 ] &&
+      grep -q "^brqadmin: 1 program is connected to the database: engine_child (process $program on .*; nothing was restored$" \
+        "$work/restore.err" || { echo "$2: exit code $code"; cat "$work/restore.err"; exit 1; }
+    exec 8>&- 9<&-
+    wait "$program"
+  }
+  refused_while_open "$workstation" "a program open"
   sessions_ended || exit 1
-  # A program started in this shell, with brqadmin's own setting: it
-  # connects as brqadmin, and is named and refused all the same.
-  "$build/tests/engine/engine_child" <"$work/program.in" >"$work/program.out" &
-  program=$!
-  exec 8>"$work/program.in" 9<"$work/program.out"
-  echo "open $file" >&8
-  read -r -t "$hang_bound" opened <&9 && [ "$opened" = 0 ] || { echo "the program as brqadmin: ${opened:-none}"; exit 1; }
-  code=0
-  bash -euo pipefail -c "$(block restore)" >"$work/restore.out" 2>"$work/restore.err" || code=$?
-  unchanged "a program open as brqadmin"
-  [ "$code" -ne 0 ] &&
-    grep -q "^brqadmin: 1 program is connected to the database: engine_child (process $program on .*; nothing was restored$" \
-      "$work/restore.err" || { echo "a program as brqadmin: exit code $code"; cat "$work/restore.err"; exit 1; }
-  exec 8>&- 9<&-
-  wait "$program"
+  refused_while_open "$BRQ_RECORD_SERVER" "a program open as brqadmin"
   # The dump of another database (an empty one): not a record server's, and
   # refused before anything changes.
   "${as[@]}" "$bin/psql" -X -q -h "$sock" -p "$port" -d postgres -c "CREATE DATABASE other" || exit 1
