@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "       brqadmin copy SOURCE TARGET\n"
     "       brqadmin copy-all [--keep-existing] ROOT server:\n"
     "       brqadmin copy-all [--keep-existing] server: ROOT\n"
+    "       brqadmin remove-copied ROOT\n"
     "       brqadmin form\n"
     "       brqadmin upgrade\n"
     "       brqadmin restore DUMP\n"
@@ -53,6 +55,8 @@ constexpr const char* kUsage =
     "      first (30 s). A copy-all holds off every other from its first file to its last.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
+    "      A SOURCE that verify finds damaged, or a local one a program has open, is refused;\n"
+    "      no program opens a local SOURCE while it is copied.\n"
     "      A copy from the server is written readable by the user who runs it only (0600).\n"
     "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
     "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
@@ -60,13 +64,21 @@ constexpr const char* kUsage =
     "      is server:/D/BRQDAT/BRQ/X.BTR), or every file of the server's catalog to that place\n"
     "      under ROOT (ROOT and its folders made as needed, never through a symbolic link).\n"
     "      A symbolic link is followed at ROOT and at its drive folders, never below them: a link\n"
-    "      there to a folder, or named *.BTR, is reported and counts as not copied. A target that\n"
+    "      there to a folder, or named *.BTR, is reported and counts as not copied, and so is a\n"
+    "      second name of a folder or file (a drive folder linked to another): what is there is\n"
+    "      copied once, under its first name. A target that\n"
     "      exists is never overwritten: one with the shape and the records of its source counts\n"
     "      as there already, any other is reported and its source counts as not copied (with\n"
     "      --keep-existing reported as left as it is); a name no logical path gives is refused.\n"
     "      Each file and a summary are reported; the files copied stay copied; the exit code is\n"
     "      1 when any file was not copied, so 0 when every one is there. The way back writes\n"
     "      files and folders that only the user who runs it can read (0600, 0700).\n"
+    "remove-copied: removes every record file under ROOT's drive folders (found as copy-all\n"
+    "      finds them) that the record server holds with the same shape and records, with\n"
+    "      its lock file and SQLite's -wal and -shm; keeps, and names with why, every other one\n"
+    "      (not on the server, other records there, open in a program, unreadable) and every\n"
+    "      link copy-all does not follow. No program opens a file from its comparison to its\n"
+    "      removal. Exit code 1 when any was kept, so 0 when none is left.\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
     "      left in it; and every record table outside the catalog (a restore of a backup made\n"
     "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
@@ -273,22 +285,6 @@ int Backup(const std::string& path, const std::string& copy) {
   return 0;
 }
 
-// Control characters of a key shown as \xHH, so that a listing stays one
-// line per lock.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 int Locks(const std::string& path) {
   std::vector<brq::HeldLock> locks;
   std::string error;
@@ -299,7 +295,7 @@ int Locks(const std::string& path) {
   }
   std::printf("file\tkey\tprocess\n");
   for (const auto& l : locks) {
-    const std::string key = l.exists ? "'" + Printable(brq::Cp1252ToUtf8(l.key)) + "'"
+    const std::string key = l.exists ? "'" + brq::Printable(brq::Cp1252ToUtf8(l.key)) + "'"
                                      : "(record " + std::to_string(l.recordId) + " is gone)";
     // On the server: the program, its process and its machine.
     const std::string pid = !l.client.empty() ? l.client : l.pid > 0 ? std::to_string(l.pid) : "?";
@@ -398,6 +394,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
   std::vector<std::string> onServer, names, links;
+  std::vector<brq::SecondName> seconds;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
   // No other brqadmin between two files of this one, nor while it looks
@@ -406,11 +403,15 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
-  if (toServer && !brq::ListLocalRecordFiles(root, names, error, &links)) return Fail(error);
+  if (toServer && !brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
   if (!toServer) names = onServer;
-  // A link below the drive folders is reported in its place among the files.
+  // A link below the drive folders, and a second name of a folder or file,
+  // are reported in their places among the files.
   const std::set<std::string> linked(links.begin(), links.end());
+  std::map<std::string, std::string> firstOf;
+  for (const auto& second : seconds) firstOf[second.name] = second.first;
   names.insert(names.end(), links.begin(), links.end());
+  for (const auto& second : seconds) names.push_back(second.name);
   std::sort(names.begin(), names.end());
   if (names.empty()) {
     return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
@@ -430,7 +431,19 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
                    "brqadmin: %s: a symbolic link below the drive folders, not followed: nothing behind it was"
                    " copied (move the link out of the drive folders, or put what it points to in its place);"
                    " not copied\n",
-                   Printable(root + name).c_str());
+                   brq::Printable(root + name).c_str());
+      ++failed;
+      continue;
+    }
+    if (const auto first = firstOf.find(name); first != firstOf.end()) {
+      // Two names of one local register would be two files on the server,
+      // which the programs would write apart.
+      std::fprintf(stderr,
+                   "brqadmin: %s: the same %s as %s: what is there is copied once, under %s; a second name of it"
+                   " would be a second register on the server (give the drive a folder of its own, or take the"
+                   " name away); not copied\n",
+                   brq::Printable(root + name).c_str(), first->second.ends_with(".BTR") ? "file" : "folder",
+                   brq::Printable(root + first->second).c_str(), brq::Printable(first->second).c_str());
       ++failed;
       continue;
     }
@@ -438,7 +451,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     // and only such a name stays inside ROOT.
     if (!brq::LogicalPathOf(name)) {
       std::fprintf(stderr, "brqadmin: %s: refused, no logical path gives this name; not copied\n",
-                   Printable(name).c_str());
+                   brq::Printable(name).c_str());
       ++failed;
       continue;
     }
@@ -458,6 +471,12 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       const std::string source = toServer ? "the local file's" : "the server's";
       brq::Likeness likeness = brq::Likeness::Same;
       std::uint64_t records = 0;
+      brq::LocalFileHeld held;
+      if (!brq::TakeSource(toServer ? disk : server, held, error)) {
+        std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+        ++failed;
+        continue;
+      }
       if (brq::CompareRecordFiles(toServer ? disk : server, toServer ? server : disk, likeness, records, error) &&
           likeness == brq::Likeness::Same) {
         std::printf("%s, with the same %s\n", where.c_str(), Counted(records, "record", "records").c_str());
@@ -492,6 +511,68 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (failed) summary += ", " + std::to_string(failed) + " not copied";
   std::printf("%s\n", summary.c_str());
   return failed ? 1 : 0;
+}
+
+// The local record files under the drive root `root` that the record
+// server holds as they are (the same shape and records), removed, each with
+// what the engine keeps beside it; every other one kept and named with why:
+// the server holds no such file or another one, a program has it open, or
+// it cannot be read. A file is kept from the programs from the comparison
+// to its removal, so that nothing written or opened meanwhile goes.
+int RemoveCopied(std::string root) {
+  if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::vector<std::string> onServer, names, links;
+  std::vector<brq::SecondName> seconds;
+  std::string error;
+  if (!brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
+  if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
+  const std::set<std::string> held(onServer.begin(), onServer.end());
+  std::map<std::string, std::string> why;  // the files and links kept, by their names
+  for (const std::string& link : links) {
+    why[link] = "a symbolic link below the drive folders, not followed: nothing behind it was removed";
+  }
+  for (const auto& second : seconds) {
+    if (second.first.ends_with(".BTR")) why[second.name] = "a second name of " + brq::Printable(root + second.first);
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : names) {
+    const std::string local = root + name;
+    brq::LocalFileHeld hold;
+    brq::Likeness likeness = brq::Likeness::Same;
+    std::uint64_t records = 0;
+    error.clear();
+    if (!hold.Take(local, error)) {
+      why[name] = error.substr(error.find(": ") + 2);
+    } else if (held.count(name) == 0) {
+      why[name] = "the server holds no file " + brq::Printable(name) + ": copy it first";
+    } else if (!brq::CompareRecordFiles({local, false}, {name, true}, likeness, records, error)) {
+      why[name] = error;
+    } else if (likeness != brq::Likeness::Same) {
+      why[name] = std::string(likeness == brq::Likeness::OtherShape ? "its shape differs" : "its records differ") +
+                  " from the server's " + brq::Printable(name);
+    } else {
+      for (const std::string& p : {local, local + "-wal", local + "-shm"}) {
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT && error.empty()) error = p + ": " + std::strerror(errno);
+      }
+      if (!error.empty()) {
+        why[name] = error;
+        continue;
+      }
+      hold.Release(true);
+      std::printf("%s: removed, the server holds its %s\n", brq::Printable(local).c_str(),
+                  Counted(records, "record", "records").c_str());
+      ++removed;
+    }
+  }
+  for (const auto& [name, reason] : why) {
+    std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
+  }
+  std::string summary = Counted(removed, "file", "files") + " removed";
+  if (!why.empty()) summary += ", " + std::to_string(why.size()) + " kept";
+  std::printf("%s\n", summary.c_str());
+  return why.empty() ? 0 : 1;
 }
 
 std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
@@ -688,6 +769,10 @@ int main(int argc, char** argv) {
     }
   }
   if (cmd == "copy-all") return CopyAll(rest);
+  if (cmd == "remove-copied") {
+    return rest.size() == 1 && !rest[0].empty() && !rest[0].starts_with("--") ? RemoveCopied(std::string(rest[0]))
+                                                                              : Usage();
+  }
   if (cmd == "restore") return rest.size() == 1 && !rest[0].empty() ? Restore(std::string(rest[0])) : Usage();
   if (rest.empty()) return Usage();
   const std::string file(rest[0]);

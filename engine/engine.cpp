@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,23 +203,13 @@ int EnsureWriteCount(Handle& h) {
   return errno == ENOSPC || errno == EDQUOT ? DiskFull : IoError;
 }
 
-int SetByteLock(int fd, std::int64_t rec, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = rec;
-  fl.l_len = 1;
-  fl.l_pid = 0;
-  return ::fcntl(fd, F_OFD_SETLK, &fl);
-}
-
 int TryLock(Handle& h, std::int64_t rec) {
-  if (h.lockFd < 0 || SetByteLock(h.lockFd, rec, h.lockType) == 0) return Success;
+  if (h.lockFd < 0 || storage::SetByteLock(h.lockFd, rec, h.lockType) == 0) return Success;
   return (errno == EAGAIN || errno == EACCES) ? RecordLocked : IoError;
 }
 
 void DropLock(Handle& h, std::int64_t rec) {
-  if (h.lockFd >= 0) SetByteLock(h.lockFd, rec, F_UNLCK);
+  if (h.lockFd >= 0) storage::SetByteLock(h.lockFd, rec, F_UNLCK);
 }
 
 // Giving back a lock of one's own open file description cannot fail.
@@ -272,6 +263,8 @@ Handle* FindHandle(Engine& e, const BlockState& s) {
 
 int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
   auto h = std::make_unique<Handle>();
+  struct stat opened {};
+  const bool seen = ::stat(realPath.c_str(), &opened) == 0;
   int status = storage::OpenRecordDatabase(realPath, readOnly, e.busyTimeoutMs, &h->db, h->meta);
   if (status != Success) return status;
   h->lockFd = storage::OpenLockSidecar(realPath);
@@ -288,6 +281,22 @@ int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<
     sqlite3_close_v2(h->db);
     // A lock file that is a symbolic link (ELOOP) is refused like one we may not use.
     return err == EACCES || err == ELOOP || err == EPERM || err == EROFS ? PermissionError : IoError;
+  }
+  if (h->lockFd >= 0) {
+    // Open while the admin tool copies or removes the file: the file is
+    // busy. Once marked open, the file must still be the one opened: one
+    // the admin tool removed meanwhile is not there.
+    const int marked = storage::SetByteLock(h->lockFd, storage::kOpenByte, F_RDLCK);
+    const int err = errno;
+    struct stat now {};
+    const bool same = marked == 0 && seen && ::stat(realPath.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
+                      now.st_ino == opened.st_ino;
+    if (!same) {
+      ::close(h->lockFd);
+      sqlite3_close_v2(h->db);
+      if (marked != 0) return err == EAGAIN || err == EACCES ? FileLocked : IoError;
+      return FileNotFound;
+    }
   }
   h->writes = storage::MapWriteCount(h->lockFd, h->lockType == F_WRLCK);
   h->readOnly = readOnly;

@@ -98,6 +98,8 @@
 // opens the file read-only (writes give 46), and works where the folder
 // cannot be written (read-only media); every other open mode opens it
 // read-write. The data buffer and data length are not used (no owner names).
+// A local file answers 85 while the admin tool copies or removes it (it does
+// that only while no handle has the file open), and 12 once it has removed it.
 //
 // Stat (15) writes 32 bytes, 16-bit and 32-bit integers little-endian: 0-1
 // record length, 2-3 page size, 4-5 number of keys (1), 6-9 number of records;

@@ -51,8 +51,9 @@ std::string StatusText(int status) {
 class Db {
  public:
   bool Open(const std::string& path, std::string& error) {
-    const int status = storage::OpenRecordDatabase(path, false, kAdminBusyTimeoutMs, &db_, meta_);
-    if (status != BtrStatus::Success) error = path + ": " + StatusText(status);
+    std::string why;
+    const int status = storage::OpenRecordDatabase(path, false, kAdminBusyTimeoutMs, &db_, meta_, &why);
+    if (status != BtrStatus::Success) error = path + ": " + StatusText(status) + (why.empty() ? "" : ": " + why);
     return status == BtrStatus::Success;
   }
   ~Db() { sqlite3_close_v2(db_); }
@@ -112,14 +113,15 @@ bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
   return false;
 }
 
-// Who holds which byte of a lock file. The kernel does not say which process
-// holds an open-file-description lock, but each process's fdinfo lists the
-// locks of its own descriptors: every descriptor on the lock file of every
-// process we may look at is asked.
-std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
-  std::map<std::int64_t, int> holders;
+// The locks held on a lock file, each with its holder: `seen(pid, from,
+// to)` for every lock of bytes `from` to `to` (to: -1, to the end of the
+// file). The kernel does not say which process holds an open-file-
+// description lock, but each process's fdinfo lists the locks of its own
+// descriptors: every descriptor on the lock file of every process we may
+// look at is asked (another user's processes cannot be).
+void ForEachLockHolder(const struct stat& lockFile, const std::function<void(int, std::int64_t, std::int64_t)>& seen) {
   DIR* proc = ::opendir("/proc");
-  if (!proc) return holders;
+  if (!proc) return;
   while (dirent* p = ::readdir(proc)) {
     char* end = nullptr;
     const long pid = std::strtol(p->d_name, &end, 10);
@@ -147,8 +149,7 @@ std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
         }
         try {
           const std::int64_t from = std::stoll(start);
-          const std::int64_t to = last == "EOF" ? from : std::stoll(last);
-          for (std::int64_t b = from; b <= to && b - from < 4096; ++b) holders[b] = static_cast<int>(pid);
+          seen(static_cast<int>(pid), from, last == "EOF" ? -1 : std::stoll(last));
         } catch (...) {
         }
       }
@@ -156,7 +157,27 @@ std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
     ::closedir(fds);
   }
   ::closedir(proc);
+}
+
+// Who holds which byte of a lock file (of the bytes a record's lock takes).
+std::map<std::int64_t, int> LockHolders(const struct stat& lockFile) {
+  std::map<std::int64_t, int> holders;
+  ForEachLockHolder(lockFile, [&](int pid, std::int64_t from, std::int64_t to) {
+    if (to < 0) to = from;
+    for (std::int64_t b = from; b <= to && b - from < 4096; ++b) holders[b] = pid;
+  });
   return holders;
+}
+
+// A program as a person names it: the name it was started under, and its
+// process ("BRQV0200 (process 4711)").
+std::string ProgramOf(int pid) {
+  std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string argv0;
+  std::getline(cmdline, argv0, '\0');
+  const std::size_t slash = argv0.rfind('/');
+  if (slash != std::string::npos) argv0.erase(0, slash + 1);
+  return (argv0.empty() ? std::string("a program") : argv0) + " (process " + std::to_string(pid) + ")";
 }
 
 }  // namespace
@@ -373,7 +394,8 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
   struct Range {
     off_t start, end;  // end 0: to the end of the file and beyond
   };
-  std::vector<Range> todo{{0, 0}};
+  // Byte 0 says who has the file open, and locks no record.
+  std::vector<Range> todo{{storage::kOpenByte + 1, 0}};
   std::vector<std::int64_t> ids;
   while (ok && !todo.empty()) {
     const Range r = todo.back();
@@ -419,11 +441,26 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
 
 namespace {
 
+// What a walk of the drive folders has found: record files, links below
+// the drive folders, and second names; and each folder and file it reached,
+// by its device and inode, with the name it reached it by first.
+struct Walk {
+  std::vector<std::string> names, links;
+  std::vector<SecondName> seconds;
+  std::map<std::pair<dev_t, ino_t>, std::string> reached;
+  // Whether `st` was not reached before; else `name` is a second name.
+  bool First(const struct stat& st, const std::string& name) {
+    const auto [at, added] = reached.emplace(std::make_pair(st.st_dev, st.st_ino), name);
+    if (!added) seconds.push_back({name, at->second});
+    return added;
+  }
+};
+
 // The *.BTR files under the folder `dir` (whose name is `name`), and the
 // symbolic links below it that may hide record files, none of them
-// followed (see ListLocalRecordFiles).
-bool WalkRecordFiles(const std::string& dir, const std::string& name, std::vector<std::string>& names,
-                     std::vector<std::string>& links, std::string& error) {
+// followed (see ListLocalRecordFiles). Entries in byte order, so that the
+// first name of a folder or file reached twice is the first in that order.
+bool WalkRecordFiles(const std::string& dir, const std::string& name, Walk& walk, std::string& error) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
     error = dir + ": " + std::strerror(errno);
@@ -435,22 +472,24 @@ bool WalkRecordFiles(const std::string& dir, const std::string& name, std::vecto
     if (entry != "." && entry != "..") entries.push_back(entry);
   }
   ::closedir(d);
+  std::sort(entries.begin(), entries.end());
   bool ok = true;
   for (const std::string& entry : entries) {
     struct stat st {};
     const std::string path = dir + "/" + entry;
     if (::lstat(path.c_str(), &st) != 0) continue;
-    const bool recordFile = entry.size() > 4 && entry.ends_with(".BTR");
+    // ".BTR" itself too, as the removal's *.BTR takes it.
+    const bool recordFile = entry.ends_with(".BTR");
     if (S_ISLNK(st.st_mode)) {
       // A link to anything else names no record file.
       struct stat target {};
       if (recordFile || (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode))) {
-        links.push_back(name + "/" + entry);
+        walk.links.push_back(name + "/" + entry);
       }
     } else if (S_ISDIR(st.st_mode)) {
-      ok = WalkRecordFiles(path, name + "/" + entry, names, links, error) && ok;
+      if (walk.First(st, name + "/" + entry)) ok = WalkRecordFiles(path, name + "/" + entry, walk, error) && ok;
     } else if (S_ISREG(st.st_mode) && recordFile) {
-      names.push_back(name + "/" + entry);
+      if (walk.First(st, name + "/" + entry)) walk.names.push_back(name + "/" + entry);
     }
   }
   return ok;
@@ -459,9 +498,8 @@ bool WalkRecordFiles(const std::string& dir, const std::string& name, std::vecto
 }  // namespace
 
 bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error,
-                          std::vector<std::string>* links) {
+                          std::vector<std::string>* links, std::vector<SecondName>* seconds) {
   names.clear();
-  std::vector<std::string> found;
   struct stat st {};
   if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = root + ": not a folder";
@@ -469,14 +507,19 @@ bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& nam
   }
   std::string base = root;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
+  Walk walk;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string drive = base + "/" + letter;
-    if (::stat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    if (!WalkRecordFiles(drive, std::string("/") + letter, names, found, error)) return false;
+    const std::string drive = base + "/" + letter, name = std::string("/") + letter;
+    if (::stat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !walk.First(st, name)) continue;
+    if (!WalkRecordFiles(drive, name, walk, error)) return false;
   }
+  names = std::move(walk.names);
   std::sort(names.begin(), names.end());
-  std::sort(found.begin(), found.end());
-  if (links) *links = std::move(found);
+  std::sort(walk.links.begin(), walk.links.end());
+  std::sort(walk.seconds.begin(), walk.seconds.end(),
+            [](const SecondName& a, const SecondName& b) { return a.name < b.name; });
+  if (links) *links = std::move(walk.links);
+  if (seconds) *seconds = std::move(walk.seconds);
   return true;
 }
 
@@ -528,6 +571,79 @@ std::optional<std::string> LogicalPathOf(std::string_view name) {
   const auto mapped = server::NameOfLogical(bytes);
   if (!mapped || *mapped != name) return std::nullopt;
   return bytes;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string QuotedKey(std::string_view key) {
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return "'" + Printable(Cp1252ToUtf8(key)) + "'";
+}
+
+std::string DuplicateKeyMet(const std::string& name, std::string_view key) {
+  return name + ": the key " + QuotedKey(key) + " comes twice, and the file takes no duplicate keys";
+}
+
+bool LocalFileHeld::Take(const std::string& path, std::string& error) {
+  Release();
+  lockFile_ = storage::LockSidecarPath(path);
+  struct stat st {};
+  made_ = ::lstat(lockFile_.c_str(), &st) != 0 && errno == ENOENT;
+  fd_ = storage::OpenLockSidecar(path);
+  if (fd_ < 0) {
+    error = lockFile_ + ": " + std::strerror(errno);
+    made_ = false;
+    return false;
+  }
+  if (storage::SetByteLock(fd_, storage::kOpenByte, F_WRLCK) == 0) return true;
+  const int err = errno;
+  std::vector<std::string> programs;
+  if ((err == EAGAIN || err == EACCES) && ::fstat(fd_, &st) == 0) {
+    std::vector<int> pids;
+    ForEachLockHolder(st, [&](int pid, std::int64_t from, std::int64_t to) {
+      if (from <= storage::kOpenByte && (to < 0 || to >= storage::kOpenByte) &&
+          std::find(pids.begin(), pids.end(), pid) == pids.end()) {
+        pids.push_back(pid);
+      }
+    });
+    std::sort(pids.begin(), pids.end());
+    for (int pid : pids) programs.push_back(ProgramOf(pid));
+  }
+  if (err != EAGAIN && err != EACCES) {
+    error = lockFile_ + ": " + std::strerror(err);
+  } else if (programs.empty()) {
+    error = path + ": a program has it open (of another user: the system does not say which); close every program"
+                   " first";
+  } else {
+    std::string who;
+    for (std::size_t i = 0; i < programs.size(); ++i) who += (i == 0 ? "" : ", ") + programs[i];
+    error = path + ": " + (programs.size() == 1 ? "a program has" : std::to_string(programs.size()) + " programs have") +
+            " it open: " + who + "; close every program first";
+  }
+  Release();
+  return false;
+}
+
+void LocalFileHeld::Release(bool removed) {
+  if (fd_ < 0) return;
+  // A lock file this hold made beside a file that is no record file, or
+  // beside one removed, goes again.
+  if (removed || made_) ::unlink(lockFile_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+  made_ = false;
 }
 
 bool RemoveRecordFile(const std::string& path, std::string& error) {
@@ -590,10 +706,10 @@ bool ReadDigest(const RecordFileRef& file, const std::string& server, RecordDige
   return ForEachRecord(file.path, [&](std::string_view r) { digest.Add(r); }, error, RecordOrder::Key);
 }
 
-// Fills the new local file `path`, in one engine transaction, with the
-// records `fill` hands on.
-bool FillLocal(const std::string& path, const std::function<bool(const server::RecordSink&)>& fill,
-               std::string& error) {
+// Fills the new local file `path` (whose keys are `keyLength` long), in one
+// engine transaction, with the records `fill` hands on.
+bool FillLocal(const std::string& path, std::uint16_t keyLength,
+               const std::function<bool(const server::RecordSink&)>& fill, std::string& error) {
   PositionBlock block{};
   int st = EngineOpenPath(path, block);
   if (st != BtrStatus::Success) {
@@ -607,6 +723,7 @@ bool FillLocal(const std::string& path, const std::function<bool(const server::R
     record.assign(r.begin(), r.end());
     len = static_cast<std::uint32_t>(record.size());
     st = EngineCall(BtrOp::Insert, block, record, len, key, 0);
+    if (st == BtrStatus::DuplicateKey) error = DuplicateKeyMet(path, r.substr(0, keyLength));
     return st == BtrStatus::Success;
   });
   if (filled) st = EngineCall(BtrOp::EndTransaction, block, {}, len, {}, 0);
@@ -620,11 +737,25 @@ bool FillLocal(const std::string& path, const std::function<bool(const server::R
 
 }  // namespace
 
+bool TakeSource(const RecordFileRef& file, LocalFileHeld& held, std::string& error) {
+  if (file.onServer && !ServerSet(error)) return false;
+  if (!file.onServer && !held.Take(file.path, error)) return false;
+  HomeScope home(file.onServer, RecordServer());
+  std::vector<std::string> problems;
+  if (!VerifyRecordFile(file.path, problems, error)) return false;
+  if (problems.empty()) return true;
+  error = file.path + ": brqadmin verify finds it damaged: " + problems.front();
+  if (problems.size() > 1) error += " (and " + std::to_string(problems.size() - 1) + " more)";
+  return false;
+}
+
 bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error,
                     ServerChange* change) {
   copied = 0;
   const std::string server = RecordServer();
   if ((from.onServer || to.onServer) && !ServerSet(error)) return false;
+  LocalFileHeld held;
+  if (!TakeSource(from, held, error)) return false;
   // The source is read twice, record by record as it comes: in key order
   // for the check, and in the order its records were inserted to fill the
   // copy (so Step Next goes the same way on both).
@@ -656,7 +787,7 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
     if (!server::CreateFilled(to.path, info, fill, holdsTheSame, error, change)) return false;
   } else {
     if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
-    const bool ok = FillLocal(to.path, fill, error) &&
+    const bool ok = FillLocal(to.path, info.keyLength, fill, error) &&
                     holdsTheSame([&](const std::function<void(std::string_view)>& visit) {
                       return ForEachRecord(to.path, visit, error);
                     });

@@ -60,8 +60,38 @@ struct RecordFileRef {
   std::string path;
   bool onServer = false;
 };
+// A local record file kept from the programs while the object lives, once
+// taken: no program had it open, and none opens it meanwhile (their Open
+// answers 85, see engine.h), so that what the admin tool copies, compares
+// or removes is the file as it stands and stays.
+class LocalFileHeld {
+ public:
+  LocalFileHeld() = default;
+  ~LocalFileHeld() { Release(); }
+  LocalFileHeld(const LocalFileHeld&) = delete;
+  LocalFileHeld& operator=(const LocalFileHeld&) = delete;
+  // False with the reason where a program has the file open (each named
+  // with its process where the system can tell), or where its lock file
+  // cannot be had.
+  bool Take(const std::string& path, std::string& error);
+  // Gives the file back to the programs; `removed`: the file is gone, and
+  // its lock file goes too (while still held, so that no program takes the
+  // file for one still there).
+  void Release(bool removed = false);
+
+ private:
+  int fd_ = -1;
+  std::string lockFile_;
+  bool made_ = false;  // the lock file was made by Take
+};
+// Whether `file` may be the source of a copy or a comparison, as it stands:
+// a local one that no program has open, kept from them while `held` lives;
+// and either one as verify checks it: a file verify finds damaged is
+// refused with what verify finds.
+bool TakeSource(const RecordFileRef& file, LocalFileHeld& held, std::string& error);
 // A new file `to` (it must not exist) with the description and the records
-// of `from`, in the order they were inserted, checked against `from` record
+// of `from` (taken as TakeSource takes it), in the order they were
+// inserted, checked against `from` record
 // for record afterwards; all or nothing: on the server `to` is made, filled
 // and checked in one transaction (no workstation sees it before it is
 // whole), on the disk it is removed again on any failure. The records are
@@ -88,11 +118,20 @@ bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness
 // the local files after a copy does not follow one either: `links`, when
 // given, gets the names of the links below the drive folders that may hide
 // record files (one to a folder, or named *.BTR, dangling too), sorted;
-// none of them is in `names`. On the record server (RecordServer(), which
+// none of them is in `names`. A folder or file reached a second time, by
+// another name (a drive folder linked to another, or into one; a hard link),
+// is one local register: its first name is in `names` (drives A to Z,
+// folders and files in byte order), and `seconds`, when given, gets each
+// other name with the first, the folder's or file's, sorted; nothing below a
+// second name is in `names`. On the record server (RecordServer(), which
 // must be set): every file its catalog holds. Names are listed as found,
 // whether or not a logical path gives them (see LogicalPathOf).
+struct SecondName {
+  std::string name;   // "/E", or "/E/DAT/X.BTR"
+  std::string first;  // "/D"
+};
 bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error,
-                          std::vector<std::string>* links = nullptr);
+                          std::vector<std::string>* links = nullptr, std::vector<SecondName>* seconds = nullptr);
 bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error);
 
 // The form of the record server's database (RecordServer() must be set):
@@ -209,6 +248,14 @@ bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::s
 // "." or "..", or holds a control character, a "\", a blank at its end or a
 // character Windows-1252 has not. Only such a name stays inside a drive root.
 std::optional<std::string> LogicalPathOf(std::string_view name);
+// Text as it goes into a one-line message: control characters shown as
+// \xHH. A key (Windows-1252 bytes) as a message shows it: as UTF-8 text
+// in quotes, its trailing blanks dropped.
+std::string Printable(std::string_view text);
+std::string QuotedKey(std::string_view key);
+// Why a copy of the file `name` failed where a key came a second time into
+// a file without duplicate keys.
+std::string DuplicateKeyMet(const std::string& name, std::string_view key);
 // Removes a record file (on the server: its records and its catalog row).
 bool RemoveRecordFile(const std::string& path, std::string& error);
 

@@ -2,6 +2,7 @@
 // files, for the files in a server's catalog (see server.cpp for the schema).
 #include "engine/serverfile.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -401,6 +402,27 @@ bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::st
   return ok;
 }
 
+// Where the server refused a key that came twice into a file without
+// duplicate keys, that in the admin tool's words; "" for any other result.
+// The server names the key in its detail: "Key (k)=(\x41414141) already
+// exists."
+std::string DuplicateKeyOf(const PGresult* r, const std::string& what) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  if (!state || std::string_view(state) != "23505") return {};
+  const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
+  const std::string_view text = detail ? detail : "";
+  constexpr std::string_view kFrom = "Key (k)=(\\x";
+  std::string key;
+  if (const std::size_t at = text.find(kFrom); at != std::string_view::npos) {
+    for (std::size_t i = at + kFrom.size(); i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) &&
+                                            std::isxdigit(static_cast<unsigned char>(text[i + 1]));
+         i += 2) {
+      key += static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
+    }
+  }
+  return DuplicateKeyMet(what, key);
+}
+
 // Rows for COPY ... FROM STDIN in PostgreSQL's binary form (k, data), sent
 // in pieces of about 256 KiB, each waited for in slices (the connection in
 // nonblocking mode meanwhile), as the answers are.
@@ -433,6 +455,7 @@ class CopyIn {
     Result r(NextResult(pg_));
     while (PGresult* rest = NextResult(pg_)) PQclear(rest);
     if (ok && ended && r.Ok()) return true;
+    if (error.empty()) error = DuplicateKeyOf(r.get(), what);
     if (error.empty()) error = Message(pg_, what);
     return false;
   }

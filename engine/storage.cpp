@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
@@ -107,8 +108,31 @@ int StatusOf(int rc) {
   }
 }
 
-int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** out, FileMeta& meta) {
+namespace {
+
+// What the first bytes of a file that SQLite would not take for a database
+// say of it.
+std::string HeaderOf(const std::string& path) {
+  static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+  char head[sizeof kMagic] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t n = fd < 0 ? -1 : ::read(fd, head, sizeof head);
+  if (fd >= 0) ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0) {
+    return "its first bytes are no database header";
+  }
+  return "its database header is damaged";
+}
+
+}  // namespace
+
+int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** out, FileMeta& meta,
+                       std::string* why) {
   *out = nullptr;
+  auto notOurs = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return BtrStatus::NotARecordFile;
+  };
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return BtrStatus::FileNotFound;
@@ -116,7 +140,8 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
     if (errno == EACCES) return BtrStatus::PermissionError;
     return BtrStatus::IoError;
   }
-  if (!S_ISREG(st.st_mode)) return BtrStatus::NotARecordFile;
+  if (!S_ISREG(st.st_mode)) return notOurs("not a plain file");
+  if (st.st_size == 0) return notOurs("the file is empty");
   if (::access(path.c_str(), R_OK) != 0) return BtrStatus::PermissionError;
 
   sqlite3* db = nullptr;
@@ -132,6 +157,7 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   }
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
+    if ((rc & 0xFF) == SQLITE_NOTADB) return notOurs(HeaderOf(path));
     return rc == SQLITE_CANTOPEN ? BtrStatus::PermissionError : StatusOf(rc);
   }
   sqlite3_extended_result_codes(db, 1);
@@ -141,24 +167,41 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
     sqlite3_close(db);
     return status;
   };
+  auto failNotOurs = [&](const std::string& reason) {
+    sqlite3_close(db);
+    return notOurs(reason);
+  };
   std::int64_t appId = 0;
   if (!ReadIntPragma(db, "PRAGMA application_id", appId, rc)) {
-    return fail((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT ? BtrStatus::NotARecordFile
-                                                                               : StatusOf(rc));
+    if ((rc & 0xFF) == SQLITE_NOTADB) return failNotOurs(HeaderOf(path));
+    if ((rc & 0xFF) == SQLITE_CORRUPT) return failNotOurs("its database header is damaged");
+    return fail(StatusOf(rc));
   }
-  if (appId != kApplicationId) return fail(BtrStatus::NotARecordFile);
+  if (appId != kApplicationId) {
+    return failNotOurs("a database of another program (application id " + std::to_string(appId) + ")");
+  }
 
   sqlite3_stmt* q = nullptr;
   rc = sqlite3_prepare_v2(db, "SELECT record_length, key_length, duplicates FROM meta", -1, &q, nullptr);
-  if (rc != SQLITE_OK) return fail(BtrStatus::NotARecordFile);
+  if (rc != SQLITE_OK) {
+    const std::string what = sqlite3_errmsg(db);
+    return failNotOurs((rc & 0xFF) == SQLITE_CORRUPT ? "its database is damaged (" + what + ")"
+                                                      : "its description (table meta) is missing or damaged (" +
+                                                            what + ")");
+  }
   rc = sqlite3_step(q);
   if (rc != SQLITE_ROW) {
     sqlite3_finalize(q);
-    return fail(rc == SQLITE_DONE ? BtrStatus::NotARecordFile : StatusOf(rc));
+    if (rc == SQLITE_DONE) return failNotOurs("its description (table meta) is empty");
+    if ((rc & 0xFF) == SQLITE_CORRUPT) return failNotOurs("its database is damaged (" + std::string(sqlite3_errmsg(db)) + ")");
+    return fail(StatusOf(rc));
   }
   const std::int64_t rl = sqlite3_column_int64(q, 0), kl = sqlite3_column_int64(q, 1), dup = sqlite3_column_int64(q, 2);
   sqlite3_finalize(q);
-  if (rl < 1 || rl > kMaxRecordLength || kl < 1 || kl > kMaxKeyLength || kl > rl) return fail(BtrStatus::NotARecordFile);
+  if (rl < 1 || rl > kMaxRecordLength || kl < 1 || kl > kMaxKeyLength || kl > rl) {
+    return failNotOurs("its description is damaged (record length " + std::to_string(rl) + ", key length " +
+                       std::to_string(kl) + ")");
+  }
   meta.recordLength = static_cast<std::uint16_t>(rl);
   meta.keyLength = static_cast<std::uint16_t>(kl);
   meta.duplicates = dup != 0;
@@ -173,6 +216,16 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
 }
 
 std::string LockSidecarPath(const std::string& path) { return path + ".lck"; }
+
+int SetByteLock(int fd, off_t at, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &fl);
+}
 
 namespace {
 

@@ -3,6 +3,8 @@
 // and the whole-file routines. Not for use outside engine/.
 #include <sqlite3.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -63,8 +65,10 @@ inline constexpr const char* kCountingQuery = "SELECT count(*), count(*) - count
 // folder cannot be written (read-only media). Returns an engine status:
 // 0, 11 a path Linux cannot take (too long), 12 missing (also a loop of
 // symbolic links), 30 not ours, 94 no permission, 2 other failure. On
-// failure *db is null.
-int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** db, FileMeta& meta);
+// failure *db is null. `why`, when given, says on 30 what makes it no record
+// file of ours (the header, the description ...).
+int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** db, FileMeta& meta,
+                       std::string* why = nullptr);
 
 // "<file>.lck", opened read-write, close-on-exec, never through a symbolic
 // link; created with the database's permissions when missing. -1 on failure
@@ -75,6 +79,16 @@ int OpenLockSidecar(const std::string& path);
 // -1 with errno ENOENT when there is none and none can be made.
 int OpenLockSidecarForReading(const std::string& path);
 std::string LockSidecarPath(const std::string& path);
+// Byte 0 of the lock file (no record has the id 0) says who has the file
+// open: every handle holds a read lock on it for as long as it has the file
+// open, and the admin tool's copy and removal of a file hold a write lock on
+// it, which they get only while no handle has the file open, and which
+// keeps handles from opening it meanwhile (their Open answers 85).
+inline constexpr off_t kOpenByte = 0;
+// Sets (F_RDLCK, F_WRLCK) or gives back (F_UNLCK) the lock of byte `at` on
+// the lock file's open file description `fd`, without waiting; 0, or -1
+// with errno (EAGAIN where another description holds a lock in the way).
+int SetByteLock(int fd, off_t at, short type);
 
 // The lock file's first 16 bytes count the writes that change or delete
 // records, as two 64-bit numbers: writes started and writes finished. A

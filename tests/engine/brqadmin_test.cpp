@@ -172,6 +172,55 @@ TEST_F(Admin, VerifyFindsDamage) {
   EXPECT_EQ(r.out, "record 1: length 2, not 6\nrecord 2: key is not the head of the record\n");
 }
 
+// What makes a file no record file is said: its header, its description.
+TEST_F(Admin, VerifySaysWhatMakesAFileNoRecordFile) {
+  auto sql = [](const std::string& path, const char* statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  };
+  auto ours = [&](const char* statements) {
+    return [&, statements] {
+      ASSERT_EQ(Call({"create", file_, "--record-length", "6", "--key-length", "2"}).exit, 0);
+      if (*statements) sql(file_, statements);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string why;
+  } cases[] = {
+      {"empty", [&] { std::ofstream(file_).flush(); }, "the file is empty"},
+      {"text", [&] { std::ofstream(file_) << "text\n"; }, "its first bytes are no database header"},
+      {"another program's database", [&] { sql(file_, "CREATE TABLE t(x)"); },
+       "a database of another program (application id 0)"},
+      {"header damaged",
+       [&] {
+         ours("")();
+         std::fstream f(file_, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(16);
+         f.write("\x00\x03", 2);  // a page size no database has
+       },
+       "its database header is damaged"},
+      {"no description", ours("DROP TABLE meta"),
+       "its description (table meta) is missing or damaged (no such table: meta)"},
+      {"empty description", ours("DELETE FROM meta"), "its description (table meta) is empty"},
+      {"damaged description", ours("UPDATE meta SET record_length = 0"),
+       "its description is damaged (record length 0, key length 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file_);
+    std::filesystem::remove(file_ + ".lck");
+    c.make();
+    const AdminRun r = Call({"verify", file_});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + file_ + ": not a record file: " + c.why + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(Admin, NotARecordFileIsRefused) {
   std::ofstream(file_) << "text\n";
   for (const char* cmd : {"stat", "export", "verify", "locks", "import"}) {
@@ -278,6 +327,7 @@ TEST_F(AdminCopy, CopiesALocalFileToTheServerAndBack) {
     EXPECT_EQ(ch.Open(logical), 0);
     std::vector<std::string> seen;
     while (ch.Op(BtrOp::StepNext) == 0) seen.push_back(ch.Record());
+    EXPECT_EQ(ch.Plain(BtrOp::Close), 0);
     return seen;
   };
   SetRecordServer("");
@@ -287,6 +337,7 @@ TEST_F(AdminCopy, CopiesALocalFileToTheServerAndBack) {
     Channel ch;
     ASSERT_EQ(ch.Open(DriveTree::Logical("LOCAL.BTR")), 0);
     for (const char* r : {"BB 1", "AA 1", "BB 2", "\xC4\xD6 3"}) ASSERT_EQ(ch.Write(BtrOp::Insert, r), 0);
+    ASSERT_EQ(ch.Plain(BtrOp::Close), 0);
   }
   const auto localRecords = AllRecords(local);
   const auto localSteps = stepOrder(DriveTree::Logical("LOCAL.BTR"));
@@ -322,6 +373,25 @@ TEST_F(AdminCopy, CopiesALocalFileToTheServerAndBack) {
   EXPECT_EQ(stepOrder(DriveTree::Logical("BACK.BTR")), localSteps);
   EXPECT_TRUE(Verifies(back));
   SetRecordServer(setting);
+}
+
+// A key that comes twice into a file without duplicate keys (verify keeps
+// such a file from being copied; a copy that meets one all the same) is
+// told in the admin tool's words, and leaves nothing.
+TEST_F(AdminCopy, AKeyThatComesTwiceIsToldInTheAdminToolsWords) {
+  DriveTree tree(Home::Server);
+  RecordFileInfo shape;
+  shape.recordLength = 8;
+  shape.keyLength = 4;
+  std::string error;
+  EXPECT_FALSE(server::CreateFilled(
+      "/D/DAT/BRQ/TWICE.BTR", shape,
+      [](const server::RecordSink& put) { return put("AAAA 1  ") && put("\xC4\x01  2   ") && put("\xC4\x01  3   "); },
+      [](const server::RecordWalk&) { return true; }, error));
+  EXPECT_EQ(error, "/D/DAT/BRQ/TWICE.BTR: the key '\xC3\x84\\x01' comes twice, and the file takes no duplicate keys");
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;
+  EXPECT_TRUE(names.empty());
 }
 
 TEST_F(AdminCopy, ACopyThatCannotBeFinishedLeavesNothing) {
@@ -1034,7 +1104,7 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
                    " behind it was copied (move the link out of the drive folders, or put what it points to in its"
                    " place); not copied\n"
                    "brqadmin: /D/DAT/D.BTR: " + dat + "D.BTR: the file is busy; not copied\n"
-                   "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file; not copied\n");
+                   "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no database header; not copied\n");
   EXPECT_EQ(r.out, "/D/DAT/A.BTR: 2 records copied\n/D/DAT/B.BTR: 1 record copied\n2 files copied, 3 not copied\n");
 
   // The first two mended: they are copied, and what was copied before is there.
@@ -1044,7 +1114,7 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
   sqlite3_close(busy);
   r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no database header; not copied\n");
   EXPECT_EQ(r.out, "/D/DAT/A.BTR is on the server already, with the same 2 records\n"
                    "/D/DAT/B.BTR is on the server already, with the same 1 record\n"
                    "/D/DAT/C.BTR: 1 record copied\n"
@@ -1098,6 +1168,171 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
     EXPECT_EQ(r.out, others);
   }
   EXPECT_EQ(AllRecords("/D/DAT/A.BTR").size(), 3u);
+}
+
+// A local record file that a program has open is neither copied nor
+// removed: the program could write into it afterwards (an idle one, or one
+// inside a transaction that it commits later), and what it wrote would be
+// on this disk only, then gone with the file. Each is named with the program
+// and its process. Once the programs have ended, the copy takes what they
+// wrote, and the removal takes what the server holds as it stands: not a
+// file written after it was copied. While a file is copied or removed, a
+// program opening it finds it busy, and once it is removed, not there.
+TEST_F(AdminCopyAll, AFileAProgramHasOpenIsNeitherCopiedNorRemoved) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
+  LocalFile(dat + "IDLE.BTR", {"IDLE 1"});
+  LocalFile(dat + "TRAN.BTR", {"TRAN 1"});
+  LocalFile(dat + "DONE.BTR", {"DONE 1"});
+  const std::vector<std::string> local = {"BRQ_RECORD_SERVER="};
+  Child idle({}, "BRQV0200", local), inTransaction({}, "BRQV0300", local);
+  ASSERT_EQ(idle.Status("open " + dat + "IDLE.BTR"), 0);
+  ASSERT_EQ(inTransaction.Status("open " + dat + "TRAN.BTR"), 0);
+  ASSERT_EQ(inTransaction.Status("op 19"), 0);
+  ASSERT_EQ(inTransaction.Status("write 2 TRA2 in the transaction"), 0);
+  auto open = [&](pid_t pid, const std::string& file) {
+    return dat + file + ": a program has it open: BRQV0" + (file == "IDLE.BTR" ? "2" : "3") + "00 (process " +
+           std::to_string(pid) + "); close every program first";
+  };
+
+  AdminRun r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/IDLE.BTR: " + open(idle.pid(), "IDLE.BTR") + "; not copied\n" +
+                       "brqadmin: /D/DAT/TRAN.BTR: " + open(inTransaction.pid(), "TRAN.BTR") + "; not copied\n");
+  EXPECT_EQ(r.out, "/D/DAT/DONE.BTR: 1 record copied\n1 file copied, 2 not copied\n");
+  r = Call({"copy", dat + "IDLE.BTR", "server:/D/DAT/IDLE.BTR"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + open(idle.pid(), "IDLE.BTR") + "; nothing copied\n");
+  EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/DONE.BTR"});
+
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + open(idle.pid(), "IDLE.BTR") + "; kept\nbrqadmin: " +
+                       open(inTransaction.pid(), "TRAN.BTR") + "; kept\n");
+  EXPECT_EQ(r.out, dat + "DONE.BTR: removed, the server holds its 1 record\n1 file removed, 2 kept\n");
+  EXPECT_EQ(Removable(root), (std::vector<std::string>{"/D/DAT/IDLE.BTR", "/D/DAT/TRAN.BTR"}));
+
+  // The programs write and commit, and end.
+  ASSERT_EQ(idle.Status("write 2 IDL2 written after the copy"), 0);
+  ASSERT_EQ(inTransaction.Status("op 20"), 0);
+  idle.Quit();
+  inTransaction.Quit();
+  r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "/D/DAT/IDLE.BTR: 2 records copied\n/D/DAT/TRAN.BTR: 2 records copied\n2 files copied\n");
+
+  // A record written into a copied file before the removal keeps it.
+  LocalFile(dat + "LATE.BTR", {"LATE 1"});
+  ASSERT_EQ(Call({"copy", dat + "LATE.BTR", "server:/D/DAT/LATE.BTR"}).exit, 0);
+  {
+    Child writer({}, "BRQV0400", local);
+    ASSERT_EQ(writer.Status("open " + dat + "LATE.BTR"), 0);
+    ASSERT_EQ(writer.Status("write 2 LAT2 written after the copy"), 0);
+    writer.Quit();
+  }
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "LATE.BTR: its records differ from the server's /D/DAT/LATE.BTR; kept\n");
+  EXPECT_EQ(r.out, dat + "IDLE.BTR: removed, the server holds its 2 records\n" + dat +
+                       "TRAN.BTR: removed, the server holds its 2 records\n2 files removed, 1 kept\n");
+  EXPECT_EQ(Removable(root), std::vector<std::string>{"/D/DAT/LATE.BTR"});
+  EXPECT_FALSE(std::filesystem::exists(dat + "IDLE.BTR.lck"));
+
+  // Held by the admin tool, a file is busy to a program; removed, it is gone.
+  Child late({}, "BRQV0500", local);
+  {
+    LocalFileHeld held;
+    std::string error;
+    ASSERT_TRUE(held.Take(dat + "LATE.BTR", error)) << error;
+    EXPECT_EQ(late.Status("open " + dat + "LATE.BTR"), BtrStatus::FileLocked);
+  }
+  EXPECT_EQ(late.Status("open " + dat + "LATE.BTR"), 0);
+  EXPECT_EQ(late.Status("open " + dat + "IDLE.BTR"), BtrStatus::FileNotFound);
+}
+
+// A file that verify finds damaged is not copied, to the server or back,
+// whatever the other side holds: its records would land there under other
+// keys than the ones the programs read them by. copy and copy-all refuse it
+// with what verify finds.
+TEST_F(AdminCopyAll, AFileVerifyFindsDamagedIsNotCopied) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/", back = tree.root() + "/back";
+  std::vector<std::string> records;
+  for (int i = 1000; i < 1050; ++i) records.push_back(std::to_string(i) + " record");
+  LocalFile(dat + "BAD.BTR", records);
+  LocalFile(dat + "HELD.BTR", records);
+  ASSERT_EQ(Call({"copy", dat + "HELD.BTR", "server:/D/DAT/HELD.BTR"}).exit, 0);
+  // One record's head changed in place: its key, and the order, as they were.
+  for (const std::string& file : {dat + "BAD.BTR", dat + "HELD.BTR"}) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE rec SET data = CAST('9999' || substr(data, 5) AS BLOB) WHERE id = 25", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string damaged = ": brqadmin verify finds it damaged: record 25: key is not the head of the record";
+  AdminRun r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/BAD.BTR: " + dat + "BAD.BTR" + damaged + "; not copied\nbrqadmin: /D/DAT/HELD.BTR: " +
+                       dat + "HELD.BTR" + damaged + "; not copied\n");
+  EXPECT_EQ(r.out, "0 files copied, 2 not copied\n");
+  r = Call({"copy", dat + "BAD.BTR", "server:/D/DAT/BAD.BTR"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "BAD.BTR" + damaged + "; nothing copied\n");
+  EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/HELD.BTR"});
+
+  // The way back: a server file damaged the same way.
+  ASSERT_EQ(Call({"copy-all", "server:", back}).exit, 0);
+  std::filesystem::remove_all(back);
+  const std::string id = Ask(tree.server()->Setting(tree.database()), "SELECT id FROM brq_file");
+  EXPECT_EQ(Ask(tree.server()->Setting(tree.database()),
+                "UPDATE brq_rec_" + id + " SET data = overlay(data PLACING '9999'::bytea FROM 1) WHERE id = 25"),
+            "");
+  r = Call({"copy-all", "server:", back});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/HELD.BTR: /D/DAT/HELD.BTR" + damaged + "; not copied\n");
+  EXPECT_FALSE(std::filesystem::exists(back + "/D/DAT/HELD.BTR"));
+}
+
+// A drive folder that leads where another does (linked to it, or into it),
+// and a second name of a file, are one local register: copied once, under
+// its first name, the other named, so that no two files on the server stand
+// for one on the disk. A file named just ".BTR" is a record file to the copy
+// and to the removal alike.
+TEST_F(AdminCopyAll, ADriveFolderThatLeadsWhereAnotherDoesIsCopiedOnce) {
+  DriveTree tree(Home::Server);
+  namespace fs = std::filesystem;
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
+  LocalFile(dat + "A.BTR", {"AAAA 1"});
+  LocalFile(dat + ".BTR", {"DOT 1"});
+  fs::create_directory_symlink(root + "/D", root + "/E");
+  fs::create_directory_symlink(root + "/D/DAT", root + "/F");
+  fs::create_directories(root + "/G");
+  fs::create_hard_link(dat + "A.BTR", root + "/G/A.BTR");
+
+  AdminRun r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  const std::string second = ": what is there is copied once, under ";
+  const std::string rest =
+      "; a second name of it would be a second register on the server (give the drive a folder of its own, or take"
+      " the name away); not copied\n";
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/E: the same folder as " + root + "/D" + second + "/D" + rest +
+                       "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + second + "/D/DAT" + rest +
+                       "brqadmin: " + root + "/G/A.BTR: the same file as " + root + "/D/DAT/A.BTR" + second +
+                       "/D/DAT/A.BTR" + rest);
+  EXPECT_EQ(r.out, "/D/DAT/.BTR: 1 record copied\n/D/DAT/A.BTR: 1 record copied\n2 files copied, 3 not copied\n");
+  EXPECT_EQ(ServerFiles(), (std::vector<std::string>{"/D/DAT/.BTR", "/D/DAT/A.BTR"}));
+
+  // The removal takes each once; the second name of a file stays, named.
+  fs::remove(root + "/E");
+  fs::remove(root + "/F");
+  EXPECT_EQ(Removable(root), (std::vector<std::string>{"/D/DAT/.BTR", "/D/DAT/A.BTR", "/G/A.BTR"}));
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/G/A.BTR: a second name of " + dat + "A.BTR; kept\n");
+  EXPECT_EQ(r.out, dat + ".BTR: removed, the server holds its 1 record\n" + dat +
+                       "A.BTR: removed, the server holds its 1 record\n2 files removed, 1 kept\n");
 }
 
 // The way back the same: a file on the disk already that holds what the
@@ -1896,6 +2131,7 @@ TEST(RestoreClient, PsqlConnectsAsTheEngineDoes) {
 // removal of the local files after a copy follows them: a link there that
 // may hide record files (to a folder, a link back up too, or named *.BTR,
 // dangling too) is listed apart; one to anything else names no record file.
+// A folder or file reached by a second name is listed once, under its first.
 TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   DriveTree tree(Home::Local);
   namespace fs = std::filesystem;
@@ -1915,12 +2151,22 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   fs::create_symlink(shared + "/DAT/BRQ-DATA.BTR", root + "/W/notes.txt");
   fs::create_symlink(shared + "/gone.txt", root + "/W/gone.txt");
   fs::create_directory_symlink(shared + "/DAT", root + "/C/WINVENK/DAT");
+  // Second names: drive folders that lead where D does, or into it, and a
+  // hard link; a file named just .BTR.
+  fs::create_directory_symlink(shared, root + "/E");
+  fs::create_directory_symlink(shared + "/DAT/SYS", root + "/F");
+  fs::create_hard_link(root + "/C/WINVENK/LOCAL.BTR", root + "/C/LOCAL.BTR");
+  ASSERT_TRUE(CreateRecordFile(shared + "/DAT/.BTR", 6, 2, false, error)) << error;
 
   std::vector<std::string> names, links;
-  ASSERT_TRUE(ListLocalRecordFiles(root + "/", names, error, &links)) << error;
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"/C/WINVENK/LOCAL.BTR", "/D/DAT/BRQ-DATA.BTR", "/D/DAT/SYS/SYS-SIGN.BTR"}));
+  std::vector<SecondName> seconds;
+  ASSERT_TRUE(ListLocalRecordFiles(root + "/", names, error, &links, &seconds)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"/C/LOCAL.BTR", "/D/DAT/.BTR", "/D/DAT/BRQ-DATA.BTR",
+                                             "/D/DAT/SYS/SYS-SIGN.BTR"}));
   EXPECT_EQ(links, (std::vector<std::string>{"/C/WINVENK/DAT", "/D/DAT/SYS/UP", "/W/DANGLING.BTR", "/W/LINKED.BTR"}));
+  std::vector<std::string> told;
+  for (const auto& second : seconds) told.push_back(second.name + " = " + second.first);
+  EXPECT_EQ(told, (std::vector<std::string>{"/C/WINVENK/LOCAL.BTR = /C/LOCAL.BTR", "/E = /D", "/F = /D/DAT/SYS"}));
   EXPECT_FALSE(ListLocalRecordFiles(root + "/NONE", names, error));
   EXPECT_EQ(error, root + "/NONE: not a folder");
 }

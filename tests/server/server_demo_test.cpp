@@ -373,7 +373,9 @@ TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
   r = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), back.path()}, db.Setting());
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(QString::fromUtf8(r.err),
-            QStringLiteral("brqadmin: %1 exists already; %1: not a record file; not copied\n").arg(mine));
+            QStringLiteral("brqadmin: %1 exists already; %1: not a record file: its first bytes are no database"
+                           " header; not copied\n")
+                .arg(mine));
   EXPECT_TRUE(r.out.endsWith("\n5 files copied, 1 not copied\n")) << r.out.toStdString();
   EXPECT_EQ(ReadAll(mine), QByteArray("mine\n"));
   EXPECT_EQ(Records(QString(), back.path(), kFiles[0]), held);
