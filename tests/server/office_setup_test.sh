@@ -12,12 +12,14 @@
 # (~/.postgresql/root.crt, ~/.pgpass in a home of the test's own),
 # sslmode=verify-full. Then an installation gets a new build's programs and
 # keeps its records, they are copied to the server and removed from its disk
-# (nothing behind a link out of its tree), a file is used as the programs'
-# role (reads, a locked read, writes, Stat) while every change of the
-# catalog, and a temporary table, is refused, a
-# user of a workstation makes a drive root, removes its record files and
-# starts the menu on it (as a user of no rights where the test runs as root),
-# the backup is made (a file only its owner can read), restores that fail (a
+# (a register a program has open neither copied nor removed until the
+# program has ended, a damaged file kept aside, nothing behind a link out of
+# its tree), a file is used as the programs' role (reads, a locked read,
+# writes, Stat) while every change of the catalog, and a temporary table, is
+# refused, a user of a workstation makes a drive root, removes its record
+# files and starts the menu on it (as a user of no rights where the test runs
+# as root), the backup is made (a file only its owner can read; a backup that
+# fails keeps the last good one), restores that fail (a
 # dump missing, one cut short, a program connected) change nothing, and the
 # backup is restored over a file and a record made after it, the copy as
 # record files is made (readable by its owner only), and the database, put
@@ -74,14 +76,15 @@ block() {
       -e "s|listen_addresses = '\*'|listen_addresses = '127.0.0.1'|" -e "s|:5432:|:$port:|" \
       -e "s|chown postgres:|chown $superuser:|" -e "s|^local\( *\)all\( *\)postgres|local\1all\2$superuser|" \
       -e "s|/opt/brq/build/|$build/|g" -e "s|/opt/brq/|$src/|g" -e "s|/srv/venk|$work/venk|g" -e "s|/backup/venk|$work/backup|g" \
+      -e "s|/etc/brq/|$work/etc-brq/|g" \
       -e "s|the password given to brqadmin|$admin_password|" -e "s|the password given to brq|$brq_password|"
   [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 port=5432
 brq_password="brq-$RANDOM$RANDOM"
 admin_password="admin-$RANDOM$RANDOM"
-for name in roles certificate settings pg_hba.conf pgpass pgpass-admin setting copy menu backup restore backup-files \
-  form upgrade; do
+for name in roles certificate settings pg_hba.conf root-certificate pgpass pgpass-admin setting copy verify-local \
+  keep-aside remove-copied menu backup restore backup-files form upgrade; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\""
 done
 for name in workstation workstation-again remove-local; do
@@ -140,10 +143,15 @@ block roles | awk -v admin="$admin_password" -v brq="$brq_password" '
   setsid -w "${as[@]}" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$sock" -p "$port" -d postgres >"$work/psql.log" 2>&1 ||
   { cat "$work/psql.log" >&2; fail "the roles"; }
 
-# Steps 5 and 6: the workstation's root certificate and passwords, the
-# programs' and brqadmin's.
-mkdir -p "$HOME/.postgresql"
-cp "$data/office-ca/office-ca.crt" "$HOME/.postgresql/root.crt"
+# Steps 5 and 6: the workstation's root certificate, brought from the
+# server to the folder the document names (here one of the test's), taken by
+# the user as the document says; the passwords, the programs' and brqadmin's.
+mkdir -p "$work/etc-brq"
+chmod 755 "$work/etc-brq"
+cp "$data/office-ca/office-ca.crt" "$work/etc-brq/office-ca.crt"
+chmod 644 "$work/etc-brq/office-ca.crt"
+bash -euo pipefail -c "$(block root-certificate)" || fail "the root certificate"
+cmp -s "$HOME/.postgresql/root.crt" "$data/office-ca/office-ca.crt" || fail "the root certificate is not in place"
 {
   block pgpass
   block pgpass-admin
@@ -173,41 +181,79 @@ BRQ_RECORD_SERVER='' bash -euo pipefail -c "$(block workstation-again)" >"$work/
   { cat "$work/again.log" >&2; fail "step 5 on the machine that holds the registers"; }
 
 # Step 6: the installation's registers copied to the server, as brqadmin,
-# the tree holding a damaged file besides: the copy names it and ends with
-# exit code 1; the file is verified and kept aside as the document says, and
-# the same copy run again ends with 0, every file on the server.
+# the tree holding a damaged file besides, and a program left open on the
+# register (started without the setting, as a program on that machine used
+# it until now): the copy names both and ends with exit code 1; the removal
+# keeps the open register and names the program; the damaged file is
+# verified and kept aside as the document says; the program writes a record
+# and ends; the same copy run again ends with 0, the record written while it
+# was open on the server too, and the removal then takes the rest.
 damaged=$work/venk/D/BRQDAT/OLD/DAMAGED.BTR
 mkdir -p "$(dirname "$damaged")"
 head -c 4096 /dev/zero | tr '\0' x >"$damaged"
 as_damaged() { sed -e "s|D/BRQDAT/SYS/SYS-LOGG\.BTR|D/BRQDAT/OLD/DAMAGED.BTR|g" -e "s|D/BRQDAT/SYS|D/BRQDAT/OLD|g"; }
+mkfifo "$work/open.in" "$work/open.out"
+BRQ_RECORD_SERVER='' bash -c 'exec -a BRQV0200 "$1"' open "$build/tests/engine/engine_child" \
+  <"$work/open.in" >"$work/open.out" &
+opened_by=$!
+exec 6>"$work/open.in" 7<"$work/open.out"
+echo "open $work/venk$file" >&6
+read -r -t "$hang_bound" status <&7 && [ "$status" = 0 ] || fail "the program did not open the register: ${status:-no answer}"
+left_open="$work/venk$file: a program has it open: BRQV0200 (process $opened_by); close every program first"
 code=0
 bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || code=$?
-[ "$code" = 1 ] && grep -q "^6 files copied, 1 not copied$" "$work/copy.log" &&
-  grep -q "^brqadmin: /D/BRQDAT/OLD/DAMAGED.BTR: .*; not copied$" "$work/copy.log" ||
-  { cat "$work/copy.log" >&2; fail "copy-all with a damaged file: exit code $code"; }
+[ "$code" = 1 ] && grep -q "^5 files copied, 2 not copied$" "$work/copy.log" &&
+  grep -q "^brqadmin: /D/BRQDAT/OLD/DAMAGED.BTR: .*; not copied$" "$work/copy.log" &&
+  grep -qxF "brqadmin: $file: $left_open; not copied" "$work/copy.log" ||
+  { cat "$work/copy.log" >&2; fail "copy-all with a damaged file and a program open: exit code $code"; }
+code=0
+bash -euo pipefail -c "$(block copy | grep '^export'); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?
+[ "$code" = 1 ] && grep -qxF "brqadmin: $left_open; kept" "$work/remove.log" &&
+  grep -q "^5 files removed, 2 kept$" "$work/remove.log" ||
+  { cat "$work/remove.log" >&2; fail "the removal with a program open: exit code $code"; }
+[ -f "$work/venk$file" ] || fail "the removal took the register a program has open"
 code=0
 bash -euo pipefail -c "$(block verify-local | as_damaged)" >"$work/verify.log" 2>&1 || code=$?
 [ "$code" = 1 ] || { cat "$work/verify.log" >&2; fail "verify of the damaged file: exit code $code"; }
+grep -q "not a record file: its first bytes are no database header" "$work/verify.log" ||
+  fail "verify does not say what is broken: $(cat "$work/verify.log")"
+# Kept aside twice over (a second file of the same name later): the first
+# one kept aside stays.
 bash -euo pipefail -c "$(block keep-aside | as_damaged)" || fail "keeping the damaged file aside"
-[ ! -e "$damaged" ] && [ -f "$work/venk-kept/D/BRQDAT/OLD/DAMAGED.BTR" ] || fail "the damaged file was not kept aside"
+[ ! -e "$damaged" ] || fail "the damaged file was not kept aside"
+echo "a second damaged file" >"$damaged"
+bash -euo pipefail -c "$(block keep-aside | as_damaged)" || fail "keeping the second damaged file aside"
+[ ! -e "$damaged" ] || fail "the second damaged file was not kept aside"
+kept_aside=$(find "$HOME/venk-kept" -path '*/D/BRQDAT/OLD/DAMAGED.BTR' -type f -exec cat {} + | tr -d x)
+[ "$kept_aside" = "a second damaged file" ] && [ "$(find "$HOME/venk-kept" -name DAMAGED.BTR | wc -l)" = 2 ] ||
+  fail "a keep-aside replaced one kept earlier: $(find "$HOME/venk-kept" -type f)"
+echo "write 2 ZZ02 WRITTEN WHILE THE PROGRAM WAS OPEN" >&6
+read -r -t "$hang_bound" status <&7 && [ "$status" = 0 ] || fail "the program's write: ${status:-no answer}"
+exec 6>&- 7<&-
+wait "$opened_by" || fail "the program did not end"
 bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || { cat "$work/copy.log" >&2; fail "copy-all again"; }
-grep -q "^0 files copied, 6 on the server already$" "$work/copy.log" ||
-  { cat "$work/copy.log" >&2; fail "copy-all again did not find the 6 files on the server"; }
+grep -q "^1 file copied$" "$work/copy.log" || { cat "$work/copy.log" >&2; fail "copy-all again did not copy the register"; }
 (
   eval "$(block copy | grep '^export')"
-  "$build/brqadmin" export "$file" | grep -q "^ZZ01 ENTERED BEFORE THE COPY"
-) || fail "the record entered before the copy is not on the server"
+  "$build/brqadmin" export "$file" | grep -q "^ZZ01 ENTERED BEFORE THE COPY" &&
+    "$build/brqadmin" export "$file" | grep -q "^ZZ02 WRITTEN WHILE THE PROGRAM WAS OPEN"
+) || fail "the records entered before the copy and while the program was open are not on the server"
 
-# Step 5 once the registers are copied: that machine's local record files go,
-# with what lies beside them, behind its linked drive root; the rest of its
-# tree stays, and so does what links lead to out of the tree: a folder of
-# record files kept elsewhere, linked from a drive folder (after the copy,
-# which is not looked at here) and from beside the drive folders.
+# The removal once the registers are copied: that machine's local record
+# files go, with what lies beside them, behind its linked drive root; the
+# rest of its tree stays, and so does what links lead to out of the tree: a
+# folder of record files kept elsewhere, linked from a drive folder (after
+# the copy, which is not looked at here: named, nothing behind it removed)
+# and from beside the drive folders.
 mkdir -p "$work/outside/old"
 echo "not the tree's" >"$work/outside/old/UNRELATED.BTR"
 ln -s "$work/outside" "$work/venk/C/archive"
 ln -s "$work/outside" "$work/venk/old"
-bash -euo pipefail -c "$(block remove-local | sed "s|~/venk|$work/venk|g")" || fail "removing the local record files"
+code=0
+bash -euo pipefail -c "$(block copy | grep '^export'); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?
+[ "$code" = 1 ] && grep -q "^1 file removed, 1 kept$" "$work/remove.log" &&
+  grep -q "^brqadmin: $work/venk/C/archive: a symbolic link below the drive folders, not followed: nothing behind it was removed; kept$" \
+    "$work/remove.log" || { cat "$work/remove.log" >&2; fail "removing the local record files: exit code $code"; }
 [ -z "$(find -H "$work/venk"/[A-Z] -name '*.BTR*')" ] || fail "left behind: $(find -H "$work/venk"/[A-Z] -name '*.BTR*')"
 [ -f "$work/venk/C/WINVENK/SYSTEM/DISKUNIT.DAT" ] || fail "the removal took more than the record files"
 [ "$(cat "$work/outside/old/UNRELATED.BTR")" = "not the tree's" ] || fail "the removal took a file out of the tree"
@@ -250,8 +296,7 @@ fi
 # the user's own drive root, the demo's record files removed from it, and the
 # menu started on it with the setting, its records on the server over TLS.
 user_home=$work/user
-mkdir -p "$user_home/.postgresql"
-cp "$data/office-ca/office-ca.crt" "$user_home/.postgresql/root.crt"
+mkdir -p "$user_home"
 block pgpass >"$user_home/.pgpass"
 chmod 600 "$user_home/.pgpass"
 as_user=()
@@ -265,6 +310,7 @@ as_the_user() {
   "${as_user[@]}" env -u XDG_RUNTIME_DIR -u BRQ_RECORD_SERVER HOME="$user_home" QT_QPA_PLATFORM=offscreen \
     bash -euo pipefail -c "cd; $(block setting); $1"
 }
+as_the_user "$(block root-certificate)" || fail "the user's root certificate"
 as_the_user "$(block workstation)" >"$work/workstation.log" 2>&1 ||
   { cat "$work/workstation.log" >&2; fail "the user's drive root"; }
 grep -qx "VENK_DRIVES=$user_home/venk" "$work/workstation.log" || fail "no environment lines: $(cat "$work/workstation.log")"
@@ -302,6 +348,18 @@ mkfifo "$work/program.in" "$work/program.out"
   export PATH=$bin:$PATH
   # (errexit does not hold in a subshell on the left of ||: each step says so itself)
   bash -euo pipefail -c "$(block backup)" || exit 1
+  # A backup that fails (a large object of another role, which brqadmin may
+  # not read) keeps the last good dump as it was.
+  cp brq.dump "$work/good.dump"
+  lo=$("${as[@]}" "$bin/psql" -X -q -At -h "$sock" -p "$port" -d brq -c "SELECT lo_create(0)") || exit 1
+  if bash -euo pipefail -c "$(block backup)" 2>"$work/backup-failed.err"; then
+    echo "a backup that cannot read every large object ended with exit code 0"
+    exit 1
+  fi
+  grep -q "permission denied for large object" "$work/backup-failed.err" ||
+    { echo "the failed backup's reason:"; cat "$work/backup-failed.err"; exit 1; }
+  cmp -s brq.dump "$work/good.dump" || { echo "a failed backup replaced the last good one"; exit 1; }
+  "${as[@]}" "$bin/psql" -X -q -h "$sock" -p "$port" -d brq -c "SELECT lo_unlink($lo)" >/dev/null || exit 1
   "$build/brqadmin" create "$late" --record-length 20 --key-length 4 || exit 1
   echo "LATE 1" | "$build/brqadmin" import "$late" || exit 1
   echo "ZZ98 written after the backup" | "$build/brqadmin" import "$file" || exit 1

@@ -248,6 +248,58 @@ TEST(ServerDemo, AFreshTreeRemovesNothingBehindALinkBesideItsDriveFolders) {
   EXPECT_TRUE(QFileInfo::exists(ws + QStringLiteral("/C/WINVENK/SYSTEM/DISKUNIT.DAT")));
 }
 
+// The tree's record files are removed only after a copy-all that ended by
+// itself, each file copied or, where the server holds one of its name
+// already, left as it is there: a copy-all ended by a signal, or one that
+// named a file for another reason, has not put every file on the server,
+// whatever it said before. (A brqadmin of a build of the test's own that
+// says what each row says, and ends as it says; the rest of the build as it
+// is.)
+TEST(ServerDemo, RemovesTheRecordFilesOnlyAfterACopyAllThatEndedByItselfLeavingOnlyFilesThere) {
+  ServerDatabase db;
+  const QString leftAsItIs = QStringLiteral(
+      "echo \"brqadmin: /D/BRQDAT/BRQ/BRQ-DATA.BTR is on the server already; left as it is; its records differ from"
+      " the local file's\" >&2");
+  const struct {
+    const char* name;
+    QString copyAll;
+    int exit;
+    bool removed;
+  } cases[] = {
+      {"ended by a signal", leftAsItIs + QStringLiteral("; kill -9 $$"), 1, false},
+      {"another file not copied",
+       leftAsItIs + QStringLiteral("; echo 'brqadmin: /D/BRQDAT/SYS/SYS-LOGG.BTR: the file is busy; not copied' >&2;"
+                                   " exit 1"),
+       1, false},
+      {"ended by itself", leftAsItIs + QStringLiteral("; exit 1"), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir build, outer;
+    ASSERT_TRUE(build.isValid() && outer.isValid());
+    ASSERT_TRUE(QFile::link(BuildDir() + QStringLiteral("/bin"), build.path() + QStringLiteral("/bin")));
+    const QString admin = build.path() + QStringLiteral("/brqadmin");
+    {
+      QFile script(admin);
+      ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\nif [ \"$1\" = copy-all ]; then %1; fi\nexec '%2/brqadmin' \"$@\"\n")
+                       .arg(c.copyAll, BuildDir())
+                       .toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(admin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString ws = outer.path() + QStringLiteral("/ws");
+    const Outcome made = Start(SourceDir() + QStringLiteral("/tools/server-demo"), {ws}, db.Setting(),
+                               {{QStringLiteral("BRQ_BUILD_DIR"), build.path()}});
+    EXPECT_EQ(made.exit, c.exit) << made.err.toStdString();
+    EXPECT_EQ(RecordFilesAndSidecarsUnder(ws).size(), c.removed ? 0 : 12) << made.err.toStdString();
+    if (!c.removed) {
+      EXPECT_TRUE(made.err.endsWith(QStringLiteral("could not all be copied to the server; nothing was removed\n")
+                                        .toUtf8()))
+          << made.err.toStdString();
+    }
+  }
+}
+
 // What `brqadmin` answers with the record server `setting` in force.
 Outcome Admin(const QStringList& args, const QString& setting) {
   return Start(BuildDir() + QStringLiteral("/brqadmin"), args, setting);

@@ -1,7 +1,8 @@
 // tools/setup with stand-ins for the package manager on its PATH: it waits
 // while another install holds the package manager's locks, says so once,
 // gives up past its bound naming that install, and asks apt-get to wait for
-// dpkg's lock too, within the same bound: one bound for all the waits.
+// dpkg's lock too, within the same bound: one bound for all the waits. Where
+// apt-get fails for another cause, it says apt-get's own reason.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,11 +32,14 @@ std::string Read(const fs::path& path) {
 // The stand-ins, each writing what it was asked to CALLS: dpkg-query (every
 // package installed but those $MISSING names), lslocks (the lists' lock
 // held by the daily upgrade while HELD counts down: "held" or "free"),
-// apt-get (an update fails while UPDATE_FAILS counts down; with LOCK_TAKEN
-// set, because another install took the lists' lock meanwhile; with
-// INSTALL_WAITS set, the install waits for dpkg's lock as long as it is told
-// and gives up, another install holding it), a clock that only sleep moves
-// (date +%s, sleep N), and a sudo that only goes on.
+// apt-get (an update fails while UPDATE_FAILS counts down: with LOCK_TAKEN
+// set, because another install took the lists' lock meanwhile, else because
+// the mirror cannot be reached; with INSTALL_WAITS set, the install waits for
+// dpkg's lock as long as it is told and gives up, another install holding
+// it; with INSTALL_FAILS set, it fails for a package it cannot find while
+// another install holds the lists' lock), each failure with apt-get's own
+// words, a clock that only sleep moves (date +%s, sleep N), and a sudo that
+// only goes on.
 const char* const kStandIns[][2] = {
     {"dpkg-query", R"(#!/bin/sh
 for name; do :; done
@@ -54,22 +58,36 @@ else
   echo '/run/other.lock 5555 other'
 fi
 )"},
-    {"apt-get", R"(#!/bin/sh
+    {"apt-get", R"sh(#!/bin/sh
 echo "apt-get $*" >>"$STUBS/CALLS"
 fails=$(cat "$STUBS/UPDATE_FAILS")
 if [ "$1" = update ] && [ "$fails" -gt 0 ]; then
   echo $((fails - 1)) >"$STUBS/UPDATE_FAILS"
-  [ -e "$STUBS/LOCK_TAKEN" ] && echo 2 >"$STUBS/HELD"
+  if [ -e "$STUBS/LOCK_TAKEN" ]; then
+    echo 2 >"$STUBS/HELD"
+    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 812 (unattended-upgr)" >&2
+  else
+    echo "W: Some index files failed to download. They have been ignored, or old ones used instead." >&2
+    echo "E: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease  Temporary failure resolving" \
+      "'deb.debian.org'" >&2
+  fi
   exit 100
 fi
 if [ "$1" = install ] && [ -e "$STUBS/INSTALL_WAITS" ]; then
   timeout=${*##*DPkg::Lock::Timeout=}
   echo $(($(cat "$STUBS/CLOCK") + ${timeout%% *})) >"$STUBS/CLOCK"
   echo 1 >"$STUBS/HELD"
+  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 812 (unattended-upgr)" >&2
+  echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+  exit 100
+fi
+if [ "$1" = install ] && [ -e "$STUBS/INSTALL_FAILS" ]; then
+  echo 1 >"$STUBS/HELD"
+  echo "E: Unable to locate package xvfb" >&2
   exit 100
 fi
 exit 0
-)"},
+)sh"},
     {"date", "#!/bin/sh\ncat \"$STUBS/CLOCK\"\n"},
     {"sleep", "#!/bin/sh\necho $(($(cat \"$STUBS/CLOCK\") + $1)) >\"$STUBS/CLOCK\"\n"},
     {"sudo", "#!/bin/sh\nexec \"$@\"\n"},
@@ -88,6 +106,10 @@ struct Case {
   const char* bound = "";  // BRQ_SETUP_LOCK_WAIT_SECONDS ("": the script's own, an hour)
   bool givesUp = false;
   bool installWaits = false;  // the install waits for dpkg's lock until told to give up
+  bool installFails = false;  // the install fails for another cause, a lock held meanwhile
+  std::string aptSays = "";   // what apt-get says on its standard error
+  std::string failedLine = "";  // the script's line for a failure of another cause
+  bool aptSaysFirst = false;    // apt-get's words come before the script's wait line
 };
 
 const std::string kWaitLine =
@@ -100,18 +122,35 @@ std::string GiveUpLine(const std::string& after) {
          "tools/setup again once it has finished\n";
 }
 
+const std::string kListsLockTaken =
+    "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 812 (unattended-upgr)\n";
+const std::string kNoMirror =
+    "Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease  Temporary failure resolving "
+    "'deb.debian.org'";
+const std::string kDpkgLockHeld =
+    "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 812 (unattended-upgr)\n"
+    "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?\n";
+
 TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
   // Each look that finds the lock held sleeps 2 s of the bound; the install
-  // may wait what is left of it.
+  // may wait what is left of it. A failure of apt-get for another cause is
+  // told with apt-get's own reason, even while another install holds a lock.
   const Case cases[] = {
       {"nothing missing", "", 0, 0, false, 0, {}, false, 0},
       {"no other install", "xvfb poppler-utils", 0, 0, false, 0, {"update", "install"}, false, 3600},
       {"the daily upgrade running", "xvfb poppler-utils", 3, 0, false, 0, {"update", "install"}, true, 3594},
-      {"an update starting after the look", "xvfb", 0, 1, true, 0, {"update", "update", "install"}, true, 3598},
-      {"an update failing otherwise", "xvfb", 0, 1, false, 100, {"update"}, false, 0},
+      {"an update starting after the look", "xvfb", 0, 1, true, 0, {"update", "update", "install"}, true, 3598, "",
+       false, false, false, kListsLockTaken, "", true},
+      {"an update failing otherwise", "xvfb", 0, 1, false, 100, {"update"}, false, 0, "", false, false, false,
+       "W: Some index files failed to download. They have been ignored, or old ones used instead.\nE: " + kNoMirror +
+           "\n",
+       "tools/setup: apt-get update failed (exit code 100): " + kNoMirror + "\n"},
       {"the daily upgrade holding it past the bound", "xvfb", 1000, 0, false, 1, {}, true, 0, "10", true},
       {"the install waiting past the bound", "xvfb", 3, 0, false, 1, {"update", "install"}, true, 3594, "", true,
-       true},
+       true, false, kDpkgLockHeld},
+      {"the install failing otherwise while a lock is held", "xvfb", 0, 0, false, 100, {"update", "install"}, false,
+       3600, "", false, false, true, "E: Unable to locate package xvfb\n",
+       "tools/setup: apt-get install failed (exit code 100): Unable to locate package xvfb\n"},
   };
   const std::string setup = std::string(BRQ_TEST_SOURCE_DIR) + "/tools/setup";
   for (const Case& c : cases) {
@@ -127,6 +166,7 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
     Write(stubs / "UPDATE_FAILS", std::to_string(c.updateFails));
     if (c.lockTaken) Write(stubs / "LOCK_TAKEN", "");
     if (c.installWaits) Write(stubs / "INSTALL_WAITS", "");
+    if (c.installFails) Write(stubs / "INSTALL_FAILS", "");
     Write(stubs / "CLOCK", "1000");
     Write(stubs / "CALLS", "");
 
@@ -160,7 +200,9 @@ TEST(Setup, WaitsWhileAnotherInstallHoldsThePackageManagerAndSaysSoOnce) {
 
     const std::string installing = c.missing.empty() ? "" : "Installing: " + c.missing + "\n";
     const std::string after = *c.bound ? std::string(c.bound) + " seconds" : "60 minutes";
-    EXPECT_EQ(run.out, installing + (c.saysItWaits ? kWaitLine : "") + (c.givesUp ? GiveUpLine(after) : ""));
+    const std::string waits = c.saysItWaits ? kWaitLine : "";
+    EXPECT_EQ(run.out, installing + (c.aptSaysFirst ? c.aptSays + waits : waits + c.aptSays) + c.failedLine +
+                           (c.givesUp ? GiveUpLine(after) : ""));
     fs::remove_all(stubs);
   }
 }
