@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/lines.h"
 #include "engine/recordfile.h"
 #include "platform/base/cp1252.h"
 
@@ -128,6 +129,10 @@ int Create(const std::vector<std::string_view>& args) {
   }
   if (recordLength == 0 || keyLength == 0 || keyLength > recordLength) return Usage();
   std::string error;
+  // On the server, one brqadmin at work at a time, from before its first
+  // connection there: none of its sessions meets a restore at work.
+  brq::ServerWorkHeld alone;
+  if (!brq::RecordServer().empty() && !alone.Take(error)) return Fail(error);
   brq::ServerChange change;
   if (!brq::CreateRecordFile(std::string(args[0]), recordLength, keyLength, duplicates, error, &change)) {
     return Fail(error);
@@ -176,19 +181,18 @@ int Import(const std::string& path, bool utf8) {
   while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) input.append(chunk, got);
   if (std::ferror(stdin)) return Fail("cannot read the records");
   std::vector<std::string> lines;
-  for (std::size_t pos = 0; pos < input.size();) {
-    std::size_t end = input.find('\n', pos);
-    if (end == std::string::npos) end = input.size();
-    std::string_view line(input.data() + pos, end - pos);
-    pos = end + 1;
+  std::string why;
+  brq::ForEachLine(input, [&](std::string_view line) {
+    if (!why.empty()) return;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string record(line);
-    std::string why;
     if (utf8 && !FromUtf8(line, record, why)) {
-      return Fail("line " + std::to_string(lines.size() + 1) + ": " + why + "; nothing imported");
+      why = "line " + std::to_string(lines.size() + 1) + ": " + why;
+      return;
     }
     lines.push_back(std::move(record));
-  }
+  });
+  if (!why.empty()) return Fail(why + "; nothing imported");
 
   brq::PositionBlock block{};
   int st = brq::EngineOpenPath(path, block);
@@ -326,6 +330,10 @@ int Copy(std::string_view from, std::string_view to) {
   if (source.path.empty() || target.path.empty()) return Usage();
   if (source.onServer && !target.onServer) ForTheOwnerOnly();
   std::string error;
+  // As create: one brqadmin at work on the server from before its first
+  // connection there.
+  brq::ServerWorkHeld alone;
+  if ((source.onServer || target.onServer) && !alone.Take(error)) return Fail(error + "; nothing copied");
   std::size_t copied = 0;
   brq::ServerChange change;
   const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
@@ -423,8 +431,17 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
   std::size_t copied = 0, there = 0, failed = 0;
-  for (const std::string& name : names) {
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     error.clear();
+    // Once the lock is lost, another brqadmin may come between two files
+    // (a restore, which would put back the files before): the work stops.
+    if (!alone.Held(error)) {
+      std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
+                   error.c_str(), Printable(name).c_str());
+      failed += names.size() - at;
+      break;
+    }
     if (linked.count(name) != 0) {
       std::fprintf(stderr,
                    "brqadmin: %s: a symbolic link below the drive folders, not followed: nothing behind it was"
@@ -620,6 +637,10 @@ void TellForm(const brq::ServerForm& form) {
     std::printf("%s: a record table outside the catalog, %s; no program reads it\n", t.table.c_str(),
                 Counted(t.records, "record", "records").c_str());
   }
+  for (const auto& m : form.missing) {
+    std::printf("%s: in the catalog without its record table %s; no program can open it\n", m.name.c_str(),
+                m.table.c_str());
+  }
 }
 
 int Form() {
@@ -627,7 +648,7 @@ int Form() {
   std::string error;
   if (!brq::ReadServerForm(form, error)) return Fail(error);
   TellForm(form);
-  return form.Current() && form.outside.empty() ? 0 : 1;
+  return form.Current() && form.outside.empty() && form.missing.empty() ? 0 : 1;
 }
 
 // The database as the dump holds it, then its form as `form` tells it,
@@ -652,7 +673,8 @@ int Restore(const std::string& dump) {
 int Upgrade() {
   brq::ServerChange change;
   std::string error;
-  if (!brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
+  brq::ServerWorkHeld alone;
+  if (!alone.Take(error) || !brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
   if (!change.before.catalog) {
     std::printf("nothing to do: no record files yet\n");
     return 0;
