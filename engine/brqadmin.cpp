@@ -50,8 +50,8 @@ constexpr const char* kUsage =
     "      logical path gives is refused. A file made there gives the programs' role\n"
     "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more. Only the\n"
     "      database's owner (or a role with its rights) makes files there, as create, copy and\n"
-    "      copy-all do, and upgrades; a second brqadmin doing that, or restoring, waits for the\n"
-    "      first (30 s). A copy-all holds off every other from its first file to its last.\n"
+    "      copy-all do, and upgrades; a second brqadmin doing that waits for the first, or for a\n"
+    "      restore (30 s). A copy-all holds off every other from its first file to its last.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "      A copy from the server is written readable by the user who runs it only (0600).\n"
@@ -69,8 +69,9 @@ constexpr const char* kUsage =
     "      1 when any file was not copied, so 0 when every one is there. The way back writes\n"
     "      files and folders that only the user who runs it can read (0600, 0700).\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
-    "      left in it; and every record table outside the catalog (a restore of a backup made\n"
-    "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
+    "      left in it; every record table outside the catalog (a restore of a backup made\n"
+    "      before its file leaves it; no program reads it); and every file of the catalog\n"
+    "      without its record table (no program can open it). Exit code 1 when any is found.\n"
     "upgrade: brings a database made by an earlier version to this version's form, in one\n"
     "      transaction, and says what it changed; nothing to do when it has that form already.\n"
     "      What is left (rights the programs' role has through PUBLIC or another role, or by\n"
@@ -83,9 +84,13 @@ constexpr const char* kUsage =
     "      database's owner (run by the owner, a role with its rights or a superuser), with\n"
     "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
     "      Refused while any other session is connected to the database (a program under any\n"
-    "      role, psql, pg_dump), while another brqadmin is at work, and for a dump that holds no\n"
-    "      catalog of record files; a dump pg_restore cannot read whole changes nothing. Says\n"
-    "      how many record files the database held and holds. Exit code 1 when it failed.\n";
+    "      role, psql, pg_dump), at once while another brqadmin is at work (naming it), and for\n"
+    "      a dump that holds no catalog of record files, or not its rows, or not the record\n"
+    "      table of a file its catalog names; a dump pg_restore cannot read whole changes\n"
+    "      nothing. A brqadmin that makes, copies or upgrades meanwhile waits for it, and is not\n"
+    "      counted as connected. Once its COMMIT is sent, whatever ends psql (Ctrl+C too), the\n"
+    "      server is asked whether it was kept. Says how many record files the database held\n"
+    "      and holds. Exit code 1 when it failed, or when it is not known whether it was kept.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
