@@ -135,7 +135,8 @@ int Create(const std::vector<std::string_view>& args) {
   if (recordLength == 0 || keyLength == 0 || keyLength > recordLength) return Usage();
   std::string error;
   // On the server, one brqadmin at work at a time, from before its first
-  // connection there: none of its sessions meets a restore at work.
+  // connection there: a restore at work is waited for by the lock's session
+  // alone, which it does not count as a program connected.
   brq::ServerWorkHeld alone;
   if (!brq::RecordServer().empty() && !alone.Take(error)) return Fail(error);
   brq::ServerChange change;

@@ -186,6 +186,9 @@ CREATE TABLE IF NOT EXISTS brq_file(
   duplicates boolean NOT NULL);
 )sql";
 
+// Whether the database holds the catalog, in SQL.
+std::string CatalogThereSql() { return std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int"; }
+
 // How often the lock of the catalog's makers is asked for again while
 // another maker holds it.
 constexpr std::chrono::milliseconds kMakerPoll{100};
@@ -424,7 +427,7 @@ bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, bool&
 bool PrepareCatalog(PGconn* pg, bool make, bool& found, std::string& grantee, ServerChange& change,
                     std::string& error) {
   if (!TakeMakerLock(pg, error, Hold::Transaction)) return false;
-  Result r(Query(pg, (std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int").c_str(), {}));
+  Result r(Query(pg, CatalogThereSql().c_str(), {}));
   if (!r.Ok() || r.Rows() != 1) {
     error = Message(pg, "record server");
     return false;
@@ -836,7 +839,7 @@ bool MakerLock::Take(std::string& error, const char* ownersWork, Meeting meeting
     // another database in place. The session stays however long the work
     // leaves it idle: the server's idle_session_timeout (from version 14)
     // does not end it.
-    std::string sql = std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int";
+    std::string sql = CatalogThereSql();
     if (PQserverVersion(pg_) >= 140000) sql += ", set_config('idle_session_timeout', '0', false)";
     Result r(server::Exec(pg_, sql.c_str()));
     held = r.Ok() && r.Rows() == 1;

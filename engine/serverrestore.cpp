@@ -679,15 +679,15 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   // Once psql has come to the COMMIT, whatever ended it (the connection
   // lost, psql killed, an interruption), only the server knows what became
   // of the restore: it is asked.
-  const std::string ending = Interruptions::Seen() ? std::string("the restore was interrupted") : ran.Told("psql");
   if (const auto xid = CommitSent(psqlSaid.Contents())) {
     std::string why;
     const Became became = WhatBecameOf(asking, *xid, why);
     // psql ends with 0 only once the server has answered its COMMIT.
     if (became == Became::Committed || (became == Became::NotKnown && ran.Ok())) return true;
     if (became == Became::NotKnown) {
-      error = ending + " after the restore's COMMIT was sent; whether the server kept it is not known (" + why +
-              "): brqadmin form tells";
+      error = (Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
+                                     : ran.Told("psql") + " after the restore's COMMIT was sent") +
+              "; whether the server kept it is not known (" + why + "): brqadmin form tells";
       return false;
     }
   }
@@ -702,7 +702,7 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   } else if (psqlTook && !whole) {
     error = dump + ": pg_restore's script was not one transaction";
   } else {
-    error = ending;
+    error = ran.Told("psql");
   }
   // Nothing was restored only where the owner's things are as they were:
   // a script that ended the transaction early has left its first part.

@@ -1930,28 +1930,6 @@ TEST_F(AdminRestore, ACopyAllWhoseLockIsLostStopsAndSaysWhatItCopied) {
   EXPECT_EQ(ServerFiles(), said);
 }
 
-// A restore's lock lost while psql's transaction is under way (its session
-// ended by an administrator, while pg_restore's script is held back): its
-// COMMIT is refused, and it says so and that nothing was restored.
-TEST_F(AdminRestore, ARestoreWhoseLockIsLostRestoresNothing) {
-  const std::string dir = tree_.root() + "/lost";
-  Gate gate(dir);
-  OnPath held(dir, "pg_restore", WhenWritingTheScript(gate.Hold()));
-  const std::string before = State();
-  ASSERT_TRUE(NoOtherSession());
-  Background restore(BRQADMIN, {"restore", dump}, dir);
-  ASSERT_TRUE(Awaited([&] { return gate.Held() && InItsTransaction(); }));
-  const std::string holder = Watched(Holders(restore.pid(), server::kMakerLockKey));
-  ASSERT_FALSE(holder.empty());
-  ASSERT_TRUE(Terminated(holder));
-  gate.Open();
-  const AdminRun r = restore.Ended();
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "brqadmin: " + std::string(server::kMakerLockLost) + "; nothing was restored\n");
-  EXPECT_EQ(State(), before);
-}
-
 // A dump of part of the database is refused, and changes nothing: one of
 // the catalog alone (pg_dump -t brq_file), whose files have no record table
 // in it, inside the transaction before its COMMIT, naming the first such
@@ -2063,23 +2041,50 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
   }
 }
 
-// Ctrl+C during a restore (to its process group, as a terminal sends it)
-// before its COMMIT: the admin tool lets pg_restore and psql end, and says
-// that the restore was interrupted and nothing was restored (exit code 1).
-TEST_F(AdminRestore, ACtrlCBeforeTheCommitRestoresNothingAndSaysSo) {
-  const std::string dir = tree_.root() + "/interrupted";
-  Gate gate(dir);
-  OnPath held(dir, "pg_restore", WhenWritingTheScript(gate.Hold()));
+// A restore stopped while psql's transaction is under way (pg_restore's
+// script held back meanwhile) restores nothing and says why: its lock lost
+// (the session that holds it ended by an administrator), whose COMMIT is
+// refused; or Ctrl+C (to its process group, as a terminal sends it), after
+// which the admin tool lets pg_restore and psql end.
+TEST_F(AdminRestore, ARestoreStoppedInItsTransactionRestoresNothingAndSaysWhy) {
+  const struct {
+    const char* stop;
+    std::function<bool(Background& restore, Gate& gate)> stops;
+    std::string said;  // at the end of its standard error
+  } cases[] = {
+      {"its lock lost",
+       [&](Background& restore, Gate& gate) {
+         const std::string holder = Watched(Holders(restore.pid(), server::kMakerLockKey));
+         if (holder.empty() || !Terminated(holder)) return false;
+         gate.Open();
+         return true;
+       },
+       "brqadmin: " + std::string(server::kMakerLockLost) + "; nothing was restored\n"},
+      {"Ctrl+C",
+       [](Background& restore, Gate&) {
+         restore.Interrupt();
+         return true;
+       },
+       "brqadmin: the restore was interrupted; nothing was restored\n"},
+  };
   const std::string before = State();
-  ASSERT_TRUE(NoOtherSession());
-  Background restore(BRQADMIN, {"restore", dump}, dir, true);
-  ASSERT_TRUE(Awaited([&] { return gate.Held() && InItsTransaction(); }));
-  restore.Interrupt();
-  const AdminRun r = restore.Ended();
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.ends_with("brqadmin: the restore was interrupted; nothing was restored\n")) << r.err;
-  EXPECT_EQ(State(), before);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    const std::string dir = tree_.root() + "/" + c.stop;
+    Gate gate(dir);
+    OnPath held(dir, "pg_restore", WhenWritingTheScript(gate.Hold()));
+    ASSERT_TRUE(NoOtherSession());
+    Background restore(BRQADMIN, {"restore", dump}, dir, true);
+    ASSERT_TRUE(Awaited([&] { return gate.Held() && InItsTransaction(); }));
+    ASSERT_TRUE(c.stops(restore, gate));
+    const AdminRun r = restore.Ended();
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    // (after what the held pg_restore says as it is interrupted)
+    EXPECT_TRUE(r.err.ends_with(c.said)) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    EXPECT_EQ(State(), before);
+  }
 }
 
 // The guard in psql's transaction refuses in the admin tool's words, as its
