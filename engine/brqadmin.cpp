@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/lines.h"
 #include "engine/recordfile.h"
 #include "platform/base/cp1252.h"
 
@@ -51,8 +52,8 @@ constexpr const char* kUsage =
     "      logical path gives is refused. A file made there gives the programs' role\n"
     "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more. Only the\n"
     "      database's owner (or a role with its rights) makes files there, as create, copy and\n"
-    "      copy-all do, and upgrades; a second brqadmin doing that, or restoring, waits for the\n"
-    "      first (30 s). A copy-all holds off every other from its first file to its last.\n"
+    "      copy-all do, and upgrades; a second brqadmin doing that waits for the first, or for a\n"
+    "      restore (30 s). A copy-all holds off every other from its first file to its last.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "      A SOURCE that verify finds damaged, or a local one a program has open, is refused;\n"
@@ -80,8 +81,9 @@ constexpr const char* kUsage =
     "      link copy-all does not follow. No program opens a file from its comparison to its\n"
     "      removal. Exit code 1 when any was kept, so 0 when none is left.\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
-    "      left in it; and every record table outside the catalog (a restore of a backup made\n"
-    "      before its file leaves it; no program reads it). Exit code 1 when either is found.\n"
+    "      left in it; every record table outside the catalog (a restore of a backup made\n"
+    "      before its file leaves it; no program reads it); and every file of the catalog\n"
+    "      without its record table (no program can open it). Exit code 1 when any is found.\n"
     "upgrade: brings a database made by an earlier version to this version's form, in one\n"
     "      transaction, and says what it changed; nothing to do when it has that form already.\n"
     "      What is left (rights the programs' role has through PUBLIC or another role, or by\n"
@@ -94,9 +96,13 @@ constexpr const char* kUsage =
     "      database's owner (run by the owner, a role with its rights or a superuser), with\n"
     "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
     "      Refused while any other session is connected to the database (a program under any\n"
-    "      role, psql, pg_dump), while another brqadmin is at work, and for a dump that holds no\n"
-    "      catalog of record files; a dump pg_restore cannot read whole changes nothing. Says\n"
-    "      how many record files the database held and holds. Exit code 1 when it failed.\n";
+    "      role, psql, pg_dump), at once while another brqadmin is at work (naming it), and for\n"
+    "      a dump that holds no catalog of record files, or not its rows, or not the record\n"
+    "      table of a file its catalog names; a dump pg_restore cannot read whole changes\n"
+    "      nothing. A brqadmin that makes, copies or upgrades meanwhile waits for it, and is not\n"
+    "      counted as connected. Once its COMMIT is sent, whatever ends psql (Ctrl+C too), the\n"
+    "      server is asked whether it was kept. Says how many record files the database held\n"
+    "      and holds. Exit code 1 when it failed, or when it is not known whether it was kept.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -140,6 +146,11 @@ int Create(const std::vector<std::string_view>& args) {
   }
   if (recordLength == 0 || keyLength == 0 || keyLength > recordLength) return Usage();
   std::string error;
+  // On the server, one brqadmin at work at a time, from before its first
+  // connection there: a restore at work is waited for by the lock's session
+  // alone, which it does not count as a program connected.
+  brq::ServerWorkHeld alone;
+  if (!brq::RecordServer().empty() && !alone.Take(error)) return Fail(error);
   brq::ServerChange change;
   if (!brq::CreateRecordFile(std::string(args[0]), recordLength, keyLength, duplicates, error, &change)) {
     return Fail(error);
@@ -188,19 +199,18 @@ int Import(const std::string& path, bool utf8) {
   while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) input.append(chunk, got);
   if (std::ferror(stdin)) return Fail("cannot read the records");
   std::vector<std::string> lines;
-  for (std::size_t pos = 0; pos < input.size();) {
-    std::size_t end = input.find('\n', pos);
-    if (end == std::string::npos) end = input.size();
-    std::string_view line(input.data() + pos, end - pos);
-    pos = end + 1;
+  std::string why;
+  brq::ForEachLine(input, [&](std::string_view line) {
+    if (!why.empty()) return;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string record(line);
-    std::string why;
     if (utf8 && !FromUtf8(line, record, why)) {
-      return Fail("line " + std::to_string(lines.size() + 1) + ": " + why + "; nothing imported");
+      why = "line " + std::to_string(lines.size() + 1) + ": " + why;
+      return;
     }
     lines.push_back(std::move(record));
-  }
+  });
+  if (!why.empty()) return Fail(why + "; nothing imported");
 
   brq::PositionBlock block{};
   int st = brq::EngineOpenPath(path, block);
@@ -322,6 +332,10 @@ int Copy(std::string_view from, std::string_view to) {
   if (source.path.empty() || target.path.empty()) return Usage();
   if (source.onServer && !target.onServer) ForTheOwnerOnly();
   std::string error;
+  // As create: one brqadmin at work on the server from before its first
+  // connection there.
+  brq::ServerWorkHeld alone;
+  if ((source.onServer || target.onServer) && !alone.Take(error)) return Fail(error + "; nothing copied");
   std::size_t copied = 0;
   brq::ServerChange change;
   const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
@@ -424,8 +438,17 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
   std::size_t copied = 0, there = 0, failed = 0;
-  for (const std::string& name : names) {
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     error.clear();
+    // Once the lock is lost, another brqadmin may come between two files
+    // (a restore, which would put back the files before): the work stops.
+    if (!alone.Held(error)) {
+      std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
+                   error.c_str(), Printable(name).c_str());
+      failed += names.size() - at;
+      break;
+    }
     if (linked.count(name) != 0) {
       std::fprintf(stderr,
                    "brqadmin: %s: a symbolic link below the drive folders, not followed: nothing behind it was"
@@ -701,6 +724,10 @@ void TellForm(const brq::ServerForm& form) {
     std::printf("%s: a record table outside the catalog, %s; no program reads it\n", t.table.c_str(),
                 Counted(t.records, "record", "records").c_str());
   }
+  for (const auto& m : form.missing) {
+    std::printf("%s: in the catalog without its record table %s; no program can open it\n", m.name.c_str(),
+                m.table.c_str());
+  }
 }
 
 int Form() {
@@ -708,7 +735,7 @@ int Form() {
   std::string error;
   if (!brq::ReadServerForm(form, error)) return Fail(error);
   TellForm(form);
-  return form.Current() && form.outside.empty() ? 0 : 1;
+  return form.Current() && form.outside.empty() && form.missing.empty() ? 0 : 1;
 }
 
 // The database as the dump holds it, then its form as `form` tells it,
@@ -733,7 +760,8 @@ int Restore(const std::string& dump) {
 int Upgrade() {
   brq::ServerChange change;
   std::string error;
-  if (!brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
+  brq::ServerWorkHeld alone;
+  if (!alone.Take(error) || !brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
   if (!change.before.catalog) {
     std::printf("nothing to do: no record files yet\n");
     return 0;

@@ -17,6 +17,7 @@
 
 #include "engine/engine.h"
 #include "engine/serverfile.h"
+#include "engine/serverrestore.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
 #include "engine/storage.h"
@@ -553,6 +554,11 @@ bool ServerWorkHeld::Take(std::string& error) {
   if (!lock->Take(error)) return false;
   lock_ = std::move(lock);
   return true;
+}
+bool ServerWorkHeld::Held(std::string& error) {
+  if (lock_) return lock_->Held(error);
+  error = "no lock was taken";
+  return false;
 }
 bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
 

@@ -174,6 +174,14 @@ struct ServerForm {
     std::uint64_t records = 0;
   };
   std::vector<Outside> outside;
+  // Files of the catalog without their record table (a dump of part of the
+  // database, restored by other means, leaves them): no program can open
+  // them.
+  struct Missing {
+    std::string name;
+    std::string table;
+  };
+  std::vector<Missing> missing;
   // In this version's form (with or without tables outside the catalog).
   bool Current() const {
     return !countingFunction && !countColumns && !programsChangeCatalog && !programsCannotRead &&
@@ -203,8 +211,8 @@ struct ServerChange {
 // one transaction (nothing to do when it has that form already, or holds no
 // catalog). Record tables outside the catalog are not touched. Only the
 // database's owner (or a role with its rights) may: another role is refused
-// and nothing is changed. Another brqadmin at work (making or copying a
-// file, or upgrading) is waited for within the bound of a statement.
+// and nothing is changed. Another brqadmin at work (making, copying or
+// restoring, or upgrading) is waited for within the bound of a statement.
 bool UpgradeServerForm(ServerChange& change, std::string& error);
 // Whether the role the record server's setting connects as is the
 // database's owner, a member of it with its rights, or a superuser: the
@@ -214,8 +222,13 @@ bool ServerOwnerConnected(std::string& error);
 // For as long as the object lives, once taken: no other brqadmin makes,
 // copies, restores or upgrades on the record server, and this process's
 // own work there takes no lock of its own (a copy-all holds it from its
-// first file to its last). Take waits for another brqadmin at work within
-// the bound of a statement, then gives up, naming who is at work.
+// first file to its last; a create, copy or upgrade from before its first
+// connection to the server). Take waits for another brqadmin at work
+// (a restore too: the work then meets the restored database) within the
+// bound of a statement, then gives up, naming who is at work. The lock
+// lives in a session of its own: once that session has ended (ended by an
+// administrator, timed out, the server restarted), the work commits
+// nothing more on the server, and Held says so.
 class ServerWorkHeld {
  public:
   ServerWorkHeld();
@@ -223,6 +236,8 @@ class ServerWorkHeld {
   ServerWorkHeld(const ServerWorkHeld&) = delete;
   ServerWorkHeld& operator=(const ServerWorkHeld&) = delete;
   bool Take(std::string& error);
+  // Whether the lock taken is still held; false with the reason.
+  bool Held(std::string& error);
 
  private:
   std::unique_ptr<server::MakerLock> lock_;
@@ -233,14 +248,20 @@ class ServerWorkHeld {
 // dropped and the dump's content made anew (pg_restore and psql, from
 // PATH; their messages go to the standard error). Only the database's
 // owner, a role with its rights or a superuser restores, always as the
-// owner; another brqadmin at work is waited for as by ServerWorkHeld.
-// Refused before anything changes while any other session is connected to
-// the database (a program under any role, psql, pg_dump: each named), and
-// for a dump that pg_restore cannot read or that holds no record-file
-// catalog; a dump pg_restore cannot read whole, or any other failure,
-// leaves the database as it was. `filesBefore`: how many record files the
-// database held before. The reason in `error`, which says "nothing was
-// restored" only where the database is as it was.
+// owner. Refused at once while another brqadmin is at work (naming it),
+// and before anything changes while any other session is connected to the
+// database (a program under any role, psql, pg_dump: each named; a
+// brqadmin waiting for the restore to end does not count), and for a dump
+// that pg_restore cannot read or that holds no record-file catalog or not
+// its rows; a dump pg_restore cannot read whole, one without the record
+// table of a file its catalog names, the restore's lock lost (as
+// ServerWorkHeld's), an interruption (SIGINT, SIGTERM) before the COMMIT,
+// or any other failure, leaves the database as it was. Once the COMMIT is
+// sent, whatever ends psql, the server is asked what became of the
+// transaction (waited for within the bound of a statement while it is
+// under way): kept (true), or not, or not known. `filesBefore`: how many
+// record files the database held before. The reason in `error`, which
+// says "nothing was restored" only where the database is as it was.
 bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error);
 // The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
 // has the name `name` on the server, or nothing when no logical path maps to

@@ -265,8 +265,9 @@ std::string LockTimeout(int ms) { return std::to_string(std::max(ms, 1)) + "ms";
 // under way looks at the connection every 5 s. A server's socket has no TCP
 // settings; there they are taken and have no effect. In the same round trip:
 // whether the database holds the file catalog (`catalog`, when given), and
-// who is connected and owns the database (`owner`, when given).
-bool ApplySessionSettings(PGconn* pg, bool* catalog, DatabaseOwner* owner) {
+// who is connected and owns the database (`owner`, when given), and the
+// session's advisory lock on `sharedKey` taken shared (when given).
+bool ApplySessionSettings(PGconn* pg, bool* catalog, DatabaseOwner* owner, std::optional<std::int64_t> sharedKey) {
   const std::string lock = LockTimeout(busyTimeoutMs.load());
   const std::string statement = std::to_string(kStatementBound.count()) + "s";
   const struct {
@@ -287,6 +288,11 @@ bool ApplySessionSettings(PGconn* pg, bool* catalog, DatabaseOwner* owner) {
   for (const auto& setting : settings) {
     values.push_back(setting.value);
     sql += std::string(", set_config('") + setting.name + "', $" + std::to_string(values.size()) + ", false)";
+  }
+  const std::string key = sharedKey ? std::to_string(*sharedKey) : std::string();
+  if (sharedKey) {
+    values.push_back(key.c_str());
+    sql += ", pg_advisory_lock_shared($" + std::to_string(values.size()) + "::bigint)::text";
   }
   // pg_has_role answers true for a superuser too: it has every role's rights.
   const int ownerColumn = static_cast<int>(values.size()) + 1;
@@ -503,7 +509,8 @@ void LogConnectFailure(const std::string& cause) {
 bool InUse() { return !CurrentSetting().empty(); }
 std::string Setting() { return CurrentSetting(); }
 
-int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog, DatabaseOwner* owner) {
+int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog, DatabaseOwner* owner,
+            std::optional<std::int64_t> sharedKey) {
   pg = nullptr;
   if (const auto since = NoAnswerSince(setting)) {
     const std::int64_t ago = serverwait::NowMs() - *since;
@@ -563,7 +570,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* c
     } else {
       PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
       PQsetNoticeProcessor(conn, Quiet, nullptr);
-      if (!ApplySessionSettings(conn, catalog, owner)) {
+      if (!ApplySessionSettings(conn, catalog, owner, sharedKey)) {
         error = PQerrorMessage(conn);
         status = ServerGone;
       }

@@ -7,6 +7,8 @@
 // outside engine/.
 #include <libpq-fe.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brq::server {
@@ -24,7 +26,9 @@ std::string Setting();
 // holds the file catalog (server.h), asked in the same round trip as the
 // session settings, so that a database without files is told without an
 // error on the server; `owner`, when given: who is connected and who owns
-// the database, asked in the same round trip.
+// the database, asked in the same round trip; `sharedKey`, when given: an
+// advisory lock of the session on that key, taken shared in that round
+// trip, the session's first statement, before it does anything else.
 struct DatabaseOwner {
   std::string connected;  // the role connected
   std::string owner;      // the database's owner
@@ -37,7 +41,7 @@ struct DatabaseOwner {
   }
 };
 int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog = nullptr,
-            DatabaseOwner* owner = nullptr);
+            DatabaseOwner* owner = nullptr, std::optional<std::int64_t> sharedKey = std::nullopt);
 // The busy timeout of the connections made from now on (their lock_timeout).
 void SetBusyTimeout(int milliseconds);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/lines.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
 #include "engine/serverwait.h"
@@ -27,19 +28,66 @@ std::string Quoted(PGconn* pg, const std::string& role) {
   return out;
 }
 
+std::string AdvisoryKeyHeldSql(const std::string& lock, std::int64_t key, const std::string& databaseSql) {
+  // A bigint key is shown as its two halves, high one first.
+  const auto half = [](std::uint64_t v) { return std::to_string(v & 0xFFFFFFFFu); };
+  const auto bits = static_cast<std::uint64_t>(key);
+  return lock + ".locktype = 'advisory' AND " + lock + ".granted AND " + lock + ".objsubid = 1 AND " + lock +
+         ".classid::bigint = " + half(bits >> 32) + " AND " + lock + ".objid::bigint = " + half(bits) + " AND " +
+         lock + ".database = (SELECT oid FROM pg_database WHERE datname = " + databaseSql + ")";
+}
+
+std::string SqlText(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string RefusalSql(const std::string& messageSql, const char* condition) {
+  return std::string("RAISE EXCEPTION USING ERRCODE = '") + condition + "', MESSAGE = " + SqlText(kRefusalMark) +
+         " || " + messageSql;
+}
+
+std::optional<std::string> OwnRefusal(std::string_view message) {
+  if (!message.starts_with(kRefusalMark)) return std::nullopt;
+  return std::string(message.substr(kRefusalMark.size()));
+}
+
+std::string MakerLockHeldCheck(int pid) {
+  return "DO $brq_held$ BEGIN IF NOT EXISTS(SELECT FROM pg_locks l WHERE l.pid = " + std::to_string(pid) + " AND " +
+         AdvisoryKeyHeldSql("l", kMakerLockKey) + ") THEN " + RefusalSql(SqlText(kMakerLockLost)) +
+         "; END IF; END $brq_held$;\n";
+}
+
+std::string CatalogRowsWithoutTableSql() {
+  return std::string("SELECT f.id, f.name FROM ") + kCatalogTable +
+         " f WHERE NOT EXISTS(SELECT FROM pg_class c WHERE c.relname = 'brq_rec_' || f.id AND c.relkind = 'r'"
+         " AND pg_table_is_visible(c.oid)) ORDER BY f.id";
+}
+
 namespace {
+
+// The server process of the session that holds the makers' lock for this
+// process's whole work (a MakerLock), or 0: its makers then take no lock
+// of their own, and make sure before their COMMIT that it is still held.
+int makerLockPid = 0;
 
 class Conn {
  public:
-  bool Open(std::string& error) {
-    if (Connect(Setting(), pg_, error, &catalog_, &owner_) == BtrStatus::Success) return true;
+  // `maker`: for a maker of the catalog, which waits for the makers' lock
+  // on this session (holding kMakerWaitKey from its first statement on),
+  // unless this process holds it for its whole work.
+  bool Open(std::string& error, bool maker = false) {
+    const auto waiting = maker && makerLockPid == 0 ? std::optional(kMakerWaitKey) : std::nullopt;
+    if (Connect(Setting(), pg_, error, &catalog_, &owner_, waiting) == BtrStatus::Success) return true;
     error = "record server: " + error;
     return false;
   }
   ~Conn() { PQfinish(pg_); }
   PGconn* get() const { return pg_; }
   // Whether the database held the catalog when connected: a database where
-  // no file was ever made has none, and is not asked for it.
+  // no file was ever made has none, and is not asked for it. A maker asks
+  // again once it holds the makers' lock (a restore may have come between).
   bool catalog() const { return catalog_; }
   // Whether the role connected may make files and change the database's
   // form: its owner's work (or the work of a role with the owner's
@@ -139,63 +187,95 @@ CREATE TABLE IF NOT EXISTS brq_file(
   duplicates boolean NOT NULL);
 )sql";
 
+// Whether the database holds the catalog, in SQL.
+std::string CatalogThereSql() { return std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int"; }
+
 // How often the lock of the catalog's makers is asked for again while
 // another maker holds it.
 constexpr std::chrono::milliseconds kMakerPoll{100};
 
-// Whether this process holds the makers' lock for the whole of its work
-// (a MakerLock): its makers then take no lock of their own.
-bool makerLockHeld = false;
-
 // Who holds the makers' lock, as brqadmin locks names a holder, or "" when
 // nobody does (or the server cannot tell).
 std::string MakerLockHolder(PGconn* pg) {
-  const std::int64_t key = kMakerLockKey;
-  const auto half = [](std::uint64_t v) { return std::to_string(v & 0xFFFFFFFFu); };
-  Result r(Query(pg,
-                 ("SELECT " + DescribeClientSql("a.application_name", "a.pid") +
-                  " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory'"
-                  " AND l.granted AND l.objsubid = 1 AND l.classid::bigint = $1 AND l.objid::bigint = $2"
-                  " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) LIMIT 1")
-                     .c_str(),
-                 {half(static_cast<std::uint64_t>(key) >> 32), half(static_cast<std::uint64_t>(key))}));
+  Result r(server::Exec(pg, ("SELECT " + DescribeClientSql("a.application_name", "a.pid") +
+                             " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
+                             AdvisoryKeyHeldSql("l", kMakerLockKey) + " LIMIT 1")
+                                .c_str()));
   return r.Ok() && r.Rows() == 1 ? r.Text(0, 0) : std::string();
 }
 
-// The lock that lets one maker of the catalog work at a time: held to the
-// end of the transaction (`session`: to the end of the session), waited
-// for while another maker (a second brqadmin) holds it, asked for again
-// every kMakerPoll within the bound of a statement on the wait clock, and
-// given up then with the reason and who holds it. The lock_timeout of the
-// session (the busy timeout, for the programs' writes) does not bound this
-// wait: what another brqadmin makes or copies takes longer. A process that
-// holds the lock for its whole work (MakerLock) takes none again.
-bool TakeMakerLock(PGconn* pg, std::string& error, bool session = false) {
-  if (makerLockHeld) return true;
+// Another maker holds the makers' lock: who, as far as the server tells.
+std::string AtWork(PGconn* pg) {
+  const std::string holder = MakerLockHolder(pg);
+  return "record server: another brqadmin is at work (making, copying or restoring files, or upgrading" +
+         (holder.empty() ? std::string() : ": " + holder) + ")";
+}
+
+// How a session takes the makers' lock: waiting for it inside its
+// transaction (held to the transaction's end) or in the session (held to
+// the session's end), both from a session that holds kMakerWaitKey while
+// it waits; or asking once in the session, never waiting.
+enum class Hold { Transaction, Session, Once };
+
+// The lock that lets one maker of the catalog work at a time: waited for
+// while another maker (a second brqadmin) holds it, asked for again every
+// kMakerPoll within the bound of a statement on the wait clock, and given
+// up then with the reason and who holds it (Once: given up at once). The
+// lock_timeout of the session (the busy timeout, for the programs' writes)
+// does not bound this wait: what another brqadmin makes or copies takes
+// longer. Once the lock is held or the wait given up, the session no
+// longer holds kMakerWaitKey. A process that holds the lock for its whole
+// work (MakerLock) takes none again in a transaction.
+bool TakeMakerLock(PGconn* pg, std::string& error, Hold hold) {
+  if (hold == Hold::Transaction && makerLockPid != 0) return true;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
-  const char* sql = session ? "SELECT pg_try_advisory_lock($1)::int" : "SELECT pg_try_advisory_xact_lock($1)::int";
-  while (true) {
+  const char* sql =
+      hold == Hold::Transaction ? "SELECT pg_try_advisory_xact_lock($1)::int" : "SELECT pg_try_advisory_lock($1)::int";
+  bool held = false;
+  while (!held) {
     Result r(Query(pg, sql, {std::to_string(kMakerLockKey)}));
     if (!r.Ok() || r.Rows() != 1) {
       error = Message(pg, "record server");
       return false;
     }
-    if (r.TextInt(0, 0) != 0) return true;
-    if (serverwait::NowMs() >= deadline) {
-      const std::string holder = MakerLockHolder(pg);
-      error = "record server: another brqadmin is at work (making, copying or restoring files, or upgrading" +
-              (holder.empty() ? std::string() : ": " + holder) + ") and has not finished within " +
-              std::to_string(kStatementBound.count()) + " s";
+    held = r.TextInt(0, 0) != 0;
+    if (held) break;
+    if (hold == Hold::Once) {
+      error = AtWork(pg);
       return false;
+    }
+    if (serverwait::NowMs() >= deadline) {
+      error = AtWork(pg) + " and has not finished within " + std::to_string(kStatementBound.count()) + " s";
+      break;
     }
     if (!serverwait::Sleep(kMakerPoll)) {
       error = "record server: the wait for another brqadmin at work was given up";
-      return false;
+      break;
     }
   }
+  if (hold == Hold::Once) return true;
+  Result waited(Query(pg, "SELECT pg_advisory_unlock_shared($1)", {std::to_string(kMakerWaitKey)}));
+  if (held && !waited.Ok()) {
+    error = Message(pg, "record server");
+    return false;
+  }
+  return held;
 }
 
+// COMMIT, in the same round trip as a last look at the makers' lock that
+// this process holds for its whole work, when it holds one: nothing is
+// committed once that lock is lost (the transaction is rolled back).
+bool Commit(PGconn* pg, std::string& error) {
+  const std::string sql = (makerLockPid != 0 ? MakerLockHeldCheck(makerLockPid) : std::string()) + "COMMIT";
+  Result r(server::Exec(pg, sql.c_str()));
+  if (r.Ok()) return true;
+  const char* said = r.get() ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const auto own = OwnRefusal(said ? said : "");
+  error = own ? *own : Message(pg, "record server");
+  Result ignored(server::Exec(pg, "ROLLBACK"));
+  return false;
+}
 
 // The name of the function through which an earlier version kept record
 // counts, called by a trigger on every record table.
@@ -204,12 +284,7 @@ constexpr const char* kCountingFunction = "brq_counted()";
 // The lines of a text the server joined with newlines.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t to = text.find('\n', from);
-    if (to == std::string::npos) to = text.size();
-    lines.push_back(text.substr(from, to - from));
-    from = to + 1;
-  }
+  ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -340,39 +415,40 @@ bool Bring(PGconn* pg, const ServerForm& form, const std::string& grantee, bool&
   return !changed || Exec(pg, sql, error);
 }
 
-// Inside the caller's transaction, one maker at a time: the catalog made or
-// brought to this version's form (Bring), and the programs' role given what
-// the programs need of it (reading it) and nothing else. `change`: the form
-// as it was and, read again once changed, as it is; a catalog made here was
-// in no earlier version's form: `change.before` says there was none.
-// `catalog`: whether the connection found the catalog there (where it did
-// not, whether another maker has made it since is asked under the lock).
-// `grantee` is the programs' role quoted, or empty when the admin tool
-// itself runs as that role.
-bool PrepareCatalog(PGconn* pg, bool catalog, std::string& grantee, ServerChange& change, std::string& error) {
-  if (!TakeMakerLock(pg, error)) return false;
-  if (!catalog) {
-    Result r(Query(pg, "SELECT (to_regclass('brq_file') IS NOT NULL)::int", {}));
-    if (!r.Ok() || r.Rows() != 1) {
-      error = Message(pg, "record server");
-      return false;
-    }
-    catalog = r.TextInt(0, 0) != 0;
+// Inside the caller's transaction, one maker at a time: the catalog made
+// (`make`) or brought to this version's form (Bring), and the programs'
+// role given what the programs need of it (reading it) and nothing else.
+// `found`: whether the catalog was there once the makers' lock was held
+// (what the connection found before may be another database's: a restore
+// may have come between); without `make`, nothing is done where it was not.
+// `change`: the form as it was and, read again once changed, as it is; a
+// catalog made here was in no earlier version's form: `change.before` says
+// there was none. `grantee` is the programs' role quoted, or empty when the
+// admin tool itself runs as that role.
+bool PrepareCatalog(PGconn* pg, bool make, bool& found, std::string& grantee, ServerChange& change,
+                    std::string& error) {
+  if (!TakeMakerLock(pg, error, Hold::Transaction)) return false;
+  Result r(Query(pg, CatalogThereSql().c_str(), {}));
+  if (!r.Ok() || r.Rows() != 1) {
+    error = Message(pg, "record server");
+    return false;
   }
+  found = r.TextInt(0, 0) != 0;
+  if (!found && !make) return true;
   if (!Exec(pg, kCatalogSchema, error)) return false;
   bool self = false, changed = false;
-  ServerForm found;
-  if (!Inspect(pg, found, self, error)) return false;
-  grantee = self ? std::string() : Quoted(pg, found.programsRole);
-  if (!Bring(pg, found, grantee, changed, error)) return false;
-  if (catalog) {
-    change.before = found;
+  ServerForm before;
+  if (!Inspect(pg, before, self, error)) return false;
+  grantee = self ? std::string() : Quoted(pg, before.programsRole);
+  if (!Bring(pg, before, grantee, changed, error)) return false;
+  if (found) {
+    change.before = before;
   } else {
     change.before = ServerForm();
-    change.before.programsRole = found.programsRole;
+    change.before.programsRole = before.programsRole;
   }
   if (!changed) {
-    change.after = std::move(found);
+    change.after = std::move(before);
     return true;
   }
   return Inspect(pg, change.after, self, error);
@@ -495,7 +571,7 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
     return false;
   }
   Conn c;
-  if (!c.Open(error) || !c.OwnerConnected(error)) return false;
+  if (!c.Open(error, true) || !c.OwnerConnected(error)) return false;
   PGconn* pg = c.get();
   if (!Exec(pg, "BEGIN", error)) return false;
   auto fail = [&] {
@@ -505,7 +581,8 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
   };
   std::string grantee;
   ServerChange prepared;
-  if (!PrepareCatalog(pg, c.catalog(), grantee, prepared, error)) return fail();
+  bool found = false;
+  if (!PrepareCatalog(pg, true, found, grantee, prepared, error)) return fail();
   // The file's id: the catalog's next, passed over while a table or index
   // of that number is there. A restore of a backup brings the catalog and
   // its next id back as they were, but leaves the record tables of files
@@ -573,7 +650,7 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
       return fail();
     }
   }
-  if (!Exec(pg, "COMMIT", error)) return false;
+  if (!Commit(pg, error)) return false;
   if (change) *change = std::move(prepared);
   return true;
 }
@@ -707,6 +784,17 @@ bool ReadForm(ServerForm& form, std::string& error) {
     c.NotTheOwnersRead(error);
     return false;
   }
+  if (c.catalog()) {
+    Result without(Query(pg, CatalogRowsWithoutTableSql().c_str(), {}));
+    if (!without.Ok()) {
+      error = Message(pg, "record server");
+      c.NotTheOwnersRead(error);
+      return false;
+    }
+    for (int i = 0; i < without.Rows(); ++i) {
+      form.missing.push_back({without.Text(i, 1), RecordTable(static_cast<int>(without.TextInt(i, 0)))});
+    }
+  }
   for (int i = 0; i < r.Rows(); ++i) {
     ServerForm::Outside table{r.Text(i, 0), 0};
     Result count(Query(pg, ("SELECT count(*) FROM " + table.table).c_str(), {}));
@@ -725,17 +813,23 @@ bool Upgrade(ServerChange& change, std::string& error) {
   change = ServerChange();
   change.before.programsRole = change.after.programsRole = ProgramsRole();
   Conn c;
-  if (!c.Open(error) || !c.OwnerConnected(error)) return false;
-  if (!c.catalog()) return true;
+  if (!c.Open(error, true) || !c.OwnerConnected(error)) return false;
   PGconn* pg = c.get();
   if (!Exec(pg, "BEGIN", error)) return false;
   std::string grantee;
   ServerChange prepared;
-  if (!PrepareCatalog(pg, true, grantee, prepared, error) || !Exec(pg, "COMMIT", error)) {
+  bool found = false;
+  if (!PrepareCatalog(pg, false, found, grantee, prepared, error)) {
     std::string ignored;
     Exec(pg, "ROLLBACK", ignored);
     return false;
   }
+  if (!found) {
+    std::string ignored;
+    Exec(pg, "ROLLBACK", ignored);
+    return true;
+  }
+  if (!Commit(pg, error)) return false;
   change = std::move(prepared);
   return true;
 }
@@ -748,25 +842,51 @@ bool OwnerConnected(std::string& error) {
 
 MakerLock::~MakerLock() {
   if (!pg_) return;
-  makerLockHeld = false;
+  makerLockPid = 0;
   PQfinish(pg_);  // the session's end gives the lock back
 }
 
-bool MakerLock::Take(std::string& error, const char* ownersWork) {
+bool MakerLock::Take(std::string& error, const char* ownersWork, Meeting meeting) {
   if (pg_) return true;
-  if (Connect(Setting(), pg_, error, &catalog_, &owner_) != BtrStatus::Success) {
+  const bool wait = meeting == Meeting::Wait;
+  if (Connect(Setting(), pg_, error, &catalog_, &owner_, wait ? std::optional(kMakerWaitKey) : std::nullopt) !=
+      BtrStatus::Success) {
     error = "record server: " + error;
     pg_ = nullptr;
     return false;
   }
   if (ownersWork && !owner_.rights) error = owner_.Refused(ownersWork);
-  if ((ownersWork && !owner_.rights) || !TakeMakerLock(pg_, error, true)) {
+  bool held = !(ownersWork && !owner_.rights) && TakeMakerLock(pg_, error, wait ? Hold::Session : Hold::Once);
+  if (held) {
+    // Asked again once the lock is held: a restore waited for has put
+    // another database in place. The session stays however long the work
+    // leaves it idle: the server's idle_session_timeout (from version 14)
+    // does not end it.
+    std::string sql = CatalogThereSql();
+    if (PQserverVersion(pg_) >= 140000) sql += ", set_config('idle_session_timeout', '0', false)";
+    Result r(server::Exec(pg_, sql.c_str()));
+    held = r.Ok() && r.Rows() == 1;
+    if (held) catalog_ = r.TextInt(0, 0) != 0;
+    if (!held) error = Message(pg_, "record server");
+  }
+  if (!held) {
     PQfinish(pg_);
     pg_ = nullptr;
     return false;
   }
-  makerLockHeld = true;
+  makerLockPid = PQbackendPID(pg_);
   return true;
+}
+
+bool MakerLock::Held(std::string& error) {
+  if (pg_) {
+    Result r(server::Exec(pg_, ("SELECT count(*) FROM pg_locks l WHERE l.pid = pg_backend_pid() AND " +
+                                AdvisoryKeyHeldSql("l", kMakerLockKey))
+                                   .c_str()));
+    if (r.Ok() && r.Rows() == 1 && r.TextInt(0, 0) > 0) return true;
+  }
+  error = kMakerLockLost;
+  return false;
 }
 
 int MakerLock::Pid() const { return pg_ ? PQbackendPID(pg_) : 0; }

@@ -4,6 +4,7 @@
 // server::FileName). Not for use outside engine/.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,29 +20,76 @@ std::string Message(PGconn* pg, const std::string& what);
 std::string Quoted(PGconn* pg, const std::string& role);
 
 // The key of the lock that lets one maker of the catalog (a brqadmin that
-// makes or copies a file, or upgrades) work at a time, in the one-bigint
-// advisory key space that the files' own locks use: theirs are the file
-// ids (from 1 up), so a negative key is nobody's.
+// makes or copies a file, restores or upgrades) work at a time, in the
+// one-bigint advisory key space that the files' own locks use: theirs are
+// the file ids (from 1 up), so a negative key is nobody's.
 inline constexpr std::int64_t kMakerLockKey = -1112691505;
+// The key a maker's session holds shared while it waits for the makers'
+// lock, from its first statement until it holds that lock or gives up: a
+// restore at work does not count such a session as a program connected
+// (it does nothing before the restore has ended, and then works on the
+// restored database).
+inline constexpr std::int64_t kMakerWaitKey = kMakerLockKey - 1;
+// An SQL condition on the row `lock` of pg_locks: it is the advisory lock
+// on `key` in the database connected (or the one `databaseSql` names),
+// granted.
+std::string AdvisoryKeyHeldSql(const std::string& lock, std::int64_t key,
+                               const std::string& databaseSql = "current_database()");
+
+// What begins the message of every error that the admin tool's own
+// statements raise on the server (RefusalSql), so that it is told from the
+// server's own: the reason, once that is taken off (OwnRefusal).
+inline constexpr std::string_view kRefusalMark = "brqadmin: ";
+// A PL/pgSQL RAISE of the reason `messageSql` (an SQL text expression),
+// with the error condition named.
+std::string RefusalSql(const std::string& messageSql, const char* condition = "raise_exception");
+// The reason of an error the server gave with `message`, when one of the
+// admin tool's statements raised it.
+std::optional<std::string> OwnRefusal(std::string_view message);
+// `text` as an SQL string literal.
+std::string SqlText(std::string_view text);
+
+// Why a piece of work on the server stops: the session holding the
+// makers' lock for it has ended (ended by an administrator, timed out, the
+// server restarted), so another brqadmin may have come in meanwhile.
+inline constexpr const char* kMakerLockLost =
+    "the admin lock was lost (its session on the record server has ended)";
+// A statement that fails with kMakerLockLost (as RefusalSql raises it)
+// unless the session of the server process `pid` holds the makers' lock:
+// run in a transaction right before its COMMIT, so that nothing is
+// committed once the lock is lost.
+std::string MakerLockHeldCheck(int pid);
+
+// The catalog's rows whose file has no record table (a dump of part of the
+// database leaves them: no program can open the file), in SQL: id and
+// name, by id.
+std::string CatalogRowsWithoutTableSql();
 
 // The makers' lock held by this process for the whole of a piece of work
-// (a copy-all, a restore), on a session of its own, until the object goes:
-// no other brqadmin makes, copies, restores or upgrades meanwhile, and this
-// process's own makers take no lock of their own. Take waits for another
-// maker at work within the bound of a statement, then gives up naming it.
+// (a copy-all, a restore, a create, copy or upgrade of brqadmin), on a
+// session of its own, until the object goes: no other brqadmin makes,
+// copies, restores or upgrades meanwhile, and this process's own makers
+// take no lock of their own (each makes sure before its COMMIT that this
+// one is still held). Take waits for another maker at work within the
+// bound of a statement, then gives up naming it; or gives up at once.
 class MakerLock {
  public:
+  enum class Meeting { Wait, Refuse };
   MakerLock() = default;
   ~MakerLock();
   MakerLock(const MakerLock&) = delete;
   MakerLock& operator=(const MakerLock&) = delete;
   // `ownersWork`, when given: the work only the database's owner (or a
   // role with its rights) does; another role is refused before the wait,
-  // with DatabaseOwner::Refused.
-  bool Take(std::string& error, const char* ownersWork = nullptr);
+  // with DatabaseOwner::Refused. `meeting`: what another maker at work is
+  // met with: the wait, or a refusal at once.
+  bool Take(std::string& error, const char* ownersWork = nullptr, Meeting meeting = Meeting::Wait);
+  // Whether the lock is still held (its session is there and holds it);
+  // false with the reason (kMakerLockLost).
+  bool Held(std::string& error);
   // The session holding the lock (null before Take), whether its database
-  // held the catalog when it connected, who is connected and who owns the
-  // database, and its server process.
+  // held the catalog once the lock was held, who is connected and who owns
+  // the database, and its server process.
   PGconn* get() const { return pg_; }
   bool catalog() const { return catalog_; }
   const DatabaseOwner& owner() const { return owner_; }
@@ -90,39 +138,5 @@ bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::strin
 
 // The role the programs connect as: BRQ_PROGRAMS_ROLE, or "brq".
 std::string ProgramsRole();
-
-// The restore of a dump (recordfile.h, serverrestore.cpp).
-bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error);
-// pg_restore's script, written for one transaction (--single-transaction),
-// as psql runs it inside the restore's own: its BEGIN, before anything of
-// the dump, is dropped, and its COMMIT, after all of it, with nothing but
-// comments and psql's own commands following, is held back and dropped, so
-// that the transaction ends with the restore's COMMIT or not at all. A
-// COMMIT that more of the script follows is the dump's content (a line of
-// a function's body or of a table's data) and goes on as it stands.
-class RestoreScript {
- public:
-  // What of the script, given in pieces of any size, psql may run now.
-  std::string Feed(std::string_view chunk);
-  // At the script's end: what psql is still to run, the dropped COMMIT
-  // aside; false when the script was not one transaction from its start
-  // to its end.
-  bool End(std::string& rest);
-
- private:
-  void Line(std::string_view line, std::string& out);
-  std::string partial_;  // a line not ended yet
-  bool begun_ = false;
-  std::string held_;  // a COMMIT and what followed it
-};
-
-// What the restore runs once it holds the tables, before and after it drops
-// what was there: a statement that fails (SQLSTATE 55006, object_in_use)
-// while any session other than its own and the session `keptPid` (the
-// restore's own, which holds the makers' lock) is connected to the
-// database, naming how many programs and which (DescribeClientSql), and
-// does nothing otherwise; what the server knows of its sessions is asked
-// anew each time, within a transaction too.
-std::string ProgramsConnectedGuard(int keptPid);
 
 }  // namespace brq::server

@@ -2,15 +2,19 @@
 // dump's script, as pg_restore writes it for one transaction, run by psql
 // inside the restore's own transaction, which first drops everything the
 // database's owner has in it, and is committed only when pg_restore has
-// read the dump whole. Only psql can run that script (it holds psql's own
-// commands, \restrict), so the admin tool writes psql's input itself: what
-// comes before the script, the script as pg_restore hands it on (its own
-// BEGIN and COMMIT taken out), and the COMMIT. Nothing is done while any
-// other session is connected to the database: a program that has a file
-// open would go on writing into the restored data, or, once a new file
-// took its file's id again, into another file; nor while another brqadmin
-// is at work, whose files would land half in the old database and half in
-// the restored one.
+// read the dump whole and it holds every file's records. Only psql can run
+// that script (it holds psql's own commands, \restrict), so the admin tool
+// writes psql's input itself: what comes before the script, the script as
+// pg_restore hands it on (its own BEGIN and COMMIT taken out), and the
+// checks and the COMMIT. Nothing is done while any other session is
+// connected to the database: a program that has a file open would go on
+// writing into the restored data, or, once a new file took its file's id
+// again, into another file; a brqadmin that waits for the restore to end
+// does nothing before then, and does not count. Nor while another brqadmin
+// is at work, whose work the restore would undo: refused at once. Once the
+// COMMIT is sent, the server tells what became of it.
+#include "engine/serverrestore.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,12 +23,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/lines.h"
 #include "engine/serverconnect.h"
 #include "engine/serverfile.h"
 #include "engine/serverlink.h"
@@ -52,6 +60,37 @@ class PipeSignalIgnored {
 
  private:
   struct sigaction saved_ {};
+};
+
+volatile std::sig_atomic_t interrupted = 0;
+void NoteInterruption(int) { interrupted = 1; }
+
+// SIGINT (Ctrl+C, which a terminal sends pg_restore and psql too) and
+// SIGTERM noted while the object lives, instead of ending the admin tool
+// with the restore's outcome untold: it lets pg_restore and psql end and
+// says what became of the restore. A system call the admin tool waits in
+// is interrupted by them (no SA_RESTART), so that they are seen at once.
+class Interruptions {
+ public:
+  Interruptions() {
+    interrupted = 0;
+    struct sigaction noted {};
+    noted.sa_handler = NoteInterruption;
+    sigemptyset(&noted.sa_mask);
+    ::sigaction(SIGINT, &noted, &savedInt_);
+    ::sigaction(SIGTERM, &noted, &savedTerm_);
+  }
+  ~Interruptions() {
+    ::sigaction(SIGINT, &savedInt_, nullptr);
+    ::sigaction(SIGTERM, &savedTerm_, nullptr);
+  }
+  Interruptions(const Interruptions&) = delete;
+  Interruptions& operator=(const Interruptions&) = delete;
+  static bool Seen() { return interrupted != 0; }
+
+ private:
+  struct sigaction savedInt_ {};
+  struct sigaction savedTerm_ {};
 };
 
 // The descriptor a program started with a file of its own (Start's `file`)
@@ -102,19 +141,34 @@ pid_t Start(std::vector<std::string> args, int in, int out, const std::vector<st
   return -1;
 }
 
-// Waits for `pid` to end; its exit code, or 128 + the signal that ended it.
-int Ended(pid_t pid) {
+// How a program ended: its exit code, or the signal that ended it.
+struct Ending {
+  int code = 0;
+  int signal = 0;
+  bool Ok() const { return code == 0 && signal == 0; }
+  std::string Told(const std::string& program) const {
+    if (signal != 0) {
+      return program + " was killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
+    }
+    return program + " ended with exit code " + std::to_string(code);
+  }
+};
+
+// Waits for `pid` to end; how it ended.
+Ending Ended(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) return {0, WTERMSIG(status)};
+  return {WEXITSTATUS(status), 0};
 }
 
-// Writes all of `bytes` to `fd`; false once the reader is gone.
+// Writes all of `bytes` to `fd`; false once the reader is gone, or the
+// restore is interrupted while the write waits.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !Interruptions::Seen()) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -168,68 +222,76 @@ class MemoryFile : public Fd {
   }
 };
 
-// Runs a program from PATH to its end, what it writes kept: its exit code,
-// or -1 with the reason when it cannot be started.
-int RunCaptured(std::vector<std::string> args, std::string& out, std::string& err, std::string& error) {
+// Runs a program from PATH to its end, what it writes kept, and how it
+// ended in `ended`; false with the reason when it cannot be started.
+bool RunCaptured(std::vector<std::string> args, std::string& out, std::string& err, Ending& ended,
+                 std::string& error) {
   MemoryFile said("out"), told("err");
   if (said.get() < 0 || told.get() < 0) {
     error = std::string("no memory file: ") + std::strerror(errno);
-    return -1;
+    return false;
   }
   const pid_t pid = Start(std::move(args), -1, said.get(), {}, error, told.get());
-  if (pid < 0) return -1;
-  const int code = Ended(pid);
+  if (pid < 0) return false;
+  ended = Ended(pid);
   out = said.Contents();
   err = told.Contents();
-  return code;
+  return true;
 }
 
 // pg_restore's reason, of what it wrote to its standard error: its last
-// error without the program's name, else all it said in one line.
-std::string RestoresReason(const std::string& said, int code) {
+// error without the program's name, else all it said in one line, else how
+// it ended.
+std::string RestoresReason(const std::string& said, const Ending& ended) {
   constexpr std::string_view kError = "pg_restore: error: ";
   std::string reason, all;
-  for (std::size_t from = 0; from < said.size();) {
-    std::size_t to = said.find('\n', from);
-    if (to == std::string::npos) to = said.size();
-    const std::string_view line(said.data() + from, to - from);
+  ForEachLine(said, [&](std::string_view line) {
     if (line.starts_with(kError)) reason = line.substr(kError.size());
     if (!line.empty()) all += (all.empty() ? "" : " ") + std::string(line);
-    from = to + 1;
-  }
+  });
   if (!reason.empty()) return reason;
-  return all.empty() ? "pg_restore ended with exit code " + std::to_string(code) : all;
+  return all.empty() ? ended.Told("pg_restore") : all;
 }
 
-// Whether the table of contents pg_restore -l lists holds the record-file
-// catalog: a line "ID; OID OID TABLE SCHEMA brq_file OWNER".
-bool HoldsCatalog(const std::string& contents) {
-  for (std::size_t from = 0; from < contents.size();) {
-    std::size_t to = contents.find('\n', from);
-    if (to == std::string::npos) to = contents.size();
+// What the table of contents pg_restore -l lists holds of the record-file
+// catalog: its table ("ID; OID OID TABLE SCHEMA brq_file OWNER") and its
+// rows ("ID; OID OID TABLE DATA SCHEMA brq_file OWNER").
+struct ListedCatalog {
+  bool table = false;
+  bool rows = false;
+};
+ListedCatalog CatalogListed(const std::string& contents) {
+  ListedCatalog listed;
+  ForEachLine(contents, [&](std::string_view line) {
     std::vector<std::string_view> words;
-    std::string_view line(contents.data() + from, to - from);
-    from = to + 1;
     while (!line.empty() && line.front() != ';') {
       const std::size_t blank = line.find(' ');
       words.push_back(line.substr(0, blank));
       line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
     }
-    if (words.size() >= 6 && words[3] == "TABLE" && words[5] == kCatalogTable) return true;
-  }
-  return false;
+    if (words.size() < 6 || words[3] != "TABLE") return;
+    if (words[4] == "DATA") {
+      listed.rows = listed.rows || (words.size() >= 7 && words[6] == kCatalogTable);
+    } else {
+      listed.table = listed.table || words[5] == kCatalogTable;
+    }
+  });
+  return listed;
 }
 
 constexpr const char* kNothingRestored = "; nothing was restored";
-// How long sessions that are ending are given to go before the refusal.
+// How long sessions that are coming or going are given before the refusal.
 constexpr std::int64_t kSessionsSettleMs = 3000;
-// What psql says once it has come to the COMMIT.
-constexpr const char* kCommitting = "committing";
+// How often the server is asked again while it is still committing.
+constexpr std::chrono::milliseconds kCommitPoll{100};
+// What psql says once it has come to the COMMIT, with the transaction's id.
+constexpr std::string_view kCommitting = "committing ";
 // The service in the file of psql's own that hands it the sslpassword.
 constexpr const char* kService = "brq_restore";
 
-// The sessions connected to the database but this one and `keptPid`: how
-// many programs, and the reason to refuse while there are any, each named.
+// The sessions connected to the database but this one, `keptPid` and those
+// waiting for the makers' lock (kMakerWaitKey): how many programs, and the
+// reason to refuse while there are any, each named.
 std::string OtherSessionsSql(int keptPid) {
   return "SELECT n, n || CASE WHEN n = 1 THEN ' program is' ELSE ' programs are' END ||"
          " ' connected to the database: ' || who || '; close every program on every workstation first' FROM"
@@ -238,43 +300,137 @@ std::string OtherSessionsSql(int keptPid) {
          " AS client FROM pg_stat_activity a WHERE a.datname = current_database() AND a.usename IS NOT NULL"
          " AND coalesce(a.backend_type, 'client backend') = 'client backend' AND a.pid <> pg_backend_pid()"
          " AND a.pid <> " +
-         std::to_string(keptPid) + ") c) s";
+         std::to_string(keptPid) + " AND NOT EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND " +
+         AdvisoryKeyHeldSql("l", kMakerWaitKey) + ")) c) s";
 }
+
+// What psql runs after the dump's script, before the COMMIT: a dump of
+// part of the database (the catalog without a file's record table, as
+// pg_dump -t makes it) is refused, and so is the COMMIT once the makers'
+// lock of the session `keptPid` is lost. Then the transaction's id, on
+// psql's standard output, tells that psql has come to the COMMIT (psql
+// writes it out before it sends the next statement).
+std::string BeforeTheCommit(int keptPid) {
+  return "\\set SHOW_CONTEXT never\nRESET search_path;\n"
+         "DO $brq_whole$ DECLARE missing text; BEGIN SELECT w.name || ', without its record table brq_rec_' || w.id"
+         " INTO missing FROM (" +
+         CatalogRowsWithoutTableSql() + ") w LIMIT 1; IF missing IS NOT NULL THEN " +
+         RefusalSql(SqlText("not a whole dump of a record server's database: its catalog names ") + " || missing") +
+         "; END IF; END $brq_whole$;\n" + MakerLockHeldCheck(keptPid) +
+         "SELECT pg_current_xact_id()::text AS brq_xid \\gset\n\\echo " + std::string(kCommitting) +
+         ":brq_xid\nCOMMIT;\n";
+}
+
+// The transaction's id psql said once it came to the COMMIT, if it did.
+std::optional<std::string> CommitSent(const std::string& said) {
+  std::optional<std::string> xid;
+  ForEachLine(said, [&](std::string_view line) {
+    if (line.starts_with(kCommitting)) xid = std::string(line.substr(kCommitting.size()));
+  });
+  return xid;
+}
+
+// What psql said on its standard error passed on to the admin tool's as it
+// stands, but for the errors the restore's own statements raised: the
+// first of those, without psql's words around it, in `own`.
+void PassOn(const std::string& told, std::string& own) {
+  const std::string mark = ":  " + std::string(kRefusalMark);
+  ForEachLine(told, [&](std::string_view line) {
+    const std::size_t at = line.find(mark);
+    if (at != std::string_view::npos) {
+      if (own.empty()) own = *OwnRefusal(line.substr(at + 3));
+      return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  });
+}
+
+// The session the restore asks the server on: the one that holds the
+// makers' lock, and once that one has gone, a new one.
+class Asking {
+ public:
+  explicit Asking(PGconn* held) : held_(held) {}
+  ~Asking() { PQfinish(own_); }
+  Asking(const Asking&) = delete;
+  Asking& operator=(const Asking&) = delete;
+  // The server's answer to `sql` (with text parameters), or null with the
+  // reason.
+  PGresult* Ask(const std::string& sql, std::initializer_list<std::string> params, std::string& error) {
+    const char* values[4] = {};
+    int n = 0;
+    for (const auto& p : params) values[n++] = p.c_str();
+    while (true) {
+      PGconn* pg = own_ ? own_ : held_;
+      PGresult* r = ExecParams(pg, sql.c_str(), n, values, 0);
+      if (PQresultStatus(r) == PGRES_TUPLES_OK) return r;
+      PQclear(r);
+      error = Message(pg, "record server");
+      if (own_ || PQstatus(pg) != CONNECTION_BAD) return nullptr;
+      if (Connect(Setting(), own_, error) != BtrStatus::Success) {
+        error = "record server: " + error;
+        own_ = nullptr;
+        return nullptr;
+      }
+    }
+  }
+
+ private:
+  PGconn* held_;
+  PGconn* own_ = nullptr;
+};
 
 // What the database's owner has in it, as a mark that changes with any of
 // it dropped or made: a restore's transaction that ended before its end
 // has left another.
-bool OwnersMark(PGconn* pg, std::string& mark) {
-  Result r(Exec(pg,
-                "WITH o AS (SELECT datdba FROM pg_database WHERE datname = current_database())"
-                " SELECT (SELECT count(*) || ':' || coalesce(sum(oid::bigint), 0) FROM pg_class"
-                "  WHERE relowner = (SELECT datdba FROM o)) || ':' ||"
-                " (SELECT count(*) || ':' || coalesce(sum(oid::bigint), 0) FROM pg_largeobject_metadata"
-                "  WHERE lomowner = (SELECT datdba FROM o))"));
-  if (!r.Ok() || r.Rows() != 1) return false;
+bool OwnersMark(Asking& asking, std::string& mark, std::string& error) {
+  Result r(asking.Ask("WITH o AS (SELECT datdba FROM pg_database WHERE datname = current_database())"
+                      " SELECT (SELECT count(*) || ':' || coalesce(sum(oid::bigint), 0) FROM pg_class"
+                      "  WHERE relowner = (SELECT datdba FROM o)) || ':' ||"
+                      " (SELECT count(*) || ':' || coalesce(sum(oid::bigint), 0) FROM pg_largeobject_metadata"
+                      "  WHERE lomowner = (SELECT datdba FROM o))",
+                      {}, error));
+  if (!r.get() || r.Rows() != 1) return false;
   mark = r.Text(0, 0);
   return true;
+}
+
+// What became of the transaction `xid` once its COMMIT was sent, as the
+// server tells it; while it is still being committed (a synchronous standby
+// awaited, say), asked again within the bound of a statement.
+enum class Became { Committed, RolledBack, NotKnown };
+Became WhatBecameOf(Asking& asking, const std::string& xid, std::string& why) {
+  const std::int64_t deadline =
+      serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
+  while (true) {
+    Result r(asking.Ask("SELECT pg_xact_status($1::xid8)", {xid}, why));
+    if (!r.get()) return Became::NotKnown;
+    if (r.Rows() != 1 || r.IsNull(0, 0)) {
+      why = "the server no longer knows its transaction " + xid;
+      return Became::NotKnown;
+    }
+    const std::string status = r.Text(0, 0);
+    if (status == "committed") return Became::Committed;
+    if (status == "aborted") return Became::RolledBack;
+    if (serverwait::NowMs() >= deadline) {
+      why = "its transaction " + xid + " was still being committed after " +
+            std::to_string(kStatementBound.count()) + " s";
+      return Became::NotKnown;
+    }
+    if (!serverwait::Sleep(kCommitPoll)) {
+      why = "the wait for its COMMIT was given up";
+      return Became::NotKnown;
+    }
+  }
 }
 
 }  // namespace
 
 std::string RestoreScript::Feed(std::string_view chunk) {
   std::string out;
-  for (std::size_t from = 0; from < chunk.size();) {
-    const std::size_t end = chunk.find('\n', from);
-    if (end == std::string_view::npos) {
-      partial_.append(chunk.substr(from));
-      break;
-    }
-    if (partial_.empty()) {
-      Line(chunk.substr(from, end + 1 - from), out);
-    } else {
-      partial_.append(chunk.substr(from, end + 1 - from));
-      Line(partial_, out);
-      partial_.clear();
-    }
-    from = end + 1;
-  }
+  partial_.append(chunk);
+  const std::size_t rest = ForEachEndedLine(partial_, [&](std::string_view line) { Line(line, out); });
+  partial_.erase(0, rest);
   return out;
 }
 
@@ -313,44 +469,70 @@ void RestoreScript::Line(std::string_view line, std::string& out) {
 }
 
 std::string ProgramsConnectedGuard(int keptPid) {
-  // The sessions' list is taken once in a transaction unless cleared.
+  // The sessions' list is taken once in a transaction unless cleared. A
+  // session that is coming (connected, its first statement not yet run) or
+  // going (a program closed a moment ago, a second restore that found this
+  // one at work) is given a moment before the refusal.
   return "DO $brq_guard$\n"
-         "DECLARE connected bigint; refusal text;\n"
+         "DECLARE connected bigint; refusal text;"
+         " settled timestamptz := clock_timestamp() + interval '" +
+         std::to_string(kSessionsSettleMs) +
+         " ms';\n"
          "BEGIN\n"
-         "  PERFORM pg_stat_clear_snapshot();\n"
-         "  " +
+         "  LOOP\n"
+         "    PERFORM pg_stat_clear_snapshot();\n"
+         "    " +
          OtherSessionsSql(keptPid) +
          " INTO connected, refusal;\n"
-         "  IF connected > 0 THEN\n"
-         "    RAISE EXCEPTION USING ERRCODE = 'object_in_use', MESSAGE = refusal;\n"
-         "  END IF;\n"
+         "    EXIT WHEN connected = 0;\n"
+         "    IF clock_timestamp() >= settled THEN\n"
+         "      " +
+         RefusalSql("refusal", "object_in_use") +
+         ";\n"
+         "    END IF;\n"
+         "    PERFORM pg_sleep(0.1);\n"
+         "  END LOOP;\n"
          "END $brq_guard$;\n";
 }
 
 bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error) {
   filesBefore = 0;
+  Interruptions interruptions;
+  const auto stopped = [&] {
+    error = std::string("the restore was interrupted") + kNothingRestored;
+    return false;
+  };
   // One brqadmin at work at a time, from before the first look to the end.
+  // Another one at work is not waited for: what it has just made or copied
+  // the restore would undo.
   MakerLock lock;
-  if (!lock.Take(error, "a restore is the owner's work")) {
+  if (!lock.Take(error, "a restore is the owner's work", MakerLock::Meeting::Refuse)) {
     error += kNothingRestored;
     return false;
   }
   PGconn* pg = lock.get();
-  // Refused before anything changes: a dump pg_restore cannot read, or not
-  // of a record server's database.
+  // Refused before anything changes: a dump pg_restore cannot read, not of
+  // a record server's database, or without the catalog's rows.
   std::string contents, said;
-  const int listed = RunCaptured({"pg_restore", "-l", "--", dump}, contents, said, error);
-  if (listed < 0) {
+  Ending listed;
+  if (!RunCaptured({"pg_restore", "-l", "--", dump}, contents, said, listed, error)) {
     error += kNothingRestored;
     return false;
   }
-  if (listed != 0) {
+  if (Interruptions::Seen()) return stopped();
+  if (!listed.Ok()) {
     error = dump + ": " + RestoresReason(said, listed) + kNothingRestored;
     return false;
   }
-  if (!HoldsCatalog(contents)) {
+  const ListedCatalog catalog = CatalogListed(contents);
+  if (!catalog.table) {
     error = dump + ": not a dump of a record server's database (it holds no catalog of record files, " +
             kCatalogTable + ")" + kNothingRestored;
+    return false;
+  }
+  if (!catalog.rows) {
+    error = dump + ": not a whole dump of a record server's database (it holds the catalog of record files, " +
+            kCatalogTable + ", without its rows)" + kNothingRestored;
     return false;
   }
   // ... and while anything else is connected: asked without an error, so
@@ -366,11 +548,13 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
       return false;
     }
     if (others.TextInt(0, 0) == 0) break;
+    if (Interruptions::Seen()) return stopped();
     if (serverwait::NowMs() >= settled || !serverwait::Sleep(std::chrono::milliseconds(100))) {
       error = others.Text(0, 1) + kNothingRestored;
       return false;
     }
   }
+  Asking asking(pg);
   std::string mark;
   if (lock.catalog()) {
     Result files(Exec(pg, (std::string("SELECT count(*) FROM ") + kCatalogTable).c_str()));
@@ -380,8 +564,8 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     }
     filesBefore = static_cast<std::size_t>(files.TextInt(0, 0));
   }
-  if (!OwnersMark(pg, mark)) {
-    error = Message(pg, "record server") + kNothingRestored;
+  if (!OwnersMark(asking, mark, error)) {
+    error += kNothingRestored;
     return false;
   }
 
@@ -424,16 +608,21 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     return false;
   }
   // pg_restore's script on its standard output; its messages on the admin
-  // tool's standard error, as psql's. psql's results (the script's SELECTs)
-  // go nowhere: on its standard output there is only the mark that it has
-  // come to the COMMIT.
-  MemoryFile psqlSaid("psql");
-  if (psqlSaid.get() < 0) psqlSaid.Reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  // tool's standard error. psql's results (the script's SELECTs) go
+  // nowhere: on its standard output there is only the mark that it has come
+  // to the COMMIT; what it says on its standard error is passed on once it
+  // has ended, the restore's own refusals in the admin tool's words.
+  MemoryFile psqlSaid("psql"), psqlTold("psql-errors");
+  if (psqlSaid.get() < 0 || psqlTold.get() < 0) {
+    error = std::string("no memory file: ") + std::strerror(errno) + kNothingRestored;
+    return false;
+  }
+  if (Interruptions::Seen()) return stopped();
   const pid_t restore =
       Start({"pg_restore", "--single-transaction", "-f", "-", "--", dump}, -1, scriptOut.get(), {}, error);
   const pid_t psql = restore < 0 ? -1
                                  : Start({"psql", "-X", "-q", "-w", "-v", "ON_ERROR_STOP=1", "-d", conninfo},
-                                         psqlIn.get(), psqlSaid.get(), psqlEnvironment, error, -1,
+                                         psqlIn.get(), psqlSaid.get(), psqlEnvironment, error, psqlTold.get(),
                                          sslpassword.empty() ? -1 : service.get());
   scriptOut.Reset();
   psqlIn.Reset();
@@ -458,7 +647,7 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   RestoreScript script;
   bool psqlTook = WriteAll(psqlOut.get(), before);
   char chunk[65536];
-  while (psqlTook) {
+  while (psqlTook && !Interruptions::Seen()) {
     const ssize_t n = ::read(scriptIn.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -466,37 +655,60 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     // too, its next write finding no reader.
     psqlTook = WriteAll(psqlOut.get(), script.Feed(std::string_view(chunk, static_cast<std::size_t>(n))));
   }
-  scriptIn.Reset();
-  const int restored = Ended(restore);
-  // COMMIT only after a script read whole that was one transaction;
-  // otherwise psql's input ends without it, and the transaction is rolled
-  // back as psql ends.
-  std::string rest;
-  const bool whole = psqlTook && restored == 0 && script.End(rest);
-  const bool committing =
-      whole && WriteAll(psqlOut.get(), rest + "\\echo " + std::string(kCommitting) + "\nCOMMIT;\n");
-  psqlOut.Reset();
-  const int ran = Ended(psql);
-  // Whether psql came to the COMMIT: only then can a connection lost leave
-  // the outcome unknown.
-  const std::string came = psqlSaid.Contents();
-  if (committing && ran == 0) return true;
-  if (committing && ran == 2 && came == std::string(kCommitting) + "\n") {
-    error = "the connection to the record server was lost at the restore's COMMIT: whether it was kept is not known";
-    return false;
+  const bool interrupted = Interruptions::Seen();
+  if (interrupted) {
+    // Stopped before the COMMIT (a terminal has sent pg_restore and psql
+    // the signal as well): psql's statement under way is cancelled, and its
+    // transaction rolled back once its input ends.
+    ::kill(restore, SIGTERM);
+    ::kill(psql, SIGINT);
   }
-  if (psqlTook && restored != 0) {
-    error = dump + ": pg_restore could not read it whole (exit code " + std::to_string(restored) + ")";
-  } else if (psqlTook && restored == 0 && !whole) {
+  scriptIn.Reset();
+  const Ending restored = Ended(restore);
+  // The checks and the COMMIT only after a script read whole that was one
+  // transaction; otherwise psql's input ends without them, and the
+  // transaction is rolled back as psql ends.
+  std::string rest;
+  const bool whole = !interrupted && psqlTook && restored.Ok() && script.End(rest);
+  if (whole) WriteAll(psqlOut.get(), rest + BeforeTheCommit(lock.Pid()));
+  psqlOut.Reset();
+  const Ending ran = Ended(psql);
+  std::string own;
+  PassOn(psqlTold.Contents(), own);
+
+  // Once psql has come to the COMMIT, whatever ended it (the connection
+  // lost, psql killed, an interruption), only the server knows what became
+  // of the restore: it is asked.
+  if (const auto xid = CommitSent(psqlSaid.Contents())) {
+    std::string why;
+    const Became became = WhatBecameOf(asking, *xid, why);
+    // psql ends with 0 only once the server has answered its COMMIT.
+    if (became == Became::Committed || (became == Became::NotKnown && ran.Ok())) return true;
+    if (became == Became::NotKnown) {
+      error = (Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
+                                     : ran.Told("psql") + " after the restore's COMMIT was sent") +
+              "; whether the server kept it is not known (" + why + "): brqadmin form tells";
+      return false;
+    }
+  }
+  if (Interruptions::Seen()) {
+    error = "the restore was interrupted";
+  } else if (!own.empty()) {
+    error = own;
+  } else if (psqlTook && !restored.Ok()) {
+    error = restored.signal != 0 ? restored.Told("pg_restore")
+                                 : dump + ": pg_restore could not read it whole (exit code " +
+                                       std::to_string(restored.code) + ")";
+  } else if (psqlTook && !whole) {
     error = dump + ": pg_restore's script was not one transaction";
   } else {
-    error = "psql ended with exit code " + std::to_string(ran);
+    error = ran.Told("psql");
   }
   // Nothing was restored only where the owner's things are as they were:
   // a script that ended the transaction early has left its first part.
-  std::string now;
-  if (!OwnersMark(pg, now)) {
-    error += "; whether part of it was kept is not known (" + Message(pg, "record server") + "): brqadmin form tells";
+  std::string now, why;
+  if (!OwnersMark(asking, now, why)) {
+    error += "; whether part of it was kept is not known (" + why + "): brqadmin form tells";
   } else if (now != mark) {
     error += "; but the restore's transaction had ended before the end of the dump's script, and what came"
              " before that was kept: restore again from a dump that restores whole";

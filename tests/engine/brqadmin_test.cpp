@@ -16,6 +16,7 @@
 
 #include "engine/serverconnect.h"
 #include "engine/serverfile.h"
+#include "engine/serverrestore.h"
 #include "engine_support.h"
 
 extern char** environ;
@@ -1392,6 +1393,15 @@ TEST_F(AdminCopyAll, TheWayBackSaysWhyItCannotMakeItsRoot) {
 // pg_dump as the owner; a file made and a record written after the dump.
 // PostgreSQL's programs of the version the record server runs come first
 // on PATH meanwhile.
+// Polls `done` every 10 ms up to the hang bound.
+bool Awaited(const std::function<bool()>& done) {
+  for (int waited = 0; waited < kHangBoundMs; waited += 10) {
+    if (done()) return true;
+    ::poll(nullptr, 0, 10);
+  }
+  return false;
+}
+
 class AdminRestore : public Admin {
  protected:
   AdminRestore() {
@@ -1461,6 +1471,38 @@ class AdminRestore : public Admin {
     return false;
   }
 
+  // What the server answers, asked from another database (the server's
+  // own, postgres), so as not to be a session the restore counts.
+  std::string Watched(const std::string& sql) { return Ask(tree.server()->Setting("postgres"), sql); }
+  // In SQL, the server processes of the sessions of the admin tool's
+  // process `pid` that hold the advisory lock on `key` in the test's
+  // database, and how many there are.
+  std::string Holders(pid_t pid, std::int64_t key) {
+    return "SELECT a.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
+           server::AdvisoryKeyHeldSql("l", key, "'" + tree.database() + "'") + " AND a.application_name LIKE 'brq:" +
+           std::to_string(pid) + ":%'";
+  }
+  std::string Holding(pid_t pid, std::int64_t key) { return "SELECT count(*) FROM (" + Holders(pid, key) + ") h"; }
+  // Ends the session of the server process `backend` as an administrator
+  // does, and waits until it has gone.
+  bool Terminated(const std::string& backend) {
+    return Watched("SELECT pg_terminate_backend(" + backend + ", 10000)") == "t" &&
+           Awaited([&] { return Watched("SELECT count(*) FROM pg_stat_activity WHERE pid = " + backend) == "0"; });
+  }
+  // Whether a session of the process `pid` has asked for the makers' lock
+  // (for its session or its transaction).
+  bool AskedForTheLock(pid_t pid) {
+    return Watched("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" + std::to_string(pid) +
+                   ":%' AND query LIKE '%pg_try_advisory%'") != "0";
+  }
+  // Whether a restore's psql is in its transaction, everything of the
+  // owner's dropped and held, the guard passed the second time.
+  bool InItsTransaction() {
+    return Watched("SELECT count(*) FROM pg_stat_activity a WHERE a.datname = '" + tree.database() +
+                   "' AND a.application_name = 'psql' AND a.state = 'idle in transaction' AND a.query LIKE"
+                   " '%brq_guard%' AND EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid"
+                   " AND l.mode = 'AccessExclusiveLock' AND l.granted)") == "1";
+  }
 
   const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   DriveTree tree{Home::Server};
@@ -1745,46 +1787,57 @@ class JumpingClockInForce {
   JumpingClockInForce& operator=(const JumpingClockInForce&) = delete;
 };
 
-// Polls `done` every 10 ms up to the hang bound.
-bool Awaited(const std::function<bool()>& done) {
-  for (int waited = 0; waited < kHangBoundMs; waited += 10) {
-    if (done()) return true;
-    ::poll(nullptr, 0, 10);
-  }
-  return false;
-}
-
 // A program of this test run in the background, its output kept in files;
 // stopped, let go on and waited for; killed if the test ends first.
+// `ownGroup`: in a process group of its own, as a command a terminal runs
+// (the programs it starts in it too), which Interrupt sends Ctrl+C.
 class Background {
  public:
-  Background(const std::string& exe, std::vector<std::string> args, const std::string& dir) : out_(dir + "/bg.out"), err_(dir + "/bg.err") {
+  Background(const std::string& exe, std::vector<std::string> args, const std::string& dir, bool ownGroup = false,
+             const std::string& name = "bg")
+      : out_(dir + "/" + name + ".out"), err_(dir + "/" + name + ".err") {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+      posix_spawnattr_setpgroup(&attributes, 0);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    }
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, exe.c_str(), &fa, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&fa);
+    group_ = ownGroup;
   }
   ~Background() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+    if (pid_ <= 0 || ended_) return;
+    ::kill(group_ ? -pid_ : pid_, SIGKILL);
     ::kill(pid_, SIGCONT);
     ::waitpid(pid_, nullptr, 0);
   }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
   pid_t pid() const { return pid_; }
+  // Ctrl+C, as a terminal sends it: to the whole process group.
+  void Interrupt() { ::kill(-pid_, SIGINT); }
+  // Whether it has ended (not waited for).
+  bool Done() {
+    if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return ended_;
+  }
+  // What it wrote so far on its standard output.
+  std::string Said() const { return ReadFile(out_); }
   AdminRun Ended() {
     AdminRun r;
-    int status = 0;
     ::kill(pid_, SIGCONT);
-    if (::waitpid(pid_, &status, 0) == pid_) r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    pid_ = -1;
+    if (!ended_ && ::waitpid(pid_, &status_, 0) == pid_) ended_ = true;
+    if (ended_) r.exit = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     r.out = ReadFile(out_);
     r.err = ReadFile(err_);
     return r;
@@ -1792,55 +1845,122 @@ class Background {
 
  private:
   pid_t pid_ = -1;
+  bool group_ = false;
+  bool ended_ = false;
+  int status_ = 0;
   std::string out_, err_;
 };
 
+// Where `program` is found on PATH ("" when nowhere).
+std::string FoundOnPath(const std::string& program) {
+  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    const std::string file = dir + "/" + program;
+    if (!dir.empty() && ::access(file.c_str(), X_OK) == 0) return file;
+  }
+  return {};
+}
+
+// The program `program` (pg_restore, psql) as the restore finds it on PATH
+// while the object lives: a script of the test's own, in a folder put first
+// in PATH, that runs `first` (shell lines; "$@" are the program's
+// arguments) and then the real program in its own place (the same process).
+class OnPath {
+ public:
+  OnPath(const std::string& dir, const std::string& program, const std::string& first)
+      : path_(std::getenv("PATH")) {
+    const std::string bin = dir + "/" + program + ".bin", real = FoundOnPath(program);
+    EXPECT_FALSE(real.empty()) << program;
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/" + program) << "#!/bin/sh\n" << first << "\nexec '" << real << "' \"$@\"\n";
+    ::chmod((bin + "/" + program).c_str(), 0755);
+    ::setenv("PATH", (bin + ":" + path_).c_str(), 1);
+  }
+  ~OnPath() { ::setenv("PATH", path_.c_str(), 1); }
+  OnPath(const OnPath&) = delete;
+  OnPath& operator=(const OnPath&) = delete;
+
+ private:
+  std::string path_;
+};
+
+// A gate that holds a program (OnPath's shell lines, Hold) the first time
+// it comes to it, until the test opens it: a FIFO the program opens to read.
+// However the test ends, a program held there goes on.
+class Gate {
+ public:
+  explicit Gate(const std::string& dir) : fifo_(dir + "/gate"), held_(dir + "/held"), passed_(dir + "/passed") {
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+  }
+  ~Gate() {
+    const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  // The shell lines that hold the program the first time: marked as held,
+  // then the wait.
+  std::string Hold() const {
+    return "if [ ! -e '" + passed_ + "' ]; then : > '" + passed_ + "'; : > '" + held_ + "'; exec 9< '" + fifo_ +
+           "'; exec 9<&-; fi";
+  }
+  bool Held() const { return std::filesystem::exists(held_); }
+  // Lets the program held (or about to be) go on.
+  void Open() { std::ofstream(fifo_) << ""; }
+
+ private:
+  std::string fifo_, held_, passed_;
+};
+
+// Shell lines that run `lines` when the program runs as pg_restore -l does
+// (listing the dump's contents), or else (writing its script).
+std::string WhenListing(const std::string& lines) { return "case \" $* \" in *\" -l \"*) " + lines + ";; esac"; }
+std::string WhenWritingTheScript(const std::string& lines) {
+  return "case \" $* \" in *\" -l \"*) ;; *) " + lines + ";; esac";
+}
+
 // One brqadmin at work at a time. A restore that meets a copy-all at work
-// waits for it within the bound of a statement, then names it and changes
-// nothing; the copy-all, which nobody came between, has every file it says
-// it copied on the server when it ends.
-TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkWaitsNamesItAndChangesNothing) {
+// refuses at once (it would put back what the copy-all has just copied),
+// names it and changes nothing; the copy-all, which nobody came between,
+// has every file it says it copied on the server when it ends.
+TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkRefusesAtOnceNamesItAndChangesNothing) {
   const std::string local = tree_.root() + "/local";
   std::vector<std::string> names;
-  {
-    const std::string setting = std::getenv("BRQ_RECORD_SERVER");
-    ::unsetenv("BRQ_RECORD_SERVER");
-    for (int i = 1; i <= 12; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/D/LOCAL/F%02d.BTR", i);
-      names.push_back(name);
-      std::filesystem::create_directories(local + "/D/LOCAL");
-      EXPECT_EQ(Call({"create", local + name, "--record-length", "20", "--key-length", "6"}).exit, 0);
-      std::string records;
-      for (int k = 0; k < 500; ++k) records += std::to_string(100000 + k) + " record\n";
-      EXPECT_EQ(Call({"import", local + name}, records).exit, 0);
-    }
-    ::setenv("BRQ_RECORD_SERVER", setting.c_str(), 1);
+  for (int i = 1; i <= 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/D/LOCAL/F%02d.BTR", i);
+    names.push_back(name);
+    std::vector<std::string> records;
+    for (int k = 0; k < 500; ++k) records.push_back(std::to_string(1000 + k) + " record");
+    LocalFile(local + name, records);
   }
   Background copyAll(BRQADMIN, {"copy-all", local, "server:"}, tree_.root());
   ASSERT_GT(copyAll.pid(), 0);
   // Caught at work, holding the makers' lock, and held there.
-  const std::string holds =
-      "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = 'advisory'"
-      " AND l.granted AND l.objsubid = 1 AND a.application_name LIKE 'brq:" +
-      std::to_string(copyAll.pid()) + ":%'";
-  ASSERT_TRUE(Awaited([&] { return Ask(superuser, holds) == "1"; }));
+  ASSERT_TRUE(Awaited([&] { return Watched(Holding(copyAll.pid(), server::kMakerLockKey)) == "1"; }));
   ASSERT_EQ(::kill(copyAll.pid(), SIGSTOP), 0);
 
+  // The clock jumps while the restore waits for the lock: a wait would end
+  // at once, and show.
   AdminSession look(tree);
   const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                             std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
   std::size_t before = 0;
   std::string error;
+  const std::string state = State();
   {
+    const std::int64_t started = JumpingClock::nowMs;
     JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
     EXPECT_FALSE(RestoreServerDump(dump, before, error));
+    EXPECT_EQ(JumpingClock::nowMs, started) << "the restore waited";
   }
   const std::string who = "brqadmin (process " + std::to_string(copyAll.pid()) + " on ";
   EXPECT_TRUE(error.starts_with("record server: another brqadmin is at work (making, copying or restoring files, or"
                                 " upgrading: " + who))
       << error;
-  EXPECT_TRUE(error.ends_with(")) and has not finished within 30 s; nothing was restored")) << error;
+  EXPECT_TRUE(error.ends_with(")); nothing was restored")) << error;
+  EXPECT_EQ(State(), state);
 
   const AdminRun copied = copyAll.Ended();
   EXPECT_EQ(copied.exit, 0) << copied.err;
@@ -1856,65 +1976,383 @@ TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkWaitsNamesItAndChangesNothin
 }
 
 // And the other way: while a restore is at work (its script on its way),
-// a maker of files (a create, a copy-all) waits for it within the bound of
-// a statement, then names it and makes nothing; the restore goes on to its
-// end undisturbed.
+// a maker (a create, a copy, a copy-all, an upgrade) waits for it within
+// the bound of a statement, then names it and makes nothing; the restore
+// goes on to its end undisturbed.
 TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   // pg_restore as the restore finds it on PATH: it lists the dump's
   // contents at once, and writes the script only once the test lets it.
-  const std::string bin = tree_.root() + "/held", gate = bin + "/gate", waiting = bin + "/waiting";
-  std::filesystem::create_directories(bin);
-  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-  // However the test ends, a pg_restore held at the gate goes on.
-  struct Opened {
-    std::string gate;
-    ~Opened() {
-      const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) ::close(fd);
-    }
-  } opened{gate};
-  const AdminRun real = Run("sh", {"-c", "command -v pg_restore"});
-  ASSERT_EQ(real.exit, 0);
-  std::ofstream(bin + "/pg_restore") << "#!/bin/sh\ncase \" $* \" in *\" -l \"*) ;; *) : > '" + waiting +
-                                            "'; exec 3< '" + gate + "';; esac\nexec '" +
-                                            real.out.substr(0, real.out.size() - 1) + "' \"$@\"\n";
-  ::chmod((bin + "/pg_restore").c_str(), 0755);
-  const std::string path = std::getenv("PATH");
-  ::setenv("PATH", (bin + ":" + path).c_str(), 1);
-  ASSERT_TRUE(NoOtherSession());
-  Background restore(BRQADMIN, {"restore", dump}, tree_.root());
-  ::setenv("PATH", path.c_str(), 1);
-  ASSERT_GT(restore.pid(), 0);
+  Gate gate(tree_.root() + "/gate");
+  std::unique_ptr<Background> restore;
+  {
+    OnPath held(tree_.root(), "pg_restore", WhenWritingTheScript(gate.Hold()));
+    ASSERT_TRUE(NoOtherSession());
+    restore = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", dump}, tree_.root());
+  }
+  ASSERT_GT(restore->pid(), 0);
+  ASSERT_TRUE(Awaited([&] { return gate.Held() && InItsTransaction(); }));
 
-  // Watched from another database, so as not to be a session the restore
-  // refuses: its psql has dropped what was there and asked the second time
-  // whether anyone is connected.
-  const std::string watcher = tree.server()->Setting("postgres");
-  const std::string guarded =
-      "SELECT count(*) FROM pg_stat_activity a WHERE a.datname = '" + tree.database() +
-      "' AND a.application_name = 'psql' AND a.state = 'idle in transaction' AND a.query LIKE '%brq_guard%'"
-      " AND EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND l.mode = 'AccessExclusiveLock' AND l.granted)";
-  ASSERT_TRUE(Awaited([&] { return std::filesystem::exists(waiting) && Ask(watcher, guarded) == "1"; }));
-
+  const std::string local = tree_.root() + "/local/X.BTR";
+  LocalFile(local, {"AAAA local"});
   const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                             std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory%'";
-  const std::string who = "brqadmin (process " + std::to_string(restore.pid()) + " on ";
-  std::string error;
-  {
-    JumpingClockInForce clock([&] { return Ask(watcher, asked) != "0"; });
-    EXPECT_FALSE(CreateRecordFile(tree.Real("NEW.BTR"), 20, 4, false, error));
-    EXPECT_TRUE(error.find("another brqadmin is at work (making, copying or restoring files, or upgrading: " + who) !=
-                std::string::npos)
-        << error;
-    ServerWorkHeld copyAll;
-    EXPECT_FALSE(copyAll.Take(error));
-    EXPECT_TRUE(error.find(who) != std::string::npos) << error;
+  const std::string who = "another brqadmin is at work (making, copying or restoring files, or upgrading: brqadmin"
+                          " (process " +
+                          std::to_string(restore->pid()) + " on ";
+  const struct {
+    const char* maker;
+    std::function<bool(std::string& error)> make;
+  } makers[] = {
+      {"create", [&](std::string& error) { return CreateRecordFile(tree.Real("NEW.BTR"), 20, 4, false, error); }},
+      {"copy",
+       [&](std::string& error) {
+         std::size_t copied = 0;
+         return CopyRecordFile({local, false}, {tree.Real("COPIED.BTR"), true}, copied, error);
+       }},
+      {"upgrade",
+       [&](std::string& error) {
+         ServerChange change;
+         return UpgradeServerForm(change, error);
+       }},
+      {"copy-all", [&](std::string& error) { return ServerWorkHeld().Take(error); }},
+  };
+  for (const auto& m : makers) {
+    SCOPED_TRACE(m.maker);
+    std::string error;
+    JumpingClockInForce clock([&] { return Watched(asked) != "0"; });
+    EXPECT_FALSE(m.make(error));
+    EXPECT_NE(error.find(who), std::string::npos) << error;
+    EXPECT_NE(error.find("and has not finished within 30 s"), std::string::npos) << error;
   }
   // The restore's script let through.
-  { std::ofstream(gate) << ""; }
-  const AdminRun restored = restore.Ended();
+  gate.Open();
+  const AdminRun restored = restore->Ended();
   EXPECT_EQ(restored.exit, 0) << restored.err;
   EXPECT_EQ(State(), dumped);
+}
+
+// A brqadmin started while a restore is at work does not make it fail: a
+// maker (a copy-all, a create) waits for it, which the restore does not
+// count as a program connected, and then works on the restored database;
+// a second restore refuses at once, naming the first, and changes nothing.
+// The first restore, 12 files of 2,000 records, is caught taking its first
+// look (holding the makers' lock, pg_restore listing the dump) or in psql's
+// transaction (pg_restore's script on its way), and held there until the
+// second command is seen at work or has ended.
+TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
+  std::vector<std::string> bigFiles;
+  for (int i = 1; i <= 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/D/BIG/B%02d.BTR", i);
+    bigFiles.push_back(name);
+    ASSERT_EQ(Call({"create", name, "--record-length", "20", "--key-length", "6"}).exit, 0);
+    const std::string id = Ask(superuser, "SELECT id FROM brq_file WHERE name = '" + std::string(name) + "'");
+    ASSERT_EQ(Ask(ownerSetting, "INSERT INTO brq_rec_" + id +
+                                    "(k, data) SELECT convert_to(left(r, 6), 'UTF8'), convert_to(r, 'UTF8') FROM"
+                                    " (SELECT lpad(i::text, 6, '0') || rpad(' big', 14) AS r"
+                                    " FROM generate_series(1, 2000) i) s"),
+              "");
+  }
+  const std::string big = tree_.root() + "/big.dump";
+  const AdminRun made = Run("pg_dump", {"-Fc", "-f", big, ownerSetting});
+  ASSERT_EQ(made.exit, 0) << made.err;
+  const std::string bigState = State();
+  std::vector<std::string> restored = ServerFiles();
+  const std::string local = tree_.root() + "/local";
+  std::vector<std::string> copied;
+  for (int i = 1; i <= 4; ++i) {
+    copied.push_back("/D/LOCAL/F" + std::to_string(i) + ".BTR");
+    LocalFile(local + copied.back(), {"AAAA " + std::to_string(i), "BBBB " + std::to_string(i)});
+  }
+
+  const struct {
+    const char* when;
+    bool listing;  // held as pg_restore lists the dump, else as it writes its script
+  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
+  const struct {
+    const char* second;
+    std::vector<std::string> args;
+    std::vector<std::string> made;  // the files it makes
+  } seconds[] = {
+      {"copy-all", {"copy-all", local, "server:"}, copied},
+      {"create", {"create", "/D/DAT/BRQ/NEW.BTR", "--record-length", "20", "--key-length", "4"},
+       {"/D/DAT/BRQ/NEW.BTR"}},
+      {"restore", {"restore", dump}, {}},
+  };
+  int run = 0;
+  for (const auto& w : whens) {
+    for (const auto& c : seconds) {
+      SCOPED_TRACE(std::string(c.second) + " while the restore is " + w.when);
+      // The database as the fixture's dump holds it, not as the big one.
+      ASSERT_TRUE(NoOtherSession());
+      ASSERT_EQ(Call({"restore", dump}).exit, 0);
+      const std::string dir = tree_.root() + "/run" + std::to_string(++run);
+      Gate gate(dir);
+      std::unique_ptr<Background> first, second;
+      {
+        OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+        ASSERT_TRUE(NoOtherSession());
+        first = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", big}, dir, false, "first");
+        ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+        second = std::make_unique<Background>(BRQADMIN, c.args, dir, false, "second");
+        ASSERT_TRUE(Awaited([&] { return second->Done() || AskedForTheLock(second->pid()); }));
+      }
+      gate.Open();
+      const AdminRun one = first->Ended(), two = second->Ended();
+      EXPECT_EQ(one.exit, 0) << one.err;
+      EXPECT_EQ(one.out, "restored from " + big + " in place of 2 record files: 15 record files, in this version's"
+                         " form\n");
+      if (c.made.empty()) {
+        EXPECT_EQ(two.exit, 1);
+        EXPECT_TRUE(two.err.starts_with("brqadmin: record server: another brqadmin is at work (making, copying or"
+                                        " restoring files, or upgrading: brqadmin (process " +
+                                        std::to_string(first->pid()) + " on "))
+            << two.err;
+        EXPECT_TRUE(two.err.ends_with(")); nothing was restored\n")) << two.err;
+        EXPECT_TRUE(State() == bigState);
+        continue;
+      }
+      EXPECT_EQ(two.exit, 0) << two.err;
+      std::vector<std::string> expected = restored;
+      expected.insert(expected.end(), c.made.begin(), c.made.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(ServerFiles(), expected);
+      EXPECT_NE(Call({"stat", bigFiles.back()}).out.find("records 2000\n"), std::string::npos);
+    }
+  }
+}
+
+// The makers' lock lives in a session of its own: once that session has
+// ended (here ended by an administrator; as well timed out, or the server
+// restarted), another brqadmin may come in (a restore, which would put
+// back the files before), so the work commits nothing more. A copy-all
+// stops, says so, and counts the file it was at and every one after it as
+// not copied (exit code 1): the files it said it copied are on the server,
+// and no other.
+TEST_F(AdminRestore, ACopyAllWhoseLockIsLostStopsAndSaysWhatItCopied) {
+  const std::string local = tree_.root() + "/local";
+  for (int i = 1; i <= 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/D/LOCAL/F%02d.BTR", i);
+    LocalFile(local + name, {"AAAA " + std::to_string(i), "BBBB " + std::to_string(i)});
+  }
+  const std::vector<std::string> before = ServerFiles();
+  Background copyAll(BRQADMIN, {"copy-all", local, "server:"}, tree_.root());
+  ASSERT_GT(copyAll.pid(), 0);
+  // Seen at work (a file copied), then its lock's session ended while it
+  // is stopped.
+  ASSERT_TRUE(Awaited([&] { return copyAll.Said().find(" copied\n") != std::string::npos; }));
+  ASSERT_EQ(::kill(copyAll.pid(), SIGSTOP), 0);
+  const std::string holder = Watched(Holders(copyAll.pid(), server::kMakerLockKey));
+  ASSERT_FALSE(holder.empty());
+  ASSERT_TRUE(Terminated(holder));
+
+  const AdminRun r = copyAll.Ended();
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find(server::kMakerLockLost), std::string::npos) << r.err;
+  std::vector<std::string> said = before;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(": 2 records copied")) said.push_back(line.substr(0, line.find(':')));
+  }
+  const std::size_t copied = said.size() - before.size();
+  EXPECT_GE(copied, 1u);
+  EXPECT_LT(copied, 40u);
+  EXPECT_TRUE(r.out.ends_with(std::to_string(copied) + (copied == 1 ? " file" : " files") + " copied, " +
+                              std::to_string(40 - copied) + " not copied\n"))
+      << r.out;
+  std::sort(said.begin(), said.end());
+  EXPECT_EQ(ServerFiles(), said);
+}
+
+// A dump of part of the database is refused, and changes nothing: one of
+// the catalog alone (pg_dump -t brq_file), whose files have no record table
+// in it, inside the transaction before its COMMIT, naming the first such
+// file; one without the catalog's rows (--schema-only) or without the
+// catalog's table (--data-only) before anything changes. And form names a
+// file of the catalog that has no record table (exit code 1).
+TEST_F(AdminRestore, ADumpOfPartOfTheDatabaseIsRefused) {
+  const std::string part = tree_.root() + "/part.dump";
+  const std::string keptId = Ask(superuser, "SELECT id FROM brq_file WHERE name = '" + kept + "'");
+  const struct {
+    std::vector<std::string> only;  // what pg_dump is told to dump
+    std::string said;
+  } cases[] = {
+      {{"-t", "brq_file"},
+       "brqadmin: not a whole dump of a record server's database: its catalog names " + kept +
+           ", without its record table brq_rec_" + keptId + "; nothing was restored\n"},
+      {{"--schema-only"},
+       "brqadmin: " + part +
+           ": not a whole dump of a record server's database (it holds the catalog of record files, brq_file,"
+           " without its rows); nothing was restored\n"},
+      {{"--data-only"},
+       "brqadmin: " + part +
+           ": not a dump of a record server's database (it holds no catalog of record files, brq_file); nothing"
+           " was restored\n"},
+  };
+  const std::string before = State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.only.front());
+    std::filesystem::remove(part);
+    std::vector<std::string> args = {"-Fc", "-f", part};
+    args.insert(args.end(), c.only.begin(), c.only.end());
+    args.push_back(ownerSetting);
+    const AdminRun made = Run("pg_dump", args);
+    ASSERT_EQ(made.exit, 0) << made.err;
+    const AdminRun r = Call({"restore", part});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(State(), before);
+  }
+
+  const std::string dups = "/D/DAT/BRQ/DUPS.BTR";
+  const std::string dupsId = Ask(superuser, "SELECT id FROM brq_file WHERE name = '" + dups + "'");
+  ASSERT_EQ(Ask(superuser, "DROP TABLE brq_rec_" + dupsId), "");
+  const AdminRun r = Call({"form"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "3 record files, in this version's form\n" + dups + ": in the catalog without its record table"
+                   " brq_rec_" + dupsId + "; no program can open it\n");
+}
+
+// Once the restore's COMMIT is sent, only the server knows what became of
+// it, whatever ends psql: here the COMMIT waits for a synchronous standby
+// that is not there, and meanwhile psql is killed, or the restore is
+// interrupted (Ctrl+C to its process group, as a terminal sends it). The
+// restore asks the server, waits while the COMMIT is under way, and says
+// what the server says: restored.
+TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
+  // The commits of the test's database wait for the standby; the server's
+  // other databases (synchronous_commit off) go on as they were.
+  const auto standby = [&](bool waited) {
+    const std::string name = waited ? "brq_absent_standby" : "";
+    EXPECT_EQ(tree.server()->Exec("postgres", waited ? "ALTER SYSTEM SET synchronous_standby_names = '" + name + "'"
+                                                     : std::string("ALTER SYSTEM RESET synchronous_standby_names")),
+              "");
+    EXPECT_EQ(tree.server()->Exec("postgres", "SELECT pg_reload_conf()"), "");
+    return Awaited([&] { return Watched("SHOW synchronous_standby_names") == name; });
+  };
+  struct NoStandbyAfterwards {
+    std::function<bool(bool)> standby;
+    ~NoStandbyAfterwards() { standby(false); }
+  } afterwards{standby};
+  ASSERT_EQ(tree.server()->Exec("postgres", "ALTER DATABASE " + tree.database() + " SET synchronous_commit = on"), "");
+  const struct {
+    const char* ending;
+    std::function<void(Background& restore, pid_t psql)> end;
+  } cases[] = {
+      {"psql killed", [](Background&, pid_t psql) { ::kill(psql, SIGKILL); }},
+      {"Ctrl+C", [](Background& restore, pid_t) { restore.Interrupt(); }},
+  };
+  const std::string late = "/D/DAT/BRQ/LATE.BTR";
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    if (ServerFiles().size() == 2) {  // restored before: a file made after the dump again
+      ASSERT_EQ(Call({"create", late, "--record-length", "20", "--key-length", "4"}).exit, 0);
+      ASSERT_EQ(Call({"import", late}, "LATE 1\n").exit, 0);
+    }
+    const std::string dir = tree_.root() + "/run" + std::to_string(++run), told = dir + "/psql.pid";
+    std::filesystem::create_directories(dir);
+    OnPath psql(dir, "psql", "echo $$ > '" + told + "'");
+    ASSERT_TRUE(standby(true));
+    ASSERT_TRUE(NoOtherSession());
+    Background restore(BRQADMIN, {"restore", dump}, dir, true);
+    ASSERT_TRUE(Awaited([&] {
+      return Watched("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + tree.database() +
+                     "' AND application_name = 'psql' AND wait_event = 'SyncRep'") == "1";
+    }));
+    c.end(restore, std::stoi(ReadFile(told)));
+    // The restore asks the server what became of its COMMIT (or has ended).
+    ASSERT_TRUE(Awaited([&] {
+      return restore.Done() || Watched("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                                       std::to_string(restore.pid()) + ":%' AND query LIKE '%pg_xact_status%'") != "0";
+    }));
+    ASSERT_TRUE(standby(false));
+    const AdminRun r = restore.Ended();
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
+    EXPECT_EQ(State(), dumped);
+  }
+}
+
+// A restore stopped while psql's transaction is under way (pg_restore's
+// script held back meanwhile) restores nothing and says why: its lock lost
+// (the session that holds it ended by an administrator), whose COMMIT is
+// refused; or Ctrl+C (to its process group, as a terminal sends it), after
+// which the admin tool lets pg_restore and psql end.
+TEST_F(AdminRestore, ARestoreStoppedInItsTransactionRestoresNothingAndSaysWhy) {
+  const struct {
+    const char* stop;
+    std::function<bool(Background& restore, Gate& gate)> stops;
+    std::string said;  // at the end of its standard error
+  } cases[] = {
+      {"its lock lost",
+       [&](Background& restore, Gate& gate) {
+         const std::string holder = Watched(Holders(restore.pid(), server::kMakerLockKey));
+         if (holder.empty() || !Terminated(holder)) return false;
+         gate.Open();
+         return true;
+       },
+       "brqadmin: " + std::string(server::kMakerLockLost) + "; nothing was restored\n"},
+      {"Ctrl+C",
+       [](Background& restore, Gate&) {
+         restore.Interrupt();
+         return true;
+       },
+       "brqadmin: the restore was interrupted; nothing was restored\n"},
+  };
+  const std::string before = State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    const std::string dir = tree_.root() + "/" + c.stop;
+    Gate gate(dir);
+    OnPath held(dir, "pg_restore", WhenWritingTheScript(gate.Hold()));
+    ASSERT_TRUE(NoOtherSession());
+    Background restore(BRQADMIN, {"restore", dump}, dir, true);
+    ASSERT_TRUE(Awaited([&] { return gate.Held() && InItsTransaction(); }));
+    ASSERT_TRUE(c.stops(restore, gate));
+    const AdminRun r = restore.Ended();
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, "");
+    // (after what the held pg_restore says as it is interrupted)
+    EXPECT_TRUE(r.err.ends_with(c.said)) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    EXPECT_EQ(State(), before);
+  }
+}
+
+// The guard in psql's transaction refuses in the admin tool's words, as its
+// first look does, not in psql's: here a program that connected after the
+// first look and stays (psql held back meanwhile).
+TEST_F(AdminRestore, TheGuardsRefusalIsToldInTheAdminToolsWords) {
+  const std::string dir = tree_.root() + "/guard";
+  Gate gate(dir);
+  OnPath held(dir, "psql", gate.Hold());
+  const std::string before = State();
+  ASSERT_TRUE(NoOtherSession());
+  Background restore(BRQADMIN, {"restore", dump}, dir);
+  ASSERT_TRUE(Awaited([&] { return gate.Held(); }));
+  const auto program = ProgramsSession(tree.database(), "reporting");
+  gate.Open();
+  const AdminRun r = restore.Ended();
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "brqadmin: 1 program is connected to the database: reporting (server process " +
+                       std::to_string(PQbackendPID(program.get())) +
+                       "); close every program on every workstation first; nothing was restored\n");
+  EXPECT_EQ(State(), before);
+}
+
+// A pg_restore that was killed is told as killed, and nothing is restored.
+TEST_F(AdminRestore, APgRestoreThatWasKilledIsToldAsKilled) {
+  OnPath killed(tree_.root() + "/killed", "pg_restore", WhenWritingTheScript("kill -9 $$"));
+  const std::string before = State();
+  const AdminRun r = Call({"restore", dump});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "brqadmin: pg_restore was killed by signal 9 (Killed); nothing was restored\n");
+  EXPECT_EQ(State(), before);
 }
 
 // No secret of the setting on psql's command line, where every user of
@@ -1973,20 +2411,47 @@ TEST_F(AdminRestore, ARestoreWhoseScriptEndedItsTransactionEarlySaysSo) {
 
 // The restore asks again inside its transaction, once it holds the tables
 // (a program may connect between its first look and then): the server's
-// list of sessions is asked anew, not the one it gave the transaction first.
-// The session that holds the makers' lock for it does not count.
+// list of sessions is asked anew, not the one it gave the transaction
+// first. The session that holds the makers' lock for it does not count,
+// nor one that waits for that lock (a brqadmin started meanwhile, holding
+// kMakerWaitKey), nor one that goes a moment later; one that stays is
+// refused, after a moment, with the reason marked as the admin tool's own.
 TEST_F(AdminRestore, TheGuardSeesASessionThatCameDuringItsTransaction) {
   AdminSession admin(tree), kept(tree);
   const std::string guard = server::ProgramsConnectedGuard(std::stoi(kept.Exec("SELECT pg_backend_pid()")));
-  ASSERT_EQ(admin.Exec("BEGIN"), "");
-  ASSERT_EQ(admin.Exec(guard), "");
-  const auto psql = ProgramsSession(tree.database(), "psql");
-  const std::string refused = admin.Exec(guard);
-  EXPECT_TRUE(refused.starts_with("error: ERROR:  1 program is connected to the database: psql (server process " +
-                                  std::to_string(PQbackendPID(psql.get())) +
-                                  "); close every program on every workstation first\n"))
-      << refused;
-  admin.Exec("ROLLBACK");
+  const struct {
+    const char* session;
+    std::string first;  // its first statement
+    bool goes;          // it goes once the guard is under way
+    bool refused;
+  } cases[] = {
+      {"a program that stays", "", false, true},
+      {"a session that holds another advisory lock",
+       "SELECT pg_advisory_lock_shared(" + std::to_string(server::kMakerLockKey) + ")", false, true},
+      {"a brqadmin waiting for the makers' lock",
+       "SELECT pg_advisory_lock_shared(" + std::to_string(server::kMakerWaitKey) + ")", false, false},
+      {"a program that goes", "", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.session);
+    ASSERT_EQ(admin.Exec("BEGIN"), "");
+    ASSERT_EQ(admin.Exec(guard), "");
+    auto psql = ProgramsSession(tree.database(), "psql");
+    const std::string backend = std::to_string(PQbackendPID(psql.get()));
+    if (!c.first.empty()) PQclear(PQexec(psql.get(), c.first.c_str()));
+    admin.Send(guard);
+    if (c.goes) psql.reset();
+    const std::string said = admin.Finish();
+    if (c.refused) {
+      EXPECT_TRUE(said.starts_with("error: ERROR:  brqadmin: 1 program is connected to the database: psql (server"
+                                   " process " +
+                                   backend + "); close every program on every workstation first\n"))
+          << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    admin.Exec("ROLLBACK");
+  }
 }
 
 // A program whose session went before a restore (ended by the server here;

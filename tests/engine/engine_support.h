@@ -193,10 +193,16 @@ class AdminSession {
     PQclear(r);
     return out;
   }
-  // Sends `sql` without waiting for its answer; Finish waits for it.
+  // Sends `sql` without waiting for its answer; Finish waits for it: ""
+  // or, when it failed, "error: " and why.
   void Send(const std::string& sql) { EXPECT_EQ(PQsendQuery(pg_, sql.c_str()), 1) << PQerrorMessage(pg_); }
-  void Finish() {
-    while (PGresult* r = PQgetResult(pg_)) PQclear(r);
+  std::string Finish() {
+    std::string out;
+    while (PGresult* r = PQgetResult(pg_)) {
+      if (out.empty() && PQresultStatus(r) == PGRES_FATAL_ERROR) out = std::string("error: ") + PQerrorMessage(pg_);
+      PQclear(r);
+    }
+    return out;
   }
   // Asks `sql` until it answers `value` (false when it has not within
   // kHangBound): an event on the server, seen from here.
