@@ -445,7 +445,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     // (a restore, which would put back the files before): the work stops.
     if (!alone.Held(error)) {
       std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
-                   error.c_str(), Printable(name).c_str());
+                   error.c_str(), brq::Printable(name).c_str());
       failed += names.size() - at;
       break;
     }
@@ -494,8 +494,8 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       const std::string source = toServer ? "the local file's" : "the server's";
       brq::Likeness likeness = brq::Likeness::Same;
       std::uint64_t records = 0;
-      brq::LocalFileHeld held;
-      if (!brq::TakeSource(toServer ? disk : server, held, error)) {
+      brq::LocalFileHeld hold;
+      if (!brq::TakeSource(toServer ? disk : server, hold, error)) {
         std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
         ++failed;
         continue;
