@@ -20,6 +20,7 @@
 #include "template/msform.h"
 #include "template/qtform.h"
 #include "tests/support/hangbound.h"
+#include "tests/support/mnemonic.h"
 #include "tests/support/tap.h"
 #include "window/window_fixture.h"
 
@@ -1008,11 +1009,10 @@ TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
   QTest::keyClicks(w->TxtA, QStringLiteral("c"));
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc"));
   ok->setEnabled(true);
-  QTest::keyClick(w->TxtA, Qt::Key_O, Qt::AltModifier);
-  EXPECT_TRUE(ok->isDown()) << "pressed by its mnemonic";
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok, [&] { EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc")); }),
+            Mnemonic::Clicked);
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc"));
-  delete ok;  // its click would follow on a timer
-  EXPECT_EQ(okClicks, 0);
+  EXPECT_EQ(okClicks, 1);
 }
 
 // A button's mnemonic moves the focus to it before it is pressed, as a click
@@ -1046,33 +1046,34 @@ TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfIts
   });
   StartActive();
 
-  // Alt+O from TxtA: TxtA is left, "&OK" has the focus and is pressed.
-  QTest::keyClick(w->TxtA, Qt::Key_O, Qt::AltModifier);
-  EXPECT_TRUE(ok->hasFocus());
-  EXPECT_TRUE(ok->isDown());
-  EXPECT_EQ(w->log, QStringList{"Lost TxtA"});
-  ok->click();  // the mnemonic's click, which follows on a timer
+  // Alt+O from TxtA: TxtA is left, "&OK" has the focus and is pressed, and
+  // its click follows.
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok,
+                          [&] {
+                            EXPECT_TRUE(ok->hasFocus());
+                            EXPECT_EQ(w->log, QStringList{"Lost TxtA"});
+                            EXPECT_TRUE(clicks.isEmpty());
+                          }),
+            Mnemonic::Clicked);
   EXPECT_EQ(clicks, QStringList{"CmdKlar"});
 
   // From a field whose LostFocus keeps the focus: nothing is pressed.
   clicks.clear();
   w->TxtB->setFocus();
   w->log.clear();
-  QTest::keyClick(w->TxtB, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(w->TxtB, Qt::Key_O, ok), Mnemonic::PressedNothing);
   EXPECT_TRUE(w->TxtB->hasFocus());
-  EXPECT_FALSE(ok->isDown());
   keepFocus = false;
 
   // The button in the hidden frame, and the two of one letter.
   w->TxtA->setFocus();
   w->TxtA->setText(QStringLiteral("ab"));
-  QTest::keyClick(w->TxtA, Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_D, hidden), Mnemonic::PressedNothing);
   EXPECT_TRUE(w->TxtA->hasFocus());
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
-  EXPECT_FALSE(hidden->isDown());
-  QTest::keyClick(w->TxtA, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_T, twinA), Mnemonic::PressedNothing);
   EXPECT_TRUE(twinA->hasFocus() || twinB->hasFocus());
-  EXPECT_FALSE(twinA->isDown() || twinB->isDown());
+  EXPECT_FALSE(twinB->isDown());
   QApplication::processEvents();
   EXPECT_TRUE(clicks.isEmpty()) << clicks.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
