@@ -1079,5 +1079,43 @@ TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfIts
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
 }
 
+// A mnemonic's click follows its press a moment later, on a timer. When the
+// button can no longer be pressed by then (disabled or hidden meanwhile, as
+// Escape or the edit's time-out leave an edit, or the window refusing input
+// while a box is up), the click does nothing and none comes later; the
+// button comes up.
+TEST_F(MasterTest, AMnemonicsClickThatFallsDueWhenItsButtonCanNoLongerBePressedDoesNothing) {
+  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
+  ok->setObjectName(QStringLiteral("CmdKlar"));
+  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1185), TwipsToPixels(375));
+  ok->show();
+  int clicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&clicks] { ++clicks; });
+  StartActive();
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::function<void()> after;
+  } cases[] = {
+      {"disabled", [ok] { ok->setEnabled(false); }, [ok] { ok->setEnabled(true); }},
+      {"hidden", [ok] { ok->hide(); }, [ok] { ok->show(); }},
+      {"the window refusing input", [this] { w->SetFormEnabled(false); }, [this] { w->SetFormEnabled(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks = 0;
+    w->TxtA->setFocus();
+    EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok, c.meanwhile), Mnemonic::ClickDropped);
+    EXPECT_FALSE(ok->isDown());
+    c.after();
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+  }
+  // And pressable again, its mnemonic clicks it once.
+  w->TxtA->setFocus();
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok), Mnemonic::Clicked);
+  EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
 }  // namespace brq::test
