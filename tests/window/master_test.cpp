@@ -93,6 +93,14 @@ class MasterTest : public RuntimeFixture {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangBoundMs));
   }
+  // An "&OK" button (CmdKlar) on the window, `topTwips` from its top, shown.
+  QPushButton* AddOk(int topTwips) {
+    auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
+    ok->setObjectName(QStringLiteral("CmdKlar"));
+    ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(topTwips), TwipsToPixels(1185), TwipsToPixels(375));
+    ok->show();
+    return ok;
+  }
   // Started, active, the focus in TxtA and the log empty.
   void StartActive() {
     ASSERT_TRUE(Start());
@@ -968,10 +976,7 @@ TEST_F(MasterTest, ATapOnAButtonWithoutTheFocusIsOneClickAfterItsGotFocus) {
 }
 
 TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
-  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
-  ok->setObjectName(QStringLiteral("CmdKlar"));
-  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(1000), TwipsToPixels(1185), TwipsToPixels(375));
-  ok->show();
+  QPushButton* ok = AddOk(1000);
   int okClicks = 0;
   QObject::connect(ok, &QPushButton::clicked, w.get(), [&] { ++okClicks; });
   auto* plain = new QLineEdit(w.get());  // a field without handlers
@@ -1020,9 +1025,7 @@ TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
 // stops the press. A button hidden in a hidden frame takes no mnemonic, and two
 // buttons with one letter only take the focus in turn.
 TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfItsOwn) {
-  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
-  ok->setObjectName(QStringLiteral("CmdKlar"));
-  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1185), TwipsToPixels(375));
+  QPushButton* ok = AddOk(200);
   auto* frame = new QWidget(w.get());
   frame->setGeometry(TwipsToPixels(3000), TwipsToPixels(700), TwipsToPixels(1500), TwipsToPixels(500));
   auto* hidden = new QPushButton(QStringLiteral("&Dold"), frame);
@@ -1085,10 +1088,7 @@ TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfIts
 // while a box is up), the click does nothing and none comes later; the
 // button comes up.
 TEST_F(MasterTest, AMnemonicsClickThatFallsDueWhenItsButtonCanNoLongerBePressedDoesNothing) {
-  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
-  ok->setObjectName(QStringLiteral("CmdKlar"));
-  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1185), TwipsToPixels(375));
-  ok->show();
+  QPushButton* ok = AddOk(200);
   int clicks = 0;
   QObject::connect(ok, &QPushButton::clicked, w.get(), [&clicks] { ++clicks; });
   StartActive();
