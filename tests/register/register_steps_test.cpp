@@ -146,6 +146,7 @@ TEST_F(RegisterStepsTest, AMnemonicWhileTheListsDropDownIsOpenPressesNothing) {
   // "MEN&YN" by its mnemonic, sent where the keys go while the list is open.
   EXPECT_EQ(PressMnemonic(popup, Qt::Key_Y, window->CmdExit), Mnemonic::PressedNothing);
   QApplication::processEvents();
+  EXPECT_FALSE(window->CmdExit->isDown());
   EXPECT_TRUE(seams->launcher.starts.empty());
   if (QApplication::activePopupWidget()) QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
   ASSERT_TRUE(Activate(window.get()));

@@ -11,8 +11,8 @@
 
 #include "platform/colours.h"
 #include "tests/register/register_fixture.h"
-#include "tests/support/smalldisk.h"
 #include "tests/support/mnemonic.h"
+#include "tests/support/smalldisk.h"
 
 namespace brq::test {
 namespace {
