@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShortcutEvent>
+#include <QSignalBlocker>
 #include <QValidator>
 #include <QWindow>
 #include <deque>
@@ -164,6 +165,8 @@ class WindowInputFilter : public QObject {
       case QEvent::Shortcut:
         return watched->isWidgetType() && MnemonicRefused(static_cast<QWidget*>(watched),
                                                           static_cast<QShortcutEvent*>(event));
+      case QEvent::Timer:
+        return watched->isWidgetType() && LateClickDropped(static_cast<QWidget*>(watched), event);
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->matches(QKeySequence::Cancel) || !QApplication::activePopupWidget()) return false;
@@ -242,6 +245,21 @@ class WindowInputFilter : public QObject {
     QPointer<QPushButton> b(button);
     button->setFocus(Qt::ShortcutFocusReason);
     return !b || !b->isEnabled() || !b->isVisible() || owner_->focusWidget() != b;
+  }
+
+  // Qt clicks the button of a mnemonic on a timer, a moment after the press.
+  // A click that falls due when the button can no longer be pressed (disabled
+  // or hidden meanwhile, by Escape or the edit's time-out, or the window
+  // refusing input) does nothing, as a click on it then would: the timer is
+  // ended and the button comes up without a click.
+  bool LateClickDropped(QWidget* w, QEvent* event) const {
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (!button || button->window() != owner_) return false;
+    if (button->isEnabled() && button->isVisible() && owner_->IsFormEnabled() && !BoxIsOpen()) return false;
+    const QSignalBlocker quiet(button);
+    static_cast<QObject*>(button)->event(event);
+    button->update();
+    return true;
   }
 
   MasterWindow* owner_;

@@ -18,6 +18,7 @@
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
 #include "tests/support/layoutcheck.h"
+#include "tests/support/mnemonic.h"
 
 namespace brq::test {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(BaseCurrencyTest, BlankOrPartialCodesAreNeverStored) {
        [this](BaseCurrencyTest*, BaseCurrencyWindow* w) {
          Focus(w->TxtVkod);
          TypeIntoFocus(QStringLiteral("D"));
-         QTest::keyClick(w->TxtVkod, Qt::Key_O, Qt::AltModifier);
+         EXPECT_EQ(PressMnemonic(w->TxtVkod, Qt::Key_O, w->CmdKlar), Mnemonic::PressedNothing);
        },
        false, "D", "TxtVkod"},
       {"an unknown code, then away and the mnemonic of OK",
@@ -226,7 +227,7 @@ TEST_F(BaseCurrencyTest, BlankOrPartialCodesAreNeverStored) {
          EXPECT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
          EXPECT_EQ(w->TxtVkod->text(), QString());
          Focus(w->TxtLand);
-         QTest::keyClick(w->TxtLand, Qt::Key_O, Qt::AltModifier);
+         EXPECT_EQ(PressMnemonic(w->TxtLand, Qt::Key_O, w->CmdKlar), Mnemonic::PressedNothing);
        },
        false, "SE", "TxtLand"},
       {"a code that was never looked up, then OK by its mnemonic",
@@ -235,8 +236,8 @@ TEST_F(BaseCurrencyTest, BlankOrPartialCodesAreNeverStored) {
          ASSERT_TRUE(w->CmdKlar->isEnabled());
          // Put there by the program's hand, past the field's own handlers.
          SetFieldText(w->TxtVkod, QStringLiteral("D"));
-         QTest::keyClick(w->TxtLand, Qt::Key_O, Qt::AltModifier);
-         w->CmdKlar->click();  // the mnemonic's click, which follows on a timer
+         // The guard of "&OK" as it takes the focus refuses the code: not pressed.
+         EXPECT_EQ(PressMnemonic(w->TxtLand, Qt::Key_O, w->CmdKlar), Mnemonic::PressedNothing);
        },
        false, "", "TxtVkod"},
       {"a code with the wrong rate, then Enter in the name",
@@ -340,13 +341,14 @@ TEST_F(BaseCurrencyTest, TheMnemonicOfOkLeavesTheNameFieldFirst) {
   EXPECT_TRUE(window->CmdKlar->isEnabled());
   TypeIntoFocus(QStringLiteral("sverige"));
   // The mnemonic moves the focus to "&OK", so the name is left with its
-  // checks, and presses it; the click follows on a timer, which is the click
-  // below.
-  QTest::keyClick(window->TxtLand, Qt::Key_O, Qt::AltModifier);
-  EXPECT_TRUE(window->CmdKlar->isDown());
-  EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
-  EXPECT_EQ(window->TxtLand->text(), FixText(QStringLiteral("SVERIGE"), 20));
-  EXPECT_THROW(window->CmdKlar->click(), ProgramEnded) << BoxLog();
+  // checks, and presses it; its click writes and ends the program.
+  EXPECT_THROW(PressMnemonic(window->TxtLand, Qt::Key_O, window->CmdKlar,
+                             [this] {
+                               EXPECT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+                               EXPECT_EQ(window->TxtLand->text(), FixText(QStringLiteral("SVERIGE"), 20));
+                             }),
+               ProgramEnded)
+      << BoxLog();
   EXPECT_EQ(BaseRecord(), Record(QStringLiteral("VK00"), {}, {}, QStringLiteral("SE"), QStringLiteral("SVERIGE"),
                                  QStringLiteral("BJÖR"), kToday));
 }

@@ -11,6 +11,7 @@
 #include "sub/progload.h"
 #include "tests/currencyrates/currency_fixture.h"
 #include "tests/support/layoutcheck.h"
+#include "tests/support/mnemonic.h"
 
 namespace brq::test {
 namespace {
@@ -400,7 +401,7 @@ TEST_F(CurrencyWindowTest, ARecordOpenedWithALanguageAboveTheHighestKeepsOkOffUn
   EXPECT_FALSE(window->CmdBort->isEnabled());
   // A click on "&OK" and its mnemonic write nothing.
   Click(window->CmdKlar);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_O, window->CmdKlar), Mnemonic::PressedNothing);
   EXPECT_EQ(ExportedRecords().value(QStringLiteral("VKPL")), stored);
   EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
 

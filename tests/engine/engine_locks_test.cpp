@@ -1,6 +1,7 @@
 // Single-record no-wait locks: between two handles of one process, between
 // processes, what releases them, and that they die with their process and
 // are not handed to a program the holder starts.
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -175,10 +176,13 @@ TEST_P(EngineLocks, ALockedReadGetsTheRecordAsTheLastWriterLeftIt) {
   for (int i = 0; i < kPrograms; ++i) {
     programs.push_back(std::make_unique<Child>(std::vector<std::string>{"counter", path_, std::to_string(kTimes)}));
   }
-  // This process takes part too, through its own handle.
+  // This process takes part too, through its own handle; a lock that is
+  // never given back (a program hung holding it) fails at kHangBound.
+  const auto hung = std::chrono::steady_clock::now() + kHangBound;
   for (int i = 0; i < kTimes; ++i) {
     int st;
     while ((st = b_.Op(kLockedGetEqual, "CNTR")) == BtrStatus::RecordLocked) {
+      ASSERT_LT(std::chrono::steady_clock::now(), hung) << "CNTR stayed locked, at " << i;
     }
     ASSERT_EQ(st, 0);
     const long n = std::stol(b_.Record().substr(5, 8));

@@ -1,7 +1,6 @@
 // The fixed-table window driven as a user drives it on a demo installation.
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include "programs/families/fixedtable/fixedtablewindow.h"
@@ -9,7 +8,7 @@
 #include "sub/globals.h"
 #include "tests/register/register_support.h"
 #include "tests/support/demofixture.h"
-#include "tests/support/hangbound.h"
+#include "tests/support/mnemonic.h"
 
 namespace brq::test {
 namespace {
@@ -180,7 +179,7 @@ TEST_F(FixedTableWindowTest, OkByItsMnemonicWritesTheRateAsTheFieldShowsItWhenLe
   ASSERT_EQ(FocusName(), QStringLiteral("TxtSats"));
   TypeIntoFocus(QStringLiteral("5"));
   // "&OK" is still grey: Alt+O does nothing yet.
-  QTest::keyClick(window->TxtSats, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(window->TxtSats, Qt::Key_O, window->CmdKlar), Mnemonic::PressedNothing);
   EXPECT_EQ(RecordOf(QStringLiteral("HLT5")), QString());
   EXPECT_EQ(window->TxtSats->text(), QStringLiteral("5"));
   PressIntoFocus(Qt::Key_Return);
@@ -189,10 +188,7 @@ TEST_F(FixedTableWindowTest, OkByItsMnemonicWritesTheRateAsTheFieldShowsItWhenLe
   TypeIntoFocus(QStringLiteral("6"));
   // Alt+O presses "&OK"; Qt clicks it a moment later, and the window writes
   // at that click.
-  QSignalSpy clicked(window->CmdKlar, &QPushButton::clicked);
-  QTest::keyClick(window->TxtSats, Qt::Key_O, Qt::AltModifier);
-  EXPECT_TRUE(window->CmdKlar->isDown()) << "pressed by its mnemonic";
-  ASSERT_TRUE(!clicked.isEmpty() || clicked.wait(kHangBoundMs)) << "no click of \"&OK\"";
+  ASSERT_EQ(PressMnemonic(window->TxtSats, Qt::Key_O, window->CmdKlar), Mnemonic::Clicked);
   EXPECT_EQ(RecordOf(QStringLiteral("HLT5")).mid(4, 7), QStringLiteral("   6.00")) << BoxLog();
 }
 

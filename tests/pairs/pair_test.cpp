@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "tests/pairs/pair_fixture.h"
+#include "tests/support/mnemonic.h"
 
 namespace brq::test {
 namespace {
@@ -197,8 +198,7 @@ TEST_F(PairWindowTest, TermConfirmedFromTheDaysNeverPutsItsFirstHalfIntoTheSecon
   EXPECT_EQ(window->TxtKlar->text(), QStringLiteral("DAGAR NETTO") + Blanks(9));
   // New days, confirmed at once by the button's mnemonic Alt+O.
   TypeIntoFocus(QStringLiteral("21"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
-  window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
+  EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_O, window->CmdKlar), Mnemonic::Clicked);
   const QMap<QString, QString> records = ExportedRecords();
   EXPECT_EQ(records.value(QStringLiteral("BV09")),
             PairRecord(QStringLiteral("BV09"), QStringLiteral(" 21"), QStringLiteral("DAGAR NETTO")));

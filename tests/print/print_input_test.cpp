@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tests/print/print_fixture.h"
+#include "tests/support/mnemonic.h"
 
 namespace brq::test {
 namespace {
@@ -134,8 +135,8 @@ TEST_F(PrintInputTest, OkByItsMnemonicLeavesTheIntervalFieldFirst) {
     TypeIntoFocus(c.to);
     seams->boxes.seen.clear();
     seams->boxes.Then(QStringLiteral("CmdExit"));
-    QTest::keyClick(window->TxtTom1, Qt::Key_O, Qt::AltModifier);
-    window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
+    EXPECT_EQ(PressMnemonic(window->TxtTom1, Qt::Key_O, window->CmdKlar),
+              c.printed ? Mnemonic::Clicked : Mnemonic::PressedNothing);
     EXPECT_EQ(window->TxtTom1->text(), c.shown);
     EXPECT_EQ(seams->boxes.seen.size(), 1u) << BoxLog();
     const QMap<QString, QString> file = ExportedRecords();

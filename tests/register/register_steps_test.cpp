@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/register/register_fixture.h"
+#include "tests/support/mnemonic.h"
 
 namespace brq::test {
 namespace {
@@ -29,8 +30,7 @@ TEST_F(RegisterStepsTest, AnEditLeftByAvBrytOrTheTimeOutWritesNothingAndLeavesNo
       {"AvBryt clicked", [](RegisterWindow* w) { QTest::mouseClick(w->CmdBryt, Qt::LeftButton); }},
       {"AvBryt by Alt+A",
        [](RegisterWindow* w) {
-         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
-         w->CmdBryt->click();  // the mnemonic's click, which follows on a timer
+         EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_A, w->CmdBryt), Mnemonic::Clicked);
        }},
       {"the time-out",
        [](RegisterWindow* w) {
@@ -125,7 +125,7 @@ TEST_F(RegisterStepsTest, TabAndTheMnemonicsOfAnOpenRecordReachNoKeyStepAndNoExi
     }
   }
   // The exit's mnemonic and Escape: the exit is off while the record is open.
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_Y, window->CmdExit), Mnemonic::PressedNothing);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_EQ(window->RecordMode, 2);
   EXPECT_TRUE(seams->launcher.starts.empty());
@@ -144,7 +144,7 @@ TEST_F(RegisterStepsTest, AMnemonicWhileTheListsDropDownIsOpenPressesNothing) {
   QWidget* popup = QApplication::activePopupWidget();
   ASSERT_NE(popup, nullptr);
   // "MEN&YN" by its mnemonic, sent where the keys go while the list is open.
-  QTest::keyClick(popup, Qt::Key_Y, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(popup, Qt::Key_Y, window->CmdExit), Mnemonic::PressedNothing);
   QApplication::processEvents();
   EXPECT_FALSE(window->CmdExit->isDown());
   EXPECT_TRUE(seams->launcher.starts.empty());

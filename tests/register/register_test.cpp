@@ -11,6 +11,7 @@
 
 #include "platform/colours.h"
 #include "tests/register/register_fixture.h"
+#include "tests/support/mnemonic.h"
 #include "tests/support/smalldisk.h"
 
 namespace brq::test {
@@ -291,12 +292,12 @@ TEST_F(RegisterWindowTest, EscapeOnTheOpenListOnlyClosesItAndAltWithADisabledBut
   ASSERT_TRUE(Start(QStringLiteral("BRQS0200")));
   // Alt+O while "&OK" is off, in the language field and in the list.
   ASSERT_FALSE(window->CmdKlar->isEnabled());
-  QTest::keyClick(window->TxtSkod, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(window->TxtSkod, Qt::Key_O, window->CmdKlar), Mnemonic::PressedNothing);
   EXPECT_EQ(window->TxtSkod->text(), QString());
   EXPECT_EQ(FocusName(), QStringLiteral("TxtSkod"));
   TypeIntoFocus(QStringLiteral("0"));
   ASSERT_EQ(FocusName(), QStringLiteral("CboData"));
-  QTest::keyClick(window->CboData, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(window->CboData, Qt::Key_O, window->CmdKlar), Mnemonic::PressedNothing);
   QApplication::processEvents();
   EXPECT_EQ(window->CboData->currentText(), QString());
   EXPECT_EQ(window->RecordMode, 0);
@@ -439,8 +440,7 @@ TEST_F(RegisterWindowTest, MenuButtonIsOffWhileARecordIsOpenAndOkByItsMnemonicLe
   // Typed in lower case and confirmed by the button's mnemonic Alt+O from
   // within the field: the field is left first.
   TypeIntoFocus(QStringLiteral("fritt kaj"));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
-  window->CmdKlar->click();  // the mnemonic's click, which follows on a timer
+  EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_O, window->CmdKlar), Mnemonic::Clicked);
   EXPECT_EQ(ExportedRecords().value(QStringLiteral("LV01")),
             RegisterRecordText(QStringLiteral("LV01"), QString(), QStringLiteral("FRITT KAJ"), QString(),
                                QStringLiteral("BJÖR"), kToday));

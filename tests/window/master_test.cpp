@@ -20,6 +20,7 @@
 #include "template/msform.h"
 #include "template/qtform.h"
 #include "tests/support/hangbound.h"
+#include "tests/support/mnemonic.h"
 #include "tests/support/tap.h"
 #include "window/window_fixture.h"
 
@@ -91,6 +92,14 @@ class MasterTest : public RuntimeFixture {
   void Activate(QWidget* window) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangBoundMs));
+  }
+  // An "&OK" button (CmdKlar) on the window, `topTwips` from its top, shown.
+  QPushButton* AddOk(int topTwips) {
+    auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
+    ok->setObjectName(QStringLiteral("CmdKlar"));
+    ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(topTwips), TwipsToPixels(1185), TwipsToPixels(375));
+    ok->show();
+    return ok;
   }
   // Started, active, the focus in TxtA and the log empty.
   void StartActive() {
@@ -967,10 +976,7 @@ TEST_F(MasterTest, ATapOnAButtonWithoutTheFocusIsOneClickAfterItsGotFocus) {
 }
 
 TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
-  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
-  ok->setObjectName(QStringLiteral("CmdKlar"));
-  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(1000), TwipsToPixels(1185), TwipsToPixels(375));
-  ok->show();
+  QPushButton* ok = AddOk(1000);
   int okClicks = 0;
   QObject::connect(ok, &QPushButton::clicked, w.get(), [&] { ++okClicks; });
   auto* plain = new QLineEdit(w.get());  // a field without handlers
@@ -1008,11 +1014,10 @@ TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
   QTest::keyClicks(w->TxtA, QStringLiteral("c"));
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc"));
   ok->setEnabled(true);
-  QTest::keyClick(w->TxtA, Qt::Key_O, Qt::AltModifier);
-  EXPECT_TRUE(ok->isDown()) << "pressed by its mnemonic";
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok, [&] { EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc")); }),
+            Mnemonic::Clicked);
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("abc"));
-  delete ok;  // its click would follow on a timer
-  EXPECT_EQ(okClicks, 0);
+  EXPECT_EQ(okClicks, 1);
 }
 
 // A button's mnemonic moves the focus to it before it is pressed, as a click
@@ -1020,9 +1025,7 @@ TEST_F(MasterTest, AnAltCombinationNeverTypesIntoAField) {
 // stops the press. A button hidden in a hidden frame takes no mnemonic, and two
 // buttons with one letter only take the focus in turn.
 TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfItsOwn) {
-  auto* ok = new QPushButton(QStringLiteral("&OK"), w.get());
-  ok->setObjectName(QStringLiteral("CmdKlar"));
-  ok->setGeometry(TwipsToPixels(3000), TwipsToPixels(200), TwipsToPixels(1185), TwipsToPixels(375));
+  QPushButton* ok = AddOk(200);
   auto* frame = new QWidget(w.get());
   frame->setGeometry(TwipsToPixels(3000), TwipsToPixels(700), TwipsToPixels(1500), TwipsToPixels(500));
   auto* hidden = new QPushButton(QStringLiteral("&Dold"), frame);
@@ -1046,36 +1049,72 @@ TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfIts
   });
   StartActive();
 
-  // Alt+O from TxtA: TxtA is left, "&OK" has the focus and is pressed.
-  QTest::keyClick(w->TxtA, Qt::Key_O, Qt::AltModifier);
-  EXPECT_TRUE(ok->hasFocus());
-  EXPECT_TRUE(ok->isDown());
-  EXPECT_EQ(w->log, QStringList{"Lost TxtA"});
-  ok->click();  // the mnemonic's click, which follows on a timer
+  // Alt+O from TxtA: TxtA is left, "&OK" has the focus and is pressed, and
+  // its click follows.
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok,
+                          [&] {
+                            EXPECT_TRUE(ok->hasFocus());
+                            EXPECT_EQ(w->log, QStringList{"Lost TxtA"});
+                            EXPECT_TRUE(clicks.isEmpty());
+                          }),
+            Mnemonic::Clicked);
   EXPECT_EQ(clicks, QStringList{"CmdKlar"});
 
   // From a field whose LostFocus keeps the focus: nothing is pressed.
   clicks.clear();
   w->TxtB->setFocus();
   w->log.clear();
-  QTest::keyClick(w->TxtB, Qt::Key_O, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(w->TxtB, Qt::Key_O, ok), Mnemonic::PressedNothing);
   EXPECT_TRUE(w->TxtB->hasFocus());
-  EXPECT_FALSE(ok->isDown());
   keepFocus = false;
 
   // The button in the hidden frame, and the two of one letter.
   w->TxtA->setFocus();
   w->TxtA->setText(QStringLiteral("ab"));
-  QTest::keyClick(w->TxtA, Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_D, hidden), Mnemonic::PressedNothing);
   EXPECT_TRUE(w->TxtA->hasFocus());
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
-  EXPECT_FALSE(hidden->isDown());
-  QTest::keyClick(w->TxtA, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_T, twinA), Mnemonic::PressedNothing);
   EXPECT_TRUE(twinA->hasFocus() || twinB->hasFocus());
-  EXPECT_FALSE(twinA->isDown() || twinB->isDown());
+  EXPECT_FALSE(twinB->isDown());
   QApplication::processEvents();
   EXPECT_TRUE(clicks.isEmpty()) << clicks.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(w->TxtA->text(), QStringLiteral("ab"));
+}
+
+// A mnemonic's click follows its press a moment later, on a timer. When the
+// button can no longer be pressed by then (disabled or hidden meanwhile, as
+// Escape or the edit's time-out leave an edit, or the window refusing input
+// while a box is up), the click does nothing and none comes later; the
+// button comes up.
+TEST_F(MasterTest, AMnemonicsClickThatFallsDueWhenItsButtonCanNoLongerBePressedDoesNothing) {
+  QPushButton* ok = AddOk(200);
+  int clicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&clicks] { ++clicks; });
+  StartActive();
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::function<void()> after;
+  } cases[] = {
+      {"disabled", [ok] { ok->setEnabled(false); }, [ok] { ok->setEnabled(true); }},
+      {"hidden", [ok] { ok->hide(); }, [ok] { ok->show(); }},
+      {"the window refusing input", [this] { w->SetFormEnabled(false); }, [this] { w->SetFormEnabled(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks = 0;
+    w->TxtA->setFocus();
+    EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok, c.meanwhile), Mnemonic::ClickDropped);
+    EXPECT_FALSE(ok->isDown());
+    c.after();
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+  }
+  // And pressable again, its mnemonic clicks it once.
+  w->TxtA->setFocus();
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok), Mnemonic::Clicked);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
