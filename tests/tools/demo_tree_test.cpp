@@ -564,7 +564,11 @@ TEST_F(DemoTreeTest, ADamagedRecordFileIsToldAndKeptAsideAsTheDocumentSays) {
   const Result removed = Shell("{\n" + DocumentBlock("remove-local") + "} 2>&1");
   ASSERT_EQ(removed.exit, 0) << removed.out;
 
-  const std::string kept = root_ + "-kept/D/BRQDAT/SYS/SYS-LOGG.BTR";
+  // In a folder of its own, beside any kept aside before.
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root_ + "-kept")) folders.push_back(entry.path().string());
+  ASSERT_EQ(folders.size(), 1u);
+  const std::string kept = folders.front() + "/D/BRQDAT/SYS/SYS-LOGG.BTR";
   EXPECT_EQ(RecordFilesAndSidecarsUnder(root_ + "-kept"),
             (std::vector<std::string>{kept, kept + "-shm", kept + "-wal", kept + ".lck"}));
   EXPECT_EQ(ReadBytes(kept), damaged);
