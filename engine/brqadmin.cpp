@@ -562,16 +562,21 @@ int RemoveCopied(std::string root) {
   std::size_t removed = 0;
   for (const std::string& name : names) {
     const std::string local = root + name;
+    // The reason, without the file's path where it begins with it: the
+    // line that tells it names the file.
+    const auto reason = [&local](const std::string& error) {
+      return error.starts_with(local + ": ") ? error.substr(local.size() + 2) : error;
+    };
     brq::LocalFileHeld hold;
     brq::Likeness likeness = brq::Likeness::Same;
     std::uint64_t records = 0;
     error.clear();
     if (!hold.Take(local, error)) {
-      why[name] = error.substr(error.find(": ") + 2);
+      why[name] = reason(error);
     } else if (held.count(name) == 0) {
       why[name] = "the server holds no file " + brq::Printable(name) + ": copy it first";
     } else if (!brq::CompareRecordFiles({local, false}, {name, true}, likeness, records, error)) {
-      why[name] = error;
+      why[name] = reason(error);
     } else if (likeness != brq::Likeness::Same) {
       why[name] = std::string(likeness == brq::Likeness::OtherShape ? "its shape differs" : "its records differ") +
                   " from the server's " + brq::Printable(name);

@@ -635,8 +635,9 @@ bool LocalFileHeld::Take(const std::string& path, std::string& error) {
   } else {
     std::string who;
     for (std::size_t i = 0; i < programs.size(); ++i) who += (i == 0 ? "" : ", ") + programs[i];
-    error = path + ": " + (programs.size() == 1 ? "a program has" : std::to_string(programs.size()) + " programs have") +
-            " it open: " + who + "; close every program first";
+    const std::string have =
+        programs.size() == 1 ? "a program has" : std::to_string(programs.size()) + " programs have";
+    error = path + ": " + have + " it open: " + who + "; close every program first";
   }
   Release();
   return false;

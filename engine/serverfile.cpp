@@ -2,7 +2,6 @@
 // files, for the files in a server's catalog (see server.cpp for the schema).
 #include "engine/serverfile.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -487,14 +486,15 @@ std::string DuplicateKeyOf(const PGresult* r, const std::string& what) {
   if (!state || std::string_view(state) != "23505") return {};
   const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
   const std::string_view text = detail ? detail : "";
-  constexpr std::string_view kFrom = "Key (k)=(\\x";
+  constexpr std::string_view kFrom = "Key (k)=(";
   std::string key;
   if (const std::size_t at = text.find(kFrom); at != std::string_view::npos) {
-    for (std::size_t i = at + kFrom.size(); i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])) &&
-                                            std::isxdigit(static_cast<unsigned char>(text[i + 1]));
-         i += 2) {
-      key += static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
-    }
+    const std::size_t from = at + kFrom.size(), to = text.find(')', from);
+    const std::string shown(text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from));
+    std::size_t n = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(shown.c_str()), &n);
+    if (bytes) key.assign(reinterpret_cast<const char*>(bytes), n);
+    PQfreemem(bytes);
   }
   return DuplicateKeyMet(what, key);
 }

@@ -171,6 +171,7 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
     sqlite3_close(db);
     return notOurs(reason);
   };
+  auto failDamaged = [&] { return failNotOurs("its database is damaged (" + std::string(sqlite3_errmsg(db)) + ")"); };
   std::int64_t appId = 0;
   if (!ReadIntPragma(db, "PRAGMA application_id", appId, rc)) {
     if ((rc & 0xFF) == SQLITE_NOTADB) return failNotOurs(HeaderOf(path));
@@ -184,16 +185,14 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   sqlite3_stmt* q = nullptr;
   rc = sqlite3_prepare_v2(db, "SELECT record_length, key_length, duplicates FROM meta", -1, &q, nullptr);
   if (rc != SQLITE_OK) {
-    const std::string what = sqlite3_errmsg(db);
-    return failNotOurs((rc & 0xFF) == SQLITE_CORRUPT ? "its database is damaged (" + what + ")"
-                                                      : "its description (table meta) is missing or damaged (" +
-                                                            what + ")");
+    if ((rc & 0xFF) == SQLITE_CORRUPT) return failDamaged();
+    return failNotOurs("its description (table meta) is missing or damaged (" + std::string(sqlite3_errmsg(db)) + ")");
   }
   rc = sqlite3_step(q);
   if (rc != SQLITE_ROW) {
     sqlite3_finalize(q);
     if (rc == SQLITE_DONE) return failNotOurs("its description (table meta) is empty");
-    if ((rc & 0xFF) == SQLITE_CORRUPT) return failNotOurs("its database is damaged (" + std::string(sqlite3_errmsg(db)) + ")");
+    if ((rc & 0xFF) == SQLITE_CORRUPT) return failDamaged();
     return fail(StatusOf(rc));
   }
   const std::int64_t rl = sqlite3_column_int64(q, 0), kl = sqlite3_column_int64(q, 1), dup = sqlite3_column_int64(q, 2);

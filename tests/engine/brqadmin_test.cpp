@@ -1105,7 +1105,8 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
                    " behind it was copied (move the link out of the drive folders, or put what it points to in its"
                    " place); not copied\n"
                    "brqadmin: /D/DAT/D.BTR: " + dat + "D.BTR: the file is busy; not copied\n"
-                   "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no database header; not copied\n");
+                   "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no"
+                   " database header; not copied\n");
   EXPECT_EQ(r.out, "/D/DAT/A.BTR: 2 records copied\n/D/DAT/B.BTR: 1 record copied\n2 files copied, 3 not copied\n");
 
   // The first two mended: they are copied, and what was copied before is there.
@@ -1115,7 +1116,8 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
   sqlite3_close(busy);
   r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no database header; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no"
+                   " database header; not copied\n");
   EXPECT_EQ(r.out, "/D/DAT/A.BTR is on the server already, with the same 2 records\n"
                    "/D/DAT/B.BTR is on the server already, with the same 1 record\n"
                    "/D/DAT/C.BTR: 1 record copied\n"
@@ -1275,8 +1277,8 @@ TEST_F(AdminCopyAll, AFileVerifyFindsDamagedIsNotCopied) {
   const std::string damaged = ": brqadmin verify finds it damaged: record 25: key is not the head of the record";
   AdminRun r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/BAD.BTR: " + dat + "BAD.BTR" + damaged + "; not copied\nbrqadmin: /D/DAT/HELD.BTR: " +
-                       dat + "HELD.BTR" + damaged + "; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/BAD.BTR: " + dat + "BAD.BTR" + damaged +
+                       "; not copied\nbrqadmin: /D/DAT/HELD.BTR: " + dat + "HELD.BTR" + damaged + "; not copied\n");
   EXPECT_EQ(r.out, "0 files copied, 2 not copied\n");
   r = Call({"copy", dat + "BAD.BTR", "server:/D/DAT/BAD.BTR"});
   EXPECT_EQ(r.exit, 1);
@@ -1294,6 +1296,15 @@ TEST_F(AdminCopyAll, AFileVerifyFindsDamagedIsNotCopied) {
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "brqadmin: /D/DAT/HELD.BTR: /D/DAT/HELD.BTR" + damaged + "; not copied\n");
   EXPECT_FALSE(std::filesystem::exists(back + "/D/DAT/HELD.BTR"));
+
+  // Neither is removed: one the server does not hold, one that cannot be read.
+  std::ofstream(dat + "HELD.BTR", std::ios::trunc) << "text\n";
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "BAD.BTR: the server holds no file /D/DAT/BAD.BTR: copy it first; kept\n" +
+                       "brqadmin: " + dat +
+                       "HELD.BTR: not a record file: its first bytes are no database header; kept\n");
+  EXPECT_EQ(r.out, "0 files removed, 2 kept\n");
 }
 
 // A drive folder that leads where another does (linked to it, or into it),
