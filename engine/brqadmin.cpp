@@ -72,8 +72,9 @@ constexpr const char* kUsage =
     "      as there already, any other is reported and its source counts as not copied (with\n"
     "      --keep-existing reported as left as it is); a name no logical path gives is refused.\n"
     "      Each file and a summary are reported; the files copied stay copied; the exit code is\n"
-    "      1 when any file was not copied, so 0 when every one is there. The way back writes\n"
-    "      files and folders that only the user who runs it can read (0600, 0700).\n"
+    "      1 when any file was not copied, so 0 when every one is there (drive folders without\n"
+    "      record files too: nothing to copy). The way back writes files and folders that only\n"
+    "      the user who runs it can read (0600, 0700).\n"
     "remove-copied: removes every record file under ROOT's drive folders (found as copy-all\n"
     "      finds them) that the record server holds with the same shape and records, with\n"
     "      its lock file and SQLite's -wal and -shm; keeps, and names with why, every other one\n"
@@ -398,6 +399,16 @@ std::string PlaceUnder(const std::string& root, const std::string& name, std::st
   return root + name;
 }
 
+// Whether the folder `root` holds a drive folder (A to Z; a link to a folder
+// counts, as the walk follows one there).
+bool HasDriveFolder(const std::string& root) {
+  struct stat st {};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (::stat((root + "/" + letter).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  }
+  return false;
+}
+
 // Every record file of the installation under the drive root `root` to the
 // record server (`toServer`) or back, file by file: a file that cannot be
 // copied is reported and the others go on.
@@ -427,8 +438,14 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   names.insert(names.end(), links.begin(), links.end());
   for (const auto& second : seconds) names.push_back(second.name);
   std::sort(names.begin(), names.end());
+  if (names.empty() && !toServer) return Fail("the record server holds no record files");
   if (names.empty()) {
-    return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
+    // A copy run again once the removal has taken every file finds nothing
+    // left to copy: everything is on the server, which exit code 0 says. A
+    // ROOT without a drive folder is no drive root (a wrong path, say).
+    if (!HasDriveFolder(root)) return Fail(brq::Printable(root) + ": no drive folders (A to Z) in it");
+    std::printf("%s: no record files in its drive folders: nothing to copy\n", brq::Printable(root).c_str());
+    return 0;
   }
   if (!toServer) {
     ForTheOwnerOnly();

@@ -83,8 +83,8 @@ block() {
 port=5432
 brq_password="brq-$RANDOM$RANDOM"
 admin_password="admin-$RANDOM$RANDOM"
-for name in roles certificate settings pg_hba.conf root-certificate pgpass pgpass-admin setting copy verify-local \
-  keep-aside remove-copied menu backup restore backup-files form upgrade; do
+for name in roles certificate settings pg_hba.conf fetch-root-certificate root-certificate pgpass pgpass-admin setting \
+  copy verify-local keep-aside remove-copied menu backup restore backup-files form upgrade; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\""
 done
 for name in workstation workstation-again remove-local; do
@@ -144,19 +144,24 @@ block roles | awk -v admin="$admin_password" -v brq="$brq_password" '
   { cat "$work/psql.log" >&2; fail "the roles"; }
 
 # Steps 5 and 6: the workstation's root certificate, brought from the
-# server to the folder the document names (here one of the test's), taken by
-# the user as the document says; the passwords, the programs' and brqadmin's.
-mkdir -p "$work/etc-brq"
-chmod 755 "$work/etc-brq"
-cp "$data/office-ca/office-ca.crt" "$work/etc-brq/office-ca.crt"
+# server to the folder the document names (here one of the test's, made by
+# the document's own line; the copy over ssh a plain copy here), its
+# fingerprint the server's; taken by the user as the document says. The
+# drive root's owner's password file holds the programs' password only:
+# brqadmin's is typed where the copy asks for it.
+bash -euo pipefail -c "$(block fetch-root-certificate | sed 's|^scp root@localhost:|cp |')" >"$work/fetch.log" ||
+  fail "fetching the root certificate"
+[ "$(stat -c %a "$work/etc-brq")" = 755 ] || fail "the certificate's folder: mode $(stat -c %a "$work/etc-brq")"
+grep -qx "$(openssl x509 -noout -fingerprint -sha256 -in "$data/office-ca/office-ca.crt")" "$work/fetch.log" ||
+  fail "the fingerprint shown is not the server's: $(cat "$work/fetch.log")"
 chmod 644 "$work/etc-brq/office-ca.crt"
 bash -euo pipefail -c "$(block root-certificate)" || fail "the root certificate"
 cmp -s "$HOME/.postgresql/root.crt" "$data/office-ca/office-ca.crt" || fail "the root certificate is not in place"
-{
-  block pgpass
-  block pgpass-admin
-} >"$HOME/.pgpass"
+block pgpass >"$HOME/.pgpass"
 chmod 600 "$HOME/.pgpass"
+# The copy of step 6 as the drive root's owner runs it: the programs'
+# setting in force, brqadmin's password typed where it is asked for.
+copy_as_the_owner() { printf '%s\n' "$admin_password" | bash -euo pipefail -c "$(block setting); $(block copy)"; }
 
 # Step 5 on the machine that holds the registers today: its installation (a
 # demo tree, with a record entered there since it was made) gets the
@@ -193,21 +198,21 @@ mkdir -p "$(dirname "$damaged")"
 head -c 4096 /dev/zero | tr '\0' x >"$damaged"
 as_damaged() { sed -e "s|D/BRQDAT/SYS/SYS-LOGG\.BTR|D/BRQDAT/OLD/DAMAGED.BTR|g" -e "s|D/BRQDAT/SYS|D/BRQDAT/OLD|g"; }
 mkfifo "$work/open.in" "$work/open.out"
-BRQ_RECORD_SERVER='' bash -c 'exec -a BRQV0200 "$1"' open "$build/tests/engine/engine_child" \
+BRQ_RECORD_SERVER='' bash -c 'exec -a BRQV0200.EXE "$1"' open "$build/tests/engine/engine_child" \
   <"$work/open.in" >"$work/open.out" &
 opened_by=$!
 exec 6>"$work/open.in" 7<"$work/open.out"
 echo "open $work/venk$file" >&6
 read -r -t "$hang_bound" status <&7 && [ "$status" = 0 ] || fail "the program did not open the register: ${status:-no answer}"
-left_open="$work/venk$file: a program has it open: BRQV0200 (process $opened_by); close every program first"
+left_open="$work/venk$file: a program has it open: BRQV0200.EXE (process $opened_by); close every program first"
 code=0
-bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || code=$?
+copy_as_the_owner >"$work/copy.log" 2>&1 || code=$?
 [ "$code" = 1 ] && grep -q "^5 files copied, 2 not copied$" "$work/copy.log" &&
   grep -q "^brqadmin: /D/BRQDAT/OLD/DAMAGED.BTR: .*; not copied$" "$work/copy.log" &&
   grep -qxF "brqadmin: $file: $left_open; not copied" "$work/copy.log" ||
   { cat "$work/copy.log" >&2; fail "copy-all with a damaged file and a program open: exit code $code"; }
 code=0
-bash -euo pipefail -c "$(block copy | grep '^export'); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?
+bash -euo pipefail -c "$(block setting); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?
 [ "$code" = 1 ] && grep -qxF "brqadmin: $left_open; kept" "$work/remove.log" &&
   grep -q "^5 files removed, 2 kept$" "$work/remove.log" ||
   { cat "$work/remove.log" >&2; fail "the removal with a program open: exit code $code"; }
@@ -217,6 +222,14 @@ bash -euo pipefail -c "$(block verify-local | as_damaged)" >"$work/verify.log" 2
 [ "$code" = 1 ] || { cat "$work/verify.log" >&2; fail "verify of the damaged file: exit code $code"; }
 grep -q "not a record file: its first bytes are no database header" "$work/verify.log" ||
   fail "verify does not say what is broken: $(cat "$work/verify.log")"
+# A keep-aside that cannot make its folder stops there: the file stays in
+# the tree, and nothing is made elsewhere.
+: >"$HOME/venk-kept"
+if bash -euo pipefail -c "$(block keep-aside | as_damaged)" >"$work/kept.log" 2>&1; then
+  fail "a keep-aside without its folder went on: $(cat "$work/kept.log")"
+fi
+[ -f "$damaged" ] && [ ! -e /D/BRQDAT/OLD ] || fail "a keep-aside without its folder moved the file"
+rm "$HOME/venk-kept"
 # Kept aside twice over (a second file of the same name later): the first
 # one kept aside stays.
 bash -euo pipefail -c "$(block keep-aside | as_damaged)" || fail "keeping the damaged file aside"
@@ -231,10 +244,10 @@ echo "write 2 ZZ02 WRITTEN WHILE THE PROGRAM WAS OPEN" >&6
 read -r -t "$hang_bound" status <&7 && [ "$status" = 0 ] || fail "the program's write: ${status:-no answer}"
 exec 6>&- 7<&-
 wait "$opened_by" || fail "the program did not end"
-bash -euo pipefail -c "$(block copy)" >"$work/copy.log" 2>&1 || { cat "$work/copy.log" >&2; fail "copy-all again"; }
+copy_as_the_owner >"$work/copy.log" 2>&1 || { cat "$work/copy.log" >&2; fail "copy-all again"; }
 grep -q "^1 file copied$" "$work/copy.log" || { cat "$work/copy.log" >&2; fail "copy-all again did not copy the register"; }
 (
-  eval "$(block copy | grep '^export')"
+  eval "$(block setting)"
   "$build/brqadmin" export "$file" | grep -q "^ZZ01 ENTERED BEFORE THE COPY" &&
     "$build/brqadmin" export "$file" | grep -q "^ZZ02 WRITTEN WHILE THE PROGRAM WAS OPEN"
 ) || fail "the records entered before the copy and while the program was open are not on the server"
@@ -250,7 +263,7 @@ echo "not the tree's" >"$work/outside/old/UNRELATED.BTR"
 ln -s "$work/outside" "$work/venk/C/archive"
 ln -s "$work/outside" "$work/venk/old"
 code=0
-bash -euo pipefail -c "$(block copy | grep '^export'); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?
+bash -euo pipefail -c "$(block setting); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?
 [ "$code" = 1 ] && grep -q "^1 file removed, 1 kept$" "$work/remove.log" &&
   grep -q "^brqadmin: $work/venk/C/archive: a symbolic link below the drive folders, not followed: nothing behind it was removed; kept$" \
     "$work/remove.log" || { cat "$work/remove.log" >&2; fail "removing the local record files: exit code $code"; }
@@ -258,6 +271,14 @@ bash -euo pipefail -c "$(block copy | grep '^export'); $(block remove-copied)" >
 [ -f "$work/venk/C/WINVENK/SYSTEM/DISKUNIT.DAT" ] || fail "the removal took more than the record files"
 [ "$(cat "$work/outside/old/UNRELATED.BTR")" = "not the tree's" ] || fail "the removal took a file out of the tree"
 [ -L "$work/venk/C/archive" ] && [ -L "$work/venk/old" ] || fail "the removal took a link"
+# The link below the drive folders moved out of them: the removal and the
+# copy, run again, find everything on the server and end with exit code 0.
+mv "$work/venk/C/archive" "$work/archive-link"
+bash -euo pipefail -c "$(block setting); $(block remove-copied)" >"$work/remove.log" 2>&1 &&
+  grep -qx "0 files removed" "$work/remove.log" || { cat "$work/remove.log" >&2; fail "the removal run again"; }
+copy_as_the_owner >"$work/copy.log" 2>&1 &&
+  grep -qxF "$work/venk: no record files in its drive folders: nothing to copy" "$work/copy.log" ||
+  { cat "$work/copy.log" >&2; fail "the copy run again after the removal"; }
 
 # The programs' role, with the workstation's setting: a register is opened
 # and used as a program uses it.
@@ -318,7 +339,10 @@ as_the_user "$(block remove-local)" || fail "removing the user's local record fi
 [ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "left behind: $(find "$user_home/venk" -name '*.BTR*')"
 # The menu saves its window once it has started and ends (BRQ_SCREENSHOT);
 # the bound only turns a hang into a failure.
-as_the_user "export BRQ_SCREENSHOT=\$HOME/menu.png; timeout $hang_bound $(block menu)" \
+# Started from a shell where brqadmin's setting is in force (whose password
+# the user does not have), the menu still connects as the programs' role.
+as_the_user "$(block restore | grep '^export'); export BRQ_SCREENSHOT=\$HOME/menu.png
+  timeout $hang_bound bash -euo pipefail -c $(printf %q "$(block menu)")" \
   >"$work/menu.log" 2>&1 || { cat "$work/menu.log" >&2; fail "the menu on the user's drive root"; }
 [ -s "$user_home/menu.png" ] || fail "the menu did not start"
 [ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "the menu made local record files"
@@ -342,8 +366,10 @@ grep -q -- "$src/tools/demo-tree $user_home/venk --keep" "$work/workstation-agai
 late=/D/BRQDAT/BRQ/LATE.BTR
 workstation=$BRQ_RECORD_SERVER
 mkfifo "$work/program.in" "$work/program.out"
+# The administrator's own account: brqadmin's password in its password file.
+block pgpass-admin >>"$HOME/.pgpass"
 (
-  eval "$(block copy | grep '^export')"
+  eval "$(block restore | grep '^export')"
   cd "$work"
   export PATH=$bin:$PATH
   # (errexit does not hold in a subshell on the left of ||: each step says so itself)

@@ -530,7 +530,7 @@ TEST(CopyAll, TheWayBackNeverWritesThroughALink) {
   EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
+TEST(CopyAll, NothingIsDoneWithoutAServerOrADriveRootAndDriveFoldersWithoutFilesAreNothingToCopy) {
   ServerDatabase db;
   QTemporaryDir empty;
   ASSERT_TRUE(empty.isValid());
@@ -543,7 +543,7 @@ TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
       {{empty.path(), server}, QString(), QStringLiteral("no record server is set (BRQ_RECORD_SERVER)")},
       {{missing, server}, db.Setting(), missing + QStringLiteral(": not a folder")},
       {{server, missing}, db.Setting(), QStringLiteral("the record server holds no record files")},
-      {{empty.path(), server}, db.Setting(), empty.path() + QStringLiteral(": no record files in its drive folders")},
+      {{empty.path(), server}, db.Setting(), empty.path() + QStringLiteral(": no drive folders (A to Z) in it")},
       {{server, empty.path()}, db.Setting(), QStringLiteral("the record server holds no record files")},
   };
   for (const auto& c : cases) {
@@ -554,6 +554,15 @@ TEST(CopyAll, NothingIsDoneWithoutAServerAFolderOrAFileToCopy) {
     EXPECT_TRUE(r.out.isEmpty());
   }
   EXPECT_FALSE(QFileInfo::exists(missing));
+
+  // Drive folders without a record file (a copy run again once the removal
+  // has taken them all): nothing to copy, and everything is on the server.
+  ASSERT_TRUE(QDir().mkpath(empty.path() + QStringLiteral("/D/BRQDAT")));
+  const Outcome again = Admin({QStringLiteral("copy-all"), empty.path(), server}, db.Setting());
+  EXPECT_EQ(again.exit, 0) << again.err.toStdString();
+  EXPECT_EQ(QString::fromUtf8(again.out),
+            empty.path() + QStringLiteral(": no record files in its drive folders: nothing to copy\n"));
+  EXPECT_TRUE(again.err.isEmpty());
 }
 
 }  // namespace
