@@ -441,7 +441,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
   std::vector<std::string> onServer, names;
-  brq::LocalRecordFiles local;
+  brq::LocalRecordFiles found;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
   // No other brqadmin between two files of this one, nor while it looks
@@ -450,19 +450,19 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
-  if (toServer && !brq::ListLocalRecordFiles(root, onServer, local, error)) return Fail(error);
-  names = toServer ? local.names : onServer;
+  if (toServer && !brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
+  names = toServer ? found.names : onServer;
   // A link below the drive folders, a second name of a folder or file, and
   // each name of a file the server holds under two, are reported in their
   // places among the files.
-  const std::set<std::string> linked(local.links.begin(), local.links.end());
+  const std::set<std::string> linked(found.links.begin(), found.links.end());
   std::map<std::string, const brq::SecondName*> secondOf;
   std::map<std::string, const brq::HeldTwice*> twiceOf;
-  for (const auto& second : local.seconds) secondOf[second.name] = &second;
-  for (const auto& twice : local.twice) twiceOf[twice.name] = &twice;
-  names.insert(names.end(), local.links.begin(), local.links.end());
-  for (const auto& second : local.seconds) names.push_back(second.name);
-  for (const auto& twice : local.twice) names.push_back(twice.name);
+  for (const auto& second : found.seconds) secondOf[second.name] = &second;
+  for (const auto& twice : found.twice) twiceOf[twice.name] = &twice;
+  names.insert(names.end(), found.links.begin(), found.links.end());
+  for (const auto& second : found.seconds) names.push_back(second.name);
+  for (const auto& twice : found.twice) names.push_back(twice.name);
   std::sort(names.begin(), names.end());
   if (names.empty()) {
     return Fail(toServer ? root + ": no record files in its drive folders" : "the record server holds no record files");
@@ -593,21 +593,21 @@ int RemoveCopied(std::string root) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::vector<std::string> onServer;
-  brq::LocalRecordFiles local;
+  brq::LocalRecordFiles found;
   std::string error;
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
-  if (!brq::ListLocalRecordFiles(root, onServer, local, error)) return Fail(error);
+  if (!brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
   const std::set<std::string> held(onServer.begin(), onServer.end());
   std::map<std::string, std::string> why;  // the files and links kept, by their names
-  for (const std::string& link : local.links) {
+  for (const std::string& link : found.links) {
     why[link] = "a symbolic link below the drive folders, not followed: nothing behind it was removed";
   }
-  for (const auto& second : local.seconds) {
+  for (const auto& second : found.seconds) {
     why[second.name] = SameAs(root, second) + ": what is there is removed only under " + KeptUnder(second) +
                        "; take the name away, or give the drive a folder of its own";
   }
-  for (const auto& twice : local.twice) why[twice.name] = HeldUnderTwo(root, twice);
-  for (const auto& linked : local.hardLinked) {
+  for (const auto& twice : found.twice) why[twice.name] = HeldUnderTwo(root, twice);
+  for (const auto& linked : found.hardLinked) {
     std::vector<std::string> others;
     for (const std::string& other : linked.others) others.push_back(brq::Printable(root + other));
     const std::string other = others.size() == 1 ? "the other name" : "the other names";
@@ -615,7 +615,7 @@ int RemoveCopied(std::string root) {
                        " records would stay on this disk under " + other + "; take " + other + " away first";
   }
   std::size_t removed = 0;
-  for (const std::string& name : local.names) {
+  for (const std::string& name : found.names) {
     if (why.count(name) != 0) continue;
     const std::string local = root + name;
     // The reason, without the file's path where it begins with it: the

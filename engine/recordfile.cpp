@@ -552,7 +552,9 @@ bool WalkRecordFiles(const std::string& dir, const Reached& at, const Identity& 
 // server's files.
 void ChooseNames(const Walk& walk, const std::vector<std::string>& onServer, LocalRecordFiles& files) {
   const std::set<std::string> held(onServer.begin(), onServer.end());
-  std::set<std::string> kept, keptHeld;  // the names kept and the ones held twice; of those, the ones held
+  // The names kept, with every name of a file held twice (no folder above
+  // one is a second name as a whole); and of those, the ones the server holds.
+  std::set<std::string> kept, keptHeld;
   std::vector<SecondName> fileSeconds;
   std::vector<std::pair<std::string, std::vector<std::vector<Reached>>>> apart;  // other entries, by the name kept
   for (const auto& [id, entries] : walk.files) {
