@@ -66,8 +66,10 @@ constexpr const char* kUsage =
     "      under ROOT (ROOT and its folders made as needed, never through a symbolic link).\n"
     "      A symbolic link is followed at ROOT and at its drive folders, never below them: a link\n"
     "      there to a folder, or named *.BTR, is reported and counts as not copied, and so is a\n"
-    "      second name of a folder or file (a drive folder linked to another): what is there is\n"
-    "      copied once, under its first name. A target that\n"
+    "      second name of a folder or file (a drive folder linked to another, a hard link): what\n"
+    "      is there is copied once, under the same name every run: the one the server holds; where\n"
+    "      it holds none, one not reached through a link, else the first in byte order; where it\n"
+    "      holds two or more, every name is reported and none is copied. A target that\n"
     "      exists is never overwritten: one with the shape and the records of its source counts\n"
     "      as there already, any other is reported and its source counts as not copied (with\n"
     "      --keep-existing reported as left as it is); a name no logical path gives is refused.\n"
@@ -78,8 +80,10 @@ constexpr const char* kUsage =
     "remove-copied: removes every record file under ROOT's drive folders (found as copy-all\n"
     "      finds them) that the record server holds with the same shape and records, with\n"
     "      its lock file and SQLite's -wal and -shm; keeps, and names with why, every other one\n"
-    "      (not on the server, other records there, open in a program, unreadable) and every\n"
-    "      link copy-all does not follow. No program opens a file from its comparison to its\n"
+    "      (not on the server, other records there, open in a program, unreadable), every\n"
+    "      link copy-all does not follow, and every second name of a folder or file; a file is\n"
+    "      removed under the name copy-all copies it under, and kept while a hard link would keep\n"
+    "      its records under another. No program opens a file from its comparison to its\n"
     "      removal. Exit code 1 when any was kept, so 0 when none is left.\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
     "      left in it; every record table outside the catalog (a restore of a backup made\n"
@@ -118,6 +122,9 @@ int Fail(const std::string& message) {
 // Says what bringing the database to this version's form did, when a
 // create or a copy to the server did that first (below).
 void ToldIfUpgraded(const brq::ServerChange& change);
+
+// Names as a person lists them (below).
+std::string Listed(const std::vector<std::string>& names);
 
 bool ParseLength(std::string_view text, unsigned long max, std::uint16_t& out) {
   if (text.empty() || text.size() > 5) return false;
@@ -409,6 +416,32 @@ bool HasDriveFolder(const std::string& root) {
   return false;
 }
 
+// A second name of a local register, as copy-all and remove-copied tell
+// it: "the same folder as ROOT/D", and the name kept with why: "/D (not a
+// link)".
+std::string SameAs(const std::string& root, const brq::SecondName& second) {
+  return std::string("the same ") + (second.folder ? "folder" : "file") + " as " + brq::Printable(root + second.first);
+}
+std::string KeptUnder(const brq::SecondName& second) {
+  using Why = brq::SecondName::Why;
+  const char* why = second.why == Why::OnServer   ? "the name the server holds"
+                    : second.why == Why::NotALink ? "not a link"
+                                                  : "the first in byte order";
+  return brq::Printable(second.first) + " (" + why + ")";
+}
+
+// Why no name of a local file that the server holds under two or more is
+// copied or removed: the server's files are registers the programs write
+// apart, and only the administrator can tell which records to keep.
+std::string HeldUnderTwo(const std::string& root, const brq::HeldTwice& twice) {
+  std::vector<std::string> others, held;
+  for (const std::string& other : twice.others) others.push_back(brq::Printable(root + other));
+  for (const std::string& name : twice.held) held.push_back(brq::Printable(name));
+  return "the same file as " + Listed(others) + ", and the server holds it under " + std::to_string(held.size()) +
+         " names, " + Listed(held) + ", registers the programs write apart: compare them (brqadmin export), bring"
+         " the records into the one to keep, and take every other name away here and from the programs' disk units";
+}
+
 // Every record file of the installation under the drive root `root` to the
 // record server (`toServer`) or back, file by file: a file that cannot be
 // copied is reported and the others go on.
@@ -418,8 +451,8 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
-  std::vector<std::string> onServer, names, links;
-  std::vector<brq::SecondName> seconds;
+  std::vector<std::string> onServer, names;
+  brq::LocalRecordFiles found;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
   // No other brqadmin between two files of this one, nor while it looks
@@ -428,15 +461,19 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
-  if (toServer && !brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
-  if (!toServer) names = onServer;
-  // A link below the drive folders, and a second name of a folder or file,
-  // are reported in their places among the files.
-  const std::set<std::string> linked(links.begin(), links.end());
-  std::map<std::string, std::string> firstOf;
-  for (const auto& second : seconds) firstOf[second.name] = second.first;
-  names.insert(names.end(), links.begin(), links.end());
-  for (const auto& second : seconds) names.push_back(second.name);
+  if (toServer && !brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
+  names = toServer ? found.names : onServer;
+  // A link below the drive folders, a second name of a folder or file, and
+  // each name of a file the server holds under two, are reported in their
+  // places among the files.
+  const std::set<std::string> linked(found.links.begin(), found.links.end());
+  std::map<std::string, const brq::SecondName*> secondOf;
+  std::map<std::string, const brq::HeldTwice*> twiceOf;
+  for (const auto& second : found.seconds) secondOf[second.name] = &second;
+  for (const auto& twice : found.twice) twiceOf[twice.name] = &twice;
+  names.insert(names.end(), found.links.begin(), found.links.end());
+  for (const auto& second : found.seconds) names.push_back(second.name);
+  for (const auto& twice : found.twice) names.push_back(twice.name);
   std::sort(names.begin(), names.end());
   if (names.empty() && !toServer) return Fail("the record server holds no record files");
   if (names.empty()) {
@@ -475,15 +512,21 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       ++failed;
       continue;
     }
-    if (const auto first = firstOf.find(name); first != firstOf.end()) {
+    if (const auto second = secondOf.find(name); second != secondOf.end()) {
       // Two names of one local register would be two files on the server,
       // which the programs would write apart.
       std::fprintf(stderr,
-                   "brqadmin: %s: the same %s as %s: what is there is copied once, under %s; a second name of it"
-                   " would be a second register on the server (give the drive a folder of its own, or take the"
-                   " name away); not copied\n",
-                   brq::Printable(root + name).c_str(), first->second.ends_with(".BTR") ? "file" : "folder",
-                   brq::Printable(root + first->second).c_str(), brq::Printable(first->second).c_str());
+                   "brqadmin: %s: %s: what is there is copied once, under %s; a second name of it would be a second"
+                   " register on the server (give the drive a folder of its own, or take the name away); not"
+                   " copied\n",
+                   brq::Printable(root + name).c_str(), SameAs(root, *second->second).c_str(),
+                   KeptUnder(*second->second).c_str());
+      ++failed;
+      continue;
+    }
+    if (const auto twice = twiceOf.find(name); twice != twiceOf.end()) {
+      std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", brq::Printable(root + name).c_str(),
+                   HeldUnderTwo(root, *twice->second).c_str());
       ++failed;
       continue;
     }
@@ -558,26 +601,39 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
 // what the engine keeps beside it; every other one kept and named with why:
 // the server holds no such file or another one, a program has it open, or
 // it cannot be read. A file is kept from the programs from the comparison
-// to its removal, so that nothing written or opened meanwhile goes.
+// to its removal, so that nothing written or opened meanwhile goes. A
+// local register of several names is compared and removed under the one
+// copy-all copies it under, and not while a hard link would keep its
+// records under another; every other name is named and kept.
 int RemoveCopied(std::string root) {
   if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::vector<std::string> onServer, names, links;
-  std::vector<brq::SecondName> seconds;
+  std::vector<std::string> onServer;
+  brq::LocalRecordFiles found;
   std::string error;
-  if (!brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
+  if (!brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
   const std::set<std::string> held(onServer.begin(), onServer.end());
   std::map<std::string, std::string> why;  // the files and links kept, by their names
-  for (const std::string& link : links) {
+  for (const std::string& link : found.links) {
     why[link] = "a symbolic link below the drive folders, not followed: nothing behind it was removed";
   }
-  for (const auto& second : seconds) {
-    if (second.first.ends_with(".BTR")) why[second.name] = "a second name of " + brq::Printable(root + second.first);
+  for (const auto& second : found.seconds) {
+    why[second.name] = SameAs(root, second) + ": what is there is removed only under " + KeptUnder(second) +
+                       "; take the name away, or give the drive a folder of its own";
+  }
+  for (const auto& twice : found.twice) why[twice.name] = HeldUnderTwo(root, twice);
+  for (const auto& linked : found.hardLinked) {
+    std::vector<std::string> others;
+    for (const std::string& other : linked.others) others.push_back(brq::Printable(root + other));
+    const std::string other = others.size() == 1 ? "the other name" : "the other names";
+    why[linked.name] = "the same file as " + Listed(others) + " (a hard link): removed under this name, its"
+                       " records would stay on this disk under " + other + "; take " + other + " away first";
   }
   std::size_t removed = 0;
-  for (const std::string& name : names) {
+  for (const std::string& name : found.names) {
+    if (why.count(name) != 0) continue;
     const std::string local = root + name;
     // The reason, without the file's path where it begins with it: the
     // line that tells it names the file.

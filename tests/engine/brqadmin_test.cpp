@@ -1309,9 +1309,12 @@ TEST_F(AdminCopyAll, AFileVerifyFindsDamagedIsNotCopied) {
 
 // A drive folder that leads where another does (linked to it, or into it),
 // and a second name of a file, are one local register: copied once, under
-// its first name, the other named, so that no two files on the server stand
-// for one on the disk. A file named just ".BTR" is a record file to the copy
-// and to the removal alike.
+// the name not reached through a link, or of two such (a hard link) the
+// first in byte order, the other named, so that no two files on the server
+// stand for one on the disk. The removal takes each once, under that name,
+// and names the others; a hard link keeps both names of its file until one
+// is taken away. A file named just ".BTR" is a record file to the copy and
+// to the removal alike.
 TEST_F(AdminCopyAll, ADriveFolderThatLeadsWhereAnotherDoesIsCopiedOnce) {
   DriveTree tree(Home::Server);
   namespace fs = std::filesystem;
@@ -1329,22 +1332,165 @@ TEST_F(AdminCopyAll, ADriveFolderThatLeadsWhereAnotherDoesIsCopiedOnce) {
   const std::string rest =
       "; a second name of it would be a second register on the server (give the drive a folder of its own, or take"
       " the name away); not copied\n";
-  EXPECT_EQ(r.err, "brqadmin: " + root + "/E: the same folder as " + root + "/D" + second + "/D" + rest +
-                       "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + second + "/D/DAT" + rest +
-                       "brqadmin: " + root + "/G/A.BTR: the same file as " + root + "/D/DAT/A.BTR" + second +
-                       "/D/DAT/A.BTR" + rest);
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/E: the same folder as " + root + "/D" + second + "/D (not a link)" + rest +
+                       "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + second +
+                       "/D/DAT (not a link)" + rest + "brqadmin: " + root + "/G/A.BTR: the same file as " + root +
+                       "/D/DAT/A.BTR" + second + "/D/DAT/A.BTR (the first in byte order)" + rest);
   EXPECT_EQ(r.out, "/D/DAT/.BTR: 1 record copied\n/D/DAT/A.BTR: 1 record copied\n2 files copied, 3 not copied\n");
   EXPECT_EQ(ServerFiles(), (std::vector<std::string>{"/D/DAT/.BTR", "/D/DAT/A.BTR"}));
 
-  // The removal takes each once; the second name of a file stays, named.
-  fs::remove(root + "/E");
-  fs::remove(root + "/F");
-  EXPECT_EQ(Removable(root), (std::vector<std::string>{"/D/DAT/.BTR", "/D/DAT/A.BTR", "/G/A.BTR"}));
   r = Call({"remove-copied", root});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: " + root + "/G/A.BTR: a second name of " + dat + "A.BTR; kept\n");
-  EXPECT_EQ(r.out, dat + ".BTR: removed, the server holds its 1 record\n" + dat +
-                       "A.BTR: removed, the server holds its 1 record\n2 files removed, 1 kept\n");
+  const std::string removed = ": what is there is removed only under ";
+  const std::string takeIt = " (the name the server holds); take the name away, or give the drive a folder of its own;"
+                             " kept\n";
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "A.BTR: the same file as " + root + "/G/A.BTR (a hard link): removed under"
+                   " this name, its records would stay on this disk under the other name; take the other name away"
+                   " first; kept\n"
+                   "brqadmin: " + root + "/E: the same folder as " + root + "/D" + removed + "/D" + takeIt +
+                   "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + removed + "/D/DAT" + takeIt +
+                   "brqadmin: " + root + "/G/A.BTR: the same file as " + dat + "A.BTR" + removed + "/D/DAT/A.BTR" +
+                   takeIt);
+  EXPECT_EQ(r.out, dat + ".BTR: removed, the server holds its 1 record\n1 file removed, 4 kept\n");
+  EXPECT_EQ(Removable(root), (std::vector<std::string>{"/D/DAT/A.BTR", "/E/DAT/A.BTR", "/F/A.BTR", "/G/A.BTR"}));
+
+  // The other names taken away, the file goes.
+  fs::remove(root + "/E");
+  fs::remove(root + "/F");
+  fs::remove(root + "/G/A.BTR");
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n1 file removed\n");
+  EXPECT_EQ(Removable(root), std::vector<std::string>{});
+}
+
+// A local register of two names keeps one, the same on every run, and is
+// removed only under it: the name the server holds once one is copied, so
+// that a link or a hard link added later (first in byte order too) is named
+// and not copied as a second register; before that, the name not reached
+// through a link. A hard link keeps both names, named, and a copy run again
+// after the removal copies nothing under the other name.
+TEST_F(AdminCopyAll, ARegisterOfTwoNamesKeepsTheSameNameEveryRun) {
+  namespace fs = std::filesystem;
+  const struct Case {
+    std::string what;
+    std::string file;        // the record file made, under ROOT
+    std::string link, to;    // the second name made, under ROOT, and what it names
+    bool hardLink, later;    // the second name a hard link; made after the first copy
+    std::string kept;        // the name on the server
+    std::string firstWhy;    // why it is kept on the first run, where it has two names then
+  } cases[] = {
+      {"a drive folder linked to a real one", "/D/DAT/X.BTR", "/A", "/D", false, false, "/D/DAT/X.BTR",
+       "not a link"},
+      {"a drive folder linked to one copied before", "/E/DAT/X.BTR", "/D", "/E", false, true, "/E/DAT/X.BTR", ""},
+      {"a hard link", "/D/DAT/X.BTR", "/G/X.BTR", "/D/DAT/X.BTR", true, false, "/D/DAT/X.BTR",
+       "the first in byte order"},
+      {"a hard link made after the copy", "/D/DAT/X.BTR", "/C/X.BTR", "/D/DAT/X.BTR", true, true, "/D/DAT/X.BTR",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriveTree tree(Home::Server);
+    const std::string root = tree.root() + "/install";
+    LocalFile(root + c.file, {"XXXX 1"});
+    const auto second = [&] {
+      if (!c.hardLink) {
+        fs::create_directory_symlink(root + c.to, root + c.link);
+        return;
+      }
+      fs::create_directories(fs::path(root + c.link).parent_path());
+      fs::create_hard_link(root + c.to, root + c.link);
+    };
+    const std::string same = root + c.link + ": the same " + (c.hardLink ? "file" : "folder") + " as " + root + c.to;
+    const auto copiedOnce = [&](const std::string& why) {
+      return "brqadmin: " + same + ": what is there is copied once, under " + c.to + " (" + why + "); a second name"
+             " of it would be a second register on the server (give the drive a folder of its own, or take the name"
+             " away); not copied\n";
+    };
+    if (!c.later) second();
+    AdminRun r = Call({"copy-all", root, "server:"});
+    EXPECT_EQ(r.exit, c.later ? 0 : 1);
+    EXPECT_EQ(r.err, c.later ? "" : copiedOnce(c.firstWhy));
+    EXPECT_EQ(r.out, c.kept + ": 1 record copied\n1 file copied" + (c.later ? "" : ", 1 not copied") + "\n");
+    if (c.later) second();
+
+    // Run again, it keeps the name the server holds.
+    r = Call({"copy-all", root, "server:"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, copiedOnce("the name the server holds"));
+    EXPECT_EQ(r.out, c.kept + " is on the server already, with the same 1 record\n"
+                              "0 files copied, 1 on the server already, 1 not copied\n");
+    EXPECT_EQ(ServerFiles(), std::vector<std::string>{c.kept});
+
+    // The removal takes the file under that name, where it takes it with
+    // every name; the other name stays, named, with the exit code 1.
+    r = Call({"remove-copied", root});
+    EXPECT_EQ(r.exit, 1);
+    const std::string other = "brqadmin: " + same + ": what is there is removed only under " + c.to +
+                              " (the name the server holds); take the name away, or give the drive a folder of its"
+                              " own; kept\n";
+    if (c.hardLink) {
+      const std::string kept = "brqadmin: " + root + c.kept + ": the same file as " + root + c.link +
+                               " (a hard link): removed under this name, its records would stay on this disk under"
+                               " the other name; take the other name away first; kept\n";
+      EXPECT_EQ(r.err, c.link < c.kept ? other + kept : kept + other);
+      EXPECT_EQ(r.out, "0 files removed, 2 kept\n");
+      EXPECT_TRUE(fs::exists(root + c.kept));
+    } else {
+      EXPECT_EQ(r.err, other);
+      EXPECT_EQ(r.out, root + c.kept + ": removed, the server holds its 1 record\n1 file removed, 1 kept\n");
+    }
+    std::vector<std::string> left;
+    if (c.hardLink) left = {std::min(c.kept, c.link), std::max(c.kept, c.link)};
+    EXPECT_EQ(Removable(root), left);
+
+    // A copy after the removal takes nothing as a second register.
+    r = Call({"copy-all", root, "server:"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(ServerFiles(), std::vector<std::string>{c.kept});
+  }
+}
+
+// Where the server holds a local file under two of its names (copied under
+// each before), they are two registers that the programs write apart: each
+// name is told, none is copied or removed, until the administrator has
+// made them one. The other files of the folders go under one name each.
+TEST_F(AdminCopyAll, AFileTheServerHoldsUnderTwoOfItsNamesIsNeitherCopiedNorRemoved) {
+  DriveTree tree(Home::Server);
+  namespace fs = std::filesystem;
+  const std::string root = tree.root() + "/install", dat = root + "/E/DAT/";
+  LocalFile(dat + "X.BTR", {"XXXX 1"});
+  LocalFile(dat + "Y.BTR", {"YYYY 1"});
+  for (const char* name : {"/D/DAT/X.BTR", "/E/DAT/X.BTR"}) {
+    ASSERT_EQ(Call({"copy", dat + "X.BTR", std::string("server:") + name}).exit, 0) << name;
+  }
+  fs::create_directory_symlink(root + "/E", root + "/D");
+
+  const auto twice = [&](const std::string& other) {
+    return ": the same file as " + root + other + ", and the server holds it under 2 names, /D/DAT/X.BTR and"
+           " /E/DAT/X.BTR, registers the programs write apart: compare them (brqadmin export), bring the records"
+           " into the one to keep, and take every other name away here and from the programs' disk units";
+  };
+  AdminRun r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/D/DAT/X.BTR" + twice("/E/DAT/X.BTR") + "; not copied\n" +
+                       "brqadmin: " + root + "/D/DAT/Y.BTR: the same file as " + dat + "Y.BTR: what is there is"
+                       " copied once, under /E/DAT/Y.BTR (not a link); a second name of it would be a second register"
+                       " on the server (give the drive a folder of its own, or take the name away); not copied\n" +
+                       "brqadmin: " + dat + "X.BTR" + twice("/D/DAT/X.BTR") + "; not copied\n");
+  EXPECT_EQ(r.out, "/E/DAT/Y.BTR: 1 record copied\n1 file copied, 3 not copied\n");
+  EXPECT_EQ(ServerFiles(), (std::vector<std::string>{"/D/DAT/X.BTR", "/E/DAT/X.BTR", "/E/DAT/Y.BTR"}));
+
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/D/DAT/X.BTR" + twice("/E/DAT/X.BTR") + "; kept\n" +
+                       "brqadmin: " + root + "/D/DAT/Y.BTR: the same file as " + dat + "Y.BTR: what is there is"
+                       " removed only under /E/DAT/Y.BTR (the name the server holds); take the name away, or give the"
+                       " drive a folder of its own; kept\n" +
+                       "brqadmin: " + dat + "X.BTR" + twice("/D/DAT/X.BTR") + "; kept\n");
+  EXPECT_EQ(r.out, dat + "Y.BTR: removed, the server holds its 1 record\n1 file removed, 3 kept\n");
+  EXPECT_EQ(Removable(root), (std::vector<std::string>{"/D/DAT/X.BTR", "/E/DAT/X.BTR"}));
 }
 
 // The way back the same: a file on the disk already that holds what the
@@ -2607,7 +2753,11 @@ TEST(RestoreClient, PsqlConnectsAsTheEngineDoes) {
 // removal of the local files after a copy follows them: a link there that
 // may hide record files (to a folder, a link back up too, or named *.BTR,
 // dangling too) is listed apart; one to anything else names no record file.
-// A folder or file reached by a second name is listed once, under its first.
+// A file reached by more than one name is listed once, under the name the
+// server holds, else one reached through no link, else the first in byte
+// order; each other name is told with why, a folder of another name as one
+// where no file is kept under it; where the server holds two names of a
+// file, each is told and none listed.
 TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   DriveTree tree(Home::Local);
   namespace fs = std::filesystem;
@@ -2634,15 +2784,69 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
   fs::create_hard_link(root + "/C/WINVENK/LOCAL.BTR", root + "/C/LOCAL.BTR");
   ASSERT_TRUE(CreateRecordFile(shared + "/DAT/.BTR", 6, 2, false, error)) << error;
 
-  std::vector<std::string> names, links;
-  std::vector<SecondName> seconds;
-  ASSERT_TRUE(ListLocalRecordFiles(root + "/", names, error, &links, &seconds)) << error;
-  EXPECT_EQ(names, (std::vector<std::string>{"/C/LOCAL.BTR", "/D/DAT/.BTR", "/D/DAT/BRQ-DATA.BTR",
-                                             "/D/DAT/SYS/SYS-SIGN.BTR"}));
-  EXPECT_EQ(links, (std::vector<std::string>{"/C/WINVENK/DAT", "/D/DAT/SYS/UP", "/W/DANGLING.BTR", "/W/LINKED.BTR"}));
-  std::vector<std::string> told;
-  for (const auto& second : seconds) told.push_back(second.name + " = " + second.first);
-  EXPECT_EQ(told, (std::vector<std::string>{"/C/WINVENK/LOCAL.BTR = /C/LOCAL.BTR", "/E = /D", "/F = /D/DAT/SYS"}));
+  // Each second name as "name = first (why)", each file the server holds
+  // twice as "name, also others, held names".
+  const std::string byOrder = "/C/WINVENK/LOCAL.BTR = /C/LOCAL.BTR (byte order)";
+  const struct {
+    std::vector<std::string> onServer, names, seconds;
+    std::string hardLinked;
+    std::vector<std::string> twice;
+  } cases[] = {
+      {{},
+       {"/C/LOCAL.BTR", "/D/DAT/.BTR", "/D/DAT/BRQ-DATA.BTR", "/D/DAT/SYS/SYS-SIGN.BTR"},
+       {byOrder, "/E = /D (byte order) folder", "/F = /D/DAT/SYS (byte order) folder"},
+       "/C/LOCAL.BTR: /C/WINVENK/LOCAL.BTR",
+       {}},
+      // The server's names kept, E's for one file and D's for the others: a
+      // folder of another name is told as one where no file is kept under it.
+      {{"/C/WINVENK/LOCAL.BTR", "/E/DAT/BRQ-DATA.BTR"},
+       {"/C/WINVENK/LOCAL.BTR", "/D/DAT/.BTR", "/D/DAT/SYS/SYS-SIGN.BTR", "/E/DAT/BRQ-DATA.BTR"},
+       {"/C/LOCAL.BTR = /C/WINVENK/LOCAL.BTR (on the server)",
+        "/D/DAT/BRQ-DATA.BTR = /E/DAT/BRQ-DATA.BTR (on the server)", "/E/DAT/.BTR = /D/DAT/.BTR (byte order)",
+        "/E/DAT/SYS = /D/DAT/SYS (byte order) folder", "/F = /D/DAT/SYS (byte order) folder"},
+       "/C/WINVENK/LOCAL.BTR: /C/LOCAL.BTR",
+       {}},
+      {{"/D/DAT/.BTR", "/E/DAT/.BTR"},
+       {"/C/LOCAL.BTR", "/D/DAT/BRQ-DATA.BTR", "/D/DAT/SYS/SYS-SIGN.BTR"},
+       {byOrder, "/E/DAT/BRQ-DATA.BTR = /D/DAT/BRQ-DATA.BTR (byte order)",
+        "/E/DAT/SYS = /D/DAT/SYS (byte order) folder", "/F = /D/DAT/SYS (byte order) folder"},
+       "/C/LOCAL.BTR: /C/WINVENK/LOCAL.BTR",
+       {"/D/DAT/.BTR, also /E/DAT/.BTR, held /D/DAT/.BTR /E/DAT/.BTR",
+        "/E/DAT/.BTR, also /D/DAT/.BTR, held /D/DAT/.BTR /E/DAT/.BTR"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.onServer.empty() ? "nothing on the server" : c.onServer.back());
+    LocalRecordFiles files;
+    ASSERT_TRUE(ListLocalRecordFiles(root + "/", c.onServer, files, error)) << error;
+    EXPECT_EQ(files.names, c.names);
+    EXPECT_EQ(files.links,
+              (std::vector<std::string>{"/C/WINVENK/DAT", "/D/DAT/SYS/UP", "/W/DANGLING.BTR", "/W/LINKED.BTR"}));
+    std::vector<std::string> told;
+    for (const auto& second : files.seconds) {
+      const char* why = second.why == SecondName::Why::OnServer   ? "on the server"
+                        : second.why == SecondName::Why::NotALink ? "not a link"
+                                                                  : "byte order";
+      told.push_back(second.name + " = " + second.first + " (" + why + ")" + (second.folder ? " folder" : ""));
+    }
+    EXPECT_EQ(told, c.seconds);
+    told.clear();
+    for (const auto& linked : files.hardLinked) {
+      std::string line = linked.name + ":";
+      for (const auto& other : linked.others) line += " " + other;
+      told.push_back(line);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{c.hardLinked});
+    told.clear();
+    for (const auto& twice : files.twice) {
+      std::string line = twice.name + ", also";
+      for (const auto& other : twice.others) line += " " + other;
+      line += ", held";
+      for (const auto& held : twice.held) line += " " + held;
+      told.push_back(line);
+    }
+    EXPECT_EQ(told, c.twice);
+  }
+  std::vector<std::string> names;
   EXPECT_FALSE(ListLocalRecordFiles(root + "/NONE", names, error));
   EXPECT_EQ(error, root + "/NONE: not a folder");
 }
