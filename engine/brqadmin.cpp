@@ -114,6 +114,10 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Said once where the work waits for another brqadmin at work on the
+// record server (ServerWorkHeld): who, and for how long at most.
+void SayWaiting(const std::string& line) { std::fprintf(stderr, "brqadmin: %s\n", line.c_str()); }
+
 // Says what bringing the database to this version's form did, when a
 // create or a copy to the server did that first (below).
 void ToldIfUpgraded(const brq::ServerChange& change);
@@ -150,7 +154,7 @@ int Create(const std::vector<std::string_view>& args) {
   // connection there: a restore at work is waited for by the lock's session
   // alone, which it does not count as a program connected.
   brq::ServerWorkHeld alone;
-  if (!brq::RecordServer().empty() && !alone.Take(error)) return Fail(error);
+  if (!brq::RecordServer().empty() && !alone.Take(error, "create", SayWaiting)) return Fail(error);
   brq::ServerChange change;
   if (!brq::CreateRecordFile(std::string(args[0]), recordLength, keyLength, duplicates, error, &change)) {
     return Fail(error);
@@ -335,7 +339,9 @@ int Copy(std::string_view from, std::string_view to) {
   // As create: one brqadmin at work on the server from before its first
   // connection there.
   brq::ServerWorkHeld alone;
-  if ((source.onServer || target.onServer) && !alone.Take(error)) return Fail(error + "; nothing copied");
+  if ((source.onServer || target.onServer) && !alone.Take(error, "copy", SayWaiting)) {
+    return Fail(error + "; nothing copied");
+  }
   std::size_t copied = 0;
   brq::ServerChange change;
   const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
@@ -414,7 +420,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   // No other brqadmin between two files of this one, nor while it looks
   // at what is on the server.
   brq::ServerWorkHeld alone;
-  if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
+  if (!alone.Take(error, "copy-all", SayWaiting)) {
+    return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
+  }
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
   if (toServer && !brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
@@ -766,7 +774,9 @@ int Upgrade() {
   brq::ServerChange change;
   std::string error;
   brq::ServerWorkHeld alone;
-  if (!alone.Take(error) || !brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
+  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::UpgradeServerForm(change, error)) {
+    return Fail(error + "; nothing changed");
+  }
   if (!change.before.catalog) {
     std::printf("nothing to do: no record files yet\n");
     return 0;

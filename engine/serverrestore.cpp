@@ -290,8 +290,10 @@ constexpr std::string_view kCommitting = "committing ";
 constexpr const char* kService = "brq_restore";
 
 // The sessions connected to the database but this one, `keptPid` and those
-// waiting for the makers' lock (kMakerWaitKey): how many programs, and the
-// reason to refuse while there are any, each named.
+// waiting for the makers' lock (kMakerWaitKey) with the rights of the
+// database's owner (as DatabaseOwner's): how many programs, and the reason
+// to refuse while there are any, each named. A session of another role
+// holding that key is no brqadmin that waits as a maker does.
 std::string OtherSessionsSql(int keptPid) {
   return "SELECT n, n || CASE WHEN n = 1 THEN ' program is' ELSE ' programs are' END ||"
          " ' connected to the database: ' || who || '; close every program on every workstation first' FROM"
@@ -300,8 +302,10 @@ std::string OtherSessionsSql(int keptPid) {
          " AS client FROM pg_stat_activity a WHERE a.datname = current_database() AND a.usename IS NOT NULL"
          " AND coalesce(a.backend_type, 'client backend') = 'client backend' AND a.pid <> pg_backend_pid()"
          " AND a.pid <> " +
-         std::to_string(keptPid) + " AND NOT EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND " +
-         AdvisoryKeyHeldSql("l", kMakerWaitKey) + ")) c) s";
+         std::to_string(keptPid) + " AND NOT (EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND " +
+         AdvisoryKeyHeldSql("l", kMakerWaitKey) +
+         ") AND pg_has_role(a.usesysid, (SELECT datdba FROM pg_database WHERE datname = current_database()),"
+         " 'USAGE'))) c) s";
 }
 
 // What psql runs after the dump's script, before the COMMIT: a dump of
@@ -316,7 +320,7 @@ std::string BeforeTheCommit(int keptPid) {
          " INTO missing FROM (" +
          CatalogRowsWithoutTableSql() + ") w LIMIT 1; IF missing IS NOT NULL THEN " +
          RefusalSql(SqlText("not a whole dump of a record server's database: its catalog names ") + " || missing") +
-         "; END IF; END $brq_whole$;\n" + MakerLockHeldCheck(keptPid) +
+         "; END IF; END $brq_whole$;\n" + MakerLockHeldCheck(keptPid) + ";\n" +
          "SELECT pg_current_xact_id()::text AS brq_xid \\gset\n\\echo " + std::string(kCommitting) +
          ":brq_xid\nCOMMIT;\n";
 }
@@ -506,7 +510,7 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   // Another one at work is not waited for: what it has just made or copied
   // the restore would undo.
   MakerLock lock;
-  if (!lock.Take(error, "a restore is the owner's work", MakerLock::Meeting::Refuse)) {
+  if (!lock.Take(error, "restore", "a restore is the owner's work", MakerLock::Meeting::Refuse)) {
     error += kNothingRestored;
     return false;
   }
