@@ -79,7 +79,10 @@ constexpr const char* kUsage =
     "      its lock file and SQLite's -wal and -shm; keeps, and names with why, every other one\n"
     "      (not on the server, other records there, open in a program, unreadable) and every\n"
     "      link copy-all does not follow. No program opens a file from its comparison to its\n"
-    "      removal. Exit code 1 when any was kept, so 0 when none is left.\n"
+    "      removal, and no other brqadmin (a restore) works on the server from its first look\n"
+    "      there to its last removal; one at work is waited for (30 s). It only reads the\n"
+    "      server: the programs' setting will do. Exit code 1 when any was kept, so 0 when\n"
+    "      none is left.\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
     "      left in it; every record table outside the catalog (a restore of a backup made\n"
     "      before its file leaves it; no program reads it); and every file of the catalog\n"
@@ -98,11 +101,12 @@ constexpr const char* kUsage =
     "      Refused while any other session is connected to the database (a program under any\n"
     "      role, psql, pg_dump), at once while another brqadmin is at work (naming it), and for\n"
     "      a dump that holds no catalog of record files, or not its rows, or not the record\n"
-    "      table of a file its catalog names; a dump pg_restore cannot read whole changes\n"
-    "      nothing. A brqadmin that makes, copies or upgrades meanwhile waits for it, and is not\n"
-    "      counted as connected. Once its COMMIT is sent, whatever ends psql (Ctrl+C too), the\n"
-    "      server is asked whether it was kept. Says how many record files the database held\n"
-    "      and holds. Exit code 1 when it failed, or when it is not known whether it was kept.\n";
+    "      table of a file its catalog names, or not that table's rows; a dump pg_restore cannot\n"
+    "      read whole changes nothing. A brqadmin that makes, copies, upgrades or removes copied\n"
+    "      files meanwhile waits for it, and is not counted as connected. Once its COMMIT is\n"
+    "      sent, whatever ends psql (Ctrl+C too), the server is asked whether it was kept. Says\n"
+    "      how many record files the database held and holds. Exit code 1 when it failed, or\n"
+    "      when it is not known whether it was kept.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -558,8 +562,15 @@ int RemoveCopied(std::string root) {
   std::vector<brq::SecondName> seconds;
   std::string error;
   if (!brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
+  // No other brqadmin from the first look at the server to the last
+  // removal: a restore meanwhile would take away what a file was compared
+  // with. One started before is waited for, and what it restored compared.
+  brq::ServerWorkHeld alone;
+  if (!alone.Take(error, "remove-copied", SayWaiting)) return Fail(error);
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   const std::set<std::string> held(onServer.begin(), onServer.end());
+  std::string stopped;    // why the work stopped before a file
+  std::size_t after = 0;  // the files it stopped before
   std::map<std::string, std::string> why;  // the files and links kept, by their names
   for (const std::string& link : links) {
     why[link] = "a symbolic link below the drive folders, not followed: nothing behind it was removed";
@@ -588,6 +599,12 @@ int RemoveCopied(std::string root) {
     } else if (likeness != brq::Likeness::Same) {
       why[name] = std::string(likeness == brq::Likeness::OtherShape ? "its shape differs" : "its records differ") +
                   " from the server's " + brq::Printable(name);
+    } else if (!alone.Held(error)) {
+      // Once the lock is lost, a restore may have come since the
+      // comparison: the work stops.
+      stopped = error + "; stopped before " + brq::Printable(local) + ": it and every file after it kept";
+      after = names.size() - static_cast<std::size_t>(&name - names.data());
+      break;
     } else {
       for (const std::string& p : {local, local + "-wal", local + "-shm"}) {
         if (::unlink(p.c_str()) != 0 && errno != ENOENT && error.empty()) error = p + ": " + std::strerror(errno);
@@ -605,10 +622,11 @@ int RemoveCopied(std::string root) {
   for (const auto& [name, reason] : why) {
     std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
   }
+  if (!stopped.empty()) std::fprintf(stderr, "brqadmin: %s\n", stopped.c_str());
   std::string summary = Counted(removed, "file", "files") + " removed";
-  if (!why.empty()) summary += ", " + std::to_string(why.size()) + " kept";
+  if (!why.empty() || after != 0) summary += ", " + std::to_string(why.size() + after) + " kept";
   std::printf("%s\n", summary.c_str());
-  return why.empty() ? 0 : 1;
+  return why.empty() && after == 0 ? 0 : 1;
 }
 
 std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
