@@ -84,7 +84,10 @@ constexpr const char* kUsage =
     "      link copy-all does not follow, and every second name of a folder or file; a file is\n"
     "      removed under the name copy-all copies it under, and kept while a hard link would keep\n"
     "      its records under another. No program opens a file from its comparison to its\n"
-    "      removal. Exit code 1 when any was kept, so 0 when none is left.\n"
+    "      removal, and no other brqadmin (a restore) works on the server from its first look\n"
+    "      there to its last removal; one at work is waited for (30 s). It only reads the\n"
+    "      server: the programs' setting will do. Exit code 1 when any was kept, so 0 when\n"
+    "      none is left.\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
     "      left in it; every record table outside the catalog (a restore of a backup made\n"
     "      before its file leaves it; no program reads it); and every file of the catalog\n"
@@ -103,11 +106,12 @@ constexpr const char* kUsage =
     "      Refused while any other session is connected to the database (a program under any\n"
     "      role, psql, pg_dump), at once while another brqadmin is at work (naming it), and for\n"
     "      a dump that holds no catalog of record files, or not its rows, or not the record\n"
-    "      table of a file its catalog names; a dump pg_restore cannot read whole changes\n"
-    "      nothing. A brqadmin that makes, copies or upgrades meanwhile waits for it, and is not\n"
-    "      counted as connected. Once its COMMIT is sent, whatever ends psql (Ctrl+C too), the\n"
-    "      server is asked whether it was kept. Says how many record files the database held\n"
-    "      and holds. Exit code 1 when it failed, or when it is not known whether it was kept.\n";
+    "      table of a file its catalog names, or not that table's rows; a dump pg_restore cannot\n"
+    "      read whole changes nothing. A brqadmin that makes, copies, upgrades or removes copied\n"
+    "      files meanwhile waits for it, and is not counted as connected. Once its COMMIT is\n"
+    "      sent, whatever ends psql (Ctrl+C too), the server is asked whether it was kept. Says\n"
+    "      how many record files the database held and holds. Exit code 1 when it failed, or\n"
+    "      when it is not known whether it was kept.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -118,6 +122,10 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "brqadmin: %s\n", message.c_str());
   return 1;
 }
+
+// Said once where the work waits for another brqadmin at work on the
+// record server (ServerWorkHeld): who, and for how long at most.
+void SayWaiting(const std::string& line) { std::fprintf(stderr, "brqadmin: %s\n", line.c_str()); }
 
 // Says what bringing the database to this version's form did, when a
 // create or a copy to the server did that first (below).
@@ -158,7 +166,7 @@ int Create(const std::vector<std::string_view>& args) {
   // connection there: a restore at work is waited for by the lock's session
   // alone, which it does not count as a program connected.
   brq::ServerWorkHeld alone;
-  if (!brq::RecordServer().empty() && !alone.Take(error)) return Fail(error);
+  if (!brq::RecordServer().empty() && !alone.Take(error, "create", SayWaiting)) return Fail(error);
   brq::ServerChange change;
   if (!brq::CreateRecordFile(std::string(args[0]), recordLength, keyLength, duplicates, error, &change)) {
     return Fail(error);
@@ -343,7 +351,9 @@ int Copy(std::string_view from, std::string_view to) {
   // As create: one brqadmin at work on the server from before its first
   // connection there.
   brq::ServerWorkHeld alone;
-  if ((source.onServer || target.onServer) && !alone.Take(error)) return Fail(error + "; nothing copied");
+  if ((source.onServer || target.onServer) && !alone.Take(error, "copy", SayWaiting)) {
+    return Fail(error + "; nothing copied");
+  }
   std::size_t copied = 0;
   brq::ServerChange change;
   const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
@@ -458,7 +468,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   // No other brqadmin between two files of this one, nor while it looks
   // at what is on the server.
   brq::ServerWorkHeld alone;
-  if (!alone.Take(error)) return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
+  if (!alone.Take(error, "copy-all", SayWaiting)) {
+    return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
+  }
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
   if (toServer && !brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
@@ -612,9 +624,16 @@ int RemoveCopied(std::string root) {
   std::vector<std::string> onServer;
   brq::LocalRecordFiles found;
   std::string error;
+  // No other brqadmin from the first look at the server to the last
+  // removal: a restore meanwhile would take away what a file was compared
+  // with. One started before is waited for, and what it restored compared.
+  brq::ServerWorkHeld alone;
+  if (!alone.Take(error, "remove-copied", SayWaiting)) return Fail(error);
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (!brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
   const std::set<std::string> held(onServer.begin(), onServer.end());
+  std::string stopped;    // why the work stopped before a file
+  std::size_t after = 0;  // the files it stopped before
   std::map<std::string, std::string> why;  // the files and links kept, by their names
   for (const std::string& link : found.links) {
     why[link] = "a symbolic link below the drive folders, not followed: nothing behind it was removed";
@@ -653,6 +672,12 @@ int RemoveCopied(std::string root) {
     } else if (likeness != brq::Likeness::Same) {
       why[name] = std::string(likeness == brq::Likeness::OtherShape ? "its shape differs" : "its records differ") +
                   " from the server's " + brq::Printable(name);
+    } else if (!alone.Held(error)) {
+      // Once the lock is lost, a restore may have come since the
+      // comparison: the work stops.
+      stopped = error + "; stopped before " + brq::Printable(local) + ": it and every file after it kept";
+      after = found.names.size() - static_cast<std::size_t>(&name - found.names.data());
+      break;
     } else {
       for (const std::string& p : {local, local + "-wal", local + "-shm"}) {
         if (::unlink(p.c_str()) != 0 && errno != ENOENT && error.empty()) error = p + ": " + std::strerror(errno);
@@ -670,10 +695,11 @@ int RemoveCopied(std::string root) {
   for (const auto& [name, reason] : why) {
     std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
   }
+  if (!stopped.empty()) std::fprintf(stderr, "brqadmin: %s\n", stopped.c_str());
   std::string summary = Counted(removed, "file", "files") + " removed";
-  if (!why.empty()) summary += ", " + std::to_string(why.size()) + " kept";
+  if (!why.empty() || after != 0) summary += ", " + std::to_string(why.size() + after) + " kept";
   std::printf("%s\n", summary.c_str());
-  return why.empty() ? 0 : 1;
+  return why.empty() && after == 0 ? 0 : 1;
 }
 
 std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
@@ -839,7 +865,9 @@ int Upgrade() {
   brq::ServerChange change;
   std::string error;
   brq::ServerWorkHeld alone;
-  if (!alone.Take(error) || !brq::UpgradeServerForm(change, error)) return Fail(error + "; nothing changed");
+  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::UpgradeServerForm(change, error)) {
+    return Fail(error + "; nothing changed");
+  }
   if (!change.before.catalog) {
     std::printf("nothing to do: no record files yet\n");
     return 0;

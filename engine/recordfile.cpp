@@ -716,10 +716,10 @@ bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::s
 
 ServerWorkHeld::ServerWorkHeld() = default;
 ServerWorkHeld::~ServerWorkHeld() = default;
-bool ServerWorkHeld::Take(std::string& error) {
+bool ServerWorkHeld::Take(std::string& error, std::string_view command, const WaitingTold& waiting) {
   if (!ServerSet(error)) return false;
   auto lock = std::make_unique<server::MakerLock>();
-  if (!lock->Take(error)) return false;
+  if (!lock->Take(error, command, nullptr, server::MakerLock::Meeting::Wait, waiting)) return false;
   lock_ = std::move(lock);
   return true;
 }

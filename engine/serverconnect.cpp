@@ -367,11 +367,15 @@ const std::string& ProgramName() {
 }
 
 // How a connection names its program to the server (what the server's
-// views and brqadmin locks show): "brq:PID:MACHINE:PROGRAM:HOST", cut to
-// the 63 bytes the server keeps (the host name last, as the part to lose).
-std::string ApplicationName() {
-  std::string name = "brq:" + std::to_string(::getpid()) + ":" + MachineName() + ":" + ProgramName().substr(0, 16) +
-                     ":" + NamePart(HostName());
+// views and brqadmin locks show): "brq:PID:MACHINE:PROGRAM:HOST", the
+// program followed by the work the session is for, when given ("brqadmin
+// restore"), cut to the 63 bytes the server keeps (the host name last, as
+// the part to lose).
+std::string ApplicationName(std::string_view command) {
+  std::string program = ProgramName().substr(0, 16);
+  if (!command.empty()) program += " " + NamePart(command.substr(0, 24));
+  std::string name = "brq:" + std::to_string(::getpid()) + ":" + MachineName() + ":" + program + ":" +
+                     NamePart(HostName());
   return name.substr(0, 63);
 }
 
@@ -510,7 +514,7 @@ bool InUse() { return !CurrentSetting().empty(); }
 std::string Setting() { return CurrentSetting(); }
 
 int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog, DatabaseOwner* owner,
-            std::optional<std::int64_t> sharedKey) {
+            std::optional<std::int64_t> sharedKey, std::string_view command) {
   pg = nullptr;
   if (const auto since = NoAnswerSince(setting)) {
     const std::int64_t ago = serverwait::NowMs() - *since;
@@ -521,7 +525,7 @@ int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* c
       return ServerGone;
     }
   }
-  const std::string app = ApplicationName();
+  const std::string app = ApplicationName(command);
   // Ours first: the setting overrides any of them.
   const std::string timeout = std::to_string(kConnectSeconds);
   std::vector<const char*> keywords = {"connect_timeout"}, values = {timeout.c_str()};

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brq::server {
 
@@ -28,7 +29,10 @@ std::string Setting();
 // error on the server; `owner`, when given: who is connected and who owns
 // the database, asked in the same round trip; `sharedKey`, when given: an
 // advisory lock of the session on that key, taken shared in that round
-// trip, the session's first statement, before it does anything else.
+// trip, the session's first statement, before it does anything else;
+// `command`, when given: the work the session is for ("restore",
+// "copy-all"), named after the program in its application name
+// ("brqadmin restore"), so that whoever names the session names it too.
 struct DatabaseOwner {
   std::string connected;  // the role connected
   std::string owner;      // the database's owner
@@ -41,12 +45,15 @@ struct DatabaseOwner {
   }
 };
 int Connect(const std::string& setting, PGconn*& pg, std::string& error, bool* catalog = nullptr,
-            DatabaseOwner* owner = nullptr, std::optional<std::int64_t> sharedKey = std::nullopt);
+            DatabaseOwner* owner = nullptr, std::optional<std::int64_t> sharedKey = std::nullopt,
+            std::string_view command = {});
 // The busy timeout of the connections made from now on (their lock_timeout).
 void SetBusyTimeout(int milliseconds);
 
 // The client a holder's application name names: "PROGRAM (process 1234 on
-// HOST, machine 3d1219c7)", or the name as it stands; `localPid`: the
+// HOST, machine 3d1219c7)", the program with the work its session is for
+// where it names one ("brqadmin restore (process ..."), or the name as it
+// stands; `localPid`: the
 // process id when the holder is of this machine, else 0.
 std::string DescribeClient(const std::string& applicationName, int* localPid);
 // The same description in SQL, of the application name and the server

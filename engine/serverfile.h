@@ -54,10 +54,10 @@ std::string SqlText(std::string_view text);
 // server restarted), so another brqadmin may have come in meanwhile.
 inline constexpr const char* kMakerLockLost =
     "the admin lock was lost (its session on the record server has ended)";
-// A statement that fails with kMakerLockLost (as RefusalSql raises it)
-// unless the session of the server process `pid` holds the makers' lock:
-// run in a transaction right before its COMMIT, so that nothing is
-// committed once the lock is lost.
+// A statement (without its ";") that fails with kMakerLockLost (as
+// RefusalSql raises it) unless the session of the server process `pid`
+// holds the makers' lock: sent in a transaction with its COMMIT, in one
+// round trip, so that nothing is committed once the lock is lost.
 std::string MakerLockHeldCheck(int pid);
 
 // The catalog's rows whose file has no record table (a dump of part of the
@@ -72,6 +72,7 @@ std::string CatalogRowsWithoutTableSql();
 // take no lock of their own (each makes sure before its COMMIT that this
 // one is still held). Take waits for another maker at work within the
 // bound of a statement, then gives up naming it; or gives up at once.
+// The lock's session names `command` (its work) after the program.
 class MakerLock {
  public:
   enum class Meeting { Wait, Refuse };
@@ -79,11 +80,17 @@ class MakerLock {
   ~MakerLock();
   MakerLock(const MakerLock&) = delete;
   MakerLock& operator=(const MakerLock&) = delete;
+  // `command`: the work, as the lock's session names it ("restore").
   // `ownersWork`, when given: the work only the database's owner (or a
   // role with its rights) does; another role is refused before the wait,
   // with DatabaseOwner::Refused. `meeting`: what another maker at work is
-  // met with: the wait, or a refusal at once.
-  bool Take(std::string& error, const char* ownersWork = nullptr, Meeting meeting = Meeting::Wait);
+  // met with: the wait, or a refusal at once. A role with the owner's
+  // rights waits on its session, holding kMakerWaitKey; any other, which a
+  // restore counts as a program connected, waits without a session,
+  // asking again on a new one now and then. `waiting`, when given, is told
+  // once as the wait begins (ServerWorkHeld).
+  bool Take(std::string& error, std::string_view command, const char* ownersWork = nullptr,
+            Meeting meeting = Meeting::Wait, const WaitingTold& waiting = nullptr);
   // Whether the lock is still held (its session is there and holds it);
   // false with the reason (kMakerLockLost).
   bool Held(std::string& error);

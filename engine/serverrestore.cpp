@@ -22,17 +22,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/lines.h"
+#include "engine/server.h"
 #include "engine/serverconnect.h"
 #include "engine/serverfile.h"
 #include "engine/serverlink.h"
@@ -253,15 +258,30 @@ std::string RestoresReason(const std::string& said, const Ending& ended) {
   return all.empty() ? ended.Told("pg_restore") : all;
 }
 
+// The file id of a record table's name ("brq_rec_12"), or 0 for any other.
+int RecordTableId(std::string_view name) {
+  constexpr std::string_view kPrefix = "brq_rec_";
+  if (!name.starts_with(kPrefix) || name.size() == kPrefix.size() || name.size() > kPrefix.size() + 9) return 0;
+  int id = 0;
+  for (char c : name.substr(kPrefix.size())) {
+    if (c < '0' || c > '9') return 0;
+    id = id * 10 + (c - '0');
+  }
+  return RecordTable(id) == name ? id : 0;
+}
+
 // What the table of contents pg_restore -l lists holds of the record-file
 // catalog: its table ("ID; OID OID TABLE SCHEMA brq_file OWNER") and its
-// rows ("ID; OID OID TABLE DATA SCHEMA brq_file OWNER").
+// rows ("ID; OID OID TABLE DATA SCHEMA brq_file OWNER"); and the record
+// tables it holds without their rows (pg_dump --exclude-table-data), by id.
 struct ListedCatalog {
   bool table = false;
   bool rows = false;
+  std::set<int> tablesWithoutRows;
 };
 ListedCatalog CatalogListed(const std::string& contents) {
   ListedCatalog listed;
+  std::set<int> tables, rows;
   ForEachLine(contents, [&](std::string_view line) {
     std::vector<std::string_view> words;
     while (!line.empty() && line.front() != ';') {
@@ -271,15 +291,128 @@ ListedCatalog CatalogListed(const std::string& contents) {
     }
     if (words.size() < 6 || words[3] != "TABLE") return;
     if (words[4] == "DATA") {
-      listed.rows = listed.rows || (words.size() >= 7 && words[6] == kCatalogTable);
+      if (words.size() < 7) return;
+      listed.rows = listed.rows || words[6] == kCatalogTable;
+      if (const int id = RecordTableId(words[6])) rows.insert(id);
     } else {
       listed.table = listed.table || words[5] == kCatalogTable;
+      if (const int id = RecordTableId(words[5])) tables.insert(id);
     }
   });
+  std::set_difference(tables.begin(), tables.end(), rows.begin(), rows.end(),
+                      std::inserter(listed.tablesWithoutRows, listed.tablesWithoutRows.end()));
   return listed;
 }
 
+// A value of COPY's text form as it stands: its backslash escapes undone
+// (COPY TO writes no others than these).
+std::string CopyValue(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    switch (const char c = field[++i]) {
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'v': out += '\v'; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The names of the catalog's files by id, from its rows as pg_restore
+// writes them out of the dump (--data-only --table=brq_file): a COPY of
+// the catalog's columns, its rows in COPY's text form, then "\.". None
+// where the dump holds them otherwise (pg_dump --inserts).
+std::optional<std::map<int, std::string>> CatalogNames(const std::string& script) {
+  std::optional<std::map<int, std::string>> names;
+  int idColumn = -1, nameColumn = -1;
+  bool rows = false;
+  ForEachLine(script, [&](std::string_view line) {
+    if (!rows) {
+      const std::size_t open = line.find(" ("), close = line.rfind(") FROM stdin;");
+      if (!line.starts_with("COPY ") || open == std::string_view::npos || close == std::string_view::npos ||
+          close < open || line.substr(5, open - 5).find(kCatalogTable) == std::string_view::npos) {
+        return;
+      }
+      int column = 0;
+      std::string_view columns = line.substr(open + 2, close - open - 2);
+      while (!columns.empty()) {
+        const std::size_t comma = columns.find(", ");
+        const std::string_view named = columns.substr(0, comma);
+        if (named == "id") idColumn = column;
+        if (named == "name") nameColumn = column;
+        ++column;
+        columns.remove_prefix(comma == std::string_view::npos ? columns.size() : comma + 2);
+      }
+      rows = idColumn >= 0 && nameColumn >= 0;
+      if (rows) names.emplace();
+      return;
+    }
+    if (line == "\\.") {
+      rows = false;
+      return;
+    }
+    std::vector<std::string_view> fields;
+    while (true) {
+      const std::size_t tab = line.find('\t');
+      fields.push_back(line.substr(0, tab));
+      if (tab == std::string_view::npos) break;
+      line.remove_prefix(tab + 1);
+    }
+    if (static_cast<int>(fields.size()) <= std::max(idColumn, nameColumn)) return;
+    const std::string id = CopyValue(fields[static_cast<std::size_t>(idColumn)]);
+    if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos && id.size() < 10) {
+      (*names)[std::stoi(id)] = CopyValue(fields[static_cast<std::size_t>(nameColumn)]);
+    }
+  });
+  return names;
+}
+
 constexpr const char* kNothingRestored = "; nothing was restored";
+
+// Whether the files of the dump's catalog have their rows in it: false,
+// naming them, where it holds the record table of one without its rows
+// (`tables`, by id: those CatalogListed found). The names are the
+// catalog's rows in the dump; a table the catalog names no file of is no
+// file's, but where those rows cannot be read, every one is named.
+bool FilesWithRows(const std::string& dump, const std::set<int>& tables, std::string& error) {
+  std::string script, said;
+  Ending wrote;
+  if (!RunCaptured({"pg_restore", "--data-only", std::string("--table=") + kCatalogTable, "-f", "-", "--", dump},
+                   script, said, wrote, error)) {
+    return false;
+  }
+  if (!wrote.Ok()) {
+    error = dump + ": " + RestoresReason(said, wrote);
+    return false;
+  }
+  const auto names = CatalogNames(script);
+  std::vector<std::string> without;
+  for (const int id : tables) {
+    if (!names) {
+      without.push_back(RecordTable(id));
+    } else if (const auto name = names->find(id); name != names->end()) {
+      without.push_back("of " + Printable(name->second) + " (" + RecordTable(id) + ")");
+    }
+  }
+  if (without.empty()) return true;
+  std::string listed;
+  for (std::size_t i = 0; i < without.size(); ++i) {
+    listed += (i == 0 ? "" : i + 1 == without.size() ? " and " : ", ") + without[i];
+  }
+  error = dump + ": not a whole dump of a record server's database: it holds the record " +
+          (without.size() == 1 ? "table " + listed + " without its rows"
+                               : "tables " + listed + " without their rows") +
+          " (made with --exclude-table-data?)";
+  return false;
+}
 // How long sessions that are coming or going are given before the refusal.
 constexpr std::int64_t kSessionsSettleMs = 3000;
 // How often the server is asked again while it is still committing.
@@ -290,8 +423,10 @@ constexpr std::string_view kCommitting = "committing ";
 constexpr const char* kService = "brq_restore";
 
 // The sessions connected to the database but this one, `keptPid` and those
-// waiting for the makers' lock (kMakerWaitKey): how many programs, and the
-// reason to refuse while there are any, each named.
+// waiting for the makers' lock (kMakerWaitKey) with the rights of the
+// database's owner (as DatabaseOwner's): how many programs, and the reason
+// to refuse while there are any, each named. A session of another role
+// holding that key is no brqadmin that waits as a maker does.
 std::string OtherSessionsSql(int keptPid) {
   return "SELECT n, n || CASE WHEN n = 1 THEN ' program is' ELSE ' programs are' END ||"
          " ' connected to the database: ' || who || '; close every program on every workstation first' FROM"
@@ -300,34 +435,47 @@ std::string OtherSessionsSql(int keptPid) {
          " AS client FROM pg_stat_activity a WHERE a.datname = current_database() AND a.usename IS NOT NULL"
          " AND coalesce(a.backend_type, 'client backend') = 'client backend' AND a.pid <> pg_backend_pid()"
          " AND a.pid <> " +
-         std::to_string(keptPid) + " AND NOT EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND " +
-         AdvisoryKeyHeldSql("l", kMakerWaitKey) + ")) c) s";
+         std::to_string(keptPid) + " AND NOT (EXISTS(SELECT FROM pg_locks l WHERE l.pid = a.pid AND " +
+         AdvisoryKeyHeldSql("l", kMakerWaitKey) +
+         ") AND pg_has_role(a.usesysid, (SELECT datdba FROM pg_database WHERE datname = current_database()),"
+         " 'USAGE'))) c) s";
 }
 
 // What psql runs after the dump's script, before the COMMIT: a dump of
 // part of the database (the catalog without a file's record table, as
-// pg_dump -t makes it) is refused, and so is the COMMIT once the makers'
-// lock of the session `keptPid` is lost. Then the transaction's id, on
-// psql's standard output, tells that psql has come to the COMMIT (psql
-// writes it out before it sends the next statement).
+// pg_dump -t makes it) is refused. Then the transaction's id and psql's
+// server process, on psql's standard output, tell that psql has come to
+// the COMMIT (psql writes them out before it sends the next statement),
+// which goes in one round trip with the last look at the makers' lock of
+// the session `keptPid` (psql's "\;" joins the two into one query): it is
+// refused once that lock is lost, whenever it was lost.
 std::string BeforeTheCommit(int keptPid) {
   return "\\set SHOW_CONTEXT never\nRESET search_path;\n"
          "DO $brq_whole$ DECLARE missing text; BEGIN SELECT w.name || ', without its record table brq_rec_' || w.id"
          " INTO missing FROM (" +
          CatalogRowsWithoutTableSql() + ") w LIMIT 1; IF missing IS NOT NULL THEN " +
          RefusalSql(SqlText("not a whole dump of a record server's database: its catalog names ") + " || missing") +
-         "; END IF; END $brq_whole$;\n" + MakerLockHeldCheck(keptPid) +
-         "SELECT pg_current_xact_id()::text AS brq_xid \\gset\n\\echo " + std::string(kCommitting) +
-         ":brq_xid\nCOMMIT;\n";
+         "; END IF; END $brq_whole$;\n"
+         "SELECT pg_current_xact_id()::text AS brq_xid, pg_backend_pid() AS brq_pid \\gset\n\\echo " +
+         std::string(kCommitting) + ":brq_xid :brq_pid\n" + MakerLockHeldCheck(keptPid) + " \\;\nCOMMIT;\n";
 }
 
-// The transaction's id psql said once it came to the COMMIT, if it did.
-std::optional<std::string> CommitSent(const std::string& said) {
-  std::optional<std::string> xid;
+// The transaction's id psql said once it came to the COMMIT, and its
+// server process, if it did.
+struct Committing {
+  std::string xid;
+  std::string pid;
+};
+std::optional<Committing> CommitSent(const std::string& said) {
+  std::optional<Committing> sent;
   ForEachLine(said, [&](std::string_view line) {
-    if (line.starts_with(kCommitting)) xid = std::string(line.substr(kCommitting.size()));
+    if (!line.starts_with(kCommitting)) return;
+    line.remove_prefix(kCommitting.size());
+    const std::size_t blank = line.find(' ');
+    sent = Committing{std::string(line.substr(0, blank)),
+                      blank == std::string_view::npos ? std::string() : std::string(line.substr(blank + 1))};
   });
-  return xid;
+  return sent;
 }
 
 // What psql said on its standard error passed on to the admin tool's as it
@@ -395,11 +543,14 @@ bool OwnersMark(Asking& asking, std::string& mark, std::string& error) {
   return true;
 }
 
-// What became of the transaction `xid` once its COMMIT was sent, as the
+// What became of the transaction `sent` once its COMMIT was sent, as the
 // server tells it; while it is still being committed (a synchronous standby
-// awaited, say), asked again within the bound of a statement.
-enum class Became { Committed, RolledBack, NotKnown };
-Became WhatBecameOf(Asking& asking, const std::string& xid, std::string& why) {
+// awaited, say), asked again within the bound of a statement, and then
+// still under way: `why` says so, naming its server process and what that
+// waits for.
+enum class Became { Committed, RolledBack, UnderWay, NotKnown };
+Became WhatBecameOf(Asking& asking, const Committing& sent, std::string& why) {
+  const std::string& xid = sent.xid;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
   while (true) {
@@ -413,9 +564,18 @@ Became WhatBecameOf(Asking& asking, const std::string& xid, std::string& why) {
     if (status == "committed") return Became::Committed;
     if (status == "aborted") return Became::RolledBack;
     if (serverwait::NowMs() >= deadline) {
-      why = "its transaction " + xid + " was still being committed after " +
-            std::to_string(kStatementBound.count()) + " s";
-      return Became::NotKnown;
+      Result process(asking.Ask("SELECT coalesce(wait_event, '') FROM pg_stat_activity WHERE pid = $1::int",
+                                {sent.pid}, why));
+      if (!process.get() || process.Rows() != 1) {
+        why = "its transaction " + xid + " was still being committed after " +
+              std::to_string(kStatementBound.count()) + " s";
+        return Became::NotKnown;
+      }
+      const std::string event = process.Text(0, 0);
+      why = "its COMMIT is still under way on the server (server process " + sent.pid +
+            (event.empty() ? std::string() : ", waiting for " + event) +
+            "): what the database holds is known once that process has ended";
+      return Became::UnderWay;
     }
     if (!serverwait::Sleep(kCommitPoll)) {
       why = "the wait for its COMMIT was given up";
@@ -506,7 +666,7 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   // Another one at work is not waited for: what it has just made or copied
   // the restore would undo.
   MakerLock lock;
-  if (!lock.Take(error, "a restore is the owner's work", MakerLock::Meeting::Refuse)) {
+  if (!lock.Take(error, "restore", "a restore is the owner's work", MakerLock::Meeting::Refuse)) {
     error += kNothingRestored;
     return false;
   }
@@ -525,6 +685,12 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     return false;
   }
   const ListedCatalog catalog = CatalogListed(contents);
+  if (!catalog.table && catalog.rows) {
+    error = dump + ": not a whole dump of a record server's database: it holds the rows of the catalog of record"
+                   " files, " + kCatalogTable + ", without the table itself (made with --data-only?)" +
+            kNothingRestored;
+    return false;
+  }
   if (!catalog.table) {
     error = dump + ": not a dump of a record server's database (it holds no catalog of record files, " +
             kCatalogTable + ")" + kNothingRestored;
@@ -533,6 +699,10 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   if (!catalog.rows) {
     error = dump + ": not a whole dump of a record server's database (it holds the catalog of record files, " +
             kCatalogTable + ", without its rows)" + kNothingRestored;
+    return false;
+  }
+  if (!catalog.tablesWithoutRows.empty() && !FilesWithRows(dump, catalog.tablesWithoutRows, error)) {
+    error += kNothingRestored;
     return false;
   }
   // ... and while anything else is connected: asked without an error, so
@@ -679,15 +849,17 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   // Once psql has come to the COMMIT, whatever ended it (the connection
   // lost, psql killed, an interruption), only the server knows what became
   // of the restore: it is asked.
-  if (const auto xid = CommitSent(psqlSaid.Contents())) {
+  if (const auto sent = CommitSent(psqlSaid.Contents())) {
     std::string why;
-    const Became became = WhatBecameOf(asking, *xid, why);
+    const Became became = WhatBecameOf(asking, *sent, why);
     // psql ends with 0 only once the server has answered its COMMIT.
-    if (became == Became::Committed || (became == Became::NotKnown && ran.Ok())) return true;
-    if (became == Became::NotKnown) {
+    if (became == Became::Committed || (became != Became::RolledBack && ran.Ok())) return true;
+    if (became != Became::RolledBack) {
       error = (Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
                                      : ran.Told("psql") + " after the restore's COMMIT was sent") +
-              "; whether the server kept it is not known (" + why + "): brqadmin form tells";
+              (became == Became::UnderWay ? "; " + why
+                                          : "; whether the server kept it is not known (" + why +
+                                                "): brqadmin form tells");
       return false;
     }
   }

@@ -1,5 +1,6 @@
 // The admin tool as other tools call it: arguments, exit codes, the record
 // format of import and export.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,11 +9,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "engine/serverconnect.h"
 #include "engine/serverfile.h"
@@ -1559,6 +1562,17 @@ bool Awaited(const std::function<bool()>& done) {
   return false;
 }
 
+// What the admin tool says of another brqadmin at work, `holder` (as
+// brqadmin names it: "brqadmin restore (process 4790 on ...)"): where it
+// refuses, and where it waits.
+std::string AtWork(const std::string& holder) {
+  return "record server: another brqadmin is at work (making, copying or restoring files, or upgrading: " + holder +
+         ")";
+}
+std::string Waiting(const std::string& holder) {
+  return "another brqadmin is at work on the record server (" + holder + "): waiting for it to end, up to 30 s";
+}
+
 class AdminRestore : public Admin {
  protected:
   AdminRestore() {
@@ -1607,10 +1621,12 @@ class AdminRestore : public Admin {
     for (const std::string& name : names) state += "\n" + name + ":\n" + Call({"export", name}).out;
     return state;
   }
-  // A session of the programs' role in `database`, named `app` to the server.
-  std::unique_ptr<PGconn, void (*)(PGconn*)> ProgramsSession(const std::string& database, const std::string& app) {
-    const std::string setting =
-        tree.server()->Setting(database) + " user=" + programs.name() + " application_name=" + app;
+  // A session of the programs' role (or of `role`) in `database`, named
+  // `app` to the server.
+  std::unique_ptr<PGconn, void (*)(PGconn*)> ProgramsSession(const std::string& database, const std::string& app,
+                                                             const std::string& role = "") {
+    const std::string setting = tree.server()->Setting(database) + " user=" + (role.empty() ? programs.name() : role) +
+                                " application_name=" + app;
     std::unique_ptr<PGconn, void (*)(PGconn*)> pg(PQconnectdb(setting.c_str()), PQfinish);
     EXPECT_EQ(PQstatus(pg.get()), CONNECTION_OK) << PQerrorMessage(pg.get());
     return pg;
@@ -1631,15 +1647,25 @@ class AdminRestore : public Admin {
   // What the server answers, asked from another database (the server's
   // own, postgres), so as not to be a session the restore counts.
   std::string Watched(const std::string& sql) { return Ask(tree.server()->Setting("postgres"), sql); }
-  // In SQL, the server processes of the sessions of the admin tool's
-  // process `pid` that hold the advisory lock on `key` in the test's
-  // database, and how many there are.
-  std::string Holders(pid_t pid, std::int64_t key) {
-    return "SELECT a.pid FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
+  // In SQL, the server processes (or `what` else of pg_stat_activity a) of
+  // the sessions of the admin tool's process `pid` that hold the advisory
+  // lock on `key` in the test's database, and how many there are.
+  std::string Holders(pid_t pid, std::int64_t key, const std::string& what = "a.pid") {
+    return "SELECT " + what + " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
            server::AdvisoryKeyHeldSql("l", key, "'" + tree.database() + "'") + " AND a.application_name LIKE 'brq:" +
            std::to_string(pid) + ":%'";
   }
   std::string Holding(pid_t pid, std::int64_t key) { return "SELECT count(*) FROM (" + Holders(pid, key) + ") h"; }
+  // How the admin tool names the session of the process `pid` that holds
+  // the makers' lock ("brqadmin restore (process 4790 on ...)").
+  std::string LockHolder(pid_t pid) {
+    return server::DescribeClient(Watched(Holders(pid, server::kMakerLockKey, "a.application_name")), nullptr);
+  }
+  // Whether the admin tool's process `pid` has `n` sessions on the server.
+  bool Sessions(pid_t pid, int n) {
+    return Watched("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" + std::to_string(pid) +
+                   ":%'") == std::to_string(n);
+  }
   // Ends the session of the server process `backend` as an administrator
   // does, and waits until it has gone.
   bool Terminated(const std::string& backend) {
@@ -1945,18 +1971,45 @@ class JumpingClockInForce {
 };
 
 // A program of this test run in the background, its output kept in files;
-// stopped, let go on and waited for; killed if the test ends first.
-// `ownGroup`: in a process group of its own, as a command a terminal runs
-// (the programs it starts in it too), which Interrupt sends Ctrl+C.
+// waited for; killed if the test ends first. `ownGroup`: in a process group
+// of its own, as a command a terminal runs (the programs it starts in it
+// too), which Interrupt sends Ctrl+C. `held`: held at its first line on
+// its standard output, a pipe filled to the brim before it starts, until
+// the test takes what it writes (Ended): the admin tool writes its first
+// report line once it has done its first file, and waits there on nothing
+// of its own (no bound, no transaction open), holding the makers' lock.
 class Background {
  public:
+  enum class Output { File, HeldAtItsFirstLine };
   Background(const std::string& exe, std::vector<std::string> args, const std::string& dir, bool ownGroup = false,
-             const std::string& name = "bg")
+             const std::string& name = "bg", Output output = Output::File)
       : out_(dir + "/" + name + ".out"), err_(dir + "/" + name + ".err") {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipeIn = -1;
+    if (output == Output::HeldAtItsFirstLine) {
+      int fds[2];
+      EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+      pipe_ = fds[0];
+      pipeIn = fds[1];
+      ::fcntl(pipeIn, F_SETPIPE_SZ, 4096);  // as small as a pipe goes; any size will do
+      // Filled without waiting, byte by byte at its end; then the program's
+      // writes wait as a program's do.
+      const int flags = ::fcntl(pipeIn, F_GETFL);
+      ::fcntl(pipeIn, F_SETFL, flags | O_NONBLOCK);
+      const std::string filler(4096, '#');
+      for (std::size_t chunk : {filler.size(), std::size_t{1}}) {
+        for (ssize_t n; (n = ::write(pipeIn, filler.data(), chunk)) > 0 || (n < 0 && errno == EINTR);) {
+          filled_ += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        }
+      }
+      EXPECT_EQ(errno, EAGAIN);
+      ::fcntl(pipeIn, F_SETFL, flags);
+      posix_spawn_file_actions_adddup2(&fa, pipeIn, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -1970,12 +2023,13 @@ class Background {
     if (posix_spawnp(&pid_, exe.c_str(), &fa, &attributes, argv.data(), environ) != 0) pid_ = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&fa);
+    if (pipeIn >= 0) ::close(pipeIn);
     group_ = ownGroup;
   }
   ~Background() {
+    if (pipe_ >= 0) ::close(pipe_);
     if (pid_ <= 0 || ended_) return;
     ::kill(group_ ? -pid_ : pid_, SIGKILL);
-    ::kill(pid_, SIGCONT);
     ::waitpid(pid_, nullptr, 0);
   }
   Background(const Background&) = delete;
@@ -1988,14 +2042,26 @@ class Background {
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
     return ended_;
   }
-  // What it wrote so far on its standard output.
-  std::string Said() const { return ReadFile(out_); }
+  // What it wrote so far on its standard output (held: nothing before
+  // Ended), and on its standard error.
+  std::string Said() const { return pipe_ >= 0 ? std::string() : ReadFile(out_); }
+  std::string Told() const { return ReadFile(err_); }
+  // Waited for to its end (held: what it writes taken, the filler left
+  // out, so that it goes on).
   AdminRun Ended() {
     AdminRun r;
-    ::kill(pid_, SIGCONT);
+    if (pipe_ >= 0) {
+      std::string all;
+      char chunk[4096];
+      for (ssize_t n; (n = ::read(pipe_, chunk, sizeof chunk)) != 0;) {
+        if (n > 0) all.append(chunk, static_cast<std::size_t>(n));
+        if (n < 0 && errno != EINTR) break;
+      }
+      r.out = all.substr(std::min(filled_, all.size()));
+    }
     if (!ended_ && ::waitpid(pid_, &status_, 0) == pid_) ended_ = true;
     if (ended_) r.exit = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    r.out = ReadFile(out_);
+    if (pipe_ < 0) r.out = ReadFile(out_);
     r.err = ReadFile(err_);
     return r;
   }
@@ -2005,6 +2071,8 @@ class Background {
   bool group_ = false;
   bool ended_ = false;
   int status_ = 0;
+  int pipe_ = -1;           // the standard output's pipe, held
+  std::size_t filled_ = 0;  // the bytes it was filled with
   std::string out_, err_;
 };
 
@@ -2077,12 +2145,17 @@ std::string WhenWritingTheScript(const std::string& lines) {
   return "case \" $* \" in *\" -l \"*) ;; *) " + lines + ";; esac";
 }
 
-// One brqadmin at work at a time. A restore that meets a copy-all at work
-// refuses at once (it would put back what the copy-all has just copied),
-// names it and changes nothing; the copy-all, which nobody came between,
-// has every file it says it copied on the server when it ends.
-TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkRefusesAtOnceNamesItAndChangesNothing) {
-  const std::string local = tree_.root() + "/local";
+// One brqadmin at work at a time. A restore that meets a copy-all or a
+// remove-copied at work refuses at once (it would put back what the
+// copy-all has just copied, or take away what the remove-copied has just
+// compared a file with), names it and changes nothing; the other, which
+// nobody came between, ends as it would have: every file the copy-all says
+// it copied is on the server, and so is every file the remove-copied
+// removed (the register made after the dump among them). Each is held at
+// work after its first file, by its first report line (Background's
+// `held`); the remove-copied runs as the programs' role.
+TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItAndChangesNothing) {
+  const std::string local = tree_.root() + "/local", copies = tree_.root() + "/copies";
   std::vector<std::string> names;
   for (int i = 1; i <= 12; ++i) {
     char name[32];
@@ -2092,50 +2165,81 @@ TEST_F(AdminRestore, ARestoreThatMeetsACopyAllAtWorkRefusesAtOnceNamesItAndChang
     for (int k = 0; k < 500; ++k) records.push_back(std::to_string(1000 + k) + " record");
     LocalFile(local + name, records);
   }
-  Background copyAll(BRQADMIN, {"copy-all", local, "server:"}, tree_.root());
-  ASSERT_GT(copyAll.pid(), 0);
-  // Caught at work, holding the makers' lock, and held there.
-  ASSERT_TRUE(Awaited([&] { return Watched(Holding(copyAll.pid(), server::kMakerLockKey)) == "1"; }));
-  ASSERT_EQ(::kill(copyAll.pid(), SIGSTOP), 0);
-
-  // The clock jumps while the restore waits for the lock: a wait would end
-  // at once, and show.
-  AdminSession look(tree);
-  const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
-                            std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
-  std::size_t before = 0;
-  std::string error;
-  const std::string state = State();
-  {
-    const std::int64_t started = JumpingClock::nowMs;
-    JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
-    EXPECT_FALSE(RestoreServerDump(dump, before, error));
-    EXPECT_EQ(JumpingClock::nowMs, started) << "the restore waited";
-  }
-  const std::string who = "brqadmin (process " + std::to_string(copyAll.pid()) + " on ";
-  EXPECT_TRUE(error.starts_with("record server: another brqadmin is at work (making, copying or restoring files, or"
-                                " upgrading: " + who))
-      << error;
-  EXPECT_TRUE(error.ends_with(")); nothing was restored")) << error;
-  EXPECT_EQ(State(), state);
-
-  const AdminRun copied = copyAll.Ended();
-  EXPECT_EQ(copied.exit, 0) << copied.err;
-  EXPECT_TRUE(copied.out.ends_with("\n12 files copied\n")) << copied.out;
-  std::vector<std::string> onServer;
-  ASSERT_TRUE(ListServerRecordFiles(onServer, error)) << error;
-  std::vector<std::string> expected = names;
-  for (const char* kept : {"/D/DAT/BRQ/DUPS.BTR", "/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"})
-    expected.push_back(kept);
+  ASSERT_EQ(Call({"copy-all", "server:", copies}).exit, 0);
+  const std::string dat = copies + "/D/DAT/BRQ/";
+  std::vector<std::string> expected = ServerFiles();
+  expected.insert(expected.end(), names.begin(), names.end());
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(onServer, expected);
-  for (const std::string& name : names) EXPECT_NE(Call({"stat", name}).out.find("records 500\n"), std::string::npos) << name;
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    std::string setting;
+    std::function<bool()> firstDone;  // its first file is done
+    std::function<void(const AdminRun&)> ended;
+  } cases[] = {
+      {"copy-all", {"copy-all", local, "server:"}, ownerSetting,
+       [&] { return Call({"stat", names.front()}).exit == 0; },
+       [&](const AdminRun& r) {
+         EXPECT_EQ(r.exit, 0) << r.err;
+         EXPECT_EQ(r.err, "");
+         EXPECT_TRUE(r.out.starts_with(names.front() + ": 500 records copied\n")) << r.out;
+         EXPECT_TRUE(r.out.ends_with("\n12 files copied\n")) << r.out;
+         EXPECT_EQ(ServerFiles(), expected);
+         for (const std::string& name : names) {
+           EXPECT_NE(Call({"stat", name}).out.find("records 500\n"), std::string::npos) << name;
+         }
+       }},
+      {"remove-copied", {"remove-copied", copies}, programsSetting,
+       [&] { return !std::filesystem::exists(dat + "DUPS.BTR"); },
+       [&](const AdminRun& r) {
+         EXPECT_EQ(r.exit, 0) << r.err;
+         EXPECT_EQ(r.err, "");
+         EXPECT_EQ(r.out, dat + "DUPS.BTR: removed, the server holds its 2 records\n" + dat +
+                              "KEPT.BTR: removed, the server holds its 3 records\n" + dat +
+                              "LATE.BTR: removed, the server holds its 1 record\n3 files removed\n");
+         EXPECT_EQ(ServerFiles(), expected);
+         EXPECT_EQ(Call({"export", "/D/DAT/BRQ/LATE.BTR"}).out, "LATE 1              \n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ::setenv("BRQ_RECORD_SERVER", c.setting.c_str(), 1);
+    Background other(BRQADMIN, c.args, tree_.root(), false, c.command, Background::Output::HeldAtItsFirstLine);
+    ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+    ASSERT_GT(other.pid(), 0);
+    // Caught at work, holding the makers' lock, its first file done and
+    // its sessions for it gone.
+    ASSERT_TRUE(Awaited([&] { return c.firstDone() && Sessions(other.pid(), 1); }));
+    const std::string holder = LockHolder(other.pid());
+    EXPECT_TRUE(holder.starts_with("brqadmin " + std::string(c.command) + " (process " +
+                                   std::to_string(other.pid()) + " on "))
+        << holder;
+
+    // The clock jumps while the restore waits for the lock: a wait would
+    // end at once, and show.
+    AdminSession look(tree);
+    const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                              std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
+    std::size_t before = 0;
+    std::string error;
+    const std::string state = State();
+    {
+      const std::int64_t started = JumpingClock::nowMs;
+      JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
+      EXPECT_FALSE(RestoreServerDump(dump, before, error));
+      EXPECT_EQ(JumpingClock::nowMs, started) << "the restore waited";
+    }
+    EXPECT_EQ(error, AtWork(holder) + "; nothing was restored");
+    EXPECT_EQ(State(), state);
+    c.ended(other.Ended());
+  }
 }
 
 // And the other way: while a restore is at work (its script on its way),
 // a maker (a create, a copy, a copy-all, an upgrade) waits for it within
 // the bound of a statement, then names it and makes nothing; the restore
-// goes on to its end undisturbed.
+// goes on to its end undisturbed. The admin tool's work (a copy-all here)
+// is told once that it waits, and for whom.
 TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   // pg_restore as the restore finds it on PATH: it lists the dump's
   // contents at once, and writes the script only once the test lets it.
@@ -2153,9 +2257,9 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   LocalFile(local, {"AAAA local"});
   const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                             std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory%'";
-  const std::string who = "another brqadmin is at work (making, copying or restoring files, or upgrading: brqadmin"
-                          " (process " +
-                          std::to_string(restore->pid()) + " on ";
+  const std::string holder = LockHolder(restore->pid());
+  EXPECT_TRUE(holder.starts_with("brqadmin restore (process " + std::to_string(restore->pid()) + " on ")) << holder;
+  std::vector<std::string> told;
   const struct {
     const char* maker;
     std::function<bool(std::string& error)> make;
@@ -2171,16 +2275,19 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
          ServerChange change;
          return UpgradeServerForm(change, error);
        }},
-      {"copy-all", [&](std::string& error) { return ServerWorkHeld().Take(error); }},
+      {"copy-all",
+       [&](std::string& error) {
+         return ServerWorkHeld().Take(error, "copy-all", [&](const std::string& line) { told.push_back(line); });
+       }},
   };
   for (const auto& m : makers) {
     SCOPED_TRACE(m.maker);
     std::string error;
     JumpingClockInForce clock([&] { return Watched(asked) != "0"; });
     EXPECT_FALSE(m.make(error));
-    EXPECT_NE(error.find(who), std::string::npos) << error;
-    EXPECT_NE(error.find("and has not finished within 30 s"), std::string::npos) << error;
+    EXPECT_EQ(error, AtWork(holder) + " and has not finished within 30 s");
   }
+  EXPECT_EQ(told, std::vector<std::string>{Waiting(holder)});
   // The restore's script let through.
   gate.Open();
   const AdminRun restored = restore->Ended();
@@ -2189,9 +2296,10 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
 }
 
 // A brqadmin started while a restore is at work does not make it fail: a
-// maker (a copy-all, a create) waits for it, which the restore does not
-// count as a program connected, and then works on the restored database;
-// a second restore refuses at once, naming the first, and changes nothing.
+// maker (a copy-all, a create) waits for it, saying so once and naming it,
+// which the restore does not count as a program connected, and then works
+// on the restored database; a second restore refuses at once, naming the
+// first, and changes nothing.
 // The first restore, 12 files of 2,000 records, is caught taking its first
 // look (holding the makers' lock, pg_restore listing the dump) or in psql's
 // transaction (pg_restore's script on its way), and held there until the
@@ -2246,11 +2354,13 @@ TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
       const std::string dir = tree_.root() + "/run" + std::to_string(++run);
       Gate gate(dir);
       std::unique_ptr<Background> first, second;
+      std::string holder;
       {
         OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
         ASSERT_TRUE(NoOtherSession());
         first = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", big}, dir, false, "first");
         ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+        holder = LockHolder(first->pid());
         second = std::make_unique<Background>(BRQADMIN, c.args, dir, false, "second");
         ASSERT_TRUE(Awaited([&] { return second->Done() || AskedForTheLock(second->pid()); }));
       }
@@ -2259,17 +2369,15 @@ TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
       EXPECT_EQ(one.exit, 0) << one.err;
       EXPECT_EQ(one.out, "restored from " + big + " in place of 2 record files: 15 record files, in this version's"
                          " form\n");
+      EXPECT_TRUE(holder.starts_with("brqadmin restore (process " + std::to_string(first->pid()) + " on ")) << holder;
       if (c.made.empty()) {
         EXPECT_EQ(two.exit, 1);
-        EXPECT_TRUE(two.err.starts_with("brqadmin: record server: another brqadmin is at work (making, copying or"
-                                        " restoring files, or upgrading: brqadmin (process " +
-                                        std::to_string(first->pid()) + " on "))
-            << two.err;
-        EXPECT_TRUE(two.err.ends_with(")); nothing was restored\n")) << two.err;
+        EXPECT_EQ(two.err, "brqadmin: " + AtWork(holder) + "; nothing was restored\n");
         EXPECT_TRUE(State() == bigState);
         continue;
       }
       EXPECT_EQ(two.exit, 0) << two.err;
+      EXPECT_EQ(two.err, "brqadmin: " + Waiting(holder) + "\n");
       std::vector<std::string> expected = restored;
       expected.insert(expected.end(), c.made.begin(), c.made.end());
       std::sort(expected.begin(), expected.end());
@@ -2279,58 +2387,148 @@ TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
   }
 }
 
+// remove-copied and a restore never undo each other. A remove-copied
+// started while a restore is at work (taking its first look, or in psql's
+// transaction) waits for it, saying so once and naming it, and then
+// compares with the restored database: it removes only what that holds as
+// it stands. A register made after the dump (LATE.BTR) and one written to
+// since (KEPT.BTR) stay on the disk, where they are the only copy. As the
+// programs' role, which the restore counts as a program connected whatever
+// it holds, it has no session on the server while it waits: the restore
+// ends as it would have.
+TEST_F(AdminRestore, ARemoveCopiedStartedWhileARestoreIsAtWorkRemovesOnlyWhatTheRestoredDatabaseHolds) {
+  const std::string current = tree_.root() + "/current.dump";
+  const AdminRun made = Run("pg_dump", {"-Fc", "-f", current, ownerSetting});
+  ASSERT_EQ(made.exit, 0) << made.err;
+  const struct {
+    const char* when;
+    bool listing;  // held as pg_restore lists the dump, else as it writes its script
+  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
+  const struct {
+    const char* as;
+    std::string setting;
+  } roles[] = {{"the database's owner", ownerSetting}, {"the programs' role", programsSetting}};
+  int run = 0;
+  for (const auto& w : whens) {
+    for (const auto& role : roles) {
+      SCOPED_TRACE(std::string("as ") + role.as + " while the restore is " + w.when);
+      // The server as it was before the dump was restored, and a copy of
+      // its files on the disk.
+      ASSERT_TRUE(NoOtherSession());
+      ASSERT_EQ(Call({"restore", current}).exit, 0);
+      const std::string dir = tree_.root() + "/run" + std::to_string(++run), root = dir + "/install",
+                        dat = root + "/D/DAT/BRQ/";
+      ASSERT_EQ(Call({"copy-all", "server:", root}).exit, 0);
+      Gate gate(dir);
+      std::unique_ptr<Background> restore, remove;
+      std::string holder;
+      {
+        OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+        ASSERT_TRUE(NoOtherSession());
+        restore = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", dump}, dir, false,
+                                               "restore");
+        ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+        holder = LockHolder(restore->pid());
+        ::setenv("BRQ_RECORD_SERVER", role.setting.c_str(), 1);
+        remove = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"remove-copied", root}, dir, false,
+                                              "remove");
+        ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+        ASSERT_TRUE(Awaited([&] { return remove->Done() || !remove->Told().empty(); }));
+      }
+      gate.Open();
+      const AdminRun restored = restore->Ended(), removed = remove->Ended();
+      EXPECT_EQ(restored.exit, 0) << restored.err;
+      EXPECT_EQ(restored.err, "");
+      EXPECT_EQ(State(), dumped);
+      EXPECT_EQ(removed.exit, 1);
+      EXPECT_EQ(removed.out, dat + "DUPS.BTR: removed, the server holds its 2 records\n1 file removed, 2 kept\n");
+      EXPECT_EQ(removed.err, "brqadmin: " + Waiting(holder) + "\nbrqadmin: " + dat +
+                                 "KEPT.BTR: its records differ from the server's /D/DAT/BRQ/KEPT.BTR; kept\nbrqadmin: " +
+                                 dat + "LATE.BTR: the server holds no file /D/DAT/BRQ/LATE.BTR: copy it first; kept\n");
+      std::vector<std::string> onTheDisk;
+      std::string error;
+      EXPECT_TRUE(ListLocalRecordFiles(root, onTheDisk, error)) << error;
+      EXPECT_EQ(onTheDisk, (std::vector<std::string>{"/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"}));
+    }
+  }
+}
+
 // The makers' lock lives in a session of its own: once that session has
 // ended (here ended by an administrator; as well timed out, or the server
 // restarted), another brqadmin may come in (a restore, which would put
-// back the files before), so the work commits nothing more. A copy-all
+// back the files before, or take away what a file was compared with), so
+// the work commits or removes nothing more. A copy-all or a remove-copied
 // stops, says so, and counts the file it was at and every one after it as
-// not copied (exit code 1): the files it said it copied are on the server,
-// and no other.
-TEST_F(AdminRestore, ACopyAllWhoseLockIsLostStopsAndSaysWhatItCopied) {
-  const std::string local = tree_.root() + "/local";
+// not copied or kept (exit code 1): the files it said it copied are on the
+// server, and no other; those it said it removed are gone, and no other.
+// Each has its lock's session ended once its first file is done (held at
+// its first report line meanwhile).
+TEST_F(AdminRestore, ABrqadminWhoseLockIsLostStopsAndSaysWhatItDid) {
+  const std::string local = tree_.root() + "/local", copies = tree_.root() + "/copies";
   for (int i = 1; i <= 40; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/D/LOCAL/F%02d.BTR", i);
     LocalFile(local + name, {"AAAA " + std::to_string(i), "BBBB " + std::to_string(i)});
   }
-  const std::vector<std::string> before = ServerFiles();
-  Background copyAll(BRQADMIN, {"copy-all", local, "server:"}, tree_.root());
-  ASSERT_GT(copyAll.pid(), 0);
-  // Seen at work (a file copied), then its lock's session ended while it
-  // is stopped.
-  ASSERT_TRUE(Awaited([&] { return copyAll.Said().find(" copied\n") != std::string::npos; }));
-  ASSERT_EQ(::kill(copyAll.pid(), SIGSTOP), 0);
-  const std::string holder = Watched(Holders(copyAll.pid(), server::kMakerLockKey));
-  ASSERT_FALSE(holder.empty());
-  ASSERT_TRUE(Terminated(holder));
+  ASSERT_EQ(Call({"copy-all", "server:", copies}).exit, 0);
+  const std::string dat = copies + "/D/DAT/BRQ/";
+  std::vector<std::string> copied = ServerFiles();
+  copied.push_back("/D/LOCAL/F01.BTR");
+  std::sort(copied.begin(), copied.end());
+  const std::string lost = "brqadmin: " + std::string(server::kMakerLockLost) + "; stopped before ";
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    std::function<bool()> firstDone;
+    std::string out, err;
+    std::vector<std::string> onTheDisk;  // of the copies
+  } cases[] = {
+      {"copy-all", {"copy-all", local, "server:"}, [&] { return Call({"stat", "/D/LOCAL/F01.BTR"}).exit == 0; },
+       "/D/LOCAL/F01.BTR: 2 records copied\n1 file copied, 39 not copied\n",
+       lost + "/D/LOCAL/F02.BTR: it and every file after it not copied\n",
+       {"/D/DAT/BRQ/DUPS.BTR", "/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"}},
+      {"remove-copied", {"remove-copied", copies}, [&] { return !std::filesystem::exists(dat + "DUPS.BTR"); },
+       dat + "DUPS.BTR: removed, the server holds its 2 records\n1 file removed, 2 kept\n",
+       lost + dat + "KEPT.BTR: it and every file after it kept\n", {"/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Background other(BRQADMIN, c.args, tree_.root(), false, c.command, Background::Output::HeldAtItsFirstLine);
+    ASSERT_GT(other.pid(), 0);
+    ASSERT_TRUE(Awaited([&] { return c.firstDone() && Sessions(other.pid(), 1); }));
+    const std::string holder = Watched(Holders(other.pid(), server::kMakerLockKey));
+    ASSERT_FALSE(holder.empty());
+    ASSERT_TRUE(Terminated(holder));
 
-  const AdminRun r = copyAll.Ended();
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_NE(r.err.find(server::kMakerLockLost), std::string::npos) << r.err;
-  std::vector<std::string> said = before;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.ends_with(": 2 records copied")) said.push_back(line.substr(0, line.find(':')));
+    const AdminRun r = other.Ended();
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(ServerFiles(), copied);
+    std::vector<std::string> onTheDisk;
+    std::string error;
+    EXPECT_TRUE(ListLocalRecordFiles(copies, onTheDisk, error)) << error;
+    EXPECT_EQ(onTheDisk, c.onTheDisk);
   }
-  const std::size_t copied = said.size() - before.size();
-  EXPECT_GE(copied, 1u);
-  EXPECT_LT(copied, 40u);
-  EXPECT_TRUE(r.out.ends_with(std::to_string(copied) + (copied == 1 ? " file" : " files") + " copied, " +
-                              std::to_string(40 - copied) + " not copied\n"))
-      << r.out;
-  std::sort(said.begin(), said.end());
-  EXPECT_EQ(ServerFiles(), said);
 }
 
 // A dump of part of the database is refused, and changes nothing: one of
 // the catalog alone (pg_dump -t brq_file), whose files have no record table
 // in it, inside the transaction before its COMMIT, naming the first such
-// file; one without the catalog's rows (--schema-only) or without the
-// catalog's table (--data-only) before anything changes. And form names a
-// file of the catalog that has no record table (exit code 1).
+// file; before anything changes, one without the catalog's rows
+// (--schema-only), one without the tables (--data-only), and one with the
+// record table of a file without its rows (--exclude-table-data), naming
+// the file as the catalog in the dump names it (or the table, where the
+// dump holds the catalog's rows in another form than COPY's). And form
+// names a file of the catalog that has no record table (exit code 1).
 TEST_F(AdminRestore, ADumpOfPartOfTheDatabaseIsRefused) {
   const std::string part = tree_.root() + "/part.dump";
   const std::string keptId = Ask(superuser, "SELECT id FROM brq_file WHERE name = '" + kept + "'");
+  const std::string dupsId = Ask(superuser, "SELECT id FROM brq_file WHERE name = '/D/DAT/BRQ/DUPS.BTR'");
+  const std::string lateId = Ask(superuser, "SELECT id FROM brq_file WHERE name = '/D/DAT/BRQ/LATE.BTR'");
+  ASSERT_LT(std::stoi(keptId), std::stoi(dupsId));
+  ASSERT_LT(std::stoi(dupsId), std::stoi(lateId));
+  const std::string notWhole = "brqadmin: " + part + ": not a whole dump of a record server's database: ";
   const struct {
     std::vector<std::string> only;  // what pg_dump is told to dump
     std::string said;
@@ -2343,13 +2541,24 @@ TEST_F(AdminRestore, ADumpOfPartOfTheDatabaseIsRefused) {
            ": not a whole dump of a record server's database (it holds the catalog of record files, brq_file,"
            " without its rows); nothing was restored\n"},
       {{"--data-only"},
-       "brqadmin: " + part +
-           ": not a dump of a record server's database (it holds no catalog of record files, brq_file); nothing"
-           " was restored\n"},
+       notWhole + "it holds the rows of the catalog of record files, brq_file, without the table itself (made with"
+                  " --data-only?); nothing was restored\n"},
+      {{"--exclude-table-data=brq_rec_" + dupsId},
+       notWhole + "it holds the record table of /D/DAT/BRQ/DUPS.BTR (brq_rec_" + dupsId +
+           ") without its rows (made with --exclude-table-data?); nothing was restored\n"},
+      {{"--exclude-table-data=brq_rec_*"},
+       notWhole + "it holds the record tables of " + kept + " (brq_rec_" + keptId + "), of /D/DAT/BRQ/DUPS.BTR (brq_rec_" +
+           dupsId + ") and of /D/DAT/BRQ/LATE.BTR (brq_rec_" + lateId +
+           ") without their rows (made with --exclude-table-data?); nothing was restored\n"},
+      {{"--inserts", "--exclude-table-data=brq_rec_" + lateId},
+       notWhole + "it holds the record table brq_rec_" + lateId +
+           " without its rows (made with --exclude-table-data?); nothing was restored\n"},
   };
   const std::string before = State();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.only.front());
+    std::string only;
+    for (const std::string& a : c.only) only += " " + a;
+    SCOPED_TRACE(only);
     std::filesystem::remove(part);
     std::vector<std::string> args = {"-Fc", "-f", part};
     args.insert(args.end(), c.only.begin(), c.only.end());
@@ -2364,7 +2573,6 @@ TEST_F(AdminRestore, ADumpOfPartOfTheDatabaseIsRefused) {
   }
 
   const std::string dups = "/D/DAT/BRQ/DUPS.BTR";
-  const std::string dupsId = Ask(superuser, "SELECT id FROM brq_file WHERE name = '" + dups + "'");
   ASSERT_EQ(Ask(superuser, "DROP TABLE brq_rec_" + dupsId), "");
   const AdminRun r = Call({"form"});
   EXPECT_EQ(r.exit, 1);
@@ -2377,7 +2585,12 @@ TEST_F(AdminRestore, ADumpOfPartOfTheDatabaseIsRefused) {
 // that is not there, and meanwhile psql is killed, or the restore is
 // interrupted (Ctrl+C to its process group, as a terminal sends it). The
 // restore asks the server, waits while the COMMIT is under way, and says
-// what the server says: restored.
+// what the server says: restored. The COMMIT went in one round trip with
+// the last look at the restore's lock. Where the standby still has not
+// answered when the wait's bound has gone by (on the test's clock, which
+// jumps while the restore waits), the restore says that its COMMIT is
+// still under way, naming the server process and what it waits for; once
+// that has ended, the database is restored.
 TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
   // The commits of the test's database wait for the standby; the server's
   // other databases (synchronous_commit off) go on as they were.
@@ -2402,23 +2615,32 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
       {"Ctrl+C", [](Background& restore, pid_t) { restore.Interrupt(); }},
   };
   const std::string late = "/D/DAT/BRQ/LATE.BTR";
-  int run = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.ending);
+  const auto madeAgain = [&] {
     if (ServerFiles().size() == 2) {  // restored before: a file made after the dump again
       ASSERT_EQ(Call({"create", late, "--record-length", "20", "--key-length", "4"}).exit, 0);
       ASSERT_EQ(Call({"import", late}, "LATE 1\n").exit, 0);
     }
+  };
+  // psql's session, once its COMMIT waits for the standby: its server
+  // process and the query it sent.
+  const std::string committing = "FROM pg_stat_activity WHERE datname = '" + tree.database() +
+                                 "' AND application_name = 'psql' AND wait_event = 'SyncRep'";
+  const auto oneRoundTrip = [&] {
+    const std::string query = Watched("SELECT query " + committing);
+    EXPECT_NE(query.find("END $brq_held$ ;\nCOMMIT;"), std::string::npos) << query;
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    madeAgain();
     const std::string dir = tree_.root() + "/run" + std::to_string(++run), told = dir + "/psql.pid";
     std::filesystem::create_directories(dir);
     OnPath psql(dir, "psql", "echo $$ > '" + told + "'");
     ASSERT_TRUE(standby(true));
     ASSERT_TRUE(NoOtherSession());
     Background restore(BRQADMIN, {"restore", dump}, dir, true);
-    ASSERT_TRUE(Awaited([&] {
-      return Watched("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + tree.database() +
-                     "' AND application_name = 'psql' AND wait_event = 'SyncRep'") == "1";
-    }));
+    ASSERT_TRUE(Awaited([&] { return Watched("SELECT count(*) " + committing) == "1"; }));
+    oneRoundTrip();
     c.end(restore, std::stoi(ReadFile(told)));
     // The restore asks the server what became of its COMMIT (or has ended).
     ASSERT_TRUE(Awaited([&] {
@@ -2431,6 +2653,43 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
     EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
     EXPECT_EQ(State(), dumped);
   }
+
+  // The standby not there for longer than the wait: the restore, in this
+  // process, with psql killed once its COMMIT waits.
+  madeAgain();
+  const std::string dir = tree_.root() + "/longer", told = dir + "/psql.pid";
+  std::filesystem::create_directories(dir);
+  OnPath psql(dir, "psql", "echo $$ > '" + told + "'");
+  ASSERT_TRUE(standby(true));
+  ASSERT_TRUE(NoOtherSession());
+  std::string backend;
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    if (!Awaited([&] { return !(backend = Watched("SELECT pid " + committing)).empty(); })) return;
+    oneRoundTrip();
+    ::kill(std::stoi(ReadFile(told)), SIGKILL);
+    killed = true;
+  });
+  // The restore's clock jumps while it waits between two looks at what
+  // became of its COMMIT (and stands still before: its other waits go on
+  // as they would).
+  const std::string between = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
+                              std::to_string(::getpid()) + ":%' AND state = 'idle' AND query LIKE '%pg_xact_status%'";
+  std::size_t before = 0;
+  std::string error;
+  bool restored = true;
+  {
+    JumpingClockInForce clock([&] { return killed && Watched(between) != "0"; });
+    restored = RestoreServerDump(dump, before, error);
+  }
+  killer.join();
+  EXPECT_FALSE(restored);
+  EXPECT_EQ(error, "psql was killed by signal 9 (Killed) after the restore's COMMIT was sent; its COMMIT is still"
+                   " under way on the server (server process " + backend + ", waiting for SyncRep): what the"
+                   " database holds is known once that process has ended");
+  ASSERT_TRUE(standby(false));
+  ASSERT_TRUE(Awaited([&] { return Watched("SELECT count(*) FROM pg_stat_activity WHERE pid = " + backend) == "0"; }));
+  EXPECT_EQ(State(), dumped);
 }
 
 // A restore stopped while psql's transaction is under way (pg_restore's
@@ -2570,45 +2829,63 @@ TEST_F(AdminRestore, ARestoreWhoseScriptEndedItsTransactionEarlySaysSo) {
 // (a program may connect between its first look and then): the server's
 // list of sessions is asked anew, not the one it gave the transaction
 // first. The session that holds the makers' lock for it does not count,
-// nor one that waits for that lock (a brqadmin started meanwhile, holding
-// kMakerWaitKey), nor one that goes a moment later; one that stays is
-// refused, after a moment, with the reason marked as the admin tool's own.
+// nor one that waits for that lock with the database owner's rights (a
+// brqadmin started meanwhile, holding kMakerWaitKey), nor one that goes a
+// moment later; one that stays is refused, after a moment, with the reason
+// marked as the admin tool's own: a session of the programs' role holding
+// kMakerWaitKey too (no brqadmin waits so), which the restore's first look
+// refuses as well.
 TEST_F(AdminRestore, TheGuardSeesASessionThatCameDuringItsTransaction) {
-  AdminSession admin(tree), kept(tree);
-  const std::string guard = server::ProgramsConnectedGuard(std::stoi(kept.Exec("SELECT pg_backend_pid()")));
-  const struct {
-    const char* session;
-    std::string first;  // its first statement
-    bool goes;          // it goes once the guard is under way
-    bool refused;
-  } cases[] = {
-      {"a program that stays", "", false, true},
-      {"a session that holds another advisory lock",
-       "SELECT pg_advisory_lock_shared(" + std::to_string(server::kMakerLockKey) + ")", false, true},
-      {"a brqadmin waiting for the makers' lock",
-       "SELECT pg_advisory_lock_shared(" + std::to_string(server::kMakerWaitKey) + ")", false, false},
-      {"a program that goes", "", true, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.session);
-    ASSERT_EQ(admin.Exec("BEGIN"), "");
-    ASSERT_EQ(admin.Exec(guard), "");
-    auto psql = ProgramsSession(tree.database(), "psql");
-    const std::string backend = std::to_string(PQbackendPID(psql.get()));
-    if (!c.first.empty()) PQclear(PQexec(psql.get(), c.first.c_str()));
-    admin.Send(guard);
-    if (c.goes) psql.reset();
-    const std::string said = admin.Finish();
-    if (c.refused) {
-      EXPECT_TRUE(said.starts_with("error: ERROR:  brqadmin: 1 program is connected to the database: psql (server"
-                                   " process " +
-                                   backend + "); close every program on every workstation first\n"))
-          << said;
-    } else {
-      EXPECT_EQ(said, "");
+  const std::string waits = "SELECT pg_advisory_lock_shared(" + std::to_string(server::kMakerWaitKey) + ")";
+  {
+    AdminSession admin(tree), kept(tree);
+    const std::string guard = server::ProgramsConnectedGuard(std::stoi(kept.Exec("SELECT pg_backend_pid()")));
+    const struct {
+      const char* session;
+      std::string role;   // "": the programs' role
+      std::string first;  // its first statement
+      bool goes;          // it goes once the guard is under way
+      bool refused;
+    } cases[] = {
+        {"a program that stays", "", "", false, true},
+        {"a session that holds another advisory lock", "",
+         "SELECT pg_advisory_lock_shared(" + std::to_string(server::kMakerLockKey) + ")", false, true},
+        {"a brqadmin of the owner's waiting for the makers' lock", owner, waits, false, false},
+        {"a session of the programs' role holding the makers' wait key", "", waits, false, true},
+        {"a program that goes", "", "", true, false},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.session);
+      ASSERT_EQ(admin.Exec("BEGIN"), "");
+      ASSERT_EQ(admin.Exec(guard), "");
+      auto psql = ProgramsSession(tree.database(), "psql", c.role);
+      const std::string backend = std::to_string(PQbackendPID(psql.get()));
+      if (!c.first.empty()) PQclear(PQexec(psql.get(), c.first.c_str()));
+      admin.Send(guard);
+      if (c.goes) psql.reset();
+      const std::string said = admin.Finish();
+      if (c.refused) {
+        EXPECT_TRUE(said.starts_with("error: ERROR:  brqadmin: 1 program is connected to the database: psql (server"
+                                     " process " +
+                                     backend + "); close every program on every workstation first\n"))
+            << said;
+      } else {
+        EXPECT_EQ(said, "");
+      }
+      admin.Exec("ROLLBACK");
     }
-    admin.Exec("ROLLBACK");
   }
+
+  ASSERT_TRUE(NoOtherSession());
+  const auto waiting = ProgramsSession(tree.database(), "waiting");
+  PQclear(PQexec(waiting.get(), waits.c_str()));
+  const std::string before = State();
+  const AdminRun r = Call({"restore", dump});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: 1 program is connected to the database: waiting (server process " +
+                       std::to_string(PQbackendPID(waiting.get())) +
+                       "); close every program on every workstation first; nothing was restored\n");
+  EXPECT_EQ(State(), before);
 }
 
 // A program whose session went before a restore (ended by the server here;

@@ -487,7 +487,7 @@ block pgpass-admin >>"$HOME/.pgpass"
     grep -qx "restored from brq.dump in place of $files record files: 6 record files, in this version's form" \
       "$work/restore.out" || { echo "the restore during a copy-all:"; cat "$work/restore.out" "$work/restore.err"; exit 1; }
   else
-    grep -q "another brqadmin is at work\|brqadmin (process $copier on " "$work/restore.err" &&
+    grep -q "another brqadmin is at work\|brqadmin copy-all (process $copier on " "$work/restore.err" &&
       grep -q "; nothing was restored$" "$work/restore.err" &&
       "$build/brqadmin" form | grep -qx "$files record files, in this version's form" ||
       { echo "the restore during a copy-all: exit code $code"; cat "$work/restore.err"; exit 1; }
