@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/interruptions.h"
 #include "engine/lines.h"
 #include "engine/recordfile.h"
 #include "platform/base/cp1252.h"
@@ -58,7 +59,11 @@ constexpr const char* kUsage =
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "      A SOURCE that verify finds damaged, or a local one a program has open, is refused;\n"
     "      no program opens a local SOURCE while it is copied.\n"
-    "      A copy from the server is written readable by the user who runs it only (0600).\n"
+    "      A copy from the server is written readable by the user who runs it only (0600);\n"
+    "      a place where SQLite's -wal or -shm or a lock file is left without its record file\n"
+    "      is refused, naming it. Ctrl+C (SIGINT) or SIGTERM ends copy, copy-all and\n"
+    "      remove-copied in order: the file at work is left as it was (a copy half made is\n"
+    "      removed), what was done is said, and the exit code is 1.\n"
     "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
     "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
     "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
@@ -75,10 +80,13 @@ constexpr const char* kUsage =
     "      1 when any file was not copied, so 0 when every one is there. The way back writes\n"
     "      files and folders that only the user who runs it can read (0600, 0700).\n"
     "remove-copied: removes every record file under ROOT's drive folders (found as copy-all\n"
-    "      finds them) that the record server holds with the same shape and records, with\n"
-    "      its lock file and SQLite's -wal and -shm; keeps, and names with why, every other one\n"
-    "      (not on the server, other records there, open in a program, unreadable) and every\n"
-    "      link copy-all does not follow. No program opens a file from its comparison to its\n"
+    "      finds them) that the record server holds with the same shape and records, record\n"
+    "      for record, whole: with its lock file and SQLite's -wal and -shm, or not at all\n"
+    "      where this user may not remove one of them (another user's in a folder with the\n"
+    "      sticky bit); keeps, and names with why, every other one (not on the server, other\n"
+    "      records there, open in a program, unreadable, a part it may not remove), every link\n"
+    "      copy-all does not follow, and every -wal, -shm or lock file left without its record\n"
+    "      file (for you to remove). No program opens a file from its comparison to its\n"
     "      removal. Exit code 1 when any was kept, so 0 when none is left.\n"
     "form: the form of the record server's database: this version's, or what an earlier version\n"
     "      left in it; every record table outside the catalog (a restore of a backup made\n"
@@ -332,6 +340,9 @@ int Copy(std::string_view from, std::string_view to) {
   if (source.path.empty() || target.path.empty()) return Usage();
   if (source.onServer && !target.onServer) ForTheOwnerOnly();
   std::string error;
+  // Ctrl+C and SIGTERM end the copy in order: nothing of it is left, and the
+  // source is given back to the programs.
+  brq::Interruptions interruptions;
   // As create: one brqadmin at work on the server from before its first
   // connection there.
   brq::ServerWorkHeld alone;
@@ -340,6 +351,7 @@ int Copy(std::string_view from, std::string_view to) {
   brq::ServerChange change;
   const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
   ToldIfUpgraded(change);
+  if (!ok && brq::Interruptions::Seen()) return Fail("the copy was interrupted; nothing copied");
   if (!ok) return Fail(error + "; nothing copied");
   std::printf("%s copied\n", Counted(copied, "record", "records").c_str());
   return 0;
@@ -411,6 +423,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   std::vector<brq::SecondName> seconds;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
+  // Ctrl+C and SIGTERM stop the work in order: the file at work is left as
+  // it was (a copy of it half made is removed), what was copied stays.
+  brq::Interruptions interruptions;
   // No other brqadmin between two files of this one, nor while it looks
   // at what is on the server.
   brq::ServerWorkHeld alone;
@@ -443,7 +458,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     error.clear();
     // Once the lock is lost, another brqadmin may come between two files
     // (a restore, which would put back the files before): the work stops.
-    if (!alone.Held(error)) {
+    // So it does once interrupted.
+    if (brq::Interruptions::Seen()) error = "copy-all was interrupted";
+    if (!error.empty() || !alone.Held(error)) {
       std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
                    error.c_str(), brq::Printable(name).c_str());
       failed += names.size() - at;
@@ -537,19 +554,24 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
 }
 
 // The local record files under the drive root `root` that the record
-// server holds as they are (the same shape and records), removed, each with
-// what the engine keeps beside it; every other one kept and named with why:
-// the server holds no such file or another one, a program has it open, or
-// it cannot be read. A file is kept from the programs from the comparison
-// to its removal, so that nothing written or opened meanwhile goes.
+// server holds as they are (the same shape and records), removed whole,
+// each with what the engine keeps beside it; every other one kept and named
+// with why: the server holds no such file or another one, a program has it
+// open, it cannot be read, or a part of it cannot be removed by this user.
+// A file is kept from the programs from the comparison to its removal, so
+// that nothing written or opened meanwhile goes. Parts of record files left
+// without them are named for the user to remove.
 int RemoveCopied(std::string root) {
   if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Ctrl+C and SIGTERM stop the work in order: the file at work is kept
+  // whole, what was removed stays removed.
+  brq::Interruptions interruptions;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::vector<std::string> onServer, names, links;
+  std::vector<std::string> onServer, names, links, partsLeft;
   std::vector<brq::SecondName> seconds;
   std::string error;
-  if (!brq::ListLocalRecordFiles(root, names, error, &links, &seconds)) return Fail(error);
+  if (!brq::ListLocalRecordFiles(root, names, error, &links, &seconds, &partsLeft)) return Fail(error);
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   const std::set<std::string> held(onServer.begin(), onServer.end());
   std::map<std::string, std::string> why;  // the files and links kept, by their names
@@ -559,9 +581,17 @@ int RemoveCopied(std::string root) {
   for (const auto& second : seconds) {
     if (second.first.ends_with(".BTR")) why[second.name] = "a second name of " + brq::Printable(root + second.first);
   }
-  std::size_t removed = 0;
-  for (const std::string& name : names) {
+  for (const std::string& part : partsLeft) why[part] = brq::LeftWithoutItsFile(root + part);
+  std::size_t removed = 0, notLookedAt = 0;
+  std::string stopped;
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     const std::string local = root + name;
+    if (brq::Interruptions::Seen()) {
+      stopped = local;
+      notLookedAt = names.size() - at;
+      break;
+    }
     // The reason, without the file's path where it begins with it: the
     // line that tells it names the file.
     const auto reason = [&local](const std::string& error) {
@@ -580,15 +610,12 @@ int RemoveCopied(std::string root) {
     } else if (likeness != brq::Likeness::Same) {
       why[name] = std::string(likeness == brq::Likeness::OtherShape ? "its shape differs" : "its records differ") +
                   " from the server's " + brq::Printable(name);
+    } else if (brq::Interruptions::Seen()) {
+      why[name] = "interrupted";
+    } else if (!brq::RemoveRecordFile(brq::RecordFileRef{local, false}, error)) {
+      why[name] = reason(error);
     } else {
-      for (const std::string& p : {local, local + "-wal", local + "-shm"}) {
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT && error.empty()) error = p + ": " + std::strerror(errno);
-      }
-      if (!error.empty()) {
-        why[name] = error;
-        continue;
-      }
-      hold.Release(true);
+      hold.Release();
       std::printf("%s: removed, the server holds its %s\n", brq::Printable(local).c_str(),
                   Counted(records, "record", "records").c_str());
       ++removed;
@@ -597,22 +624,20 @@ int RemoveCopied(std::string root) {
   for (const auto& [name, reason] : why) {
     std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
   }
+  if (!stopped.empty()) {
+    std::fprintf(stderr, "brqadmin: remove-copied was interrupted; stopped before %s: it and every file after it kept\n",
+                 brq::Printable(stopped).c_str());
+  }
+  const std::size_t kept = why.size() + notLookedAt;
   std::string summary = Counted(removed, "file", "files") + " removed";
-  if (!why.empty()) summary += ", " + std::to_string(why.size()) + " kept";
+  if (kept) summary += ", " + std::to_string(kept) + " kept";
   std::printf("%s\n", summary.c_str());
-  return why.empty() ? 0 : 1;
+  return kept ? 1 : 0;
 }
 
 std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
 
-// Names as a person lists them: "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return out;
-}
+using brq::Listed;
 
 // "what brqadmin makes", "what brqadmin and postgres make".
 std::string WhatTheyMake(const std::vector<std::string>& roles) {
