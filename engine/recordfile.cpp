@@ -137,16 +137,20 @@ std::string UserName(uid_t uid) {
   return "uid " + std::to_string(uid);
 }
 
+// What `part` of the record file `file` is, left without it.
+std::string LeftAlone(const storage::FilePart& part, const std::string& file) {
+  return std::string(part.what) + " of " + Printable(file.substr(file.rfind('/') + 1)) +
+         ", left without its record file: remove it";
+}
+
 // False, naming it, where a part of a record file `path` that is not there
 // yet is there on its own: SQLite would take a log left there for the new
 // file's own (and fail on it), and a lock file left there may be open in a
 // program still.
 bool NoPartLeft(const std::string& path, std::string& error) {
   for (const storage::FilePart& part : storage::kFileParts) {
-    const std::string left = path + part.suffix;
-    const std::string why = *part.suffix ? LeftWithoutItsFile(left) : std::string();
-    if (why.empty()) continue;
-    error = left + ": " + why;
+    if (*part.suffix == '\0' || !Exists(path + part.suffix)) continue;
+    error = path + part.suffix + ": " + LeftAlone(part, path);
     return false;
   }
   return true;
@@ -731,9 +735,8 @@ std::string LeftWithoutItsFile(const std::string& path) {
     const std::string_view suffix = part.suffix;
     if (suffix.empty() || !path.ends_with(suffix)) continue;
     const std::string file = path.substr(0, path.size() - suffix.size());
-    const std::string name = file.substr(file.rfind('/') + 1);
-    if (!name.ends_with(".BTR") || Exists(file) || !Exists(path)) return {};
-    return std::string(part.what) + " of " + Printable(name) + ", left without its record file: remove it";
+    if (!file.ends_with(".BTR") || Exists(file) || !Exists(path)) return {};
+    return LeftAlone(part, file);
   }
   return {};
 }

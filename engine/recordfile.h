@@ -304,8 +304,8 @@ std::string DuplicateKeyMet(const std::string& name, std::string_view key);
 bool RemoveRecordFile(const std::string& path, std::string& error);
 // The same for a file of the home given, whichever home is in force.
 bool RemoveRecordFile(const RecordFileRef& file, std::string& error);
-// Where `path` is a part of a record file (its -wal, -shm or lock file)
-// whose record file is not there: what it is, that it is left without its
+// Where `path` is a part of a record file *.BTR (its -wal, -shm or lock
+// file) whose record file is not there: what it is, that it is left without its
 // record file, and that the user removes it; "" for any other file.
 std::string LeftWithoutItsFile(const std::string& path);
 

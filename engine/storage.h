@@ -80,7 +80,7 @@ struct FilePart {
   const char* what;
 };
 inline constexpr FilePart kWalPart{"-wal", "SQLite's write-ahead log"};  // records committed, not yet in the file
-inline constexpr FilePart kShmPart{"-shm", "SQLite's index of the log"};  // the log's index, shared by open handles
+inline constexpr FilePart kShmPart{"-shm", "SQLite's shared-memory index"};  // the log's index, shared by handles
 inline constexpr FilePart kRecordsPart{"", "the record file"};  // the records, a SQLite database
 inline constexpr FilePart kLockPart{".lck", "the lock file"};  // the open mark, the record locks, the write count
 inline constexpr FilePart kFileParts[] = {kWalPart, kShmPart, kRecordsPart, kLockPart};
