@@ -2713,6 +2713,28 @@ std::vector<std::string> HeldAt(const std::string& point, const std::string& gat
           "BRQ_HOLD_TIME=" + std::to_string(time)};
 }
 
+// brqadmin run with `args` in the background (its output in the folder
+// `dir`), held at `point` of its work the `time`th time it comes there (see
+// HeldAt), sent `signal` there, and let go on: how it ended.
+AdminRun SignalledAt(const std::vector<std::string>& args, const std::string& dir, const std::string& point, int time,
+                     int signal) {
+  const std::string gateDir = dir + "/gate";
+  std::filesystem::remove_all(gateDir);
+  Gate gate(gateDir);
+  EnvironmentWith held(HeldAt(point, gateDir, time));
+  Background admin(BRQADMIN, args, dir);
+  EXPECT_TRUE(Awaited([&] { return gate.Held() || admin.Done(); }));
+  if (!gate.Held()) {
+    ADD_FAILURE() << "brqadmin ended before it came to " << point << ": " << admin.Ended().err;
+    return {};
+  }
+  ::kill(admin.pid(), signal);
+  // A program killed outright is not there to go on (nor to open the gate
+  // for, which would wait for a reader).
+  if (signal != SIGKILL) gate.Open();
+  return admin.Ended();
+}
+
 // A user as brqadmin names them: their name, or "uid N".
 std::string UserCalled(uid_t uid) {
   const passwd* entry = ::getpwuid(uid);
@@ -2846,15 +2868,7 @@ TEST_F(AdminHold, ALockFileTheAdminToolMakesIsTheOwnersHoweverItEnds) {
 
   // Killed while it holds the file it copies: the lock file it made stays,
   // the owner's.
-  const std::string gateDir = tree_.root() + "/gate";
-  Gate gate(gateDir);
-  {
-    EnvironmentWith held(HeldAt("hold-mark", gateDir));
-    Background admin(BRQADMIN, {"copy", owned, tree_.root() + "/COPY.BTR"}, tree_.root());
-    ASSERT_TRUE(Awaited([&] { return gate.Held(); }));
-    ::kill(admin.pid(), SIGKILL);
-    EXPECT_EQ(admin.Ended().exit, -1);
-  }
+  EXPECT_EQ(SignalledAt({"copy", owned, tree_.root() + "/COPY.BTR"}, tree_.root(), "hold-mark", 1, SIGKILL).exit, -1);
   struct stat lock {};
   ASSERT_EQ(::stat((owned + ".lck").c_str(), &lock), 0);
   EXPECT_EQ(lock.st_uid, kFolderOwner);
@@ -2890,20 +2904,9 @@ TEST_F(AdminHold, ACopyInterruptedLeavesNothingOfItAndSaysSo) {
       {source, "server:/D/DAT/NEW.BTR", "hold-mark"},
       {"server:/D/DAT/ON.BTR", copy, "open-mark"},
   };
-  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from + " to " + c.to);
-    const std::string gateDir = tree.root() + "/gate" + std::to_string(++n);
-    Gate gate(gateDir);
-    AdminRun r;
-    {
-      EnvironmentWith held(HeldAt(c.at, gateDir));
-      Background admin(BRQADMIN, {"copy", c.from, c.to}, tree.root());
-      ASSERT_TRUE(Awaited([&] { return gate.Held(); }));
-      ::kill(admin.pid(), SIGTERM);
-      gate.Open();
-      r = admin.Ended();
-    }
+    const AdminRun r = SignalledAt({"copy", c.from, c.to}, tree.root(), c.at, 1, SIGTERM);
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "brqadmin: the copy was interrupted; nothing copied\n");
     EXPECT_EQ(r.out, "");
@@ -2923,17 +2926,8 @@ TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
   DriveTree tree(Home::Server);
   const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
   for (const char* name : {"A", "B", "C"}) LocalFile(dat + name + ".BTR", {std::string(4, *name) + " 1"});
-  const auto interrupted = [&](const std::vector<std::string>& args, const std::string& gateDir) {
-    Gate gate(gateDir);
-    EnvironmentWith held(HeldAt("hold-mark", gateDir, 2));
-    Background admin(BRQADMIN, args, tree.root());
-    EXPECT_TRUE(Awaited([&] { return gate.Held(); }));
-    ::kill(admin.pid(), SIGTERM);
-    gate.Open();
-    return admin.Ended();
-  };
 
-  AdminRun r = interrupted({"copy-all", root, "server:"}, tree.root() + "/gate1");
+  AdminRun r = SignalledAt({"copy-all", root, "server:"}, tree.root(), "hold-mark", 2, SIGTERM);
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "brqadmin: /D/DAT/B.BTR: interrupted; not copied\n"
                    "brqadmin: copy-all was interrupted; stopped before /D/DAT/C.BTR: it and every file after it not"
@@ -2942,7 +2936,7 @@ TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
   EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/A.BTR"});
   ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
 
-  r = interrupted({"remove-copied", root}, tree.root() + "/gate2");
+  r = SignalledAt({"remove-copied", root}, tree.root(), "hold-mark", 2, SIGTERM);
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "brqadmin: " + dat + "B.BTR: interrupted; kept\nbrqadmin: remove-copied was interrupted; stopped"
                    " before " + dat + "C.BTR: it and every file after it kept\n");
