@@ -335,9 +335,12 @@ OwnedSidecar OpenLockSidecarForOwner(const std::string& path) {
   ::unlink(temporary.c_str());
   if (out.fd == fd) return out;
   ::close(fd);
+  if (err != 0) {
+    errno = err;
+    return out;
+  }
   // Made by a program meanwhile: that one.
-  if (err == 0) out.fd = ::open(lck.c_str(), kSidecarFlags);
-  errno = err != 0 ? err : errno;
+  out.fd = ::open(lck.c_str(), kSidecarFlags);
   return out;
 }
 
