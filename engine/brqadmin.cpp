@@ -625,7 +625,8 @@ int RemoveCopied(std::string root) {
     std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
   }
   if (!stopped.empty()) {
-    std::fprintf(stderr, "brqadmin: remove-copied was interrupted; stopped before %s: it and every file after it kept\n",
+    std::fprintf(stderr,
+                 "brqadmin: remove-copied was interrupted; stopped before %s: it and every file after it kept\n",
                  brq::Printable(stopped).c_str());
   }
   const std::size_t kept = why.size() + notLookedAt;

@@ -2969,7 +2969,8 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
       {"sticky folder of another user", kFolderOwner, 01777,
        file + "-wal: owned by another user (" + UserCalled(kAnotherUser) +
            ") in a folder with the sticky bit, which this user may not remove"},
-      {"folder this user may not change", 0, 0755, file + "-wal: in a folder this user may not change (Permission denied)"},
+      {"folder this user may not change", 0, 0755,
+       file + "-wal: in a folder this user may not change (Permission denied)"},
       {"sticky folder of this user", kAdminUser, 01777, ""},
   };
   for (const auto& c : cases) {
@@ -3043,11 +3044,13 @@ TEST_F(AdminHold, ARemovalThatStopsHalfWaySaysWhatIsLeft) {
     r = Call({"remove-copied", root});
   }
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: " + file + ": " + file + ".lck: Operation not permitted; " + file + ".lck is left; kept\n");
+  EXPECT_EQ(r.err,
+            "brqadmin: " + file + ": " + file + ".lck: Operation not permitted; " + file + ".lck is left; kept\n");
   EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
   r = Call({"remove-copied", root});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
+  EXPECT_EQ(r.err,
+            "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
   EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
   std::filesystem::remove(file + ".lck");
   r = Call({"remove-copied", root});
