@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/interruptions.h"
 #include "engine/lines.h"
 #include "engine/recordfile.h"
 #include "platform/base/cp1252.h"
@@ -58,7 +59,11 @@ constexpr const char* kUsage =
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "      A SOURCE that verify finds damaged, or a local one a program has open, is refused;\n"
     "      no program opens a local SOURCE while it is copied.\n"
-    "      A copy from the server is written readable by the user who runs it only (0600).\n"
+    "      A copy from the server is written readable by the user who runs it only (0600);\n"
+    "      a place where SQLite's -wal or -shm or a lock file is left without its record file\n"
+    "      is refused, naming it. Ctrl+C (SIGINT) or SIGTERM ends copy, copy-all and\n"
+    "      remove-copied in order: the file at work is left as it was (a copy half made is\n"
+    "      removed), what was done is said, and the exit code is 1.\n"
     "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
     "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
     "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
@@ -78,10 +83,13 @@ constexpr const char* kUsage =
     "      record files too: nothing to copy). The way back writes files and folders that only\n"
     "      the user who runs it can read (0600, 0700).\n"
     "remove-copied: removes every record file under ROOT's drive folders (found as copy-all\n"
-    "      finds them) that the record server holds with the same shape and records, with\n"
-    "      its lock file and SQLite's -wal and -shm; keeps, and names with why, every other one\n"
-    "      (not on the server, other records there, open in a program, unreadable), every\n"
-    "      link copy-all does not follow, and every second name of a folder or file; a file is\n"
+    "      finds them) that the record server holds with the same shape and records, record\n"
+    "      for record, whole: with its lock file and SQLite's -wal and -shm, or not at all\n"
+    "      where this user may not remove one of them (another user's in a folder with the\n"
+    "      sticky bit); keeps, and names with why, every other one (not on the server, other\n"
+    "      records there, open in a program, unreadable, a part it may not remove), every link\n"
+    "      copy-all does not follow, every second name of a folder or file, and every -wal,\n"
+    "      -shm or lock file left without its record file (for you to remove); a file is\n"
     "      removed under the name copy-all copies it under, and kept while a hard link would keep\n"
     "      its records under another. No program opens a file from its comparison to its\n"
     "      removal, and no other brqadmin (a restore) works on the server from its first look\n"
@@ -131,8 +139,7 @@ void SayWaiting(const std::string& line) { std::fprintf(stderr, "brqadmin: %s\n"
 // create or a copy to the server did that first (below).
 void ToldIfUpgraded(const brq::ServerChange& change);
 
-// Names as a person lists them (below).
-std::string Listed(const std::vector<std::string>& names);
+using brq::Listed;
 
 bool ParseLength(std::string_view text, unsigned long max, std::uint16_t& out) {
   if (text.empty() || text.size() > 5) return false;
@@ -348,6 +355,9 @@ int Copy(std::string_view from, std::string_view to) {
   if (source.path.empty() || target.path.empty()) return Usage();
   if (source.onServer && !target.onServer) ForTheOwnerOnly();
   std::string error;
+  // Ctrl+C and SIGTERM end the copy in order: nothing of it is left, and the
+  // source is given back to the programs.
+  brq::Interruptions interruptions;
   // As create: one brqadmin at work on the server from before its first
   // connection there.
   brq::ServerWorkHeld alone;
@@ -358,6 +368,7 @@ int Copy(std::string_view from, std::string_view to) {
   brq::ServerChange change;
   const bool ok = brq::CopyRecordFile(source, target, copied, error, &change);
   ToldIfUpgraded(change);
+  if (!ok && brq::Interruptions::Seen()) return Fail("the copy was interrupted; nothing copied");
   if (!ok) return Fail(error + "; nothing copied");
   std::printf("%s copied\n", Counted(copied, "record", "records").c_str());
   return 0;
@@ -465,6 +476,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   brq::LocalRecordFiles found;
   std::string error;
   if (toServer && (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return Fail(root + ": not a folder");
+  // Ctrl+C and SIGTERM stop the work in order: the file at work is left as
+  // it was (a copy of it half made is removed), what was copied stays.
+  brq::Interruptions interruptions;
   // No other brqadmin between two files of this one, nor while it looks
   // at what is on the server.
   brq::ServerWorkHeld alone;
@@ -509,7 +523,9 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     error.clear();
     // Once the lock is lost, another brqadmin may come between two files
     // (a restore, which would put back the files before): the work stops.
-    if (!alone.Held(error)) {
+    // So it does once interrupted.
+    if (brq::Interruptions::Seen()) error = "copy-all was interrupted";
+    if (!error.empty() || !alone.Held(error)) {
       std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
                    error.c_str(), brq::Printable(name).c_str());
       failed += names.size() - at;
@@ -609,17 +625,22 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
 }
 
 // The local record files under the drive root `root` that the record
-// server holds as they are (the same shape and records), removed, each with
-// what the engine keeps beside it; every other one kept and named with why:
-// the server holds no such file or another one, a program has it open, or
-// it cannot be read. A file is kept from the programs from the comparison
-// to its removal, so that nothing written or opened meanwhile goes. A
-// local register of several names is compared and removed under the one
-// copy-all copies it under, and not while a hard link would keep its
-// records under another; every other name is named and kept.
+// server holds as they are (the same shape and records), removed whole,
+// each with what the engine keeps beside it; every other one kept and named
+// with why: the server holds no such file or another one, a program has it
+// open, it cannot be read, or a part of it cannot be removed by this user.
+// A file is kept from the programs from the comparison to its removal, so
+// that nothing written or opened meanwhile goes. A local register of
+// several names is compared and removed under the one copy-all copies it
+// under, and not while a hard link would keep its records under another;
+// every other name is named and kept. Parts of record files left without
+// them are named for the user to remove.
 int RemoveCopied(std::string root) {
   if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Ctrl+C and SIGTERM stop the work in order: the file at work is kept
+  // whole, what was removed stays removed.
+  brq::Interruptions interruptions;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::vector<std::string> onServer;
   brq::LocalRecordFiles found;
@@ -632,8 +653,6 @@ int RemoveCopied(std::string root) {
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
   if (!brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
   const std::set<std::string> held(onServer.begin(), onServer.end());
-  std::string stopped;    // why the work stopped before a file
-  std::size_t after = 0;  // the files it stopped before
   std::map<std::string, std::string> why;  // the files and links kept, by their names
   for (const std::string& link : found.links) {
     why[link] = "a symbolic link below the drive folders, not followed: nothing behind it was removed";
@@ -650,10 +669,20 @@ int RemoveCopied(std::string root) {
     why[linked.name] = "the same file as " + Listed(others) + " (a hard link): removed under this name, its"
                        " records would stay on this disk under " + other + "; take " + other + " away first";
   }
-  std::size_t removed = 0;
-  for (const std::string& name : found.names) {
+  for (const std::string& part : found.partsLeft) why[part] = brq::LeftWithoutItsFile(root + part);
+  std::size_t removed = 0, after = 0;  // after: the files it stopped before
+  std::string stopped;                 // why the work stopped before a file
+  const std::vector<std::string>& names = found.names;
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     if (why.count(name) != 0) continue;
     const std::string local = root + name;
+    if (brq::Interruptions::Seen()) {
+      stopped = "remove-copied was interrupted; stopped before " + brq::Printable(local) +
+                ": it and every file after it kept";
+      after = names.size() - at;
+      break;
+    }
     // The reason, without the file's path where it begins with it: the
     // line that tells it names the file.
     const auto reason = [&local](const std::string& error) {
@@ -672,21 +701,18 @@ int RemoveCopied(std::string root) {
     } else if (likeness != brq::Likeness::Same) {
       why[name] = std::string(likeness == brq::Likeness::OtherShape ? "its shape differs" : "its records differ") +
                   " from the server's " + brq::Printable(name);
+    } else if (brq::Interruptions::Seen()) {
+      why[name] = "interrupted";
     } else if (!alone.Held(error)) {
       // Once the lock is lost, a restore may have come since the
       // comparison: the work stops.
       stopped = error + "; stopped before " + brq::Printable(local) + ": it and every file after it kept";
-      after = found.names.size() - static_cast<std::size_t>(&name - found.names.data());
+      after = names.size() - at;
       break;
+    } else if (!brq::RemoveRecordFile(brq::RecordFileRef{local, false}, error)) {
+      why[name] = reason(error);
     } else {
-      for (const std::string& p : {local, local + "-wal", local + "-shm"}) {
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT && error.empty()) error = p + ": " + std::strerror(errno);
-      }
-      if (!error.empty()) {
-        why[name] = error;
-        continue;
-      }
-      hold.Release(true);
+      hold.Release();
       std::printf("%s: removed, the server holds its %s\n", brq::Printable(local).c_str(),
                   Counted(records, "record", "records").c_str());
       ++removed;
@@ -696,22 +722,14 @@ int RemoveCopied(std::string root) {
     std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
   }
   if (!stopped.empty()) std::fprintf(stderr, "brqadmin: %s\n", stopped.c_str());
+  const std::size_t kept = why.size() + after;
   std::string summary = Counted(removed, "file", "files") + " removed";
-  if (!why.empty() || after != 0) summary += ", " + std::to_string(why.size() + after) + " kept";
+  if (kept) summary += ", " + std::to_string(kept) + " kept";
   std::printf("%s\n", summary.c_str());
-  return why.empty() && after == 0 ? 0 : 1;
+  return kept ? 1 : 0;
 }
 
 std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
-
-// Names as a person lists them: "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return out;
-}
 
 // "what brqadmin makes", "what brqadmin and postgres make".
 std::string WhatTheyMake(const std::vector<std::string>& roles) {

@@ -261,42 +261,68 @@ Handle* FindHandle(Engine& e, const BlockState& s) {
   return it == e.handles.end() ? nullptr : it->second.get();
 }
 
+// Whether `path` names the file `st` is (as `statOf`, stat or lstat, sees it).
+bool Names(const std::string& path, const struct stat& st, int (*statOf)(const char*, struct stat*)) {
+  struct stat now {};
+  return statOf(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+// How often an Open takes its open mark again on a lock file that was
+// replaced under it before it gives up (85).
+constexpr int kMarkAttempts = 8;
+
+// Opens the lock file of the record file `realPath` for `h` and takes its
+// open mark there; `opened`: the record file as stat saw it before it was
+// opened (null: not seen). The admin tool's copy or removal holds the mark
+// the other way: the file is busy (85). Once marked, the record file must
+// still be the one opened: one the admin tool removed meanwhile (its lock
+// file last, while it held the mark) is not there (12). And the lock file
+// must still be the one marked: marks and record locks taken on a lock file
+// that another handle no longer finds by its name would keep nothing from
+// it, so the mark is taken again on the lock file the name now gives.
+int MarkOpen(Handle& h, const std::string& realPath, bool readOnly, const struct stat* opened) {
+  const std::string lockPath = storage::LockSidecarPath(realPath);
+  for (int attempt = 0; attempt < kMarkAttempts; ++attempt) {
+    h.lockType = F_WRLCK;
+    h.lockFd = storage::OpenLockSidecar(realPath);
+    if (h.lockFd < 0 && readOnly && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // A folder or lock file this program may not write: a reader still
+      // locks, with read locks, where a lock file is there; where none is and
+      // none can be made, no program can write the file either.
+      h.lockFd = storage::OpenLockSidecarForReading(realPath);
+      h.lockType = F_RDLCK;
+      if (h.lockFd < 0 && errno == ENOENT) return Success;
+    }
+    if (h.lockFd < 0) {
+      const int err = errno;
+      // No lock file, and none made beside a record file that is gone.
+      if (err == ENOENT) return FileNotFound;
+      // A lock file that is a symbolic link (ELOOP) is refused like one we may not use.
+      return err == EACCES || err == ELOOP || err == EPERM || err == EROFS ? PermissionError : IoError;
+    }
+    const bool marked = storage::SetByteLock(h.lockFd, storage::kOpenByte, F_RDLCK) == 0;
+    const int err = errno;
+    const bool fileNamed = marked && opened && Names(realPath, *opened, ::stat);
+    struct stat lockFile {};
+    if (fileNamed && ::fstat(h.lockFd, &lockFile) == 0 && Names(lockPath, lockFile, ::lstat)) return Success;
+    ::close(h.lockFd);
+    h.lockFd = -1;
+    if (!marked) return err == EAGAIN || err == EACCES ? FileLocked : IoError;
+    if (!fileNamed) return FileNotFound;
+  }
+  return FileLocked;
+}
+
 int OpenLocked(Engine& e, const std::string& realPath, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {
   auto h = std::make_unique<Handle>();
   struct stat opened {};
   const bool seen = ::stat(realPath.c_str(), &opened) == 0;
   int status = storage::OpenRecordDatabase(realPath, readOnly, e.busyTimeoutMs, &h->db, h->meta);
   if (status != Success) return status;
-  h->lockFd = storage::OpenLockSidecar(realPath);
-  if (h->lockFd < 0 && readOnly && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    // A folder or lock file this program may not write: a reader still
-    // locks, with read locks, where a lock file is there; where none is and
-    // none can be made, no program can write the file either.
-    h->lockFd = storage::OpenLockSidecarForReading(realPath);
-    h->lockType = F_RDLCK;
-    if (h->lockFd < 0 && errno == ENOENT) errno = 0;
-  }
-  if (h->lockFd < 0 && errno != 0) {
-    const int err = errno;
+  status = MarkOpen(*h, realPath, readOnly, seen ? &opened : nullptr);
+  if (status != Success) {
     sqlite3_close_v2(h->db);
-    // A lock file that is a symbolic link (ELOOP) is refused like one we may not use.
-    return err == EACCES || err == ELOOP || err == EPERM || err == EROFS ? PermissionError : IoError;
-  }
-  if (h->lockFd >= 0) {
-    // Open while the admin tool copies or removes the file: the file is
-    // busy. Once marked open, the file must still be the one opened: one
-    // the admin tool removed meanwhile is not there.
-    const int marked = storage::SetByteLock(h->lockFd, storage::kOpenByte, F_RDLCK);
-    const int err = errno;
-    struct stat now {};
-    const bool same = marked == 0 && seen && ::stat(realPath.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
-                      now.st_ino == opened.st_ino;
-    if (!same) {
-      ::close(h->lockFd);
-      sqlite3_close_v2(h->db);
-      if (marked != 0) return err == EAGAIN || err == EACCES ? FileLocked : IoError;
-      return FileNotFound;
-    }
+    return status;
   }
   h->writes = storage::MapWriteCount(h->lockFd, h->lockType == F_WRLCK);
   h->readOnly = readOnly;

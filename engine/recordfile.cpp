@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/interruptions.h"
 #include "engine/serverfile.h"
 #include "engine/serverrestore.h"
 #include "engine/server.h"
@@ -81,9 +84,78 @@ class Query {
   bool ok_ = false;
 };
 
+// The records of a file, pulled one at a time in the order given, never
+// all held in memory: of a local file, or, with the record server in force
+// when it is opened, of the file on the server.
+class RecordsInOrder {
+ public:
+  bool Open(const std::string& path, RecordOrder order, std::string& error) {
+    if (server::InUse()) {
+      server_ = std::make_unique<server::FileRecords>();
+      return server_->Open(path, order, error);
+    }
+    if (!db_.Open(path, error)) return false;
+    path_ = path;
+    all_.emplace(db_.get(), order == RecordOrder::Key ? "SELECT data FROM rec ORDER BY k, id"
+                                                      : "SELECT data FROM rec ORDER BY id");
+    if (all_->ok()) return true;
+    error = path + ": " + db_.Error();
+    return false;
+  }
+  // Once opened: the next record (valid until the next pull), the end, or
+  // the failure (with the reason).
+  server::Pulled Next(std::string_view& record, std::string& error) {
+    if (server_) return server_->Next(record, error);
+    const int rc = sqlite3_step(**all_);
+    if (rc == SQLITE_ROW) {
+      record = std::string_view(static_cast<const char*>(sqlite3_column_blob(**all_, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(**all_, 0)));
+      return server::Pulled::Record;
+    }
+    if (rc == SQLITE_DONE) return server::Pulled::End;
+    error = path_ + ": " + db_.Error();
+    return server::Pulled::Failed;
+  }
+
+ private:
+  Db db_;
+  std::string path_;
+  std::optional<Query> all_;
+  std::unique_ptr<server::FileRecords> server_;
+};
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// A user as a message names them: their name, or "uid N" where the system
+// has none.
+std::string UserName(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+// What `part` of the record file `file` is, left without it.
+std::string LeftAlone(const storage::FilePart& part, const std::string& file) {
+  return std::string(part.what) + " of " + Printable(file.substr(file.rfind('/') + 1)) +
+         ", left without its record file: remove it";
+}
+
+// False, naming it, where a part of a record file `path` that is not there
+// yet is there on its own: SQLite would take a log left there for the new
+// file's own (and fail on it), and a lock file left there may be open in a
+// program still.
+bool NoPartLeft(const std::string& path, std::string& error) {
+  for (const storage::FilePart& part : storage::kFileParts) {
+    if (*part.suffix == '\0' || !Exists(path + part.suffix)) continue;
+    error = path + part.suffix + ": " + LeftAlone(part, path);
+    return false;
+  }
+  return true;
 }
 
 // Makes an empty file that must not exist yet; SQLite takes an empty file for
@@ -196,6 +268,7 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
     error = "the key length must be 1 to " + std::to_string(kMaxKeyLength) + " and not above the record length";
     return false;
   }
+  if (!Exists(path) && !NoPartLeft(path, error)) return false;
   if (!CreateEmpty(path, 0666, error)) return false;
   sqlite3* db = nullptr;
   bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, storage::RecordFileVfs()) == SQLITE_OK;
@@ -217,9 +290,8 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
   sqlite3_close_v2(db);
   ok = ok && MakeSidecar(path, error);
   if (!ok) {
-    ::unlink(path.c_str());
-    ::unlink((path + "-wal").c_str());
-    ::unlink((path + "-shm").c_str());
+    std::string ignored;
+    RemoveRecordFile(path, ignored);
   }
   return ok;
 }
@@ -243,24 +315,12 @@ bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::stri
 
 bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
                    std::string& error, RecordOrder order) {
-  if (server::InUse()) return server::ForEach(path, visit, error, order);
-  Db db;
-  if (!db.Open(path, error)) return false;
-  Query all(db.get(), order == RecordOrder::Key ? "SELECT data FROM rec ORDER BY k, id" : "SELECT data FROM rec ORDER BY id");
-  if (!all.ok()) {
-    error = path + ": " + db.Error();
-    return false;
-  }
-  int rc;
-  while ((rc = sqlite3_step(*all)) == SQLITE_ROW) {
-    visit(std::string_view(static_cast<const char*>(sqlite3_column_blob(*all, 0)),
-                           static_cast<std::size_t>(sqlite3_column_bytes(*all, 0))));
-  }
-  if (rc != SQLITE_DONE) {
-    error = path + ": " + db.Error();
-    return false;
-  }
-  return true;
+  RecordsInOrder records;
+  if (!records.Open(path, order, error)) return false;
+  std::string_view record;
+  server::Pulled got;
+  while ((got = records.Next(record, error)) == server::Pulled::Record) visit(record);
+  return got == server::Pulled::End;
 }
 
 bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error) {
@@ -342,6 +402,7 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
     error = copy + ": already exists";
     return false;
   }
+  if (!NoPartLeft(copy, error)) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     error = path + ": " + std::strerror(errno);
@@ -372,9 +433,8 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
   sqlite3_close_v2(dst);
   ok = ok && MakeSidecar(copy, error);
   if (!ok) {
-    ::unlink(copy.c_str());
-    ::unlink((copy + "-wal").c_str());
-    ::unlink((copy + "-shm").c_str());
+    std::string ignored;
+    RemoveRecordFile(copy, ignored);
   }
   return ok;
 }
@@ -491,7 +551,7 @@ bool AnyBelow(const std::set<std::string>& names, const std::string& folder) {
 struct Walk {
   std::map<Identity, std::map<Entry, std::vector<Reached>>> files;
   std::map<Identity, std::vector<Reached>> folders;
-  std::map<Entry, std::vector<Reached>> links;
+  std::map<Entry, std::vector<Reached>> links, partsLeft;
   std::vector<SecondName> inside;
   std::vector<std::pair<Identity, std::string>> path;  // the folders being walked, outermost first
 };
@@ -541,6 +601,8 @@ bool WalkRecordFiles(const std::string& dir, const Reached& at, const Identity& 
       ok = WalkRecordFiles(path, here, id, walk, error) && ok;
     } else if (S_ISREG(st.st_mode) && recordFile) {
       walk.files[{st.st_dev, st.st_ino}][{self, entry}].push_back(here);
+    } else if (S_ISREG(st.st_mode) && !LeftWithoutItsFile(path).empty()) {
+      walk.partsLeft[{self, entry}].push_back(here);
     }
   }
   walk.path.pop_back();
@@ -643,6 +705,11 @@ void ChooseNames(const Walk& walk, const std::vector<std::string>& onServer, Loc
       files.links.push_back(toldBy(names));
     }
   }
+  for (const auto& [entry, names] : walk.partsLeft) {
+    if (std::any_of(names.begin(), names.end(), [&](const Reached& r) { return !covered(r.name); })) {
+      files.partsLeft.push_back(toldBy(names));
+    }
+  }
   for (const auto& [name, others] : apart) {
     HardLinked linked{name, {}};
     for (const auto& names : others) linked.others.push_back(toldBy(names));
@@ -651,6 +718,7 @@ void ChooseNames(const Walk& walk, const std::vector<std::string>& onServer, Loc
   }
   std::sort(files.names.begin(), files.names.end());
   std::sort(files.links.begin(), files.links.end());
+  std::sort(files.partsLeft.begin(), files.partsLeft.end());
   std::sort(files.seconds.begin(), files.seconds.end(), byName);
   std::sort(files.hardLinked.begin(), files.hardLinked.end(),
             [](const HardLinked& a, const HardLinked& b) { return a.name < b.name; });
@@ -761,6 +829,14 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+std::string Listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return out;
+}
+
 std::string QuotedKey(std::string_view key) {
   while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
   return "'" + Printable(Cp1252ToUtf8(key)) + "'";
@@ -772,17 +848,22 @@ std::string DuplicateKeyMet(const std::string& name, std::string_view key) {
 
 bool LocalFileHeld::Take(const std::string& path, std::string& error) {
   Release();
-  lockFile_ = storage::LockSidecarPath(path);
-  struct stat st {};
-  made_ = ::lstat(lockFile_.c_str(), &st) != 0 && errno == ENOENT;
-  fd_ = storage::OpenLockSidecar(path);
-  if (fd_ < 0) {
-    error = lockFile_ + ": " + std::strerror(errno);
-    made_ = false;
+  const std::string lockFile = storage::LockSidecarPath(path);
+  if (!storage::LooksLikeRecordFile(path) && !Exists(lockFile)) return true;
+  const storage::OwnedSidecar sidecar = storage::OpenLockSidecarForOwner(path);
+  if (sidecar.fd < 0) {
+    if (sidecar.notForOwner) {
+      const std::string owner = UserName(sidecar.owner);
+      error = path + ": its lock file cannot be made for its owner " + owner + ": run brqadmin as " + owner;
+    } else {
+      error = lockFile + ": " + std::strerror(errno);
+    }
     return false;
   }
+  fd_ = sidecar.fd;
   if (storage::SetByteLock(fd_, storage::kOpenByte, F_WRLCK) == 0) return true;
   const int err = errno;
+  struct stat st {};
   std::vector<std::string> programs;
   if ((err == EAGAIN || err == EACCES) && ::fstat(fd_, &st) == 0) {
     std::vector<int> pids;
@@ -796,7 +877,7 @@ bool LocalFileHeld::Take(const std::string& path, std::string& error) {
     for (int pid : pids) programs.push_back(ProgramOf(pid));
   }
   if (err != EAGAIN && err != EACCES) {
-    error = lockFile_ + ": " + std::strerror(err);
+    error = lockFile + ": " + std::strerror(err);
   } else if (programs.empty()) {
     error = path + ": a program has it open (of another user: the system does not say which); close every program"
                    " first";
@@ -811,25 +892,79 @@ bool LocalFileHeld::Take(const std::string& path, std::string& error) {
   return false;
 }
 
-void LocalFileHeld::Release(bool removed) {
+void LocalFileHeld::Release() {
   if (fd_ < 0) return;
-  // A lock file this hold made beside a file that is no record file, or
-  // beside one removed, goes again.
-  if (removed || made_) ::unlink(lockFile_.c_str());
   ::close(fd_);
   fd_ = -1;
-  made_ = false;
 }
 
-bool RemoveRecordFile(const std::string& path, std::string& error) {
-  if (server::InUse()) return server::Remove(path, error);
-  for (const std::string& p : {path + "-wal", path + "-shm", storage::LockSidecarPath(path), path}) {
-    if (::unlink(p.c_str()) != 0 && errno != ENOENT) {
+std::string LeftWithoutItsFile(const std::string& path) {
+  for (const storage::FilePart& part : storage::kFileParts) {
+    const std::string_view suffix = part.suffix;
+    if (suffix.empty() || !path.ends_with(suffix)) continue;
+    const std::string file = path.substr(0, path.size() - suffix.size());
+    if (!file.ends_with(".BTR") || Exists(file) || !Exists(path)) return {};
+    return LeftAlone(part, file);
+  }
+  return {};
+}
+
+namespace {
+
+// Whether this user may remove `part` (whose lstat is `st`) from its
+// folder; false with the reason.
+bool Removable(const std::string& part, const struct stat& st, std::string& error) {
+  const std::size_t slash = part.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : part.substr(0, slash);
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    error = part + ": in a folder this user may not change (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const uid_t me = ::geteuid();
+  if ((dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && dir.st_uid != me) {
+    error = part + ": owned by another user (" + UserName(st.st_uid) +
+            ") in a folder with the sticky bit, which this user may not remove";
+    return false;
+  }
+  return true;
+}
+
+// A local record file removed (RemoveRecordFile): every part there checked
+// first, so that the file goes whole or stays whole; the lock file last.
+bool RemoveLocalRecordFile(const std::string& path, std::string& error) {
+  std::vector<std::string> there;
+  for (const storage::FilePart& part : storage::kFileParts) {
+    const std::string p = path + part.suffix;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
       error = p + ": " + std::strerror(errno);
       return false;
     }
+    if (!Removable(p, st, error)) return false;
+    there.push_back(p);
+  }
+  for (auto it = there.begin(); it != there.end(); ++it) {
+    if (::unlink(it->c_str()) == 0 || errno == ENOENT) continue;
+    const int err = errno;
+    const std::vector<std::string> left(it, there.end());
+    error = *it + ": " + std::strerror(err) + "; " + Listed(left) + (left.size() == 1 ? " is" : " are") + " left";
+    return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool RemoveRecordFile(const std::string& path, std::string& error) {
+  if (server::InUse()) return server::Remove(path, error);
+  return RemoveLocalRecordFile(path, error);
+}
+
+bool RemoveRecordFile(const RecordFileRef& file, std::string& error) {
+  if (!file.onServer) return RemoveLocalRecordFile(file.path, error);
+  return ServerSet(error) && server::Remove(file.path, error);
 }
 
 namespace {
@@ -848,26 +983,6 @@ class HomeScope {
   std::string saved_;
 };
 
-// What a copy is checked against: the records in key order, counted and
-// hashed (two 64-bit hashes over every byte, each record ended by its
-// length), so neither side is ever held in memory.
-struct RecordDigest {
-  std::uint64_t count = 0;
-  std::uint64_t fnv = 14695981039346656037ull;
-  std::uint64_t mix = 0x9E3779B97F4A7C15ull;
-  void Add(std::string_view record) {
-    ++count;
-    for (unsigned char c : record) {
-      fnv = (fnv ^ c) * 1099511628211ull;
-      mix = (mix ^ c) * 0xFF51AFD7ED558CCDull;
-      mix ^= mix >> 29;
-    }
-    fnv = (fnv ^ record.size()) * 1099511628211ull;
-    mix = (mix ^ record.size()) * 0xC4CEB9FE1A85EC53ull;
-  }
-  bool operator==(const RecordDigest&) const = default;
-};
-
 // The shape of `file` (with its record count), with its home in force
 // (`server`: the setting of the record server).
 bool ReadShape(const RecordFileRef& file, const std::string& server, RecordFileInfo& info, std::string& error) {
@@ -875,11 +990,68 @@ bool ReadShape(const RecordFileRef& file, const std::string& server, RecordFileI
   return ReadRecordFileInfo(file.path, info, error);
 }
 
-// The records of `file` in key order, counted and hashed as they are read.
-bool ReadDigest(const RecordFileRef& file, const std::string& server, RecordDigest& digest, std::string& error) {
+// The records of `file` opened in `records`, with its home in force while
+// it is opened; pulled afterwards whatever home is in force.
+bool OpenRecords(const RecordFileRef& file, const std::string& server, RecordOrder order, RecordsInOrder& records,
+                 std::string& error) {
   HomeScope home(file.onServer, server);
-  return ForEachRecord(file.path, [&](std::string_view r) { digest.Add(r); }, error, RecordOrder::Key);
+  return records.Open(file.path, order, error);
 }
+
+// True, with the reason, once SIGINT or SIGTERM has come while the admin
+// tool notes them (Interruptions): the work stops there.
+bool Interrupted(std::string& error) {
+  if (!Interruptions::Seen()) return false;
+  error = "interrupted";
+  return true;
+}
+
+// Whether the records handed on one by one in key order are the records
+// `other` gives, record for record and byte for byte, neither side ever held
+// in memory.
+class Matching {
+ public:
+  explicit Matching(RecordsInOrder& other) : other_(other) {}
+  // The next record of the one side; nothing more is looked at once the
+  // two are told apart, or once the other side failed.
+  void Add(std::string_view record) {
+    if (told_) return;
+    if (Interrupted(error_)) {
+      told_ = failed_ = true;
+      return;
+    }
+    std::string_view theirs;
+    const server::Pulled got = other_.Next(theirs, error_);
+    told_ = got != server::Pulled::Record || theirs != record;
+    failed_ = got == server::Pulled::Failed;
+    if (!told_) ++count_;
+  }
+  bool Told() const { return told_; }
+  // Once the one side has ended: Same where the other ends there too. False
+  // with the reason where the other side failed.
+  bool End(Likeness& likeness, std::string& error) {
+    if (!told_) {
+      std::string_view theirs;
+      const server::Pulled got = other_.Next(theirs, error_);
+      told_ = got != server::Pulled::End;
+      failed_ = got == server::Pulled::Failed;
+      likeness = told_ ? Likeness::OtherRecords : Likeness::Same;
+    } else {
+      likeness = Likeness::OtherRecords;
+    }
+    if (failed_) error = error_;
+    return !failed_;
+  }
+  // How many records matched.
+  std::uint64_t count() const { return count_; }
+
+ private:
+  RecordsInOrder& other_;
+  std::uint64_t count_ = 0;
+  bool told_ = false;
+  bool failed_ = false;
+  std::string error_;
+};
 
 // Fills the new local file `path` (whose keys are `keyLength` long), in one
 // engine transaction, with the records `fill` hands on.
@@ -931,22 +1103,37 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
   if ((from.onServer || to.onServer) && !ServerSet(error)) return false;
   LocalFileHeld held;
   if (!TakeSource(from, held, error)) return false;
-  // The source is read twice, record by record as it comes: in key order
-  // for the check, and in the order its records were inserted to fill the
-  // copy (so Step Next goes the same way on both).
+  // The source is read twice, record by record as it comes: in the order
+  // its records were inserted to fill the copy (so Step Next goes the same
+  // way on both), and in key order for the check.
   RecordFileInfo info;
-  RecordDigest want;
-  if (!ReadShape(from, server, info, error) || !ReadDigest(from, server, want, error)) return false;
+  if (!ReadShape(from, server, info, error)) return false;
   auto fill = [&](const server::RecordSink& put) {
-    HomeScope home(from.onServer, server);
-    bool going = true;
-    return ForEachRecord(from.path, [&](std::string_view r) { going = going && put(r); }, error,
-                         RecordOrder::Insertion) &&
-           going;
+    RecordsInOrder records;
+    if (!OpenRecords(from, server, RecordOrder::Insertion, records, error)) return false;
+    std::string_view record;
+    while (!Interrupted(error)) {
+      switch (records.Next(record, error)) {
+        case server::Pulled::Record:
+          if (!put(record)) return false;
+          break;
+        case server::Pulled::End: return true;
+        case server::Pulled::Failed: return false;
+      }
+    }
+    return false;
   };
+  // The copy holds the source's records, record for record, as
+  // CompareRecordFiles tells it.
+  std::uint64_t checked = 0;
   auto holdsTheSame = [&](const server::RecordWalk& walk) {
-    RecordDigest got;
-    return walk([&](std::string_view r) { got.Add(r); }) && got == want;
+    RecordsInOrder source;
+    if (!OpenRecords(from, server, RecordOrder::Key, source, error)) return false;
+    Matching matching(source);
+    Likeness likeness = Likeness::Same;
+    if (!walk([&](std::string_view r) { matching.Add(r); }) || !matching.End(likeness, error)) return false;
+    checked = matching.count();
+    return likeness == Likeness::Same;
   };
   HomeScope home(to.onServer, server);
   if (to.onServer && from.onServer) {
@@ -973,7 +1160,7 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
       return false;
     }
   }
-  copied = want.count;
+  copied = checked;
   return true;
 }
 
@@ -989,10 +1176,18 @@ bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness
     likeness = Likeness::OtherShape;
     return true;
   }
-  RecordDigest digestA, digestB;
-  if (!ReadDigest(a, server, digestA, error) || !ReadDigest(b, server, digestB, error)) return false;
-  likeness = digestA == digestB ? Likeness::Same : Likeness::OtherRecords;
-  records = digestA.count;
+  // Both read at once, each on its own connection or handle, record for
+  // record in key order; neither is ever held in memory.
+  RecordsInOrder inA, inB;
+  if (!OpenRecords(a, server, RecordOrder::Key, inA, error) || !OpenRecords(b, server, RecordOrder::Key, inB, error)) {
+    return false;
+  }
+  Matching matching(inB);
+  std::string_view record;
+  server::Pulled got = server::Pulled::End;
+  while (!matching.Told() && (got = inA.Next(record, error)) == server::Pulled::Record) matching.Add(record);
+  if (got == server::Pulled::Failed || !matching.End(likeness, error)) return false;
+  records = matching.count();
   return true;
 }
 

@@ -63,7 +63,17 @@ struct RecordFileRef {
 // A local record file kept from the programs while the object lives, once
 // taken: no program had it open, and none opens it meanwhile (their Open
 // answers 85, see engine.h), so that what the admin tool copies, compares
-// or removes is the file as it stands and stays.
+// or removes is the file as it stands and stays. The hold is the open mark
+// of the file's lock file, held the other way; the lock file stays when the
+// hold ends, since a program may have opened it meanwhile to take its own
+// mark (and the programs make it on their Open anyway): only the removal of
+// the file takes it, last, while the hold still holds the file
+// (RemoveRecordFile), so that a program that opened it sees the file gone
+// (12). A lock file the hold makes is the record file's owner's (user and
+// group) with the mode the programs' Open gives it, and no program ever
+// sees it otherwise (storage::OpenLockSidecarForOwner). Beside a file that
+// no program takes for a record file (a program's Open refuses it before it
+// comes to the lock file) none is made: there is nothing to hold.
 class LocalFileHeld {
  public:
   LocalFileHeld() = default;
@@ -72,17 +82,14 @@ class LocalFileHeld {
   LocalFileHeld& operator=(const LocalFileHeld&) = delete;
   // False with the reason where a program has the file open (each named
   // with its process where the system can tell), or where its lock file
-  // cannot be had.
+  // cannot be had, or cannot be made for the file's owner (the admin tool
+  // runs as another user, not root: the owner's programs could not use it).
   bool Take(const std::string& path, std::string& error);
-  // Gives the file back to the programs; `removed`: the file is gone, and
-  // its lock file goes too (while still held, so that no program takes the
-  // file for one still there).
-  void Release(bool removed = false);
+  // Gives the file back to the programs.
+  void Release();
 
  private:
   int fd_ = -1;
-  std::string lockFile_;
-  bool made_ = false;  // the lock file was made by Take
 };
 // Whether `file` may be the source of a copy or a comparison, as it stands:
 // a local one that no program has open, kept from them while `held` lives;
@@ -91,11 +98,13 @@ class LocalFileHeld {
 bool TakeSource(const RecordFileRef& file, LocalFileHeld& held, std::string& error);
 // A new file `to` (it must not exist) with the description and the records
 // of `from` (taken as TakeSource takes it), in the order they were
-// inserted, checked against `from` record
-// for record afterwards; all or nothing: on the server `to` is made, filled
-// and checked in one transaction (no workstation sees it before it is
-// whole), on the disk it is removed again on any failure. The records are
-// read one at a time as they are copied, never all held in memory. A copy
+// inserted, checked against `from` record for record afterwards as
+// CompareRecordFiles compares; all or nothing: on the server `to` is made,
+// filled and checked in one transaction (no workstation sees it before it
+// is whole), on the disk it is removed again on any failure, an
+// interruption too (SIGINT, SIGTERM, while the admin tool notes them:
+// Interruptions). The records are read one at a time as they are copied,
+// never all held in memory. A copy
 // to the server creates as CreateRecordFile does (`change` likewise); from
 // a file of the server, the database is brought to this version's form
 // first, in a transaction of its own, which stays made (and is told in
@@ -106,8 +115,9 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
 // key length, duplicates) and records, another shape, or other records.
 enum class Likeness { Same, OtherShape, OtherRecords };
 // Compares `a` with `b`: their shapes, then their records in key order,
-// each file read one record at a time as it comes, never held in memory
-// (counted and hashed, as a copy is checked). `records`: how many `a` holds.
+// record for record and byte for byte, both files read at once one record
+// at a time as it comes, never held in memory (as a copy is checked).
+// `records`: how many `a` holds, when they are the Same.
 bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness& likeness, std::uint64_t& records,
                         std::string& error);
 // The record files of an installation, by their names on the server (the
@@ -130,10 +140,12 @@ bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness
 // itself. A file whose name kept has other directory entries (hard links)
 // is in `hardLinked`: removed under that name, its records would stay under
 // the others. Where the server holds two or more names of a file, none of
-// them is in `names`, and each is in `twice`. On the record server
-// (RecordServer(), which must be set): every file its catalog holds. Names
-// are listed as found, whether or not a logical path gives them (see
-// LogicalPathOf).
+// them is in `names`, and each is in `twice`. `partsLeft` gets the parts of
+// record files left without them (X.BTR-wal, X.BTR-shm, X.BTR.lck beside no
+// X.BTR, plain files only: LeftWithoutItsFile), each once, sorted. On the
+// record server (RecordServer(), which must be set): every file its catalog
+// holds. Names are listed as found, whether or not a logical path gives them
+// (see LogicalPathOf).
 struct SecondName {
   // Why `first` is the name kept: the server holds it; it is reached
   // through no symbolic link, and `name` through one; it comes first in
@@ -158,6 +170,7 @@ struct LocalRecordFiles {
   std::vector<SecondName> seconds;
   std::vector<HardLinked> hardLinked;
   std::vector<HeldTwice> twice;
+  std::vector<std::string> partsLeft;
 };
 bool ListLocalRecordFiles(const std::string& root, const std::vector<std::string>& onServer, LocalRecordFiles& files,
                           std::string& error);
@@ -313,12 +326,28 @@ std::optional<std::string> LogicalPathOf(std::string_view name);
 // \xHH. A key (Windows-1252 bytes) as a message shows it: as UTF-8 text
 // in quotes, its trailing blanks dropped.
 std::string Printable(std::string_view text);
+// Names as a person lists them: "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& names);
 std::string QuotedKey(std::string_view key);
 // Why a copy of the file `name` failed where a key came a second time into
 // a file without duplicate keys.
 std::string DuplicateKeyMet(const std::string& name, std::string_view key);
 // Removes a record file (on the server: its records and its catalog row).
+// A local one goes whole or stays whole: every part of it there (its -wal,
+// -shm and lock file, storage::kFileParts) is first checked to be one this
+// user may remove (its folder may be changed, and in a folder with the
+// sticky bit the part or the folder is this user's, or the user is root),
+// and nothing is removed where one may not, that part named with its
+// owner; then the parts go, the lock file last (a program that opened it
+// meanwhile finds the file gone). Should a removal fail even so, the reason
+// names every part left.
 bool RemoveRecordFile(const std::string& path, std::string& error);
+// The same for a file of the home given, whichever home is in force.
+bool RemoveRecordFile(const RecordFileRef& file, std::string& error);
+// Where `path` is a part of a record file *.BTR (its -wal, -shm or lock
+// file) whose record file is not there: what it is, that it is left without its
+// record file, and that the user removes it; "" for any other file.
+std::string LeftWithoutItsFile(const std::string& path);
 
 struct HeldLock {
   std::int64_t recordId = 0;

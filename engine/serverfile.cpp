@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "engine/lines.h"
@@ -480,28 +482,61 @@ bool PrepareCatalog(PGconn* pg, bool make, bool& found, std::string& grantee, Se
   return Inspect(pg, change.after, self, error);
 }
 
-// The records `sql` selects, one at a time as they arrive (libpq's
-// single-row mode): a file of any size, never all of it in memory at once.
-// Records already given stay given when the rest fails.
-bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::string_view record)>& visit,
-            const std::string& what, std::string& error) {
-  if (PQsendQueryParams(pg, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) != 1 ||
-      PQsetSingleRowMode(pg) != 1) {
-    error = Message(pg, what);
-    while (PGresult* rest = NextResult(pg)) PQclear(rest);
+// The rows `sql` selects on `pg`, pulled one at a time as they arrive
+// (libpq's single-row mode), each row's first column: a file of any size,
+// never all of it in memory at once. `what` names them in a message. A pull
+// given up before its end leaves the connection busy: it is given up only
+// with its connection.
+class RowPuller {
+ public:
+  RowPuller(PGconn* pg, std::string what) : pg_(pg), what_(std::move(what)) {}
+  RowPuller(const RowPuller&) = delete;
+  RowPuller& operator=(const RowPuller&) = delete;
+  bool Start(const std::string& sql, std::string& error) {
+    going_ = PQsendQueryParams(pg_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) == 1 &&
+             PQsetSingleRowMode(pg_) == 1;
+    if (going_) return true;
+    error = Message(pg_, what_);
+    Drain();
     return false;
   }
-  bool ok = true;
-  while (PGresult* got = NextResult(pg)) {
-    Result r(got);
-    if (PQresultStatus(got) == PGRES_SINGLE_TUPLE) {
-      visit(r.Bytes(0, 0));
-    } else if (PQresultStatus(got) != PGRES_TUPLES_OK && ok) {
-      error = Message(pg, what);
-      ok = false;
+  // The next row's value (valid until the next pull), the end, or the
+  // failure; at the end, and after a failure, the connection is free again.
+  Pulled Next(std::string_view& value, std::string& error) {
+    if (!going_) return Pulled::End;
+    row_.Reset(NextResult(pg_));
+    if (PQresultStatus(row_.get()) == PGRES_SINGLE_TUPLE) {
+      value = row_.Bytes(0, 0);
+      return Pulled::Record;
     }
+    const bool ended = PQresultStatus(row_.get()) == PGRES_TUPLES_OK;
+    if (!ended) error = Message(pg_, what_);
+    row_.Reset(nullptr);
+    Drain();
+    going_ = false;
+    return ended ? Pulled::End : Pulled::Failed;
   }
-  return ok;
+
+ private:
+  void Drain() {
+    while (PGresult* rest = NextResult(pg_)) PQclear(rest);
+  }
+  PGconn* pg_;
+  std::string what_;
+  Result row_;
+  bool going_ = false;
+};
+
+// The records `sql` selects, one at a time as they arrive. Records already
+// given stay given when the rest fails.
+bool Stream(PGconn* pg, const std::string& sql, const std::function<void(std::string_view record)>& visit,
+            const std::string& what, std::string& error) {
+  RowPuller rows(pg, what);
+  if (!rows.Start(sql, error)) return false;
+  std::string_view record;
+  Pulled got;
+  while ((got = rows.Next(record, error)) == Pulled::Record) visit(record);
+  return got == Pulled::End;
 }
 
 // Where the server refused a key that came twice into a file without
@@ -704,15 +739,29 @@ bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& er
   });
 }
 
-bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit,
-             std::string& error, RecordOrder order) {
-  return OnFile(path, error, [&](PGconn* pg, const std::string& name, const Described& d) {
-    // One statement, so one snapshot of the file.
-    const std::string sql =
-        "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
-    return Stream(pg, sql, visit, name, error);
-  });
+struct FileRecords::Pull {
+  Conn conn;
+  std::optional<RowPuller> rows;
+};
+
+FileRecords::FileRecords() = default;
+FileRecords::~FileRecords() = default;
+
+bool FileRecords::Open(const std::string& path, RecordOrder order, std::string& error) {
+  auto pull = std::make_unique<Pull>();
+  std::string name;
+  Described d;
+  if (!pull->conn.Open(error) || !Describe(pull->conn, path, name, d, error)) return false;
+  // One statement, so one snapshot of the file.
+  const std::string sql =
+      "SELECT data FROM " + RecordTable(d.id) + (order == RecordOrder::Key ? " ORDER BY k, id" : " ORDER BY id");
+  pull->rows.emplace(pull->conn.get(), name);
+  if (!pull->rows->Start(sql, error)) return false;
+  pull_ = std::move(pull);
+  return true;
 }
+
+Pulled FileRecords::Next(std::string_view& record, std::string& error) { return pull_->rows->Next(record, error); }
 
 bool Remove(const std::string& path, std::string& error) {
   Conn c;

@@ -4,6 +4,7 @@
 // server::FileName). Not for use outside engine/.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,8 +131,26 @@ bool CreateFilled(const std::string& path, const RecordFileInfo& shape,
                   const std::function<bool(const RecordWalk& walk)>& check, std::string& error,
                   ServerChange* change = nullptr);
 bool ReadFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
-bool ForEach(const std::string& path, const std::function<void(std::string_view record)>& visit, std::string& error,
-             RecordOrder order);
+// What a pull of one record gives: the record, the end, or a failure.
+enum class Pulled { Record, End, Failed };
+// The records of a file, pulled one at a time in the order given, on a
+// connection of their own (one statement: one snapshot of the file), never
+// all held in memory; given up before the end with the object.
+class FileRecords {
+ public:
+  FileRecords();
+  ~FileRecords();
+  FileRecords(const FileRecords&) = delete;
+  FileRecords& operator=(const FileRecords&) = delete;
+  bool Open(const std::string& path, RecordOrder order, std::string& error);
+  // Once opened: the next record (valid until the next pull), the end, or
+  // the failure (with the reason).
+  Pulled Next(std::string_view& record, std::string& error);
+
+ private:
+  struct Pull;
+  std::unique_ptr<Pull> pull_;
+};
 bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
 // The names of every file in the catalog (none when it holds no catalog yet).

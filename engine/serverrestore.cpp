@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -36,6 +35,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/interruptions.h"
 #include "engine/lines.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
@@ -65,37 +65,6 @@ class PipeSignalIgnored {
 
  private:
   struct sigaction saved_ {};
-};
-
-volatile std::sig_atomic_t interrupted = 0;
-void NoteInterruption(int) { interrupted = 1; }
-
-// SIGINT (Ctrl+C, which a terminal sends pg_restore and psql too) and
-// SIGTERM noted while the object lives, instead of ending the admin tool
-// with the restore's outcome untold: it lets pg_restore and psql end and
-// says what became of the restore. A system call the admin tool waits in
-// is interrupted by them (no SA_RESTART), so that they are seen at once.
-class Interruptions {
- public:
-  Interruptions() {
-    interrupted = 0;
-    struct sigaction noted {};
-    noted.sa_handler = NoteInterruption;
-    sigemptyset(&noted.sa_mask);
-    ::sigaction(SIGINT, &noted, &savedInt_);
-    ::sigaction(SIGTERM, &noted, &savedTerm_);
-  }
-  ~Interruptions() {
-    ::sigaction(SIGINT, &savedInt_, nullptr);
-    ::sigaction(SIGTERM, &savedTerm_, nullptr);
-  }
-  Interruptions(const Interruptions&) = delete;
-  Interruptions& operator=(const Interruptions&) = delete;
-  static bool Seen() { return interrupted != 0; }
-
- private:
-  struct sigaction savedInt_ {};
-  struct sigaction savedTerm_ {};
 };
 
 // The descriptor a program started with a file of its own (Start's `file`)
@@ -657,6 +626,9 @@ std::string ProgramsConnectedGuard(int keptPid) {
 
 bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error) {
   filesBefore = 0;
+  // Ctrl+C (which a terminal sends pg_restore and psql too) and SIGTERM
+  // end the restore in order: pg_restore and psql end, and it says what
+  // became of the restore.
   Interruptions interruptions;
   const auto stopped = [&] {
     error = std::string("the restore was interrupted") + kNothingRestored;

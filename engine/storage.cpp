@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/vfs.h"
@@ -31,7 +33,7 @@ bool ReadOnlyWorks(sqlite3* db) {
 
 bool HasWalContent(const std::string& path) {
   struct stat st {};
-  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+  return ::stat((path + kWalPart.suffix).c_str(), &st) == 0 && st.st_size > 0;
 }
 
 // A path as a URI path: %, ? and # escaped.
@@ -110,21 +112,40 @@ int StatusOf(int rc) {
 
 namespace {
 
+// The first `n` bytes of the file `path` (fewer where it is shorter or
+// cannot be read).
+std::string FirstBytes(const std::string& path, std::size_t n) {
+  std::string head(n, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const ssize_t got = fd < 0 ? -1 : ::read(fd, head.data(), n);
+  if (fd >= 0) ::close(fd);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
+}
+
+// What a database file begins with: "SQLite format 3" and its NUL.
+constexpr std::string_view kDatabaseMagic{"SQLite format 3", 16};
+// Where its header holds the application id (big-endian).
+constexpr std::size_t kApplicationIdAt = 68;
+
 // What the first bytes of a file that SQLite would not take for a database
 // say of it.
 std::string HeaderOf(const std::string& path) {
-  static constexpr char kMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
-  char head[sizeof kMagic] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const ssize_t n = fd < 0 ? -1 : ::read(fd, head, sizeof head);
-  if (fd >= 0) ::close(fd);
-  if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kMagic, sizeof head) != 0) {
-    return "its first bytes are no database header";
-  }
+  if (FirstBytes(path, kDatabaseMagic.size()) != kDatabaseMagic) return "its first bytes are no database header";
   return "its database header is damaged";
 }
 
 }  // namespace
+
+bool LooksLikeRecordFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::string head = FirstBytes(path, kApplicationIdAt + 4);
+  if (head.size() != kApplicationIdAt + 4 || !head.starts_with(kDatabaseMagic)) return false;
+  std::uint32_t id = 0;
+  for (std::size_t i = 0; i < 4; ++i) id = id << 8 | static_cast<unsigned char>(head[kApplicationIdAt + i]);
+  return id == static_cast<std::uint32_t>(kApplicationId);
+}
 
 int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** out, FileMeta& meta,
                        std::string* why) {
@@ -214,7 +235,7 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   return BtrStatus::Success;
 }
 
-std::string LockSidecarPath(const std::string& path) { return path + ".lck"; }
+std::string LockSidecarPath(const std::string& path) { return path + kLockPart.suffix; }
 
 int SetByteLock(int fd, off_t at, short type) {
   struct flock fl {};
@@ -258,22 +279,69 @@ int OpenLockSidecarForReading(const std::string& path) {
   return ::open(LockSidecarPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
+namespace {
+
+constexpr int kSidecarFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+
+// A lock file just made beside the record file `file`: the file's
+// permissions, not narrowed by the umask (whoever may use the file may lock
+// in it), and its count's page.
+void PrepareSidecar(int fd, const struct stat& file) {
+  ::fchmod(fd, file.st_mode & 0666);
+  AllocateWriteCount(fd);  // where the disk is full now, the first handle that writes tries again
+}
+
+}  // namespace
+
 int OpenLockSidecar(const std::string& path) {
   const std::string lck = LockSidecarPath(path);
-  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-  int fd = ::open(lck.c_str(), kFlags);
+  int fd = ::open(lck.c_str(), kSidecarFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
-  const mode_t mode = st.st_mode & 0666;
-  fd = ::open(lck.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+  fd = ::open(lck.c_str(), kSidecarFlags | O_CREAT | O_EXCL, st.st_mode & 0666);
   if (fd >= 0) {
-    ::fchmod(fd, mode);  // not narrowed by the umask: whoever may use the file may lock in it
-    AllocateWriteCount(fd);  // where the disk is full now, the first handle that writes tries again
+    PrepareSidecar(fd, st);
     return fd;
   }
-  if (errno == EEXIST) return ::open(lck.c_str(), kFlags);
+  if (errno == EEXIST) return ::open(lck.c_str(), kSidecarFlags);
   return -1;
+}
+
+OwnedSidecar OpenLockSidecarForOwner(const std::string& path) {
+  OwnedSidecar out;
+  const std::string lck = LockSidecarPath(path);
+  out.fd = ::open(lck.c_str(), kSidecarFlags);
+  if (out.fd >= 0 || errno != ENOENT) return out;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return out;
+  std::string temporary = lck + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return out;
+  int err = 0;
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 && (errno != EPERM || ::geteuid() != st.st_uid)) {
+    err = errno;
+    out.notForOwner = err == EPERM;
+    out.owner = st.st_uid;
+  } else {
+    PrepareSidecar(fd, st);
+    if (::link(temporary.c_str(), lck.c_str()) == 0) {
+      out.fd = fd;
+      out.made = true;
+    } else if (errno != EEXIST) {
+      err = errno;
+    }
+  }
+  ::unlink(temporary.c_str());
+  if (out.fd == fd) return out;
+  ::close(fd);
+  if (err != 0) {
+    errno = err;
+    return out;
+  }
+  // Made by a program meanwhile: that one.
+  out.fd = ::open(lck.c_str(), kSidecarFlags);
+  return out;
 }
 
 }  // namespace brq::storage

@@ -70,10 +70,49 @@ inline constexpr const char* kCountingQuery = "SELECT count(*), count(*) - count
 int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** db, FileMeta& meta,
                        std::string* why = nullptr);
 
+// The parts of a record file on the disk: the file itself and what the
+// engine and SQLite keep beside it under its name and a suffix, in the order
+// a removal takes them (RemoveRecordFile), the lock file last, so that the
+// file is kept from the programs until all else is gone. `what` names the
+// part in a message ("the lock file" of X.BTR).
+struct FilePart {
+  const char* suffix;
+  const char* what;
+};
+inline constexpr FilePart kWalPart{"-wal", "SQLite's write-ahead log"};  // records committed, not yet in the file
+inline constexpr FilePart kShmPart{"-shm", "SQLite's shared-memory index"};  // the log's index, shared by handles
+inline constexpr FilePart kRecordsPart{"", "the record file"};  // the records, a SQLite database
+inline constexpr FilePart kLockPart{".lck", "the lock file"};  // the open mark, the record locks, the write count
+inline constexpr FilePart kFileParts[] = {kWalPart, kShmPart, kRecordsPart, kLockPart};
+
+// Whether a program's Open could take `path` for a record file as far as
+// its first bytes tell: a plain file with SQLite's header and the record
+// files' application id. One it could not is refused before its lock file
+// is opened (30, or 12 where there is none).
+bool LooksLikeRecordFile(const std::string& path);
+
 // "<file>.lck", opened read-write, close-on-exec, never through a symbolic
 // link; created with the database's permissions when missing. -1 on failure
 // (errno set).
 int OpenLockSidecar(const std::string& path);
+// For the admin tool, which may run as another user than the file's owner:
+// the lock file as OpenLockSidecar opens it, but where it is missing made
+// so that no program ever sees it with another owner or mode than its own
+// Open would give it: under a temporary name beside it, given the record
+// file's owner (user and group) and the programs' mode, then linked into
+// place; one a program made meanwhile wins, and is opened instead. Where it
+// cannot be given to the owner (the admin tool runs as another user, not
+// root), none is made: -1 with `notForOwner` set and `owner` the record
+// file's owner. Run as the owner, a group the owner is not in stays the
+// owner's own, as the owner's programs make it. -1 with errno on any other
+// failure. `made`: this call made it.
+struct OwnedSidecar {
+  int fd = -1;
+  bool made = false;
+  bool notForOwner = false;
+  uid_t owner = 0;
+};
+OwnedSidecar OpenLockSidecarForOwner(const std::string& path);
 // For a read-only handle where the sidecar cannot be written: opened for
 // reading (its locks are then read locks, which keep writers out as well).
 // -1 with errno ENOENT when there is none and none can be made.

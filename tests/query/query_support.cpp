@@ -1,10 +1,10 @@
 #include "tests/query/query_support.h"
 
-#include <QFile>
 #include <QProcess>
 #include <cstring>
 
 #include "engine/btrcall.h"
+#include "engine/recordfile.h"
 #include "platform/qcp1252.h"
 #include "sub/records.h"
 #include "sub/runtime.h"
@@ -20,7 +20,8 @@ QString Record(const QString& kod, const QString& d1, const QString& text, const
 
 bool ReplaceRegister(const QStringList& records) {
   const QString path = DataFilePath();
-  for (const char* suffix : {"", "-wal", "-shm", ".lck"}) QFile::remove(path + QLatin1String(suffix));
+  std::string ignored;
+  RemoveRecordFile(RecordFileRef{path.toStdString(), false}, ignored);
   QProcess p;
   p.start(QStringLiteral(BRQ_BUILD_DIR_PATH "/brqadmin"),
           {QStringLiteral("create"), path, QStringLiteral("--record-length"), QStringLiteral("51"),

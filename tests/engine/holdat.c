@@ -1,0 +1,130 @@
+// Preloaded (LD_PRELOAD) into a program that a test holds at one point of
+// its work until the test lets it go on, or whose removal of one file is to
+// fail; every call goes to the system as it would otherwise.
+//
+//   BRQ_HOLD_AT      where it is held, the first time it comes there:
+//                      open-mark  about to take a read lock of byte 0 of a
+//                                 lock file (a handle's open mark)
+//                      hold-mark  about to take a write lock of byte 0 (the
+//                                 admin tool's hold of a file)
+//                      lock-file  about to open a file whose name ends in
+//                                 ".lck"
+//   BRQ_HOLD_TIME    which time it comes there it is held (1 when not given)
+//   BRQ_HOLD_GATE    the folder of the gate, as the tests' Gate makes it:
+//                    held once (while "passed" is not there yet): "passed"
+//                    and "held" are made, then the FIFO "gate" is opened for
+//                    reading, which waits until the test opens it for writing
+//   BRQ_FAIL_UNLINK  a path whose unlink fails with EPERM, as one that an
+//                    immutable attribute keeps would
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int (*SystemOpen(const char* name))(const char*, int, ...) {
+  return (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
+}
+
+// Makes the file `name` in the gate's folder (nothing when it cannot).
+static void Touch(const char* dir, const char* name) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/%s", dir, name);
+  const int fd = SystemOpen("open")(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) close(fd);
+}
+
+// Holds the program at the gate when it has come to `point` the time it is
+// held at.
+static void MaybeHold(const char* point) {
+  static int times = 0;
+  const char* at = getenv("BRQ_HOLD_AT");
+  const char* dir = getenv("BRQ_HOLD_GATE");
+  if (!at || !dir || strcmp(at, point) != 0) return;
+  const char* time = getenv("BRQ_HOLD_TIME");
+  if (++times != (time ? atoi(time) : 1)) return;
+  char passed[4096], gate[4096];
+  snprintf(passed, sizeof passed, "%s/passed", dir);
+  snprintf(gate, sizeof gate, "%s/gate", dir);
+  if (access(passed, F_OK) == 0) return;
+  const int saved = errno;
+  Touch(dir, "passed");
+  Touch(dir, "held");
+  int fd;
+  // A signal that comes meanwhile does not open the gate.
+  while ((fd = SystemOpen("open")(gate, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (fd >= 0) close(fd);
+  errno = saved;
+}
+
+static int IsLockFile(const char* path) {
+  const size_t n = strlen(path);
+  return n > 4 && strcmp(path + n - 4, ".lck") == 0;
+}
+
+static int Open(const char* name, const char* path, int flags, va_list args) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) mode = va_arg(args, mode_t);
+  if (IsLockFile(path)) MaybeHold("lock-file");
+  return SystemOpen(name)(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = Open("open", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = Open("open64", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+static int Fcntl(const char* name, int fd, int cmd, va_list args) {
+  void* arg = va_arg(args, void*);
+  if (cmd == F_OFD_SETLK) {
+    const struct flock* lock = arg;
+    if (lock->l_whence == SEEK_SET && lock->l_start == 0 && lock->l_len == 1) {
+      if (lock->l_type == F_RDLCK) MaybeHold("open-mark");
+      if (lock->l_type == F_WRLCK) MaybeHold("hold-mark");
+    }
+  }
+  int (*system)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
+  return system(fd, cmd, arg);
+}
+
+int fcntl(int fd, int cmd, ...) {
+  va_list args;
+  va_start(args, cmd);
+  const int rc = Fcntl("fcntl", fd, cmd, args);
+  va_end(args);
+  return rc;
+}
+
+int fcntl64(int fd, int cmd, ...) {
+  va_list args;
+  va_start(args, cmd);
+  const int rc = Fcntl("fcntl64", fd, cmd, args);
+  va_end(args);
+  return rc;
+}
+
+int unlink(const char* path) {
+  const char* failing = getenv("BRQ_FAIL_UNLINK");
+  if (failing && strcmp(path, failing) == 0) {
+    errno = EPERM;
+    return -1;
+  }
+  int (*system)(const char*) = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+  return system(path);
+}
