@@ -273,8 +273,8 @@ ListedCatalog CatalogListed(const std::string& contents) {
   return listed;
 }
 
-// A value of COPY's text form as it stands: its backslash escapes undone
-// (COPY TO writes no others than these).
+// A value in COPY's text form, its backslash escapes undone (COPY TO
+// writes no others than these).
 std::string CopyValue(std::string_view field) {
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -344,8 +344,6 @@ std::optional<std::map<int, std::string>> CatalogNames(const std::string& script
   return names;
 }
 
-constexpr const char* kNothingRestored = "; nothing was restored";
-
 // Whether the files of the dump's catalog have their rows in it: false,
 // naming them, where it holds the record table of one without its rows
 // (`tables`, by id: those CatalogListed found). The names are the
@@ -382,6 +380,8 @@ bool FilesWithRows(const std::string& dump, const std::set<int>& tables, std::st
           " (made with --exclude-table-data?)";
   return false;
 }
+
+constexpr const char* kNothingRestored = "; nothing was restored";
 // How long sessions that are coming or going are given before the refusal.
 constexpr std::int64_t kSessionsSettleMs = 3000;
 // How often the server is asked again while it is still committing.
