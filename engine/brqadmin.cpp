@@ -865,12 +865,18 @@ int Form() {
 int Restore(const std::string& dump) {
   std::string error;
   std::size_t before = 0;
-  if (!brq::RestoreServerDump(dump, before, error)) return Fail(error);
-  const std::string restored = "restored from " + dump + " in place of " + Files(before);
+  // The form as the dump left it, read before the restore's lock goes: a
+  // brqadmin that waited for the restore may make a file right after.
   brq::ServerForm form;
-  if (!brq::ReadServerForm(form, error)) {
+  std::string formError;
+  bool formRead = false;
+  if (!brq::RestoreServerDump(dump, before, error, [&] { formRead = brq::ReadServerForm(form, formError); })) {
+    return Fail(error);
+  }
+  const std::string restored = "restored from " + dump + " in place of " + Files(before);
+  if (!formRead) {
     std::printf("%s\n", restored.c_str());
-    std::fprintf(stderr, "brqadmin: its form cannot be told: %s\n", error.c_str());
+    std::fprintf(stderr, "brqadmin: its form cannot be told: %s\n", formError.c_str());
     return 0;
   }
   std::printf("%s: ", restored.c_str());

@@ -777,9 +777,10 @@ bool UpgradeServerForm(ServerChange& change, std::string& error) {
   return server::Upgrade(change, error);
 }
 
-bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error) {
+bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
+                       const std::function<void()>& restored) {
   if (!ServerSet(error)) return false;
-  return server::Restore(dump, filesBefore, error);
+  return server::Restore(dump, filesBefore, error, restored);
 }
 
 ServerWorkHeld::ServerWorkHeld() = default;

@@ -315,7 +315,11 @@ class ServerWorkHeld {
 // under way): kept (true), or not, or not known. `filesBefore`: how many
 // record files the database held before. The reason in `error`, which
 // says "nothing was restored" only where the database is as it was.
-bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error);
+// `restored`, when given, runs once the restore was kept, while its lock is
+// still held: what it reads of the database (its form) is what the dump
+// put there, before a brqadmin that waited for the restore changes it.
+bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
+                       const std::function<void()>& restored = nullptr);
 // The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
 // has the name `name` on the server, or nothing when no logical path maps to
 // it: a name that is not a drive letter and folders none of which is empty,

@@ -624,7 +624,8 @@ std::string ProgramsConnectedGuard(int keptPid) {
          "END $brq_guard$;\n";
 }
 
-bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error) {
+bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error,
+             const std::function<void()>& kept) {
   filesBefore = 0;
   // Ctrl+C (which a terminal sends pg_restore and psql too) and SIGTERM
   // end the restore in order: pg_restore and psql end, and it says what
@@ -825,7 +826,10 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     std::string why;
     const Became became = WhatBecameOf(asking, *sent, why);
     // psql ends with 0 only once the server has answered its COMMIT.
-    if (became == Became::Committed || (became != Became::RolledBack && ran.Ok())) return true;
+    if (became == Became::Committed || (became != Became::RolledBack && ran.Ok())) {
+      if (kept) kept();
+      return true;
+    }
     if (became != Became::RolledBack) {
       error = (Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
                                      : ran.Told("psql") + " after the restore's COMMIT was sent") +

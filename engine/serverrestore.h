@@ -3,12 +3,15 @@
 // (recordfile.h's RestoreServerDump; serverrestore.cpp). Not for use outside
 // engine/.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace brq::server {
 
-bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error);
+// `kept`: as recordfile.h's `restored`.
+bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error,
+             const std::function<void()>& kept);
 
 // pg_restore's script, written for one transaction (--single-transaction),
 // as psql runs it inside the restore's own: its BEGIN, before anything of
