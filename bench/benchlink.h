@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "admin/recordfile.h"
 #include "engine/engine.h"
-#include "engine/recordfile.h"
 #include "sub/records.h"
 #include "tests/support/delaylink.h"
 #include "tests/support/recordserver.h"

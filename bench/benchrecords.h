@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/recordfile.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
-#include "engine/recordfile.h"
 
 namespace brq::bench {
 

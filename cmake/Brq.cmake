@@ -95,7 +95,8 @@ endfunction()
 # The include root of one layer: a folder of links to the source folders of
 # the layers it may use (itself and those below it). A target of that layer
 # includes "sub/x.h" through it; an include of a layer above it finds no file
-# and the build fails. Layers: platform, engine, sub, template.
+# and the build fails. Layers: platform, engine, sub, template; and admin,
+# the admin tool's library, which sees platform and engine.
 function(brq_layer_view out name)
   set(view ${PROJECT_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${view})

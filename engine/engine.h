@@ -328,7 +328,7 @@ std::int16_t SetEngineBusyTimeout(std::chrono::milliseconds timeout);
 // or what SetRecordServer gave; "" for the local files.
 std::string RecordServer();
 // For the admin tool and the tests: the home of the files opened (and made,
-// listed, verified: recordfile.h) from now on; "" for the local files.
+// listed, verified: admin/) from now on; "" for the local files.
 // Handles already open stay where they are.
 void SetRecordServer(const std::string& setting);
 // For the tests and the benchmark: how many round trips this process has

@@ -1,7 +1,7 @@
 #pragma once
 // The lines of a text, as the engine splits what the server joins, what
 // pg_restore and psql say and what brqadmin is given: at "\n" only (a "\r"
-// before it is the caller's to drop). Not for use outside engine/.
+// before it is the caller's to drop). For engine/ and admin/ only.
 #include <cstddef>
 #include <string_view>
 

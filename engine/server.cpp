@@ -45,11 +45,9 @@
 #include <vector>
 
 #include "engine/callshape.h"
-#include "engine/recordfile.h"
 #include "engine/serverconnect.h"
+#include "engine/servername.h"
 #include "engine/serverwait.h"
-#include "platform/base/cp1252.h"
-#include "platform/base/pathmap.h"
 
 namespace brq::server {
 
@@ -794,22 +792,6 @@ std::string RecordTable(int fileId) { return "brq_rec_" + std::to_string(fileId)
 
 std::int32_t LockKey(std::int64_t rec) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(rec)));
-}
-
-std::optional<std::string> NameOfLogical(std::string_view logical) {
-  auto name = MapLogicalPath(logical, "/");
-  if (!name || name->back() == '/') return std::nullopt;
-  return name;
-}
-
-std::optional<std::string> FileName(std::string_view given) {
-  if (!given.empty() && given.front() == '/') {
-    if (!LogicalPathOf(given)) return std::nullopt;
-    return std::string(given);
-  }
-  std::string logical;
-  if (!Utf8ToCp1252(given, logical)) return std::nullopt;
-  return NameOfLogical(logical);
 }
 
 int Open(std::string_view logical, bool readOnly, std::span<std::uint8_t, kPositionBlockSize> block) {

@@ -1,10 +1,10 @@
 #pragma once
-// Inside the engine: the record files' second home, a PostgreSQL server
-// reached through libpq, chosen by the installation's setting (engine.h).
-// The engine calls in here under its own lock; the whole-file routines
-// (recordfile.h) use the catalog and the connections. How a connection is
-// made is serverconnect.h's, what goes over one serverlink.h's. Not for use
-// outside engine/.
+// The record files' second home, a PostgreSQL server reached through libpq,
+// chosen by the installation's setting (engine.h). The engine calls in here
+// under its own lock; the admin tool's whole-file work (admin/) uses the
+// catalog's record tables and the connections. How a connection is made is
+// serverconnect.h's, what goes over one serverlink.h's, a file's name
+// servername.h's. For engine/ and admin/ only.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,19 +32,6 @@ int ReadBatch(std::uint16_t operation, std::span<std::uint8_t, kPositionBlockSiz
 void Reset();
 // In a forked child: the parent's connections are not ours.
 void ForgetAfterFork();
-
-// A file's name on the server, its one form: the logical path as the
-// programs' Open maps it, from the drive letter on, in UTF-8
-// ("/D/DAT/BRQ/BRQ-DATA.BTR": drive letter upper-case, trailing blanks of
-// each folder dropped). From a logical path as the programs give it
-// (Windows-1252 bytes); nothing for a path Open refuses (11).
-std::optional<std::string> NameOfLogical(std::string_view logical);
-// From what the admin tool is given (UTF-8): a logical path
-// ("D:\HDAT\ÅÄÖ.BTR") or a name in that form ("/D/HDAT/ÅÄÖ.BTR"), both
-// naming the file the programs open. Nothing for a character Windows-1252
-// has not, or a name no logical path gives (LogicalPathOf: "/D/../X.BTR",
-// "/d/X.BTR").
-std::optional<std::string> FileName(std::string_view pathOrName);
 
 // The record table of file `id`: named from the number only.
 std::string RecordTable(int fileId);

@@ -1,10 +1,9 @@
 #pragma once
-// Inside the engine: connecting to the record server (serverconnect.cpp).
-// The setting that names the server, the connection made with the engine's
-// choice of TLS and its session settings, and the name each connection
-// gives its program ("brq:PID:MACHINE:PROGRAM:HOST"), read back for the
-// holders of locks. What goes over a connection is server.h's. Not for use
-// outside engine/.
+// Connecting to the record server (serverconnect.cpp). The setting that names
+// the server, the connection made with the engine's choice of TLS and its
+// session settings, and the name each connection gives its program
+// ("brq:PID:MACHINE:PROGRAM:HOST"), read back for the holders of locks. What
+// goes over a connection is server.h's. For engine/ and admin/ only.
 #include <libpq-fe.h>
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
-// Inside the engine: what goes over a connection to the record server, for
-// the engine's handles (server.cpp), connecting (serverconnect.cpp) and the
-// whole-file routines (serverfile.cpp): statements and their answers,
-// waited for in slices (serverwait.h) within their bound, the round trips
-// counted, the engine's status for a failure, and an answer owned. Not for
-// use outside engine/.
+// What goes over a connection to the record server, for the engine's handles
+// (server.cpp), connecting (serverconnect.cpp) and the admin tool's
+// whole-file work (admin/): statements and their answers, waited for in
+// slices (serverwait.h) within their bound, the round trips counted, the
+// engine's status for a failure, and an answer owned. For engine/ and admin/
+// only.
 #include <endian.h>
 #include <libpq-fe.h>
 

@@ -1,8 +1,9 @@
 #pragma once
-// Inside the engine: how a call waits for the record server (engine.h,
-// SetServerWaitHook). Every wait goes in slices; once a call has waited a
-// whole slice, the program's hook hears of it at every slice, and once when
-// the call returns. Not for use outside engine/.
+// How a call waits for the record server (engine.h, SetServerWaitHook). Every
+// wait goes in slices; once a call has waited a whole slice, the program's
+// hook hears of it at every slice, and once when the call returns. For
+// engine/ and admin/ only (the admin tool's waits on the server go in the
+// same slices).
 #include <chrono>
 #include <cstdint>
 #include <optional>

@@ -235,6 +235,10 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
   return BtrStatus::Success;
 }
 
+int OpenNewRecordDatabase(const std::string& path, sqlite3** db) {
+  return sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE, RecordFileVfs());
+}
+
 std::string LockSidecarPath(const std::string& path) { return path + kLockPart.suffix; }
 
 int SetByteLock(int fd, off_t at, short type) {

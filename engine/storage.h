@@ -1,6 +1,7 @@
 #pragma once
-// Inside the engine: how a record file sits in SQLite, shared by the engine
-// and the whole-file routines. Not for use outside engine/.
+// How a record file sits in SQLite and beside it (its parts, the lock file's
+// protocol), defined once for the engine and the admin tool's whole-file
+// work. For engine/ and admin/ only.
 #include <sqlite3.h>
 
 #include <sys/types.h>
@@ -69,6 +70,11 @@ inline constexpr const char* kCountingQuery = "SELECT count(*), count(*) - count
 // file of ours (the header, the description ...).
 int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** db, FileMeta& meta,
                        std::string* why = nullptr);
+// A file just made for a record file (empty, or the place of a copy),
+// opened read-write through the file layer every record file is opened
+// through (vfs.h), for the admin tool to make the record file in it:
+// sqlite3_open_v2's result, the handle in *db, to be closed whatever it is.
+int OpenNewRecordDatabase(const std::string& path, sqlite3** db);
 
 // The parts of a record file on the disk: the file itself and what the
 // engine and SQLite keep beside it under its name and a suffix, in the order

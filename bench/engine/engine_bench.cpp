@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "admin/recordfile.h"
+#include "bench/benchrecords.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
-#include "bench/benchrecords.h"
-#include "engine/recordfile.h"
 
 namespace {
 

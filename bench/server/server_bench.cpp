@@ -44,10 +44,10 @@
 #include <string>
 #include <vector>
 
+#include "admin/recordfile.h"
 #include "bench/benchrecords.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
-#include "engine/recordfile.h"
 #include "tests/support/delaylink.h"
 
 namespace {

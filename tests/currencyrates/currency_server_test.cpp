@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "engine/recordfile.h"
+#include "admin/recordfile.h"
 #include "tests/currencyrates/currency_fixture.h"
 #include "tests/support/recordserver.h"
 

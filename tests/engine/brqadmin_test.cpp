@@ -18,9 +18,10 @@
 #include <sstream>
 #include <thread>
 
+#include "admin/serverfile.h"
+#include "admin/serverrestore.h"
 #include "engine/serverconnect.h"
-#include "engine/serverfile.h"
-#include "engine/serverrestore.h"
+#include "engine/servername.h"
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/serverfile.h"
+#include "admin/serverfile.h"
 #include "engine_support.h"
 
 namespace brq::test {

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/recordfile.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
-#include "engine/recordfile.h"
 #include "tests/support/hangbound.h"
 #include "tests/support/homes.h"
 #include "tests/support/recordserver.h"

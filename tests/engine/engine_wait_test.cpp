@@ -22,7 +22,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/serverfile.h"
+#include "admin/serverfile.h"
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
 #include "tests/support/runtimefolder.h"

@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <cstring>
 
+#include "admin/recordfile.h"
 #include "engine/btrcall.h"
-#include "engine/recordfile.h"
 #include "platform/qcp1252.h"
 #include "sub/records.h"
 #include "sub/runtime.h"

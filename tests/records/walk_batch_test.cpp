@@ -8,8 +8,8 @@
 #include <QTest>
 #include <optional>
 
+#include "admin/recordfile.h"
 #include "engine/engine.h"
-#include "engine/recordfile.h"
 #include "records/records_fixture.h"
 #include "sub/readahead.h"
 #include "sub/registerwalk.h"

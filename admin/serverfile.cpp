@@ -1,6 +1,6 @@
 // Whole-file work on the record server: what recordfile.h does for local
 // files, for the files in a server's catalog (see server.cpp for the schema).
-#include "engine/serverfile.h"
+#include "admin/serverfile.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "engine/lines.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
+#include "engine/servername.h"
 #include "engine/serverwait.h"
 
 namespace brq::server {

@@ -320,12 +320,6 @@ class ServerWorkHeld {
 // put there, before a brqadmin that waited for the restore changes it.
 bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
                        const std::function<void()>& restored = nullptr);
-// The logical path (Windows-1252, "D:\BRQDAT\BRQ\BRQ-DATA.BTR") whose file
-// has the name `name` on the server, or nothing when no logical path maps to
-// it: a name that is not a drive letter and folders none of which is empty,
-// "." or "..", or holds a control character, a "\", a blank at its end or a
-// character Windows-1252 has not. Only such a name stays inside a drive root.
-std::optional<std::string> LogicalPathOf(std::string_view name);
 // Text as it goes into a one-line message: control characters shown as
 // \xHH. A key (Windows-1252 bytes) as a message shows it: as UTF-8 text
 // in quotes, its trailing blanks dropped.

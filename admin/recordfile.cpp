@@ -1,4 +1,4 @@
-#include "engine/recordfile.h"
+#include "admin/recordfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,14 +19,14 @@
 #include <tuple>
 #include <utility>
 
+#include "admin/interruptions.h"
+#include "admin/serverfile.h"
+#include "admin/serverrestore.h"
 #include "engine/engine.h"
-#include "engine/interruptions.h"
-#include "engine/serverfile.h"
-#include "engine/serverrestore.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
+#include "engine/servername.h"
 #include "engine/storage.h"
-#include "engine/vfs.h"
 #include "platform/base/cp1252.h"
 
 namespace brq {
@@ -271,7 +271,7 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
   if (!Exists(path) && !NoPartLeft(path, error)) return false;
   if (!CreateEmpty(path, 0666, error)) return false;
   sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, storage::RecordFileVfs()) == SQLITE_OK;
+  bool ok = storage::OpenNewRecordDatabase(path, &db) == SQLITE_OK;
   if (!ok) error = path + ": " + sqlite3_errmsg(db);
   ok = ok && Exec(db,
                   "PRAGMA page_size=" + std::to_string(kPageSize) + ";" +
@@ -410,7 +410,7 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
   }
   if (!CreateEmpty(copy, st.st_mode & 0666, error)) return false;
   sqlite3* dst = nullptr;
-  bool ok = sqlite3_open_v2(copy.c_str(), &dst, SQLITE_OPEN_READWRITE, storage::RecordFileVfs()) == SQLITE_OK;
+  bool ok = storage::OpenNewRecordDatabase(copy, &dst) == SQLITE_OK;
   if (ok) {
     sqlite3_busy_timeout(dst, kAdminBusyTimeoutMs);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src.get(), "main");
@@ -798,23 +798,6 @@ bool ServerWorkHeld::Held(std::string& error) {
   return false;
 }
 bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
-
-std::optional<std::string> LogicalPathOf(std::string_view name) {
-  if (name.size() < 4 || name[0] != '/' || name[1] < 'A' || name[1] > 'Z' || name[2] != '/' || name.back() == '/')
-    return std::nullopt;
-  std::string logical{name[1], ':'};
-  for (char c : name.substr(2)) {
-    if (c == '\\') return std::nullopt;
-    logical += c == '/' ? '\\' : c;
-  }
-  std::string bytes;
-  if (!Utf8ToCp1252(logical, bytes)) return std::nullopt;
-  // What the programs' path gives must be the name itself: the mapping
-  // refuses ".", ".." and control characters and drops trailing blanks.
-  const auto mapped = server::NameOfLogical(bytes);
-  if (!mapped || *mapped != name) return std::nullopt;
-  return bytes;
-}
 
 std::string Printable(std::string_view text) {
   std::string out;

@@ -13,7 +13,7 @@
 // does nothing before then, and does not count. Nor while another brqadmin
 // is at work, whose work the restore would undo: refused at once. Once the
 // COMMIT is sent, the server tells what became of it.
-#include "engine/serverrestore.h"
+#include "admin/serverrestore.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,12 +34,12 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/interruptions.h"
+#include "admin/serverfile.h"
 #include "engine/engine.h"
-#include "engine/interruptions.h"
 #include "engine/lines.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
-#include "engine/serverfile.h"
 #include "engine/serverlink.h"
 #include "engine/serverwait.h"
 

@@ -1,4 +1,4 @@
-#include "engine/interruptions.h"
+#include "admin/interruptions.h"
 
 #include <csignal>
 

@@ -22,10 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/interruptions.h"
+#include "admin/recordfile.h"
 #include "engine/engine.h"
-#include "engine/interruptions.h"
 #include "engine/lines.h"
-#include "engine/recordfile.h"
+#include "engine/servername.h"
 #include "platform/base/cp1252.h"
 
 namespace {

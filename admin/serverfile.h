@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/recordfile.h"
+#include "admin/recordfile.h"
 #include "engine/serverconnect.h"
 
 namespace brq::server {
