@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <utility>
 
 #include "admin/interruptions.h"
+#include "admin/messages.h"
 #include "admin/serverfile.h"
 #include "admin/serverrestore.h"
 #include "engine/engine.h"
@@ -41,17 +41,6 @@ bool ServerSet(std::string& error) {
 }
 
 constexpr int kAdminBusyTimeoutMs = 2000;
-
-std::string StatusText(int status) {
-  switch (status) {
-    case BtrStatus::FileNotFound: return "no such file";
-    case BtrStatus::NotARecordFile: return "not a record file";
-    case BtrStatus::PermissionError: return "permission denied";
-    case BtrStatus::FileLocked: return "the file is busy";
-    case BtrStatus::DiskFull: return "disk full";
-    default: return "status " + std::to_string(status);
-  }
-}
 
 // An open record file for whole-file work; closes itself.
 class Db {
@@ -127,16 +116,6 @@ class RecordsInOrder {
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
-// A user as a message names them: their name, or "uid N" where the system
-// has none.
-std::string UserName(uid_t uid) {
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(uid);
 }
 
 // What `part` of the record file `file` is, left without it.
@@ -798,37 +777,6 @@ bool ServerWorkHeld::Held(std::string& error) {
   return false;
 }
 bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
-
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-std::string Listed(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  }
-  return out;
-}
-
-std::string QuotedKey(std::string_view key) {
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-  return "'" + Printable(Cp1252ToUtf8(key)) + "'";
-}
-
-std::string DuplicateKeyMet(const std::string& name, std::string_view key) {
-  return name + ": the key " + QuotedKey(key) + " comes twice, and the file takes no duplicate keys";
-}
 
 bool LocalFileHeld::Take(const std::string& path, std::string& error) {
   Release();

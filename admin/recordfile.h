@@ -320,16 +320,6 @@ class ServerWorkHeld {
 // put there, before a brqadmin that waited for the restore changes it.
 bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
                        const std::function<void()>& restored = nullptr);
-// Text as it goes into a one-line message: control characters shown as
-// \xHH. A key (Windows-1252 bytes) as a message shows it: as UTF-8 text
-// in quotes, its trailing blanks dropped.
-std::string Printable(std::string_view text);
-// Names as a person lists them: "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& names);
-std::string QuotedKey(std::string_view key);
-// Why a copy of the file `name` failed where a key came a second time into
-// a file without duplicate keys.
-std::string DuplicateKeyMet(const std::string& name, std::string_view key);
 // Removes a record file (on the server: its records and its catalog row).
 // A local one goes whole or stays whole: every part of it there (its -wal,
 // -shm and lock file, storage::kFileParts) is first checked to be one this

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "admin/messages.h"
 #include "engine/lines.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
