@@ -22,6 +22,7 @@
 #include "admin/messages.h"
 #include "admin/serverfile.h"
 #include "admin/serverrestore.h"
+#include "admin/serversql.h"
 #include "engine/engine.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
@@ -32,13 +33,6 @@
 namespace brq {
 
 namespace {
-
-// False, with the message, where a call on the record server finds none set.
-bool ServerSet(std::string& error) {
-  if (!RecordServer().empty()) return true;
-  error = "no record server is set (BRQ_RECORD_SERVER)";
-  return false;
-}
 
 constexpr int kAdminBusyTimeoutMs = 2000;
 

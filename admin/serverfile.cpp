@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "admin/messages.h"
+#include "admin/serversql.h"
 #include "engine/lines.h"
 #include "engine/server.h"
 #include "engine/serverconnect.h"
@@ -17,55 +18,10 @@
 
 namespace brq::server {
 
-std::string Message(PGconn* pg, const std::string& what) {
-  std::string m = PQerrorMessage(pg);
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-  return what + ": " + m;
-}
-
-// `role` quoted as an SQL name.
-std::string Quoted(PGconn* pg, const std::string& role) {
-  char* q = PQescapeIdentifier(pg, role.data(), role.size());
-  std::string out = q ? q : "\"\"";
-  PQfreemem(q);
-  return out;
-}
-
-std::string AdvisoryKeyHeldSql(const std::string& lock, std::int64_t key, const std::string& databaseSql) {
-  // A bigint key is shown as its two halves, high one first.
-  const auto half = [](std::uint64_t v) { return std::to_string(v & 0xFFFFFFFFu); };
-  const auto bits = static_cast<std::uint64_t>(key);
-  return lock + ".locktype = 'advisory' AND " + lock + ".granted AND " + lock + ".objsubid = 1 AND " + lock +
-         ".classid::bigint = " + half(bits >> 32) + " AND " + lock + ".objid::bigint = " + half(bits) + " AND " +
-         lock + ".database = (SELECT oid FROM pg_database WHERE datname = " + databaseSql + ")";
-}
-
-std::string SqlText(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string RefusalSql(const std::string& messageSql, const char* condition) {
-  return std::string("RAISE EXCEPTION USING ERRCODE = '") + condition + "', MESSAGE = " + SqlText(kRefusalMark) +
-         " || " + messageSql;
-}
-
-std::optional<std::string> OwnRefusal(std::string_view message) {
-  if (!message.starts_with(kRefusalMark)) return std::nullopt;
-  return std::string(message.substr(kRefusalMark.size()));
-}
-
 std::string MakerLockHeldCheck(int pid) {
   return "DO $brq_held$ BEGIN IF NOT EXISTS(SELECT FROM pg_locks l WHERE l.pid = " + std::to_string(pid) + " AND " +
          AdvisoryKeyHeldSql("l", kMakerLockKey) + ") THEN " + RefusalSql(SqlText(kMakerLockLost)) +
          "; END IF; END $brq_held$";
-}
-
-std::string CatalogRowsWithoutTableSql() {
-  return std::string("SELECT f.id, f.name FROM ") + kCatalogTable +
-         " f WHERE NOT EXISTS(SELECT FROM pg_class c WHERE c.relname = 'brq_rec_' || f.id AND c.relkind = 'r'"
-         " AND pg_table_is_visible(c.oid)) ORDER BY f.id";
 }
 
 namespace {
@@ -116,15 +72,6 @@ class Conn {
   DatabaseOwner owner_;
 };
 
-// A statement with text parameters; `binary` asks for the results as bytes.
-PGresult* Query(PGconn* pg, const char* sql, std::initializer_list<std::string> params, bool binary = false) {
-  const char* values[8] = {};
-  int n = 0;
-  for (const auto& p : params) values[n++] = p.c_str();
-  return ExecParams(pg, sql, n, values, binary ? 1 : 0);
-}
-
-
 // Why a name is refused: it names no file the programs can open.
 std::string NotAName(const std::string& path) { return path + ": refused, no logical path gives this name"; }
 
@@ -173,13 +120,6 @@ bool OnFile(const std::string& path, std::string& error, Work&& work) {
   return conn.Open(error) && Describe(conn, path, name, d, error) && work(conn.get(), name, d);
 }
 
-bool Exec(PGconn* pg, const std::string& sql, std::string& error) {
-  Result r(server::Exec(pg, sql.c_str()));
-  if (r.Ok()) return true;
-  error = Message(pg, "record server");
-  return false;
-}
-
 // The catalog, made by the first file made in a database.
 constexpr const char* kCatalogSchema = R"sql(
 CREATE TABLE IF NOT EXISTS brq_file(
@@ -189,9 +129,6 @@ CREATE TABLE IF NOT EXISTS brq_file(
   key_length integer NOT NULL CHECK (key_length BETWEEN 1 AND 255 AND key_length <= record_length),
   duplicates boolean NOT NULL);
 )sql";
-
-// Whether the database holds the catalog, in SQL.
-std::string CatalogThereSql() { return std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int"; }
 
 // How often the lock of the catalog's makers is asked for again while
 // another maker holds it.

@@ -15,11 +15,6 @@
 
 namespace brq::server {
 
-// libpq's last message on `pg`, on one line, after "what: ".
-std::string Message(PGconn* pg, const std::string& what);
-// `role` quoted as an SQL name.
-std::string Quoted(PGconn* pg, const std::string& role);
-
 // The key of the lock that lets one maker of the catalog (a brqadmin that
 // makes or copies a file, restores or upgrades) work at a time, in the
 // one-bigint advisory key space that the files' own locks use: theirs are
@@ -31,25 +26,6 @@ inline constexpr std::int64_t kMakerLockKey = -1112691505;
 // (it does nothing before the restore has ended, and then works on the
 // restored database).
 inline constexpr std::int64_t kMakerWaitKey = kMakerLockKey - 1;
-// An SQL condition on the row `lock` of pg_locks: it is the advisory lock
-// on `key` in the database connected (or the one `databaseSql` names),
-// granted.
-std::string AdvisoryKeyHeldSql(const std::string& lock, std::int64_t key,
-                               const std::string& databaseSql = "current_database()");
-
-// What begins the message of every error that the admin tool's own
-// statements raise on the server (RefusalSql), so that it is told from the
-// server's own: the reason, once that is taken off (OwnRefusal).
-inline constexpr std::string_view kRefusalMark = "brqadmin: ";
-// A PL/pgSQL RAISE of the reason `messageSql` (an SQL text expression),
-// with the error condition named.
-std::string RefusalSql(const std::string& messageSql, const char* condition = "raise_exception");
-// The reason of an error the server gave with `message`, when one of the
-// admin tool's statements raised it.
-std::optional<std::string> OwnRefusal(std::string_view message);
-// `text` as an SQL string literal.
-std::string SqlText(std::string_view text);
-
 // Why a piece of work on the server stops: the session holding the
 // makers' lock for it has ended (ended by an administrator, timed out, the
 // server restarted), so another brqadmin may have come in meanwhile.
@@ -60,11 +36,6 @@ inline constexpr const char* kMakerLockLost =
 // holds the makers' lock: sent in a transaction with its COMMIT, in one
 // round trip, so that nothing is committed once the lock is lost.
 std::string MakerLockHeldCheck(int pid);
-
-// The catalog's rows whose file has no record table (a dump of part of the
-// database leaves them: no program can open the file), in SQL: id and
-// name, by id.
-std::string CatalogRowsWithoutTableSql();
 
 // The makers' lock held by this process for the whole of a piece of work
 // (a copy-all, a restore, a create, copy or upgrade of brqadmin), on a

@@ -37,6 +37,7 @@
 #include "admin/interruptions.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"
+#include "admin/serversql.h"
 #include "engine/engine.h"
 #include "engine/lines.h"
 #include "engine/server.h"

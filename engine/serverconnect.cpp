@@ -283,7 +283,7 @@ bool ApplySessionSettings(PGconn* pg, bool* catalog, DatabaseOwner* owner, std::
       {"tcp_user_timeout", "30s"},
       {"client_connection_check_interval", "5s"},
   };
-  std::string sql = std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int";
+  std::string sql = CatalogThereSql();
   std::vector<const char*> values;
   for (const auto& setting : settings) {
     values.push_back(setting.value);

@@ -19,6 +19,10 @@ namespace brq::server {
 
 // The catalog of the files on a server (see server.cpp for the schema).
 inline constexpr const char* kCatalogTable = "brq_file";
+// Whether the database holds the catalog, in SQL: one row, 1 or 0.
+inline std::string CatalogThereSql() {
+  return std::string("SELECT (to_regclass('") + kCatalogTable + "') IS NOT NULL)::int";
+}
 
 // The bound of a statement on the server (every session's statement_timeout).
 inline constexpr std::chrono::seconds kStatementBound{30};

@@ -20,6 +20,7 @@
 
 #include "admin/serverfile.h"
 #include "admin/serverrestore.h"
+#include "admin/serversql.h"
 #include "engine/serverconnect.h"
 #include "engine/servername.h"
 #include "engine_support.h"
