@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "admin/interruptions.h"
+#include "admin/makerlock.h"
 #include "admin/messages.h"
 #include "admin/recordfile.h"
 #include "engine/engine.h"

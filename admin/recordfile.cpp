@@ -756,20 +756,6 @@ bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::s
   return server::Restore(dump, filesBefore, error, restored);
 }
 
-ServerWorkHeld::ServerWorkHeld() = default;
-ServerWorkHeld::~ServerWorkHeld() = default;
-bool ServerWorkHeld::Take(std::string& error, std::string_view command, const WaitingTold& waiting) {
-  if (!ServerSet(error)) return false;
-  auto lock = std::make_unique<server::MakerLock>();
-  if (!lock->Take(error, command, nullptr, server::MakerLock::Meeting::Wait, waiting)) return false;
-  lock_ = std::move(lock);
-  return true;
-}
-bool ServerWorkHeld::Held(std::string& error) {
-  if (lock_) return lock_->Held(error);
-  error = "no lock was taken";
-  return false;
-}
 bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
 
 bool LocalFileHeld::Take(const std::string& path, std::string& error) {

@@ -15,10 +15,6 @@
 
 namespace brq {
 
-namespace server {
-class MakerLock;
-}
-
 struct RecordFileInfo {
   std::uint16_t recordLength = 0;
   std::uint16_t keyLength = 0;
@@ -263,38 +259,6 @@ bool UpgradeServerForm(ServerChange& change, std::string& error);
 // roles that may create files there, copy files to it and upgrade it;
 // false with the reason.
 bool ServerOwnerConnected(std::string& error);
-// Told the line that says so, once, when the work waits for another
-// brqadmin at work on the record server: who, and for how long at most.
-using WaitingTold = std::function<void(const std::string& line)>;
-// For as long as the object lives, once taken: no other brqadmin makes,
-// copies, restores, upgrades or removes what was copied on the record
-// server, and this process's own work there takes no lock of its own (a
-// copy-all holds it from its first file to its last, a remove-copied from
-// its first look at the server to its last removal; a create, copy or
-// upgrade from before its first connection to the server). Take waits for
-// another brqadmin at work (a restore too: the work then meets the
-// restored database) within the bound of a statement, telling `waiting`
-// once as it begins, then gives up, naming who is at work. A role without
-// the database owner's rights (the programs': a remove-copied only reads
-// the server) waits without a session there, so that a restore it waits
-// for does not count it as a program connected. The lock lives in a
-// session of its own, which names `command` (the work, "copy-all") after
-// the program, as every message naming it does; once that session has
-// ended (ended by an administrator, timed out, the server restarted), the
-// work commits nothing more on the server, and Held says so.
-class ServerWorkHeld {
- public:
-  ServerWorkHeld();
-  ~ServerWorkHeld();
-  ServerWorkHeld(const ServerWorkHeld&) = delete;
-  ServerWorkHeld& operator=(const ServerWorkHeld&) = delete;
-  bool Take(std::string& error, std::string_view command = {}, const WaitingTold& waiting = nullptr);
-  // Whether the lock taken is still held; false with the reason.
-  bool Held(std::string& error);
-
- private:
-  std::unique_ptr<server::MakerLock> lock_;
-};
 // Puts the record server's database back as the dump `dump` (pg_dump -Fc
 // of it, made as its owner) holds it, as its owner, in one transaction
 // whatever the dump holds: everything the owner has in the database is

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "admin/interruptions.h"
+#include "admin/makerlock.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"
 #include "admin/serversql.h"

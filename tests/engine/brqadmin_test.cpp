@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "admin/makerlock.h"
 #include "admin/serverfile.h"
 #include "admin/serverrestore.h"
 #include "admin/serversql.h"

@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "admin/makerlock.h"
 #include "admin/serverfile.h"
 #include "engine_support.h"
 #include "tests/support/delaylink.h"
