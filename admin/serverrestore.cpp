@@ -12,14 +12,11 @@
 // again, into another file; a brqadmin that waits for the restore to end
 // does nothing before then, and does not count. Nor while another brqadmin
 // is at work, whose work the restore would undo: refused at once. Once the
-// COMMIT is sent, the server tells what became of it.
+// COMMIT is sent, the server tells what became of it. pg_restore and psql
+// are run by processes.h.
 #include "admin/serverrestore.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +34,7 @@
 #include "admin/interruptions.h"
 #include "admin/makerlock.h"
 #include "admin/messages.h"
-#include "admin/serverfile.h"
+#include "admin/processes.h"
 #include "admin/serversql.h"
 #include "engine/engine.h"
 #include "engine/lines.h"
@@ -46,175 +43,9 @@
 #include "engine/serverlink.h"
 #include "engine/serverwait.h"
 
-extern char** environ;
-
 namespace brq::server {
 
 namespace {
-
-// SIGPIPE ignored while the object lives (a psql that stopped early makes
-// the writes to it fail instead of ending the admin tool).
-class PipeSignalIgnored {
- public:
-  PipeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &saved_);
-  }
-  ~PipeSignalIgnored() { ::sigaction(SIGPIPE, &saved_, nullptr); }
-  PipeSignalIgnored(const PipeSignalIgnored&) = delete;
-  PipeSignalIgnored& operator=(const PipeSignalIgnored&) = delete;
-
- private:
-  struct sigaction saved_ {};
-};
-
-// The descriptor a program started with a file of its own (Start's `file`)
-// finds it on.
-constexpr int kGivenFd = 3;
-
-// A program from PATH, started with the argument list given (never through
-// a shell), its standard input, output and error the descriptors given
-// (-1: the admin tool's own), `file` on kGivenFd when given, its SIGPIPE as
-// a program's is by default, and `extra` ("NAME=VALUE") in its
-// environment; its process id, or -1 with the reason.
-pid_t Start(std::vector<std::string> args, int in, int out, const std::vector<std::string>& extra,
-            std::string& error, int err = -1, int file = -1) {
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  if (in >= 0) posix_spawn_file_actions_adddup2(&files, in, 0);
-  if (out >= 0) posix_spawn_file_actions_adddup2(&files, out, 1);
-  if (err >= 0) posix_spawn_file_actions_adddup2(&files, err, 2);
-  if (file >= 0) posix_spawn_file_actions_adddup2(&files, file, kGivenFd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> added = extra;
-  std::vector<char*> envp;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view name(*e, std::strcspn(*e, "="));
-    bool replaced = false;
-    for (const auto& x : added) {
-      replaced = replaced || (x.starts_with(name) && x.size() > name.size() && x[name.size()] == '=');
-    }
-    if (!replaced) envp.push_back(*e);
-  }
-  for (auto& x : added) envp.push_back(x.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&files);
-  if (rc == 0) return pid;
-  error = args[0] + " cannot be started: " + std::strerror(rc);
-  return -1;
-}
-
-// How a program ended: its exit code, or the signal that ended it.
-struct Ending {
-  int code = 0;
-  int signal = 0;
-  bool Ok() const { return code == 0 && signal == 0; }
-  std::string Told(const std::string& program) const {
-    if (signal != 0) {
-      return program + " was killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
-    }
-    return program + " ended with exit code " + std::to_string(code);
-  }
-};
-
-// Waits for `pid` to end; how it ended.
-Ending Ended(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFSIGNALED(status)) return {0, WTERMSIG(status)};
-  return {WEXITSTATUS(status), 0};
-}
-
-// Writes all of `bytes` to `fd`; false once the reader is gone, or the
-// restore is interrupted while the write waits.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR && !Interruptions::Seen()) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// A descriptor, closed with the object.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { Reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-// A pipe, both ends closed on exec.
-bool Pipe(Fd& readEnd, Fd& writeEnd, std::string& error) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("no pipe: ") + std::strerror(errno);
-    return false;
-  }
-  readEnd.Reset(fds[0]);
-  writeEnd.Reset(fds[1]);
-  return true;
-}
-
-// A file in memory, closed on exec (a program is handed it with Start's
-// `file`); everything written to it is read back whole.
-class MemoryFile : public Fd {
- public:
-  explicit MemoryFile(const char* name) : Fd(::memfd_create(name, MFD_CLOEXEC)) {}
-  std::string Contents() const {
-    std::string all;
-    char chunk[65536];
-    for (off_t at = 0;;) {
-      const ssize_t n = ::pread(get(), chunk, sizeof chunk, at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return all;
-      all.append(chunk, static_cast<std::size_t>(n));
-      at += n;
-    }
-  }
-};
-
-// Runs a program from PATH to its end, what it writes kept, and how it
-// ended in `ended`; false with the reason when it cannot be started.
-bool RunCaptured(std::vector<std::string> args, std::string& out, std::string& err, Ending& ended,
-                 std::string& error) {
-  MemoryFile said("out"), told("err");
-  if (said.get() < 0 || told.get() < 0) {
-    error = std::string("no memory file: ") + std::strerror(errno);
-    return false;
-  }
-  const pid_t pid = Start(std::move(args), -1, said.get(), {}, error, told.get());
-  if (pid < 0) return false;
-  ended = Ended(pid);
-  out = said.Contents();
-  err = told.Contents();
-  return true;
-}
 
 // pg_restore's reason, of what it wrote to its standard error: its last
 // error without the program's name, else all it said in one line, else how
