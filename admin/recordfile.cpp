@@ -20,6 +20,7 @@
 
 #include "admin/interruptions.h"
 #include "admin/messages.h"
+#include "admin/servercatalog.h"
 #include "admin/serverfile.h"
 #include "admin/serverrestore.h"
 #include "admin/serversql.h"

@@ -1,7 +1,13 @@
 #pragma once
-// Inside the engine: recordfile.h's whole-file work on the record server.
-// `path` is the file's name on the server or its logical path (see
-// server::FileName). Not for use outside engine/.
+// The files in the record server's catalog, one file at a time: a file
+// made (empty, or filled and checked in the same transaction), its
+// description, its records pulled in order on a connection of their own,
+// removed, verified, the locks held on its records; and the names of every
+// file in the catalog. What recordfile.h does for local files, on the
+// server: recordfile.cpp calls it where the installation has one. `path` is
+// the file's name on the server or its logical path (see server::FileName).
+// The catalog as a whole (its form, the programs' role's rights on it) is
+// servercatalog.h's.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +27,8 @@ namespace brq::server {
 // removing the file's records. Only the database's owner (or a role with
 // its rights) makes files: another role is refused and nothing is made.
 // Before the file, the database is brought to this version's form, as by
-// Upgrade: `change`, when given, says what that found and left.
+// Upgrade (servercatalog.h): `change`, when given, says what that found
+// and left.
 bool CreateFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
                 std::string& error, ServerChange* change = nullptr);
 // A record handed on (false: stop), and a walk of records (false: it failed).
@@ -61,14 +68,6 @@ bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
 // The names of every file in the catalog (none when it holds no catalog yet).
 bool ListFiles(std::vector<std::string>& names, std::string& error);
-// The database's form, and the change to this version's (recordfile.h).
-bool ReadForm(ServerForm& form, std::string& error);
-bool Upgrade(ServerChange& change, std::string& error);
-// Whether the role connected is the database's owner or has its rights.
-bool OwnerConnected(std::string& error);
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
-
-// The role the programs connect as: BRQ_PROGRAMS_ROLE, or "brq".
-std::string ProgramsRole();
 
 }  // namespace brq::server

@@ -1,7 +1,13 @@
 #pragma once
-// Inside the engine: the restore of a dump of the record server's database
-// (recordfile.h's RestoreServerDump; serverrestore.cpp). Not for use outside
-// engine/.
+// The restore of a dump of the record server's database (pg_dump -Fc): its
+// script run by psql in one transaction of the restore's own, committed
+// only once pg_restore has read the dump whole and the database holds every
+// file's records; refused before anything changes where the dump is not a
+// whole one of a record server's database, while any other session is
+// connected to the database or while another brqadmin is at work; once its
+// COMMIT is sent, what became of it as the server tells. For recordfile.h's
+// RestoreServerDump (brqadmin restore), and the tests of its script and
+// its guard.
 #include <cstddef>
 #include <functional>
 #include <string>
