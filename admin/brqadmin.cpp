@@ -22,127 +22,20 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/commandsupport.h"
+#include "admin/formreport.h"
 #include "admin/interruptions.h"
 #include "admin/makerlock.h"
 #include "admin/messages.h"
 #include "admin/recordfile.h"
+#include "admin/secondnames.h"
 #include "engine/engine.h"
 #include "engine/lines.h"
 #include "engine/servername.h"
 #include "platform/base/cp1252.h"
 
+namespace brq::commands {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: brqadmin create FILE --record-length N --key-length K [--duplicates]\n"
-    "       brqadmin import [--utf8] FILE < records\n"
-    "       brqadmin export [--utf8] FILE > records\n"
-    "       brqadmin stat FILE\n"
-    "       brqadmin verify FILE\n"
-    "       brqadmin backup FILE COPY\n"
-    "       brqadmin locks FILE\n"
-    "       brqadmin copy SOURCE TARGET\n"
-    "       brqadmin copy-all [--keep-existing] ROOT server:\n"
-    "       brqadmin copy-all [--keep-existing] server: ROOT\n"
-    "       brqadmin remove-copied ROOT\n"
-    "       brqadmin form\n"
-    "       brqadmin upgrade\n"
-    "       brqadmin restore DUMP\n"
-    "records: one record per line (LF or CR LF), Windows-1252 bytes; a short line is filled\n"
-    "         with blanks. --utf8: the lines are UTF-8 text, converted from and to Windows-1252;\n"
-    "         a character Windows-1252 cannot hold stops the import. An import is all or nothing.\n"
-    "FILE: a local record file; with BRQ_RECORD_SERVER set, a file on that record server, named by\n"
-    "      its logical path (D:\\BRQDAT\\BRQ\\BRQ-DATA.BTR) or as /D/BRQDAT/BRQ/BRQ-DATA.BTR; a name no\n"
-    "      logical path gives is refused. A file made there gives the programs' role\n"
-    "      (BRQ_PROGRAMS_ROLE, else brq) the rights the programs need on it, no more. Only the\n"
-    "      database's owner (or a role with its rights) makes files there, as create, copy and\n"
-    "      copy-all do, and upgrades; a second brqadmin doing that waits for the first, or for a\n"
-    "      restore (30 s). A copy-all holds off every other from its first file to its last.\n"
-    "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
-    "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
-    "      A SOURCE that verify finds damaged, or a local one a program has open, is refused;\n"
-    "      no program opens a local SOURCE while it is copied.\n"
-    "      A copy from the server is written readable by the user who runs it only (0600);\n"
-    "      a place where SQLite's -wal or -shm or a lock file is left without its record file\n"
-    "      is refused, naming it. Ctrl+C (SIGINT) or SIGTERM ends copy, copy-all and\n"
-    "      remove-copied in order: the file at work is left as it was (a copy half made is\n"
-    "      removed), what was done is said, and the exit code is 1.\n"
-    "copy-all: every record file of an installation whose drive root (the folder VENK_DRIVES\n"
-    "      names) is ROOT, each copied as copy copies it: every *.BTR file under ROOT's drive\n"
-    "      folders to the server under its path from the drive letter on (ROOT/D/BRQDAT/BRQ/X.BTR\n"
-    "      is server:/D/BRQDAT/BRQ/X.BTR), or every file of the server's catalog to that place\n"
-    "      under ROOT (ROOT and its folders made as needed, never through a symbolic link).\n"
-    "      A symbolic link is followed at ROOT and at its drive folders, never below them: a link\n"
-    "      there to a folder, or named *.BTR, is reported and counts as not copied, and so is a\n"
-    "      second name of a folder or file (a drive folder linked to another, a hard link): what\n"
-    "      is there is copied once, under the same name every run: the one the server holds; where\n"
-    "      it holds none, one not reached through a link, else the first in byte order; where it\n"
-    "      holds two or more, every name is reported and none is copied. A target that\n"
-    "      exists is never overwritten: one with the shape and the records of its source counts\n"
-    "      as there already, any other is reported and its source counts as not copied (with\n"
-    "      --keep-existing reported as left as it is); a name no logical path gives is refused.\n"
-    "      Each file and a summary are reported; the files copied stay copied; the exit code is\n"
-    "      1 when any file was not copied, so 0 when every one is there (drive folders without\n"
-    "      record files too: nothing to copy). The way back writes files and folders that only\n"
-    "      the user who runs it can read (0600, 0700).\n"
-    "remove-copied: removes every record file under ROOT's drive folders (found as copy-all\n"
-    "      finds them) that the record server holds with the same shape and records, record\n"
-    "      for record, whole: with its lock file and SQLite's -wal and -shm, or not at all\n"
-    "      where this user may not remove one of them (another user's in a folder with the\n"
-    "      sticky bit); keeps, and names with why, every other one (not on the server, other\n"
-    "      records there, open in a program, unreadable, a part it may not remove), every link\n"
-    "      copy-all does not follow, every second name of a folder or file, and every -wal,\n"
-    "      -shm or lock file left without its record file (for you to remove); a file is\n"
-    "      removed under the name copy-all copies it under, and kept while a hard link would keep\n"
-    "      its records under another. No program opens a file from its comparison to its\n"
-    "      removal, and no other brqadmin (a restore) works on the server from its first look\n"
-    "      there to its last removal; one at work is waited for (30 s). It only reads the\n"
-    "      server: the programs' setting will do. Exit code 1 when any was kept, so 0 when\n"
-    "      none is left.\n"
-    "form: the form of the record server's database: this version's, or what an earlier version\n"
-    "      left in it; every record table outside the catalog (a restore of a backup made\n"
-    "      before its file leaves it; no program reads it); and every file of the catalog\n"
-    "      without its record table (no program can open it). Exit code 1 when any is found.\n"
-    "upgrade: brings a database made by an earlier version to this version's form, in one\n"
-    "      transaction, and says what it changed; nothing to do when it has that form already.\n"
-    "      What is left (rights the programs' role has through PUBLIC or another role, or by\n"
-    "      default privileges of a role the one connected cannot change: not the upgrade's to\n"
-    "      take) is said as form says it, who takes it too, with exit code 1. A create or copy\n"
-    "      to the server does the same first and says so. The programs of every workstation are\n"
-    "      closed meanwhile.\n"
-    "restore: puts the record server's database back as the dump DUMP holds it (pg_dump -Fc of\n"
-    "      the database, made as its owner), in one transaction whatever it holds, as the\n"
-    "      database's owner (run by the owner, a role with its rights or a superuser), with\n"
-    "      pg_restore and psql from PATH: a file made after the dump is gone with its records.\n"
-    "      Refused while any other session is connected to the database (a program under any\n"
-    "      role, psql, pg_dump), at once while another brqadmin is at work (naming it), and for\n"
-    "      a dump that holds no catalog of record files, or not its rows, or not the record\n"
-    "      table of a file its catalog names, or not that table's rows; a dump pg_restore cannot\n"
-    "      read whole changes nothing. A brqadmin that makes, copies, upgrades or removes copied\n"
-    "      files meanwhile waits for it, and is not counted as connected. Once its COMMIT is\n"
-    "      sent, whatever ends psql (Ctrl+C too), the server is asked whether it was kept. Says\n"
-    "      how many record files the database held and holds. Exit code 1 when it failed, or\n"
-    "      when it is not known whether it was kept.\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "brqadmin: %s\n", message.c_str());
-  return 1;
-}
-
-// Said once where the work waits for another brqadmin at work on the
-// record server (ServerWorkHeld): who, and for how long at most.
-void SayWaiting(const std::string& line) { std::fprintf(stderr, "brqadmin: %s\n", line.c_str()); }
-
-// Says what bringing the database to this version's form did, when a
-// create or a copy to the server did that first (below).
-void ToldIfUpgraded(const brq::ServerChange& change);
-
-using brq::Listed;
 
 bool ParseLength(std::string_view text, unsigned long max, std::uint16_t& out) {
   if (text.empty() || text.size() > 5) return false;
@@ -183,10 +76,6 @@ int Create(const std::vector<std::string_view>& args) {
   }
   ToldIfUpgraded(change);
   return 0;
-}
-
-std::string Counted(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string CodePoint(char32_t cp) {
@@ -340,18 +229,10 @@ int Locks(const std::string& path) {
   return 0;
 }
 
-// "server:NAME" names a file on the record server; anything else a local file.
-constexpr std::string_view kServer = "server:";
-
 brq::RecordFileRef Ref(std::string_view name) {
   if (name.starts_with(kServer)) return {std::string(name.substr(kServer.size())), true};
   return {std::string(name), false};
 }
-
-// The registers of the record server are for the eyes of whoever copies
-// them to the disk only, as a dump made under umask 077: the files written
-// (and their lock files) and the folders made.
-void ForTheOwnerOnly() { ::umask(077); }
 
 int Copy(std::string_view from, std::string_view to) {
   const brq::RecordFileRef source = Ref(from), target = Ref(to);
@@ -438,32 +319,6 @@ bool HasDriveFolder(const std::string& root) {
     if (::stat((root + "/" + letter).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   }
   return false;
-}
-
-// A second name of a local register, as copy-all and remove-copied tell
-// it: "the same folder as ROOT/D", and the name kept with why: "/D (not a
-// link)".
-std::string SameAs(const std::string& root, const brq::SecondName& second) {
-  return std::string("the same ") + (second.folder ? "folder" : "file") + " as " + brq::Printable(root + second.first);
-}
-std::string KeptUnder(const brq::SecondName& second) {
-  using Why = brq::SecondName::Why;
-  const char* why = second.why == Why::OnServer   ? "the name the server holds"
-                    : second.why == Why::NotALink ? "not a link"
-                                                  : "the first in byte order";
-  return brq::Printable(second.first) + " (" + why + ")";
-}
-
-// Why no name of a local file that the server holds under two or more is
-// copied or removed: the server's files are registers the programs write
-// apart, and only the administrator can tell which records to keep.
-std::string HeldUnderTwo(const std::string& root, const brq::HeldTwice& twice) {
-  std::vector<std::string> others, held;
-  for (const std::string& other : twice.others) others.push_back(brq::Printable(root + other));
-  for (const std::string& name : twice.held) held.push_back(brq::Printable(name));
-  return "the same file as " + Listed(others) + ", and the server holds it under " + std::to_string(held.size()) +
-         " names, " + Listed(held) + ", registers the programs write apart: compare them (brqadmin export), bring"
-         " the records into the one to keep, and take every other name away here and from the programs' disk units";
 }
 
 // Every record file of the installation under the drive root `root` to the
@@ -732,129 +587,6 @@ int RemoveCopied(std::string root) {
   return kept ? 1 : 0;
 }
 
-std::string Files(std::size_t n) { return Counted(n, "record file", "record files"); }
-
-// "what brqadmin makes", "what brqadmin and postgres make".
-std::string WhatTheyMake(const std::vector<std::string>& roles) {
-  return "what " + Listed(roles) + (roles.size() == 1 ? " makes" : " make");
-}
-
-// What an earlier version left in the database, one line each.
-std::vector<std::string> EarlierForm(const brq::ServerForm& form) {
-  std::vector<std::string> lines;
-  const std::string role = "the programs' role " + form.programsRole;
-  if (form.countingFunction) {
-    lines.push_back("record counts kept by triggers on " + Counted(form.countedTables, "record table", "record tables") +
-                    " (function brq_counted())");
-  }
-  if (form.countColumns) lines.push_back("count columns in the catalog (records, dupes)");
-  if (form.programsChangeCatalog) {
-    const auto& through = form.programsChangeThrough;
-    const std::string how = form.programsChangeOwn ? " (also through " : " (through ";
-    lines.push_back(role + " may change the catalog" + (through.empty() ? "" : how + Listed(through) + ")"));
-  }
-  if (form.programsCannotRead) lines.push_back(role + " may not read the catalog");
-  if (!form.programsDefaultsOf.empty()) {
-    lines.push_back("default privileges give " + role + " rights on " + WhatTheyMake(form.programsDefaultsOf));
-  }
-  return lines;
-}
-
-// The form of a database that holds the catalog, as `form` tells it: this
-// version's, or what an earlier version left and what changes it.
-void PrintForm(const brq::ServerForm& form) {
-  if (form.Current()) {
-    std::printf("%s, in this version's form\n", Files(form.files).c_str());
-    return;
-  }
-  std::printf("%s, in an earlier version's form:\n", Files(form.files).c_str());
-  for (const std::string& line : EarlierForm(form)) std::printf("  %s\n", line.c_str());
-  const std::string through = Listed(form.programsChangeThrough);
-  std::vector<std::string> others, left;
-  for (const auto& d : form.programsDefaultsOfOthers) others.push_back(d.role);
-  if (!through.empty()) left.push_back("the rights through " + through);
-  if (!others.empty()) left.push_back("the default privileges of " + Listed(others));
-  if (form.Upgradable()) {
-    std::printf("brqadmin upgrade brings it to this version's form%s\n",
-                left.empty() ? "" : (", but for " + Listed(left)).c_str());
-  } else if (!through.empty()) {
-    std::printf("brqadmin upgrade does not take the rights through %s: revoke them where they were given\n",
-                through.c_str());
-  }
-  for (const auto& d : form.programsDefaultsOfOthers) {
-    std::printf("brqadmin upgrade cannot take the default privileges of %s: %s (or a superuser) revokes them: %s\n",
-                d.role.c_str(), d.role.c_str(), d.revoke.c_str());
-  }
-}
-
-// What bringing the database to this version's form did, one line each:
-// what the form read again afterwards no longer has of what it had.
-std::vector<std::string> Done(const brq::ServerChange& change) {
-  const brq::ServerForm &before = change.before, &after = change.after;
-  const std::string role = "the programs' role " + before.programsRole;
-  std::vector<std::string> done;
-  if (before.countingFunction && !after.countingFunction) {
-    done.push_back("dropped the triggers that kept record counts (on " +
-                   Counted(before.countedTables, "record table", "record tables") +
-                   ") and their function brq_counted()");
-  }
-  if (before.countColumns && !after.countColumns) {
-    done.push_back("dropped the count columns of the catalog (records, dupes)");
-  }
-  if (before.programsChangeCatalog && !after.programsChangeCatalog) {
-    done.push_back(role + " can no longer change the catalog (it reads it)");
-  } else if (before.programsChangeOwn && !after.programsChangeOwn) {
-    done.push_back(role + " lost its own rights to change the catalog (it reads it)");
-  } else if (before.programsCannotRead && !after.programsCannotRead) {
-    done.push_back(role + " may now read the catalog");
-  }
-  std::vector<std::string> gone;
-  const auto& left = after.programsDefaultsOf;
-  for (const std::string& r : before.programsDefaultsOf) {
-    if (std::find(left.begin(), left.end(), r) == left.end()) gone.push_back(r);
-  }
-  if (!gone.empty()) {
-    done.push_back("dropped the default privileges that gave " + role + " rights on " + WhatTheyMake(gone));
-  }
-  return done;
-}
-
-// What bringing the database to this version's form did and the form it
-// left: this version's, or what is left of an earlier one (as `form` tells
-// it). Whether it is in this version's form.
-bool ToldUpgrade(const brq::ServerChange& change) {
-  const std::vector<std::string> done = Done(change);
-  for (const std::string& line : done) std::printf("%s\n", line.c_str());
-  if (done.empty() && change.after.Current()) std::printf("nothing to do: ");
-  PrintForm(change.after);
-  return change.after.Current();
-}
-
-// A create or a copy to the server that brought the database to this
-// version's form says so as upgrade does: workstations still on the
-// earlier version can no longer use it.
-void ToldIfUpgraded(const brq::ServerChange& change) {
-  if (!Done(change).empty()) ToldUpgrade(change);
-}
-
-// The database's form as `form` tells it, with the record tables outside
-// the catalog.
-void TellForm(const brq::ServerForm& form) {
-  if (!form.catalog) {
-    std::printf("no record files yet: the first file made makes the catalog in this version's form\n");
-  } else {
-    PrintForm(form);
-  }
-  for (const auto& t : form.outside) {
-    std::printf("%s: a record table outside the catalog, %s; no program reads it\n", t.table.c_str(),
-                Counted(t.records, "record", "records").c_str());
-  }
-  for (const auto& m : form.missing) {
-    std::printf("%s: in the catalog without its record table %s; no program can open it\n", m.name.c_str(),
-                m.table.c_str());
-  }
-}
-
 int Form() {
   brq::ServerForm form;
   std::string error;
@@ -914,6 +646,10 @@ int CopyAll(std::vector<std::string_view> args) {
 }
 
 }  // namespace
+}  // namespace brq::commands
+
+// The commands main hands the work to, and the usage.
+using namespace brq::commands;
 
 int main(int argc, char** argv) {
   if (argc == 2 && argv[1] == std::string_view("form")) return Form();
