@@ -24,7 +24,7 @@
 #include "admin/serversql.h"
 #include "engine/serverconnect.h"
 #include "engine/servername.h"
-#include "engine_support.h"
+#include "tests/engine/engine_support.h"
 #include "tests/support/delaylink.h"
 
 extern char** environ;
