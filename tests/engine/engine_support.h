@@ -1,7 +1,8 @@
 #pragma once
-// Shared pieces of the engine tests: a drive tree with record files (on the
-// local disk or on the record server), a channel on a file through BTRCALL,
-// a second program to talk to, and the server's side of its sessions.
+// Shared pieces of the engine tests and the admin tool's (tests/admin): a
+// drive tree with record files (on the local disk or on the record server),
+// a channel on a file through BTRCALL, a second program to talk to, and the
+// server's side of its sessions.
 //
 // Tests on both homes are value-parameterised on `Home` (TEST_P on a fixture
 // of TestWithParam<Home>, instantiated with BRQ_ON_BOTH_HOMES); a DriveTree

@@ -1,0 +1,24 @@
+#pragma once
+// A local register found under more than one name, as copy-all and
+// remove-copied tell it: a second name of a folder or file and the name
+// kept (SecondName), and a file the server holds under two or more of its
+// names (HeldTwice). Text only: the drive walk (ListLocalRecordFiles) finds
+// them. Called by admin/copyall.cpp and admin/removecopied.cpp.
+#include <string>
+
+#include "admin/recordfile.h"
+
+namespace brq::commands {
+
+// A second name of a local register, as copy-all and remove-copied tell
+// it: "the same folder as ROOT/D", and the name kept with why: "/D (not a
+// link)".
+std::string SameAs(const std::string& root, const brq::SecondName& second);
+std::string KeptUnder(const brq::SecondName& second);
+
+// Why no name of a local file that the server holds under two or more is
+// copied or removed: the server's files are registers the programs write
+// apart, and only the administrator can tell which records to keep.
+std::string HeldUnderTwo(const std::string& root, const brq::HeldTwice& twice);
+
+}  // namespace brq::commands

@@ -1,0 +1,63 @@
+// brqadmin's commands on the record server's database as a whole: form
+// tells its form, upgrade brings it to this version's, restore puts it back
+// as a dump holds it; each tells what it found or did
+// (admin/formreport.h). Called by main (admin/commands.h).
+#include <cstdio>
+#include <string>
+
+#include "admin/commands.h"
+#include "admin/commandsupport.h"
+#include "admin/formreport.h"
+#include "admin/makerlock.h"
+#include "admin/recordfile.h"
+
+namespace brq::commands {
+
+int Form() {
+  brq::ServerForm form;
+  std::string error;
+  if (!brq::ReadServerForm(form, error)) return Fail(error);
+  TellForm(form);
+  return form.Current() && form.outside.empty() && form.missing.empty() ? 0 : 1;
+}
+
+// The database as the dump holds it, then its form as `form` tells it,
+// and how many record files it held before.
+int Restore(const std::string& dump) {
+  std::string error;
+  std::size_t before = 0;
+  // The form as the dump left it, read before the restore's lock goes: a
+  // brqadmin that waited for the restore may make a file right after.
+  brq::ServerForm form;
+  std::string formError;
+  bool formRead = false;
+  if (!brq::RestoreServerDump(dump, before, error, [&] { formRead = brq::ReadServerForm(form, formError); })) {
+    return Fail(error);
+  }
+  const std::string restored = "restored from " + dump + " in place of " + Files(before);
+  if (!formRead) {
+    std::printf("%s\n", restored.c_str());
+    std::fprintf(stderr, "brqadmin: its form cannot be told: %s\n", formError.c_str());
+    return 0;
+  }
+  std::printf("%s: ", restored.c_str());
+  TellForm(form);
+  return 0;
+}
+
+// Exit code 1 when the database is not in this version's form afterwards.
+int Upgrade() {
+  brq::ServerChange change;
+  std::string error;
+  brq::ServerWorkHeld alone;
+  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::UpgradeServerForm(change, error)) {
+    return Fail(error + "; nothing changed");
+  }
+  if (!change.before.catalog) {
+    std::printf("nothing to do: no record files yet\n");
+    return 0;
+  }
+  return ToldUpgrade(change) ? 0 : 1;
+}
+
+}  // namespace brq::commands

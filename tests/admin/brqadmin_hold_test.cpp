@@ -1,0 +1,430 @@
+// The admin tool's holds on local files as the programs meet them, its
+// removal of a file whole or not at all, and how copy, copy-all and
+// remove-copied stop when told to (Ctrl+C, SIGTERM) or killed.
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+
+#include "tests/admin/brqadmin_support.h"
+#include "tests/support/delaylink.h"
+
+namespace brq::test {
+namespace {
+
+// Settings ("NAME=VALUE") put in this process's environment while the object
+// lives, so that the programs it starts meanwhile have them; afterwards the
+// environment is as it was.
+class EnvironmentWith {
+ public:
+  explicit EnvironmentWith(const std::vector<std::string>& settings) {
+    for (const std::string& setting : settings) {
+      const std::string name = setting.substr(0, setting.find('='));
+      const char* was = std::getenv(name.c_str());
+      saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
+      ::setenv(name.c_str(), setting.substr(name.size() + 1).c_str(), 1);
+    }
+  }
+  ~EnvironmentWith() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+  EnvironmentWith(const EnvironmentWith&) = delete;
+  EnvironmentWith& operator=(const EnvironmentWith&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// What a program is started with to be held at `point` of its work (see
+// holdat.c: open-mark, hold-mark, lock-file), the `time`th time it comes
+// there, at the gate in the folder `gate` (a Gate's).
+std::vector<std::string> HeldAt(const std::string& point, const std::string& gate, int time = 1) {
+  return {std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_HOLD_AT=" + point, "BRQ_HOLD_GATE=" + gate,
+          "BRQ_HOLD_TIME=" + std::to_string(time)};
+}
+
+// brqadmin run with `args` in the background (its output in the folder
+// `dir`), held at `point` of its work the `time`th time it comes there (see
+// HeldAt), sent `signal` there, and let go on: how it ended.
+AdminRun SignalledAt(const std::vector<std::string>& args, const std::string& dir, const std::string& point, int time,
+                     int signal) {
+  const std::string gateDir = dir + "/gate";
+  std::filesystem::remove_all(gateDir);
+  Gate gate(gateDir);
+  EnvironmentWith held(HeldAt(point, gateDir, time));
+  Background admin(BRQADMIN, args, dir);
+  EXPECT_TRUE(Awaited([&] { return gate.Held() || admin.Done(); }));
+  if (!gate.Held()) {
+    ADD_FAILURE() << "brqadmin ended before it came to " << point << ": " << admin.Ended().err;
+    return {};
+  }
+  ::kill(admin.pid(), signal);
+  // A program killed outright is not there to go on (nor to open the gate
+  // for, which would wait for a reader).
+  if (signal != SIGKILL) gate.Open();
+  return admin.Ended();
+}
+
+// A user as brqadmin names them: their name, or "uid N".
+std::string UserCalled(uid_t uid) {
+  const passwd* entry = ::getpwuid(uid);
+  return entry ? entry->pw_name : "uid " + std::to_string(uid);
+}
+
+// Users of the tests that run something as another user: the owner of the
+// shared folder, and two others.
+constexpr uid_t kFolderOwner = 65534, kAnotherUser = 4242, kAdminUser = 4243;
+
+// `args` as `exe` runs them as the user `uid` (its own group, no other).
+std::vector<std::string> As(uid_t uid, const std::string& exe, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid), "--clear-groups",
+                             "--", exe});
+  return args;
+}
+
+// The files in the folder `dir`, sorted.
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The admin tool's holds and removals as programs meet them, and how it
+// ends when it is told to stop.
+class AdminHold : public Admin {
+ protected:
+  // Tests that need files of other users run as root, or are skipped.
+  static bool Root() { return ::geteuid() == 0; }
+};
+
+// A program that opens a file while the admin tool's holds come and go, or
+// while its removal takes the file, is never left on a lock file of its
+// own: it is held (by the test) right before it takes its open mark on the
+// lock file it opened, or before it opens the lock file, while the test
+// does what a brqadmin would at that moment. A hold that made the lock file
+// leaves it when it ends: the program that opened it then finds the next
+// hold there (85), and never takes its mark on a lock file nobody else
+// finds. A lock file replaced meanwhile (by hand) is marked anew where its
+// name now leads. A file removed meanwhile is not there (12).
+TEST_F(AdminHold, AProgramOpeningAFileMeetsEveryHoldOnTheLockFileThatStays) {
+  const std::string dat = tree_.root() + "/D/DAT/";
+  LocalFileHeld first, second;
+  std::string error;
+  const struct {
+    std::string what, at;
+    std::function<void(const std::string& file)> before, meanwhile;
+    int status;
+  } cases[] = {
+      {"a hold that made the lock file ends, and another takes the file", "open-mark",
+       [&](const std::string& file) {
+         std::filesystem::remove(file + ".lck");
+         ASSERT_TRUE(first.Take(file, error)) << error;
+       },
+       [&](const std::string& file) {
+         first.Release();
+         EXPECT_TRUE(std::filesystem::exists(file + ".lck"));
+         ASSERT_TRUE(second.Take(file, error)) << error;
+       },
+       BtrStatus::FileLocked},
+      {"the lock file is replaced, and a hold takes the file", "open-mark", nullptr,
+       [&](const std::string& file) {
+         std::filesystem::remove(file + ".lck");
+         ASSERT_TRUE(second.Take(file, error)) << error;
+       },
+       BtrStatus::FileLocked},
+      {"the file is removed before the program opens its lock file", "lock-file", nullptr,
+       [&](const std::string& file) {
+         ASSERT_TRUE(second.Take(file, error)) << error;
+         ASSERT_TRUE(RemoveRecordFile(file, error)) << error;
+         second.Release();
+       },
+       BtrStatus::FileNotFound},
+      {"the file is removed once the program has opened its lock file", "open-mark", nullptr,
+       [&](const std::string& file) {
+         ASSERT_TRUE(second.Take(file, error)) << error;
+         ASSERT_TRUE(RemoveRecordFile(file, error)) << error;
+         second.Release();
+       },
+       BtrStatus::FileNotFound},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dat + "CASE" + std::to_string(++n) + ".BTR", gateDir = dat + "gate" + std::to_string(n);
+    LocalFile(file, {"AAAA 1"});
+    if (c.before) c.before(file);
+    Gate gate(gateDir);
+    std::vector<std::string> environment = HeldAt(c.at, gateDir);
+    environment.push_back("BRQ_RECORD_SERVER=");
+    Child program({}, "BRQV0200", environment);
+    program.Send("open " + file);
+    ASSERT_TRUE(Awaited([&] { return gate.Held(); }));
+    c.meanwhile(file);
+    gate.Open();
+    const std::string answer = program.ReadLine();
+    EXPECT_EQ(answer, std::to_string(c.status));
+    if (c.status != BtrStatus::FileLocked) continue;
+    // Once the file is given back, the program has it open where the
+    // admin tool finds it.
+    second.Release();
+    ASSERT_EQ(program.Status("open " + file), 0);
+    EXPECT_FALSE(first.Take(file, error));
+    EXPECT_EQ(error, file + ": a program has it open: BRQV0200 (process " + std::to_string(program.pid()) +
+                         "); close every program first");
+  }
+}
+
+// A lock file the admin tool makes is the record file's owner's (user and
+// group), with the mode a program's Open gives it, made so whoever runs the
+// tool and however it ends (killed while it holds the file): the owner's
+// programs can use it. Run as another user than the owner (not root), the
+// tool makes none, and says as whom to run it.
+TEST_F(AdminHold, ALockFileTheAdminToolMakesIsTheOwnersHoweverItEnds) {
+  if (!Root()) GTEST_SKIP() << "files of other users need root";
+  if (FoundOnPath("setpriv").empty()) GTEST_SKIP() << "no setpriv to run as another user";
+  namespace fs = std::filesystem;
+  const std::string dat = tree_.root() + "/D/DAT/", owned = dat + "OWNED.BTR", shared = dat + "SHARED.BTR";
+  LocalFile(owned, {"AAAA 1"});
+  LocalFile(shared, {"AAAA 1"});
+  for (const std::string& dir : {tree_.root(), tree_.root() + "/D"}) ::chmod(dir.c_str(), 0755);
+  ASSERT_EQ(::chown(dat.c_str(), kFolderOwner, kFolderOwner), 0);
+  ::chmod(dat.c_str(), 0777);
+  for (const auto& [file, mode] : {std::pair{owned, 0640}, std::pair{shared, 0666}}) {
+    fs::remove(file + ".lck");
+    ASSERT_EQ(::chown(file.c_str(), kFolderOwner, kFolderOwner), 0);
+    ::chmod(file.c_str(), static_cast<mode_t>(mode));
+  }
+
+  // Killed while it holds the file it copies: the lock file it made stays,
+  // the owner's.
+  EXPECT_EQ(SignalledAt({"copy", owned, tree_.root() + "/COPY.BTR"}, tree_.root(), "hold-mark", 1, SIGKILL).exit, -1);
+  struct stat lock {};
+  ASSERT_EQ(::stat((owned + ".lck").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_uid, kFolderOwner);
+  EXPECT_EQ(lock.st_gid, kFolderOwner);
+  EXPECT_EQ(lock.st_mode & 07777, 0640u);
+  // The owner's program opens the file (and closes it).
+  const AdminRun program = Run("setpriv", As(kFolderOwner, ENGINE_CHILD, {}), "open " + owned + "\nop 1\n");
+  EXPECT_EQ(program.out, "0\n0\n") << program.err;
+
+  // Run as a user who is neither the owner nor root: no lock file.
+  const AdminRun r = Run("setpriv", As(kAdminUser, BRQADMIN, {"copy", shared, dat + "COPY.BTR"}));
+  EXPECT_EQ(r.exit, 1);
+  const std::string owner = UserCalled(kFolderOwner);
+  EXPECT_EQ(r.err, "brqadmin: " + shared + ": its lock file cannot be made for its owner " + owner +
+                       ": run brqadmin as " + owner + "; nothing copied\n");
+  EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"BRQ", "OWNED.BTR", "OWNED.BTR.lck", "SHARED.BTR"}));
+}
+
+// Ctrl+C or SIGTERM during a copy ends it in order: held by the test while
+// the copy is at work (the copy's local file made, about to be filled; the
+// source held, about to be copied to the server), the copy is interrupted:
+// nothing of the copy is left, on the disk or on the server, the source is
+// the programs' again, and brqadmin says so with exit code 1.
+TEST_F(AdminHold, ACopyInterruptedLeavesNothingOfItAndSaysSo) {
+  DriveTree tree(Home::Server);
+  const std::string dat = tree.root() + "/D/DAT/", source = dat + "SOURCE.BTR", copy = dat + "COPY.BTR";
+  LocalFile(source, {"AAAA 1", "BBBB 2"});
+  ASSERT_EQ(Call({"copy", source, "server:/D/DAT/ON.BTR"}).exit, 0);
+  const struct {
+    std::string from, to, at;
+  } cases[] = {
+      {source, copy, "open-mark"},
+      {source, "server:/D/DAT/NEW.BTR", "hold-mark"},
+      {"server:/D/DAT/ON.BTR", copy, "open-mark"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " to " + c.to);
+    const AdminRun r = SignalledAt({"copy", c.from, c.to}, tree.root(), c.at, 1, SIGTERM);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: the copy was interrupted; nothing copied\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"BRQ", "SOURCE.BTR", "SOURCE.BTR.lck"}));
+    EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/ON.BTR"});
+    Child program({}, "BRQV0200", {"BRQ_RECORD_SERVER="});
+    EXPECT_EQ(program.Status("open " + source), 0);
+    EXPECT_EQ(program.Status("op 1"), 0);
+  }
+}
+
+// copy-all and remove-copied stop in order between two files once
+// interrupted: the file at work (held by the test right after it was taken
+// from the programs) is neither copied nor removed, what was done stays
+// done, and both say where they stopped.
+TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
+  for (const char* name : {"A", "B", "C"}) LocalFile(dat + name + ".BTR", {std::string(4, *name) + " 1"});
+
+  AdminRun r = SignalledAt({"copy-all", root, "server:"}, tree.root(), "hold-mark", 2, SIGTERM);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/B.BTR: interrupted; not copied\n"
+                   "brqadmin: copy-all was interrupted; stopped before /D/DAT/C.BTR: it and every file after it not"
+                   " copied\n");
+  EXPECT_EQ(r.out, "/D/DAT/A.BTR: 1 record copied\n1 file copied, 2 not copied\n");
+  EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/A.BTR"});
+  ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
+
+  r = SignalledAt({"remove-copied", root}, tree.root(), "hold-mark", 2, SIGTERM);
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "B.BTR: interrupted; kept\nbrqadmin: remove-copied was interrupted; stopped"
+                   " before " + dat + "C.BTR: it and every file after it kept\n");
+  EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n1 file removed, 2 kept\n");
+  EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"B.BTR", "B.BTR.lck", "C.BTR", "C.BTR.lck"}));
+}
+
+// remove-copied run by a user who may not remove every part of a file (in
+// a shared folder with the sticky bit, a -wal another user's program left;
+// a folder it may not change) keeps the file whole and names the part and
+// why; where it may (the sticky folder is its own), the file goes whole.
+// Run as root afterwards, the part left without its file (once the file is
+// gone by other means) is named, and a copy from the server to that place
+// is refused naming it, until it is removed.
+TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
+  if (!Root()) GTEST_SKIP() << "files of other users need root";
+  if (FoundOnPath("setpriv").empty()) GTEST_SKIP() << "no setpriv to run as another user";
+  DriveTree tree(Home::Server);
+  DelayLink link(PrivateRecordServer::Get().SocketFolder(), std::chrono::microseconds(0));
+  std::string error;
+  ASSERT_TRUE(link.Start(error)) << error;
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT", file = dat + "/X.BTR";
+  const std::string setting = "BRQ_RECORD_SERVER=" + link.Setting(tree.database());
+  const struct {
+    std::string what;
+    uid_t folderOwner;
+    mode_t folderMode;
+    std::string reason;  // "": removed
+  } cases[] = {
+      {"sticky folder of another user", kFolderOwner, 01777,
+       file + "-wal: owned by another user (" + UserCalled(kAnotherUser) +
+           ") in a folder with the sticky bit, which this user may not remove"},
+      {"folder this user may not change", 0, 0755,
+       file + "-wal: in a folder this user may not change (Permission denied)"},
+      {"sticky folder of this user", kAdminUser, 01777, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    LocalFile(file, {"XXXX 1"});
+    if (ServerFiles().empty()) {
+      ASSERT_EQ(Call({"copy", file, "server:/D/DAT/X.BTR"}).exit, 0);
+    }
+    for (const std::string& dir : {tree.root(), root, root + "/D"}) ::chmod(dir.c_str(), 0755);
+    ASSERT_EQ(::chown(dat.c_str(), c.folderOwner, c.folderOwner), 0);
+    ::chmod(dat.c_str(), c.folderMode);
+    for (const std::string& part : {file, file + ".lck"}) ASSERT_EQ(::chown(part.c_str(), kAdminUser, kAdminUser), 0);
+    // What a program of another user left: SQLite's log and its index.
+    for (const std::string& part : {file + "-wal", file + "-shm"}) {
+      std::ofstream(part).flush();
+      ASSERT_EQ(::chown(part.c_str(), kAnotherUser, kAnotherUser), 0);
+      ::chmod(part.c_str(), 0666);
+    }
+    AdminRun r;
+    {
+      EnvironmentWith server({setting});
+      r = Run("setpriv", As(kAdminUser, BRQADMIN, {"remove-copied", root}));
+    }
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.exit, 0) << r.err;
+      EXPECT_EQ(r.out, file + ": removed, the server holds its 1 record\n1 file removed\n");
+      EXPECT_EQ(FilesIn(dat), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + file + ": " + c.reason + "; kept\n");
+    EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+    EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"X.BTR", "X.BTR-shm", "X.BTR-wal", "X.BTR.lck"}));
+    Likeness likeness = Likeness::OtherShape;
+    std::uint64_t records = 0;
+    EXPECT_TRUE(CompareRecordFiles({file, false}, {"/D/DAT/X.BTR", true}, likeness, records, error)) << error;
+    EXPECT_EQ(likeness, Likeness::Same);
+  }
+
+  // The file gone by other means, its log left: named, and in the way of a
+  // copy to that place until it is removed.
+  std::filesystem::remove_all(root);
+  LocalFile(file, {"XXXX 1"});
+  std::filesystem::remove(file);
+  std::filesystem::remove(file + ".lck");
+  std::ofstream(file + "-wal") << "log";
+  const std::string left = file + "-wal: SQLite's write-ahead log of X.BTR, left without its record file: remove it";
+  AdminRun r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + left + "; kept\n");
+  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+  r = Call({"copy", "server:/D/DAT/X.BTR", file});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "brqadmin: " + left + "; nothing copied\n");
+  std::filesystem::remove(file + "-wal");
+  r = Call({"copy", "server:/D/DAT/X.BTR", file});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "1 record copied\n");
+}
+
+// A removal that fails after every part was found removable (an unlink the
+// system refuses) says which parts are left, and the file is kept; a rerun
+// names what is left without its file, with exit code 1, until it is gone.
+TEST_F(AdminHold, ARemovalThatStopsHalfWaySaysWhatIsLeft) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", file = root + "/D/DAT/X.BTR";
+  LocalFile(file, {"XXXX 1"});
+  ASSERT_EQ(Call({"copy", file, "server:/D/DAT/X.BTR"}).exit, 0);
+  AdminRun r;
+  {
+    EnvironmentWith failing({std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_FAIL_UNLINK=" + file + ".lck"});
+    r = Call({"remove-copied", root});
+  }
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err,
+            "brqadmin: " + file + ": " + file + ".lck: Operation not permitted; " + file + ".lck is left; kept\n");
+  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err,
+            "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
+  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+  std::filesystem::remove(file + ".lck");
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "0 files removed\n");
+}
+
+// A new local record file (create, backup, a copy to the disk) is not made
+// where a part of a record file of its name is left without it: SQLite
+// would take a log left there for the new file's own.
+TEST_F(AdminHold, ANewFileIsNotMadeWhereAPartOfOneIsLeft) {
+  const std::string dat = tree_.root() + "/D/DAT/", file = dat + "NEW.BTR", source = dat + "SOURCE.BTR";
+  LocalFile(source, {"AAAA 1"});
+  const struct {
+    std::string suffix, what;
+  } parts[] = {
+      {"-wal", "SQLite's write-ahead log"},
+      {"-shm", "SQLite's shared-memory index"},
+      {".lck", "the lock file"},
+  };
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.suffix);
+    std::ofstream(file + part.suffix) << "left";
+    const std::string left =
+        file + part.suffix + ": " + part.what + " of NEW.BTR, left without its record file: remove it";
+    AdminRun r = Call({"create", file, "--record-length", "20", "--key-length", "4"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + left + "\n");
+    r = Call({"backup", source, file});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + left + "\n");
+    r = Call({"copy", source, file});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "brqadmin: " + left + "; nothing copied\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::filesystem::remove(file + part.suffix);
+  }
+}
+
+}  // namespace
+}  // namespace brq::test
