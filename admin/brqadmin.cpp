@@ -25,6 +25,7 @@
 #include "admin/interruptions.h"
 #include "admin/makerlock.h"
 #include "admin/messages.h"
+#include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "engine/engine.h"
 #include "engine/lines.h"

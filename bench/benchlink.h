@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "engine/engine.h"
 #include "sub/records.h"

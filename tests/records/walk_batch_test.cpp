@@ -8,6 +8,7 @@
 #include <QTest>
 #include <optional>
 
+#include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "engine/engine.h"
 #include "records/records_fixture.h"
