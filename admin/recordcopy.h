@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "admin/holders.h"
 #include "admin/recordfile.h"
 
 namespace brq {

@@ -54,37 +54,6 @@ struct RecordFileRef {
   std::string path;
   bool onServer = false;
 };
-// A local record file kept from the programs while the object lives, once
-// taken: no program had it open, and none opens it meanwhile (their Open
-// answers 85, see engine.h), so that what the admin tool copies, compares
-// or removes is the file as it stands and stays. The hold is the open mark
-// of the file's lock file, held the other way; the lock file stays when the
-// hold ends, since a program may have opened it meanwhile to take its own
-// mark (and the programs make it on their Open anyway): only the removal of
-// the file takes it, last, while the hold still holds the file
-// (RemoveRecordFile), so that a program that opened it sees the file gone
-// (12). A lock file the hold makes is the record file's owner's (user and
-// group) with the mode the programs' Open gives it, and no program ever
-// sees it otherwise (storage::OpenLockSidecarForOwner). Beside a file that
-// no program takes for a record file (a program's Open refuses it before it
-// comes to the lock file) none is made: there is nothing to hold.
-class LocalFileHeld {
- public:
-  LocalFileHeld() = default;
-  ~LocalFileHeld() { Release(); }
-  LocalFileHeld(const LocalFileHeld&) = delete;
-  LocalFileHeld& operator=(const LocalFileHeld&) = delete;
-  // False with the reason where a program has the file open (each named
-  // with its process where the system can tell), or where its lock file
-  // cannot be had, or cannot be made for the file's owner (the admin tool
-  // runs as another user, not root: the owner's programs could not use it).
-  bool Take(const std::string& path, std::string& error);
-  // Gives the file back to the programs.
-  void Release();
-
- private:
-  int fd_ = -1;
-};
 // The record files of an installation, by their names on the server (the
 // path from the drive letter on: "/D/BRQDAT/BRQ/BRQ-DATA.BTR"), sorted.
 // Locally: every *.BTR file under the drive folders (A to Z) of the drive
@@ -269,6 +238,9 @@ bool RemoveRecordFile(const RecordFileRef& file, std::string& error);
 // file) whose record file is not there: what it is, that it is left without its
 // record file, and that the user removes it; "" for any other file.
 std::string LeftWithoutItsFile(const std::string& path);
+// Whether there is anything by the name `path` (a dangling symbolic link
+// too), or whether that cannot be told (any failure but "no such file").
+bool Exists(const std::string& path);
 
 struct HeldLock {
   std::int64_t recordId = 0;
@@ -277,6 +249,5 @@ struct HeldLock {
   int pid = 0;         // the holding process; 0 when it cannot be seen (another user's or machine's)
   std::string client;  // on the server: the holding program, its process and machine
 };
-bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 
 }  // namespace brq

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/holders.h"
 #include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "engine/btrcall.h"
