@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/drivewalk.h"
 #include "admin/holders.h"
 #include "admin/interruptions.h"
 #include "admin/makerlock.h"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "admin/drivewalk.h"
 #include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "tests/currencyrates/currency_fixture.h"

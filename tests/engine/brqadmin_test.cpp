@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "admin/drivewalk.h"
 #include "admin/makerlock.h"
 #include "admin/serverfile.h"
 #include "admin/serverrestore.h"

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "admin/drivewalk.h"
 #include "admin/serverfile.h"
 #include "engine_support.h"
 
