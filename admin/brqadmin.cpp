@@ -29,6 +29,9 @@
 #include "admin/messages.h"
 #include "admin/recordcopy.h"
 #include "admin/recordfile.h"
+#include "admin/serverfile.h"
+#include "admin/serverrestore.h"
+#include "admin/serversql.h"
 #include "engine/engine.h"
 #include "engine/lines.h"
 #include "engine/servername.h"
@@ -492,7 +495,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   }
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
-  if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
+  if (toServer && !brq::server::OwnerConnected(error)) return Fail(error + "; nothing copied");
   if (toServer && !brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
   names = toServer ? found.names : onServer;
   // A link below the drive folders, a second name of a folder or file, and
@@ -861,7 +864,7 @@ void TellForm(const brq::ServerForm& form) {
 int Form() {
   brq::ServerForm form;
   std::string error;
-  if (!brq::ReadServerForm(form, error)) return Fail(error);
+  if (!brq::ServerSet(error) || !brq::server::ReadForm(form, error)) return Fail(error);
   TellForm(form);
   return form.Current() && form.outside.empty() && form.missing.empty() ? 0 : 1;
 }
@@ -876,7 +879,8 @@ int Restore(const std::string& dump) {
   brq::ServerForm form;
   std::string formError;
   bool formRead = false;
-  if (!brq::RestoreServerDump(dump, before, error, [&] { formRead = brq::ReadServerForm(form, formError); })) {
+  if (!brq::ServerSet(error) ||
+      !brq::server::Restore(dump, before, error, [&] { formRead = brq::server::ReadForm(form, formError); })) {
     return Fail(error);
   }
   const std::string restored = "restored from " + dump + " in place of " + Files(before);
@@ -895,7 +899,7 @@ int Upgrade() {
   brq::ServerChange change;
   std::string error;
   brq::ServerWorkHeld alone;
-  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::UpgradeServerForm(change, error)) {
+  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::server::Upgrade(change, error)) {
     return Fail(error + "; nothing changed");
   }
   if (!change.before.catalog) {

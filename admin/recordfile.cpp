@@ -21,7 +21,6 @@
 #include "admin/localdb.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"
-#include "admin/serverrestore.h"
 #include "admin/serversql.h"
 #include "engine/engine.h"
 #include "engine/server.h"
@@ -261,24 +260,6 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
   }
   return ok;
 }
-
-bool ReadServerForm(ServerForm& form, std::string& error) {
-  if (!ServerSet(error)) return false;
-  return server::ReadForm(form, error);
-}
-
-bool UpgradeServerForm(ServerChange& change, std::string& error) {
-  if (!ServerSet(error)) return false;
-  return server::Upgrade(change, error);
-}
-
-bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
-                       const std::function<void()>& restored) {
-  if (!ServerSet(error)) return false;
-  return server::Restore(dump, filesBefore, error, restored);
-}
-
-bool ServerOwnerConnected(std::string& error) { return ServerSet(error) && server::OwnerConnected(error); }
 
 std::string LeftWithoutItsFile(const std::string& path) {
   for (const storage::FilePart& part : storage::kFileParts) {

@@ -116,9 +116,6 @@ struct ServerForm {
            programsDefaultsOf.size() > programsDefaultsOfOthers.size();
   }
 };
-// The rights of the programs' role are read whoever is connected, that role
-// too; a superuser's are not looked at (it has them all).
-bool ReadServerForm(ServerForm& form, std::string& error);
 // What bringing the database to this version's form did: the form as it
 // was found, and as it was left (read again once something was changed).
 // `after` says what is left: rights that come to the programs' role
@@ -128,43 +125,6 @@ struct ServerChange {
   ServerForm before;
   ServerForm after;
 };
-// Brings a database made by an earlier version to this version's form, in
-// one transaction (nothing to do when it has that form already, or holds no
-// catalog). Record tables outside the catalog are not touched. Only the
-// database's owner (or a role with its rights) may: another role is refused
-// and nothing is changed. Another brqadmin at work (making, copying or
-// restoring, or upgrading) is waited for within the bound of a statement.
-bool UpgradeServerForm(ServerChange& change, std::string& error);
-// Whether the role the record server's setting connects as is the
-// database's owner, a member of it with its rights, or a superuser: the
-// roles that may create files there, copy files to it and upgrade it;
-// false with the reason.
-bool ServerOwnerConnected(std::string& error);
-// Puts the record server's database back as the dump `dump` (pg_dump -Fc
-// of it, made as its owner) holds it, as its owner, in one transaction
-// whatever the dump holds: everything the owner has in the database is
-// dropped and the dump's content made anew (pg_restore and psql, from
-// PATH; their messages go to the standard error). Only the database's
-// owner, a role with its rights or a superuser restores, always as the
-// owner. Refused at once while another brqadmin is at work (naming it),
-// and before anything changes while any other session is connected to the
-// database (a program under any role, psql, pg_dump: each named; a
-// brqadmin waiting for the restore to end does not count), and for a dump
-// that pg_restore cannot read or that holds no record-file catalog or not
-// its rows; a dump pg_restore cannot read whole, one without the record
-// table of a file its catalog names, the restore's lock lost (as
-// ServerWorkHeld's), an interruption (SIGINT, SIGTERM) before the COMMIT,
-// or any other failure, leaves the database as it was. Once the COMMIT is
-// sent, whatever ends psql, the server is asked what became of the
-// transaction (waited for within the bound of a statement while it is
-// under way): kept (true), or not, or not known. `filesBefore`: how many
-// record files the database held before. The reason in `error`, which
-// says "nothing was restored" only where the database is as it was.
-// `restored`, when given, runs once the restore was kept, while its lock is
-// still held: what it reads of the database (its form) is what the dump
-// put there, before a brqadmin that waited for the restore changes it.
-bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
-                       const std::function<void()>& restored = nullptr);
 // Removes a record file (on the server: its records and its catalog row).
 // A local one goes whole or stays whole: every part of it there (its -wal,
 // -shm and lock file, storage::kFileParts) is first checked to be one this

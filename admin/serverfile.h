@@ -61,10 +61,22 @@ bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
 // The names of every file in the catalog (none when it holds no catalog yet).
 bool ListFiles(std::vector<std::string>& names, std::string& error);
-// The database's form, and the change to this version's (recordfile.h).
+// The database's form (recordfile.h's ServerForm; RecordServer() must be
+// set: ServerSet). The rights of the programs' role are read whoever is
+// connected, that role too; a superuser's are not looked at (it has them
+// all).
 bool ReadForm(ServerForm& form, std::string& error);
+// Brings a database made by an earlier version to this version's form, in
+// one transaction (nothing to do when it has that form already, or holds no
+// catalog). Record tables outside the catalog are not touched. Only the
+// database's owner (or a role with its rights) may: another role is refused
+// and nothing is changed. Another brqadmin at work (making, copying or
+// restoring, or upgrading) is waited for within the bound of a statement.
 bool Upgrade(ServerChange& change, std::string& error);
-// Whether the role connected is the database's owner or has its rights.
+// Whether the role the record server's setting connects as is the
+// database's owner, a member of it with its rights, or a superuser: the
+// roles that may create files there, copy files to it and upgrade it;
+// false with the reason.
 bool OwnerConnected(std::string& error);
 bool ListLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 

@@ -2232,7 +2232,7 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     {
       const std::int64_t started = JumpingClock::nowMs;
       JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
-      EXPECT_FALSE(RestoreServerDump(dump, before, error));
+      EXPECT_FALSE(server::Restore(dump, before, error, {}));
       EXPECT_EQ(JumpingClock::nowMs, started) << "the restore waited";
     }
     EXPECT_EQ(error, AtWork(holder) + "; nothing was restored");
@@ -2279,7 +2279,7 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
       {"upgrade",
        [&](std::string& error) {
          ServerChange change;
-         return UpgradeServerForm(change, error);
+         return server::Upgrade(change, error);
        }},
       {"copy-all",
        [&](std::string& error) {
@@ -2686,7 +2686,7 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
   bool restored = true;
   {
     JumpingClockInForce clock([&] { return killed && Watched(between) != "0"; });
-    restored = RestoreServerDump(dump, before, error);
+    restored = server::Restore(dump, before, error, {});
   }
   killer.join();
   EXPECT_FALSE(restored);
