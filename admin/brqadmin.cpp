@@ -25,6 +25,7 @@
 #include "admin/drivewalk.h"
 #include "admin/holders.h"
 #include "admin/interruptions.h"
+#include "admin/localfile.h"
 #include "admin/makerlock.h"
 #include "admin/messages.h"
 #include "admin/recordcopy.h"

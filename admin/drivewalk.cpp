@@ -14,7 +14,7 @@
 #include <tuple>
 #include <utility>
 
-#include "admin/recordfile.h"
+#include "admin/localfile.h"
 #include "admin/serverfile.h"
 #include "admin/serversql.h"
 

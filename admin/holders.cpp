@@ -20,10 +20,10 @@
 #include <utility>
 
 #include "admin/localdb.h"
+#include "admin/localfile.h"
 #include "admin/messages.h"
-#include "admin/recordfile.h"
 #include "admin/serverfile.h"
-#include "engine/server.h"
+#include "engine/serverconnect.h"
 #include "engine/storage.h"
 
 namespace brq {

@@ -12,12 +12,12 @@
 
 #include "admin/interruptions.h"
 #include "admin/localdb.h"
-#include "admin/recordfile.h"
+#include "admin/localfile.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"
 #include "admin/serversql.h"
 #include "engine/engine.h"
-#include "engine/server.h"
+#include "engine/serverconnect.h"
 
 namespace brq {
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "admin/recordcopy.h"
-#include "admin/recordfile.h"
 #include "engine/engine.h"
 #include "sub/records.h"
 #include "tests/support/delaylink.h"

@@ -7,7 +7,6 @@
 
 #include "admin/drivewalk.h"
 #include "admin/recordcopy.h"
-#include "admin/recordfile.h"
 #include "tests/currencyrates/currency_fixture.h"
 #include "tests/support/recordserver.h"
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "admin/holders.h"
+#include "admin/localfile.h"
 #include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "engine/btrcall.h"

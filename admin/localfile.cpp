@@ -1,33 +1,23 @@
-#include "admin/recordfile.h"
+// Record files whole, one at a time (localfile.h): a local one made, read,
+// checked, backed up and removed through SQLite and the lock file's
+// protocol; a file of the record server in force is passed to serverfile.h.
+#include "admin/localfile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <set>
-#include <sstream>
-#include <tuple>
-#include <utility>
 
 #include "admin/localdb.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"
 #include "admin/serversql.h"
 #include "engine/engine.h"
-#include "engine/server.h"
 #include "engine/serverconnect.h"
-#include "engine/servername.h"
 #include "engine/storage.h"
-#include "platform/base/cp1252.h"
 
 namespace brq {
 
