@@ -4,9 +4,10 @@
 // system can tell (ListHeldLocks; on the record server in force, engine.h,
 // the server's own), and the hold that keeps a local file from the programs
 // while the admin tool copies, compares or removes it (LocalFileHeld),
-// naming the programs that have it open. Both read the lock file's bytes as
-// the programs lock them (engine/storage.h) and who holds them from /proc.
-// For brqadmin's commands (locks, copy, copy-all, remove-copied), the copy
+// naming the programs that have it open. Locally both read the lock file's
+// bytes as the programs lock them (engine/storage.h), and who holds them
+// from /proc.
+// For brqadmin's commands (locks, copy-all, remove-copied), the copy
 // (recordcopy.h) and the tests.
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@
 
 namespace brq {
 
-// The record locks held on `path`, in the order of their records; false
-// with a one-line reason in `error`.
+// The record locks held on `path`, each with its record's key; false with
+// a one-line reason in `error`.
 bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 
 // A local record file kept from the programs while the object lives, once

@@ -1,10 +1,10 @@
 #pragma once
 // A local record file opened for the admin tool's whole-file work (Db), and
-// a statement on it (Query), each closing itself; whole-file work waits
-// kAdminBusyTimeoutMs for a program's write to end. For the sources of
-// admin/ that read local record files through SQLite (localfile.cpp,
-// holders.cpp, recordcopy.cpp); brqadmin's commands and the tests go through
-// their calls instead.
+// a statement on it (Query), each closing itself; and how long that work
+// waits for a program's lock on the file (kAdminBusyTimeoutMs). For the
+// sources of admin/ that read local record files through SQLite
+// (localfile.cpp, holders.cpp, recordcopy.cpp); brqadmin's commands and the
+// tests go through their calls instead.
 #include <sqlite3.h>
 
 #include <string>
