@@ -23,12 +23,17 @@
 
 #include "admin/commands.h"
 #include "admin/commandsupport.h"
+#include "admin/drivewalk.h"
 #include "admin/formreport.h"
+#include "admin/holders.h"
 #include "admin/interruptions.h"
+#include "admin/localfile.h"
 #include "admin/makerlock.h"
 #include "admin/messages.h"
+#include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "admin/secondnames.h"
+#include "admin/servercatalog.h"
 #include "engine/engine.h"
 #include "engine/servername.h"
 
@@ -122,7 +127,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
     return Fail(error + (toServer ? "; nothing copied" : "; nothing copied back"));
   }
   if (!brq::ListServerRecordFiles(onServer, error)) return Fail(error);
-  if (toServer && !brq::ServerOwnerConnected(error)) return Fail(error + "; nothing copied");
+  if (toServer && !brq::server::OwnerConnected(error)) return Fail(error + "; nothing copied");
   if (toServer && !brq::ListLocalRecordFiles(root, onServer, found, error)) return Fail(error);
   names = toServer ? found.names : onServer;
   // A link below the drive folders, a second name of a folder or file, and

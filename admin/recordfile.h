@@ -1,16 +1,16 @@
 #pragma once
-// Whole-file work on record files: creating, describing, checking, copying,
-// listing, and the locks held on them. Used by the admin tool brqadmin; the
-// programs themselves only ever go through BTRCALL. Paths are real paths; when
-// the installation's record server is in force (engine.h) they name files on
-// the server: a logical path ("D:\BRQDAT\BRQ\BRQ-DATA.BTR") or its normalised
-// form ("/D/BRQDAT/BRQ/BRQ-DATA.BTR").
+// What the admin tool's whole-file work on record files shares, whichever
+// the home of a file, local or on the record server: a file's shape
+// (RecordFileInfo), the orders its records are read in (RecordOrder), a
+// file named with its home (RecordFileRef), the record server's form and
+// its change to this version's (ServerForm, ServerChange), and a record
+// lock held on a file (HeldLock). Types only, with no code behind them: the
+// server's side (serverfile.h) and the local one (localfile.h, holders.h,
+// recordcopy.h) include it, and it includes none of them. The programs
+// themselves only ever go through BTRCALL.
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brq {
@@ -23,32 +23,9 @@ struct RecordFileInfo {
   std::uint64_t records = 0;
 };
 
-// Each returns true, or false with a one-line reason in `error`.
-
-struct ServerChange;
-
-// A new, empty record file (never over an existing one) with its lock sidecar.
-// On the record server it also gives the programs' role (BRQ_PROGRAMS_ROLE,
-// or "brq") what the programs need and nothing more: reading the catalog,
-// and reading, adding, changing and removing the file's records. There
-// only the database's owner (or a role with its rights) makes files, and
-// the database is brought to this version's form first, as
-// UpgradeServerForm brings it: `change`, when given, says what that found
-// and left (see below).
-bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
-                      std::string& error, ServerChange* change = nullptr);
-bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
 // Every record in key order (duplicates in the order they were inserted),
 // or in the order they were inserted (the order of Step Next).
 enum class RecordOrder { Key, Insertion };
-bool ForEachRecord(const std::string& path, const std::function<void(std::string_view record)>& visit,
-                   std::string& error, RecordOrder order = RecordOrder::Key);
-// SQLite's own integrity check plus the file's rules: every record has the
-// record length and its key is the record's head; collects every problem.
-bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error);
-// A consistent copy taken through SQLite while others may go on writing.
-// The copy must not exist yet. Local files only.
-bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error);
 
 // A record file and its home: a local file (real path) or a file on the
 // record server in force (engine.h).
@@ -56,123 +33,6 @@ struct RecordFileRef {
   std::string path;
   bool onServer = false;
 };
-// A local record file kept from the programs while the object lives, once
-// taken: no program had it open, and none opens it meanwhile (their Open
-// answers 85, see engine.h), so that what the admin tool copies, compares
-// or removes is the file as it stands and stays. The hold is the open mark
-// of the file's lock file, held the other way; the lock file stays when the
-// hold ends, since a program may have opened it meanwhile to take its own
-// mark (and the programs make it on their Open anyway): only the removal of
-// the file takes it, last, while the hold still holds the file
-// (RemoveRecordFile), so that a program that opened it sees the file gone
-// (12). A lock file the hold makes is the record file's owner's (user and
-// group) with the mode the programs' Open gives it, and no program ever
-// sees it otherwise (storage::OpenLockSidecarForOwner). Beside a file that
-// no program takes for a record file (a program's Open refuses it before it
-// comes to the lock file) none is made: there is nothing to hold.
-class LocalFileHeld {
- public:
-  LocalFileHeld() = default;
-  ~LocalFileHeld() { Release(); }
-  LocalFileHeld(const LocalFileHeld&) = delete;
-  LocalFileHeld& operator=(const LocalFileHeld&) = delete;
-  // False with the reason where a program has the file open (each named
-  // with its process where the system can tell), or where its lock file
-  // cannot be had, or cannot be made for the file's owner (the admin tool
-  // runs as another user, not root: the owner's programs could not use it).
-  bool Take(const std::string& path, std::string& error);
-  // Gives the file back to the programs.
-  void Release();
-
- private:
-  int fd_ = -1;
-};
-// Whether `file` may be the source of a copy or a comparison, as it stands:
-// a local one that no program has open, kept from them while `held` lives;
-// and either one as verify checks it: a file verify finds damaged is
-// refused with what verify finds.
-bool TakeSource(const RecordFileRef& file, LocalFileHeld& held, std::string& error);
-// A new file `to` (it must not exist) with the description and the records
-// of `from` (taken as TakeSource takes it), in the order they were
-// inserted, checked against `from` record for record afterwards as
-// CompareRecordFiles compares; all or nothing: on the server `to` is made,
-// filled and checked in one transaction (no workstation sees it before it
-// is whole), on the disk it is removed again on any failure, an
-// interruption too (SIGINT, SIGTERM, while the admin tool notes them:
-// Interruptions). The records are read one at a time as they are copied,
-// never all held in memory. A copy
-// to the server creates as CreateRecordFile does (`change` likewise); from
-// a file of the server, the database is brought to this version's form
-// first, in a transaction of its own, which stays made (and is told in
-// `change`) whether or not the copy then succeeds.
-bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::size_t& copied, std::string& error,
-                    ServerChange* change = nullptr);
-// How a record file compares with another: the same shape (record length,
-// key length, duplicates) and records, another shape, or other records.
-enum class Likeness { Same, OtherShape, OtherRecords };
-// Compares `a` with `b`: their shapes, then their records in key order,
-// record for record and byte for byte, both files read at once one record
-// at a time as it comes, never held in memory (as a copy is checked).
-// `records`: how many `a` holds, when they are the Same.
-bool CompareRecordFiles(const RecordFileRef& a, const RecordFileRef& b, Likeness& likeness, std::uint64_t& records,
-                        std::string& error);
-// The record files of an installation, by their names on the server (the
-// path from the drive letter on: "/D/BRQDAT/BRQ/BRQ-DATA.BTR"), sorted.
-// Locally: every *.BTR file under the drive folders (A to Z) of the drive
-// root `root` (the folder VENK_DRIVES names). A symbolic link is followed
-// at `root` and at a drive folder, never below them, where the removal of
-// the local files after a copy does not follow one either: `links` gets the
-// names of the links below the drive folders that may hide record files
-// (one to a folder, or named *.BTR, dangling too), each once, sorted; none
-// of them is in `names`. A file reached by more than one name (a drive
-// folder linked to another, or into one; a hard link) is one local
-// register, in `names` under one name, the same on every run: the one the
-// server holds (`onServer`: the names of the server's files); where it holds
-// none, one reached through no symbolic link (by a drive folder that is a
-// real folder); of those (or, where there are none, of all) the first in
-// byte order. Each other name is in `seconds`, with the name kept and why:
-// a folder of another name none of whose files is kept under it (a drive
-// folder that leads where another does) as one, else each file's by
-// itself. A file whose name kept has other directory entries (hard links)
-// is in `hardLinked`: removed under that name, its records would stay under
-// the others. Where the server holds two or more names of a file, none of
-// them is in `names`, and each is in `twice`. `partsLeft` gets the parts of
-// record files left without them (X.BTR-wal, X.BTR-shm, X.BTR.lck beside no
-// X.BTR, plain files only: LeftWithoutItsFile), each once, sorted. On the
-// record server (RecordServer(), which must be set): every file its catalog
-// holds. Names are listed as found, whether or not a logical path gives them
-// (see LogicalPathOf).
-struct SecondName {
-  // Why `first` is the name kept: the server holds it; it is reached
-  // through no symbolic link, and `name` through one; it comes first in
-  // byte order.
-  enum class Why { OnServer, NotALink, ByteOrder };
-  std::string name;   // "/E", or "/E/DAT/X.BTR"
-  std::string first;  // "/D"
-  Why why = Why::ByteOrder;
-  bool folder = false;
-};
-struct HardLinked {
-  std::string name;                 // the name kept
-  std::vector<std::string> others;  // a name of each other directory entry
-};
-struct HeldTwice {
-  std::string name;                 // a name of the file
-  std::vector<std::string> others;  // its other names
-  std::vector<std::string> held;    // the names of it the server holds
-};
-struct LocalRecordFiles {
-  std::vector<std::string> names, links;
-  std::vector<SecondName> seconds;
-  std::vector<HardLinked> hardLinked;
-  std::vector<HeldTwice> twice;
-  std::vector<std::string> partsLeft;
-};
-bool ListLocalRecordFiles(const std::string& root, const std::vector<std::string>& onServer, LocalRecordFiles& files,
-                          std::string& error);
-// The names alone, as a server that holds none of them would have them.
-bool ListLocalRecordFiles(const std::string& root, std::vector<std::string>& names, std::string& error);
-bool ListServerRecordFiles(std::vector<std::string>& names, std::string& error);
 
 // The form of the record server's database (RecordServer() must be set):
 // what a database made by an earlier version still has that this version
@@ -235,9 +95,6 @@ struct ServerForm {
            programsDefaultsOf.size() > programsDefaultsOfOthers.size();
   }
 };
-// The rights of the programs' role are read whoever is connected, that role
-// too; a superuser's are not looked at (it has them all).
-bool ReadServerForm(ServerForm& form, std::string& error);
 // What bringing the database to this version's form did: the form as it
 // was found, and as it was left (read again once something was changed).
 // `after` says what is left: rights that come to the programs' role
@@ -247,59 +104,6 @@ struct ServerChange {
   ServerForm before;
   ServerForm after;
 };
-// Brings a database made by an earlier version to this version's form, in
-// one transaction (nothing to do when it has that form already, or holds no
-// catalog). Record tables outside the catalog are not touched. Only the
-// database's owner (or a role with its rights) may: another role is refused
-// and nothing is changed. Another brqadmin at work (making, copying or
-// restoring, or upgrading) is waited for within the bound of a statement.
-bool UpgradeServerForm(ServerChange& change, std::string& error);
-// Whether the role the record server's setting connects as is the
-// database's owner, a member of it with its rights, or a superuser: the
-// roles that may create files there, copy files to it and upgrade it;
-// false with the reason.
-bool ServerOwnerConnected(std::string& error);
-// Puts the record server's database back as the dump `dump` (pg_dump -Fc
-// of it, made as its owner) holds it, as its owner, in one transaction
-// whatever the dump holds: everything the owner has in the database is
-// dropped and the dump's content made anew (pg_restore and psql, from
-// PATH; their messages go to the standard error). Only the database's
-// owner, a role with its rights or a superuser restores, always as the
-// owner. Refused at once while another brqadmin is at work (naming it),
-// and before anything changes while any other session is connected to the
-// database (a program under any role, psql, pg_dump: each named; a
-// brqadmin waiting for the restore to end does not count), and for a dump
-// that pg_restore cannot read or that holds no record-file catalog or not
-// its rows; a dump pg_restore cannot read whole, one without the record
-// table of a file its catalog names, the restore's lock lost (as
-// ServerWorkHeld's), an interruption (SIGINT, SIGTERM) before the COMMIT,
-// or any other failure, leaves the database as it was. Once the COMMIT is
-// sent, whatever ends psql, the server is asked what became of the
-// transaction (waited for within the bound of a statement while it is
-// under way): kept (true), or not, or not known. `filesBefore`: how many
-// record files the database held before. The reason in `error`, which
-// says "nothing was restored" only where the database is as it was.
-// `restored`, when given, runs once the restore was kept, while its lock is
-// still held: what it reads of the database (its form) is what the dump
-// put there, before a brqadmin that waited for the restore changes it.
-bool RestoreServerDump(const std::string& dump, std::size_t& filesBefore, std::string& error,
-                       const std::function<void()>& restored = nullptr);
-// Removes a record file (on the server: its records and its catalog row).
-// A local one goes whole or stays whole: every part of it there (its -wal,
-// -shm and lock file, storage::kFileParts) is first checked to be one this
-// user may remove (its folder may be changed, and in a folder with the
-// sticky bit the part or the folder is this user's, or the user is root),
-// and nothing is removed where one may not, that part named with its
-// owner; then the parts go, the lock file last (a program that opened it
-// meanwhile finds the file gone). Should a removal fail even so, the reason
-// names every part left.
-bool RemoveRecordFile(const std::string& path, std::string& error);
-// The same for a file of the home given, whichever home is in force.
-bool RemoveRecordFile(const RecordFileRef& file, std::string& error);
-// Where `path` is a part of a record file *.BTR (its -wal, -shm or lock
-// file) whose record file is not there: what it is, that it is left without its
-// record file, and that the user removes it; "" for any other file.
-std::string LeftWithoutItsFile(const std::string& path);
 
 struct HeldLock {
   std::int64_t recordId = 0;
@@ -308,6 +112,5 @@ struct HeldLock {
   int pid = 0;         // the holding process; 0 when it cannot be seen (another user's or machine's)
   std::string client;  // on the server: the holding program, its process and machine
 };
-bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::string& error);
 
 }  // namespace brq

@@ -11,9 +11,13 @@
 
 #include "admin/commands.h"
 #include "admin/commandsupport.h"
+#include "admin/drivewalk.h"
+#include "admin/holders.h"
 #include "admin/interruptions.h"
+#include "admin/localfile.h"
 #include "admin/makerlock.h"
 #include "admin/messages.h"
+#include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "admin/secondnames.h"
 #include "engine/engine.h"

@@ -6,7 +6,7 @@
 // them. Called by admin/copyall.cpp and admin/removecopied.cpp.
 #include <string>
 
-#include "admin/recordfile.h"
+#include "admin/drivewalk.h"
 
 namespace brq::commands {
 

@@ -5,8 +5,8 @@
 // read and brought to this version's, and the catalog made by the first file
 // made, one maker at a time; whether the role connected may do that work
 // (the database's owner's). Nothing here works on one file's records. For
-// the server's files (serverfile.cpp) and recordfile.h's ReadServerForm,
-// UpgradeServerForm and ServerOwnerConnected.
+// the server's files (serverfile.cpp) and brqadmin's form, upgrade and
+// copies to the server.
 #include <libpq-fe.h>
 
 #include <string>
@@ -15,10 +15,22 @@
 
 namespace brq::server {
 
-// The database's form, and the change to this version's (recordfile.h).
+// The database's form (recordfile.h's ServerForm; RecordServer() must be
+// set: ServerSet). The rights of the programs' role are read whoever is
+// connected, that role too; a superuser's are not looked at (it has them
+// all).
 bool ReadForm(ServerForm& form, std::string& error);
+// Brings a database made by an earlier version to this version's form, in
+// one transaction (nothing to do when it has that form already, or holds no
+// catalog). Record tables outside the catalog are not touched. Only the
+// database's owner (or a role with its rights) may: another role is refused
+// and nothing is changed. Another brqadmin at work (making, copying or
+// restoring, or upgrading) is waited for within the bound of a statement.
 bool Upgrade(ServerChange& change, std::string& error);
-// Whether the role connected is the database's owner or has its rights.
+// Whether the role the record server's setting connects as is the
+// database's owner, a member of it with its rights, or a superuser: the
+// roles that may create files there, copy files to it and upgrade it;
+// false with the reason.
 bool OwnerConnected(std::string& error);
 
 // The role the programs connect as: BRQ_PROGRAMS_ROLE, or "brq".

@@ -10,13 +10,16 @@
 #include "admin/formreport.h"
 #include "admin/makerlock.h"
 #include "admin/recordfile.h"
+#include "admin/servercatalog.h"
+#include "admin/serverrestore.h"
+#include "admin/serversql.h"
 
 namespace brq::commands {
 
 int Form() {
   brq::ServerForm form;
   std::string error;
-  if (!brq::ReadServerForm(form, error)) return Fail(error);
+  if (!brq::ServerSet(error) || !brq::server::ReadForm(form, error)) return Fail(error);
   TellForm(form);
   return form.Current() && form.outside.empty() && form.missing.empty() ? 0 : 1;
 }
@@ -31,7 +34,8 @@ int Restore(const std::string& dump) {
   brq::ServerForm form;
   std::string formError;
   bool formRead = false;
-  if (!brq::RestoreServerDump(dump, before, error, [&] { formRead = brq::ReadServerForm(form, formError); })) {
+  if (!brq::ServerSet(error) ||
+      !brq::server::Restore(dump, before, error, [&] { formRead = brq::server::ReadForm(form, formError); })) {
     return Fail(error);
   }
   const std::string restored = "restored from " + dump + " in place of " + Files(before);
@@ -50,7 +54,7 @@ int Upgrade() {
   brq::ServerChange change;
   std::string error;
   brq::ServerWorkHeld alone;
-  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::UpgradeServerForm(change, error)) {
+  if (!alone.Take(error, "upgrade", SayWaiting) || !brq::server::Upgrade(change, error)) {
     return Fail(error + "; nothing changed");
   }
   if (!change.before.catalog) {

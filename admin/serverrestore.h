@@ -5,9 +5,8 @@
 // file's records; refused before anything changes where the dump is not a
 // whole one of a record server's database, while any other session is
 // connected to the database or while another brqadmin is at work; once its
-// COMMIT is sent, what became of it as the server tells. For recordfile.h's
-// RestoreServerDump (brqadmin restore), and the tests of its script and
-// its guard.
+// COMMIT is sent, what became of it as the server tells. For brqadmin restore,
+// and the tests of its script and its guard.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,7 +14,28 @@
 
 namespace brq::server {
 
-// `kept`: as recordfile.h's `restored`.
+// Puts the record server's database back as the dump `dump` (pg_dump -Fc of it,
+// made as its owner) holds it, as its owner, in one transaction whatever the
+// dump holds: everything the owner has in the database is dropped and the
+// dump's content made anew (pg_restore and psql, from PATH; their messages go
+// to the standard error). RecordServer() must be set (ServerSet). Only the
+// database's owner, a role with its rights or a superuser restores, always as
+// the owner. Refused at once while another brqadmin is at work (naming it), and
+// before anything changes while any other session is connected to the database
+// (a program under any role, psql, pg_dump: each named; a brqadmin waiting for
+// the restore to end does not count), and for a dump that pg_restore cannot
+// read or that holds no record-file catalog or not its rows; a dump pg_restore
+// cannot read whole, one without the record table of a file its catalog names,
+// the restore's lock lost (as ServerWorkHeld's), an interruption (SIGINT,
+// SIGTERM) before the COMMIT, or any other failure, leaves the database as it
+// was. Once the COMMIT is sent, whatever ends psql, the server is asked what
+// became of the transaction (waited for within the bound of a statement while
+// it is under way): kept (true), or not, or not known. `filesBefore`: how many
+// record files the database held before. The reason in `error`, which says
+// "nothing was restored" only where the database is as it was. `kept`, when
+// given, runs once the restore was kept, while its lock is still held: what it
+// reads of the database (its form) is what the dump put there, before a
+// brqadmin that waited for the restore changes it.
 bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error,
              const std::function<void()>& kept);
 

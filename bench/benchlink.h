@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "admin/recordfile.h"
+#include "admin/recordcopy.h"
 #include "engine/engine.h"
 #include "sub/records.h"
 #include "tests/support/delaylink.h"

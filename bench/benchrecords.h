@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/recordfile.h"
+#include "admin/localfile.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"
 

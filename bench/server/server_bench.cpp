@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "admin/recordfile.h"
+#include "admin/localfile.h"
 #include "bench/benchrecords.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "admin/makerlock.h"
+#include "admin/servercatalog.h"
 #include "admin/serverrestore.h"
 #include "admin/serversql.h"
 #include "engine/serverconnect.h"
@@ -542,7 +543,7 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     {
       const std::int64_t started = JumpingClock::nowMs;
       JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
-      EXPECT_FALSE(RestoreServerDump(dump, before, error));
+      EXPECT_FALSE(server::Restore(dump, before, error, {}));
       EXPECT_EQ(JumpingClock::nowMs, started) << "the restore waited";
     }
     EXPECT_EQ(error, AtWork(holder) + "; nothing was restored");
@@ -589,7 +590,7 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
       {"upgrade",
        [&](std::string& error) {
          ServerChange change;
-         return UpgradeServerForm(change, error);
+         return server::Upgrade(change, error);
        }},
       {"copy-all",
        [&](std::string& error) {
@@ -996,7 +997,7 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
   bool restored = true;
   {
     JumpingClockInForce clock([&] { return killed && Watched(between) != "0"; });
-    restored = RestoreServerDump(dump, before, error);
+    restored = server::Restore(dump, before, error, {});
   }
   killer.join();
   EXPECT_FALSE(restored);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/drivewalk.h"
 #include "tests/engine/engine_support.h"
 
 extern char** environ;

@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "admin/recordfile.h"
+#include "admin/drivewalk.h"
+#include "admin/recordcopy.h"
 #include "tests/currencyrates/currency_fixture.h"
 #include "tests/support/recordserver.h"
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "admin/drivewalk.h"
+#include "admin/servercatalog.h"
 #include "admin/serverfile.h"
 #include "engine_support.h"
 
@@ -150,10 +152,10 @@ TEST(EngineServer, TheFirstLookAtANewDatabaseLeavesNoErrorInTheServersLog) {
   EXPECT_TRUE(ListServerRecordFiles(names, error)) << error;
   EXPECT_TRUE(names.empty());
   ServerForm form;
-  ASSERT_TRUE(ReadServerForm(form, error)) << error;
+  ASSERT_TRUE(server::ReadForm(form, error)) << error;
   EXPECT_FALSE(form.catalog);
   ServerChange change;
-  ASSERT_TRUE(UpgradeServerForm(change, error)) << error;
+  ASSERT_TRUE(server::Upgrade(change, error)) << error;
   EXPECT_FALSE(change.before.catalog);
   RecordFileInfo info;
   EXPECT_FALSE(ReadRecordFileInfo(tree.Real("NONE.BTR"), info, error));

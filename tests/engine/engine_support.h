@@ -27,6 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/holders.h"
+#include "admin/localfile.h"
+#include "admin/recordcopy.h"
 #include "admin/recordfile.h"
 #include "engine/btrcall.h"
 #include "engine/engine.h"

@@ -22,6 +22,7 @@
 #include <optional>
 #include <thread>
 
+#include "admin/drivewalk.h"
 #include "admin/makerlock.h"
 #include "admin/serverfile.h"
 #include "engine_support.h"

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <cstring>
 
+#include "admin/localfile.h"
 #include "admin/recordfile.h"
 #include "engine/btrcall.h"
 #include "platform/qcp1252.h"

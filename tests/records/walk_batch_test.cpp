@@ -8,7 +8,8 @@
 #include <QTest>
 #include <optional>
 
-#include "admin/recordfile.h"
+#include "admin/localfile.h"
+#include "admin/recordcopy.h"
 #include "engine/engine.h"
 #include "records/records_fixture.h"
 #include "sub/readahead.h"

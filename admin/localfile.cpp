@@ -1,0 +1,323 @@
+// Record files whole, one at a time (localfile.h): a local one made, read,
+// checked, backed up and removed through SQLite and the lock file's
+// protocol; a file of the record server in force is passed to serverfile.h.
+#include "admin/localfile.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "admin/localdb.h"
+#include "admin/messages.h"
+#include "admin/serverfile.h"
+#include "admin/serversql.h"
+#include "engine/engine.h"
+#include "engine/serverconnect.h"
+#include "engine/storage.h"
+
+namespace brq {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+namespace {
+
+// What `part` of the record file `file` is, left without it.
+std::string LeftAlone(const storage::FilePart& part, const std::string& file) {
+  return std::string(part.what) + " of " + Printable(file.substr(file.rfind('/') + 1)) +
+         ", left without its record file: remove it";
+}
+
+// False, naming it, where a part of a record file `path` that is not there
+// yet is there on its own: SQLite would take a log left there for the new
+// file's own (and fail on it), and a lock file left there may be open in a
+// program still.
+bool NoPartLeft(const std::string& path, std::string& error) {
+  for (const storage::FilePart& part : storage::kFileParts) {
+    if (*part.suffix == '\0' || !Exists(path + part.suffix)) continue;
+    error = path + part.suffix + ": " + LeftAlone(part, path);
+    return false;
+  }
+  return true;
+}
+
+// Makes an empty file that must not exist yet; SQLite takes an empty file for
+// a new database.
+bool CreateEmpty(const std::string& path, mode_t mode, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    error = path + ": " + (errno == EEXIST ? std::string("already exists") : std::strerror(errno));
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool MakeSidecar(const std::string& path, std::string& error) {
+  const int fd = storage::OpenLockSidecar(path);
+  if (fd < 0) {
+    error = storage::LockSidecarPath(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) == SQLITE_OK) return true;
+  error = msg ? msg : "SQLite failure";
+  sqlite3_free(msg);
+  return false;
+}
+
+}  // namespace
+
+bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                      std::string& error, ServerChange* change) {
+  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error, change);
+  if (recordLength < 1 || recordLength > kMaxRecordLength) {
+    error = "the record length must be 1 to " + std::to_string(kMaxRecordLength);
+    return false;
+  }
+  if (keyLength < 1 || keyLength > kMaxKeyLength || keyLength > recordLength) {
+    error = "the key length must be 1 to " + std::to_string(kMaxKeyLength) + " and not above the record length";
+    return false;
+  }
+  if (!Exists(path) && !NoPartLeft(path, error)) return false;
+  if (!CreateEmpty(path, 0666, error)) return false;
+  sqlite3* db = nullptr;
+  bool ok = storage::OpenNewRecordDatabase(path, &db) == SQLITE_OK;
+  if (!ok) error = path + ": " + sqlite3_errmsg(db);
+  ok = ok && Exec(db,
+                  "PRAGMA page_size=" + std::to_string(kPageSize) + ";" +
+                      "PRAGMA application_id=" + std::to_string(storage::kApplicationId) + ";" +
+                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                      "BEGIN;"
+                      "CREATE TABLE meta(record_length INTEGER NOT NULL, key_length INTEGER NOT NULL,"
+                      " duplicates INTEGER NOT NULL, top_id INTEGER NOT NULL DEFAULT 0,"
+                      " deleted INTEGER NOT NULL DEFAULT 0, dupes INTEGER NOT NULL DEFAULT 0);"
+                      "INSERT INTO meta(record_length, key_length, duplicates) VALUES(" +
+                      std::to_string(recordLength) + "," + std::to_string(keyLength) + "," +
+                      (duplicates ? "1" : "0") + ");" + storage::kRecordSchema +
+                      (duplicates ? "CREATE INDEX" : "CREATE UNIQUE INDEX") + " rec_k ON rec(k);" +
+                      storage::kCountsSchema + (duplicates ? storage::kDuplicateCountsSchema : "") + "COMMIT;",
+                  error);
+  sqlite3_close_v2(db);
+  ok = ok && MakeSidecar(path, error);
+  if (!ok) {
+    std::string ignored;
+    RemoveRecordFile(path, ignored);
+  }
+  return ok;
+}
+
+bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
+  if (server::InUse()) return server::ReadFileInfo(path, info, error);
+  Db db;
+  if (!db.Open(path, error)) return false;
+  Query count(db.get(), db.meta().counted ? storage::kCountsQuery : storage::kCountingQuery);
+  if (!count.ok() || sqlite3_step(*count) != SQLITE_ROW) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  info.recordLength = db.meta().recordLength;
+  info.keyLength = db.meta().keyLength;
+  info.duplicates = db.meta().duplicates;
+  info.pageSize = kPageSize;
+  info.records = static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0));
+  return true;
+}
+
+bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error) {
+  if (server::InUse()) return server::Verify(path, problems, error);
+  Db db;
+  if (!db.Open(path, error)) return false;
+  Query check(db.get(), "PRAGMA integrity_check");
+  if (!check.ok()) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  while (sqlite3_step(*check) == SQLITE_ROW) {
+    const std::string line = reinterpret_cast<const char*>(sqlite3_column_text(*check, 0));
+    if (line != "ok") problems.push_back(line);
+  }
+  Query index(db.get(), "SELECT \"unique\" FROM pragma_index_list('rec') WHERE name = 'rec_k'");
+  if (!index.ok() || sqlite3_step(*index) != SQLITE_ROW) {
+    problems.push_back("the key index is missing");
+  } else if ((sqlite3_column_int(*index, 0) != 0) == db.meta().duplicates) {
+    problems.push_back("the key index does not match the duplicates setting");
+  }
+  Query meta(db.get(), "SELECT count(*) FROM meta");
+  if (!meta.ok() || sqlite3_step(*meta) != SQLITE_ROW || sqlite3_column_int(*meta, 0) != 1) {
+    problems.push_back("the file description is not one row");
+  } else {
+    // The counts the file keeps against the records as they are.
+    Query kept(db.get(), storage::kCountsQuery), counted(db.get(), storage::kCountingQuery);
+    if (!kept.ok() || !counted.ok() || sqlite3_step(*kept) != SQLITE_ROW || sqlite3_step(*counted) != SQLITE_ROW) {
+      problems.push_back("the file keeps no record count");
+    } else {
+      for (int col : {0, 1}) {
+        const auto k = sqlite3_column_int64(*kept, col), c = sqlite3_column_int64(*counted, col);
+        if (k != c) {
+          problems.push_back(std::string(col == 0 ? "records" : "duplicate keys") + ": the file says " +
+                             std::to_string(k) + ", there are " + std::to_string(c));
+        }
+      }
+    }
+  }
+  Query rows(db.get(), "SELECT id, k, data, ver FROM rec ORDER BY id");
+  if (!rows.ok()) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  const std::size_t recLen = db.meta().recordLength, keyLen = db.meta().keyLength;
+  int rc;
+  while ((rc = sqlite3_step(*rows)) == SQLITE_ROW) {
+    const std::string id = std::to_string(sqlite3_column_int64(*rows, 0));
+    const std::string_view k(static_cast<const char*>(sqlite3_column_blob(*rows, 1)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(*rows, 1)));
+    const std::string_view data(static_cast<const char*>(sqlite3_column_blob(*rows, 2)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(*rows, 2)));
+    if (sqlite3_column_type(*rows, 1) != SQLITE_BLOB || sqlite3_column_type(*rows, 2) != SQLITE_BLOB) {
+      problems.push_back("record " + id + ": key or data not stored as bytes");
+    }
+    if (data.size() != recLen) {
+      problems.push_back("record " + id + ": length " + std::to_string(data.size()) + ", not " +
+                         std::to_string(recLen));
+    } else if (k != data.substr(0, keyLen)) {
+      problems.push_back("record " + id + ": key is not the head of the record");
+    }
+    if (sqlite3_column_int64(*rows, 3) < 1) problems.push_back("record " + id + ": bad version");
+  }
+  if (rc != SQLITE_DONE) {
+    error = path + ": " + db.Error();
+    return false;
+  }
+  return true;
+}
+
+bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error) {
+  if (server::InUse()) {
+    error = "backup: local record files only (copy a server file with brqadmin copy)";
+    return false;
+  }
+  Db src;
+  if (!src.Open(path, error)) return false;
+  if (Exists(copy)) {
+    error = copy + ": already exists";
+    return false;
+  }
+  if (!NoPartLeft(copy, error)) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!CreateEmpty(copy, st.st_mode & 0666, error)) return false;
+  sqlite3* dst = nullptr;
+  bool ok = storage::OpenNewRecordDatabase(copy, &dst) == SQLITE_OK;
+  if (ok) {
+    sqlite3_busy_timeout(dst, kAdminBusyTimeoutMs);
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src.get(), "main");
+    ok = b != nullptr;
+    if (ok) {
+      int rc;
+      int tries = 0;
+      while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (++tries > 40) break;
+        sqlite3_sleep(50);
+      }
+      sqlite3_backup_finish(b);
+      ok = rc == SQLITE_DONE;
+    }
+    if (!ok) error = copy + ": " + sqlite3_errmsg(dst);
+    ok = ok && Exec(dst, "PRAGMA journal_mode=WAL", error);
+  } else {
+    error = copy + ": " + sqlite3_errmsg(dst);
+  }
+  sqlite3_close_v2(dst);
+  ok = ok && MakeSidecar(copy, error);
+  if (!ok) {
+    std::string ignored;
+    RemoveRecordFile(copy, ignored);
+  }
+  return ok;
+}
+
+std::string LeftWithoutItsFile(const std::string& path) {
+  for (const storage::FilePart& part : storage::kFileParts) {
+    const std::string_view suffix = part.suffix;
+    if (suffix.empty() || !path.ends_with(suffix)) continue;
+    const std::string file = path.substr(0, path.size() - suffix.size());
+    if (!file.ends_with(".BTR") || Exists(file) || !Exists(path)) return {};
+    return LeftAlone(part, file);
+  }
+  return {};
+}
+
+namespace {
+
+// Whether this user may remove `part` (whose lstat is `st`) from its
+// folder; false with the reason.
+bool Removable(const std::string& part, const struct stat& st, std::string& error) {
+  const std::size_t slash = part.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : part.substr(0, slash);
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    error = part + ": in a folder this user may not change (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const uid_t me = ::geteuid();
+  if ((dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && dir.st_uid != me) {
+    error = part + ": owned by another user (" + UserName(st.st_uid) +
+            ") in a folder with the sticky bit, which this user may not remove";
+    return false;
+  }
+  return true;
+}
+
+// A local record file removed (RemoveRecordFile): every part there checked
+// first, so that the file goes whole or stays whole; the lock file last.
+bool RemoveLocalRecordFile(const std::string& path, std::string& error) {
+  std::vector<std::string> there;
+  for (const storage::FilePart& part : storage::kFileParts) {
+    const std::string p = path + part.suffix;
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      error = p + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!Removable(p, st, error)) return false;
+    there.push_back(p);
+  }
+  for (auto it = there.begin(); it != there.end(); ++it) {
+    if (::unlink(it->c_str()) == 0 || errno == ENOENT) continue;
+    const int err = errno;
+    const std::vector<std::string> left(it, there.end());
+    error = *it + ": " + std::strerror(err) + "; " + Listed(left) + (left.size() == 1 ? " is" : " are") + " left";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RemoveRecordFile(const std::string& path, std::string& error) {
+  if (server::InUse()) return server::Remove(path, error);
+  return RemoveLocalRecordFile(path, error);
+}
+
+bool RemoveRecordFile(const RecordFileRef& file, std::string& error) {
+  if (!file.onServer) return RemoveLocalRecordFile(file.path, error);
+  return ServerSet(error) && server::Remove(file.path, error);
+}
+
+}  // namespace brq

@@ -1,0 +1,63 @@
+#pragma once
+// Record files whole, one at a time: a new one made (CreateRecordFile), its
+// shape and record count read (ReadRecordFileInfo), checked
+// (VerifyRecordFile), backed up (BackupRecordFile), removed whole or not at
+// all (RemoveRecordFile), and a part of a local one left without its file
+// told (LeftWithoutItsFile). Local files are done here, through SQLite and
+// the lock file's protocol (engine/storage.h); with the installation's
+// record server in force (engine.h) each call but the backup passes the
+// file on to the server's side (serverfile.h). For brqadmin's commands,
+// the copy (recordcopy.h), the drive walk (drivewalk.h), the hold
+// (holders.h) and the tests; the programs themselves only ever go through
+// BTRCALL. Paths are real paths; when the installation's record server is
+// in force (engine.h) they name files on the server: a logical path
+// ("D:\BRQDAT\BRQ\BRQ-DATA.BTR") or its normalised form
+// ("/D/BRQDAT/BRQ/BRQ-DATA.BTR").
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "admin/recordfile.h"
+
+namespace brq {
+
+// Each returns true, or false with a one-line reason in `error`.
+// A new, empty record file (never over an existing one) with its lock sidecar.
+// On the record server it also gives the programs' role (BRQ_PROGRAMS_ROLE,
+// or "brq") what the programs need and nothing more: reading the catalog,
+// and reading, adding, changing and removing the file's records. There
+// only the database's owner (or a role with its rights) makes files, and
+// the database is brought to this version's form first, as
+// server::Upgrade brings it: `change`, when given, says what that found
+// and left (ServerChange).
+bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                      std::string& error, ServerChange* change = nullptr);
+bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error);
+// SQLite's own integrity check plus the file's rules: every record has the
+// record length and its key is the record's head; collects every problem.
+bool VerifyRecordFile(const std::string& path, std::vector<std::string>& problems, std::string& error);
+// A consistent copy taken through SQLite while others may go on writing.
+// The copy must not exist yet. Local files only.
+bool BackupRecordFile(const std::string& path, const std::string& copy, std::string& error);
+
+// Removes a record file (on the server: its records and its catalog row).
+// A local one goes whole or stays whole: every part of it there (its -wal,
+// -shm and lock file, storage::kFileParts) is first checked to be one this
+// user may remove (its folder may be changed, and in a folder with the
+// sticky bit the part or the folder is this user's, or the user is root),
+// and nothing is removed where one may not, that part named with its
+// owner; then the parts go, the lock file last (a program that opened it
+// meanwhile finds the file gone). Should a removal fail even so, the reason
+// names every part left.
+bool RemoveRecordFile(const std::string& path, std::string& error);
+// The same for a file of the home given, whichever home is in force.
+bool RemoveRecordFile(const RecordFileRef& file, std::string& error);
+// Where `path` is a part of a record file *.BTR (its -wal, -shm or lock
+// file) whose record file is not there: what it is, that it is left without its
+// record file, and that the user removes it; "" for any other file.
+std::string LeftWithoutItsFile(const std::string& path);
+// Whether there is anything by the name `path` (a dangling symbolic link
+// too), or whether that cannot be told (any failure but "no such file").
+bool Exists(const std::string& path);
+
+}  // namespace brq
