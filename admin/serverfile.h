@@ -61,10 +61,10 @@ bool Remove(const std::string& path, std::string& error);
 bool Verify(const std::string& path, std::vector<std::string>& problems, std::string& error);
 // The names of every file in the catalog (none when it holds no catalog yet).
 bool ListFiles(std::vector<std::string>& names, std::string& error);
-// The database's form (recordfile.h's ServerForm; RecordServer() must be
-// set: ServerSet). The rights of the programs' role are read whoever is
-// connected, that role too; a superuser's are not looked at (it has them
-// all).
+// The database's form (ServerForm, recordfile.h); RecordServer() must be
+// set (ServerSet), as for Upgrade and OwnerConnected. The rights of the
+// programs' role are read whoever is connected, that role too; a
+// superuser's are not looked at (it has them all).
 bool ReadForm(ServerForm& form, std::string& error);
 // Brings a database made by an earlier version to this version's form, in
 // one transaction (nothing to do when it has that form already, or holds no
