@@ -15,8 +15,8 @@
 
 namespace brq::server {
 
-// The database's form (recordfile.h's ServerForm; RecordServer() must be
-// set: ServerSet). The rights of the programs' role are read whoever is
+// The database's form (recordfile.h's ServerForm); RecordServer() must be
+// set (ServerSet), as for Upgrade and OwnerConnected. The rights of the programs' role are read whoever is
 // connected, that role too; a superuser's are not looked at (it has them
 // all).
 bool ReadForm(ServerForm& form, std::string& error);

@@ -1,4 +1,4 @@
-// Whole-file work on the record server: what recordfile.h does for local
+// Whole-file work on the record server: what localfile.h does for local
 // files, for the files in a server's catalog (see server.cpp for the schema).
 #include "admin/serverfile.h"
 

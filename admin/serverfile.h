@@ -3,8 +3,8 @@
 // made (empty, or filled and checked in the same transaction), its
 // description, its records pulled in order on a connection of their own,
 // removed, verified, the locks held on its records; and the names of every
-// file in the catalog. What recordfile.h does for local files, on the
-// server: recordfile.cpp calls it where the installation has one. `path` is
+// file in the catalog. What localfile.h does for local files, on the
+// server: localfile.cpp calls it where the installation has one. `path` is
 // the file's name on the server or its logical path (see server::FileName).
 // The catalog as a whole (its form, the programs' role's rights on it) is
 // servercatalog.h's.
