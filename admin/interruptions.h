@@ -1,5 +1,5 @@
 #pragma once
-// For the admin tool's long work: SIGINT (Ctrl+C) and SIGTERM noted
+// For the admin tool: SIGINT (Ctrl+C) and SIGTERM noted
 // instead of ending the process, so that long work (a restore, a copy, a
 // removal) ends in order and says what it did.
 #include <signal.h>
