@@ -217,11 +217,6 @@ class AdminSession {
     }
     return false;
   }
-  // The server process of this program's one session, "" when there is
-  // none or more than one.
-  std::string BackendOfThisProgram() {
-    return Exec("SELECT CASE WHEN count(*) = 1 THEN min(pid)::text ELSE '' END FROM " + SessionsOfThisProgram() + " s");
-  }
 
  private:
   PGconn* pg_;

@@ -5,9 +5,8 @@
 // never answers is given up at the connect bound (which the setting may
 // change, never remove) and remembered for a while in a file of the user's
 // own, so that the next program fails at once; an answer that never comes
-// (the server's process stopped) is given up at its bound; a call from a
+// (the link holds it) is given up at its bound; a call from a
 // second thread waits on the engine's lock, unheard by the hook.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,7 +14,6 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -267,47 +265,34 @@ TEST(EngineServerWait, AConnectTimeoutInTheSettingChangesTheBoundAndNeverRemoves
   }
 }
 
-// A server process stopped (SIGSTOP) until the object goes, however the
-// test ends; Seen: its state in /proc says so.
-struct Stopped {
-  pid_t pid;
-  explicit Stopped(pid_t p) : pid(p) { EXPECT_EQ(::kill(pid, SIGSTOP), 0); }
-  ~Stopped() { ::kill(pid, SIGCONT); }
-  Stopped(const Stopped&) = delete;
-  Stopped& operator=(const Stopped&) = delete;
-  bool Seen() const {
-    for (int waited = 0; waited < kHangBoundMs; waited += 10) {
-      std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const auto after = text.rfind(')');
-      if (after != std::string::npos && text.compare(after, 3, ") T") == 0) return true;
-      ::poll(nullptr, 0, 10);
-    }
-    return false;
-  }
+// The link held (nothing handed on either way, every connection kept open)
+// until the object goes, however the test ends.
+struct Held {
+  DelayLink& link;
+  explicit Held(DelayLink& l) : link(l) { link.SetHeld(true); }
+  ~Held() { link.SetHeld(false); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
 };
 
-// The server's process for the session stops (its storage hangs) while its
-// machine still answers: the server's own statement bound never runs out
-// and the connection looks alive, but the call waits for the answer no
-// longer than 40 s on the wait clock (the statement's 30 s and a margin),
-// then gives the connection up and answers 20, as a wait the hook gave up;
-// the next call connects again. The bound on the test's clock, a second a
-// reading; a wait that would never end is given up by the hook at its 200th
-// slice.
+// The server's answer never comes while the connection stays up (the
+// server's storage hangs while its machine still answers; here the link
+// holds every byte): the connection looks alive, but the call waits for the
+// answer no longer than 40 s on the wait clock (the statement's 30 s and a
+// margin), then gives the connection up and answers 20, as a wait the hook
+// gave up; the next call connects again. The file opened on the system's
+// clock; the bound on the test's clock, a second a reading; a wait that
+// would never end is given up by the hook at its 200th slice.
 TEST(EngineServerWait, AnAnswerThatNeverComesIsGivenUpAtItsBound) {
   DriveTree tree(Home::Server);
   tree.Create("STOP.BTR", 20, 4);
+  Link link(std::chrono::microseconds(0));
+  SetRecordServer(link.link.Setting(tree.database()));
   Channel ch;
   ASSERT_EQ(ch.Open(DriveTree::Logical("STOP.BTR")), 0);
   ASSERT_EQ(ch.Write(BtrOp::Insert, "AAAA kept"), 0);
-  AdminSession admin(tree);
-  const std::string backend = admin.BackendOfThisProgram();
-  ASSERT_FALSE(backend.empty());
-  const pid_t pid = std::stoi(backend);
   {
-    const Stopped stopped(pid);
-    ASSERT_TRUE(stopped.Seen());
+    const Held held(link.link);
     HookInForce hook(1000);
     Hook::giveUpAt = 200;
     EXPECT_EQ(ch.Op(BtrOp::GetEqual, "AAAA"), BtrStatus::ServerGone);
@@ -320,10 +305,11 @@ TEST(EngineServerWait, AnAnswerThatNeverComesIsGivenUpAtItsBound) {
 }
 
 // ... and so do the admin tool's (brqadmin export): its statement waits for
-// the record table, which the test holds, and its server process is stopped
-// from the hook while it waits. The connection made on the system's clock
-// (the bound far beyond what any machine takes), the answer's bound on the
-// test's clock from the hook's first call on, a second a reading.
+// the record table, which the test holds; once it waits, the link is held
+// and the table let go, so that the server's answer never reaches it. The
+// connection made on the system's clock (the bound far beyond what any
+// machine takes), the answer's bound on the test's clock from then on, a
+// second a reading.
 TEST(EngineServerWait, AnAnswerThatNeverComesToTheAdminToolIsGivenUpAtItsBound) {
   DriveTree tree(Home::Server);
   const std::string path = tree.Create("EXPORT.BTR", 20, 4);
@@ -337,20 +323,21 @@ TEST(EngineServerWait, AnAnswerThatNeverComesToTheAdminToolIsGivenUpAtItsBound) 
   struct BusyTimeoutAgain {
     ~BusyTimeoutAgain() { SetEngineBusyTimeout(std::chrono::milliseconds(2000)); }
   } again;
-  AdminSession holder(tree);
+  Link link(std::chrono::microseconds(0));
+  SetRecordServer(link.link.Setting(tree.database()));
+  AdminSession holder(tree);  // on the server's own socket, not held with the link
   const std::string table = holder.Exec("SELECT 'brq_rec_' || id FROM brq_file WHERE name = '/D/DAT/BRQ/EXPORT.BTR'");
   ASSERT_EQ(holder.Exec("BEGIN"), "");
   ASSERT_EQ(holder.Exec("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE"), "");
-  std::optional<Stopped> stopped;
+  std::optional<Held> held;
   HookInForce hook(1);
   Hook::giveUpAt = 200;
   Hook::during = [&] {
-    if (stopped) return;
+    if (held) return;
     const std::string waiting = holder.Exec("SELECT min(pid) FROM pg_locks WHERE relation = '" + table +
                                             "'::regclass AND NOT granted AND pid IN " + SessionsOfThisProgram());
     if (waiting.empty()) return;  // a wait before the export's statement (connecting, say)
-    stopped.emplace(std::stoi(waiting));
-    ASSERT_TRUE(stopped->Seen());
+    held.emplace(link.link);
     EXPECT_EQ(holder.Exec("ROLLBACK"), "");
     Hook::waiting = 0;
     Hook::stepMs = 1000;
@@ -358,11 +345,11 @@ TEST(EngineServerWait, AnAnswerThatNeverComesToTheAdminToolIsGivenUpAtItsBound) 
   std::vector<std::string> records;
   std::string error;
   EXPECT_FALSE(ForEachRecord(path, [&](std::string_view r) { records.emplace_back(r); }, error));
-  EXPECT_TRUE(stopped.has_value()) << "the export waited in slices";
+  EXPECT_TRUE(held.has_value()) << "the export waited in slices";
   EXPECT_GE(Hook::waiting, 38);
   EXPECT_LE(Hook::waiting, 42) << "given up at the bound, not by the hook";
   EXPECT_TRUE(records.empty());
-  stopped.reset();
+  held.reset();
   Hook::stepMs = 1;
   EXPECT_EQ(AllRecords(path), std::vector<std::string>{"AAAA kept           "}) << "the next export works";
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -113,9 +114,11 @@ bool Give(Way& w, Clock::time_point now) {
 struct DelayLink::Forwarder {
   int listener = -1;
   int wake = -1;
+  int nudge = -1;  // SetHeld's: the loop looks at `held` again
   std::thread thread;
   std::list<Connection> connections;
   std::atomic<bool> silent{false};
+  std::atomic<bool> held{false};
   std::vector<int> unanswered;  // taken while silent
 
   ~Forwarder() {
@@ -128,6 +131,7 @@ struct DelayLink::Forwarder {
     for (int fd : unanswered) ::close(fd);
     if (listener >= 0) ::close(listener);
     if (wake >= 0) ::close(wake);
+    if (nudge >= 0) ::close(nudge);
   }
 
   void Run(const std::string& socketPath, std::chrono::microseconds delay) {
@@ -136,7 +140,9 @@ struct DelayLink::Forwarder {
     for (;;) {
       const Clock::time_point now = Clock::now();
       Clock::time_point next = Clock::time_point::max();
+      const bool holding = held;
       for (Connection& c : connections) {
+        if (holding) continue;
         for (Way* w : {&c.up, &c.down}) {
           if (!c.broken && !Give(*w, now)) c.broken = true;
           if (!w->blocked && !w->chunks.empty()) next = std::min(next, w->chunks.front().due);
@@ -147,12 +153,14 @@ struct DelayLink::Forwarder {
       fds.clear();
       fds.push_back({wake, POLLIN, 0});
       fds.push_back({listener, POLLIN, 0});
+      fds.push_back({nudge, POLLIN, 0});
       for (Connection& c : connections) {
-        // A side is read while it has not ended; written when it took no more.
+        // A side is read while it has not ended; written when it took no
+        // more. Neither while held (a negative descriptor is not polled).
         const short client = static_cast<short>((c.up.ended ? 0 : POLLIN) | (c.down.blocked ? POLLOUT : 0));
         const short server = static_cast<short>((c.down.ended ? 0 : POLLIN) | (c.up.blocked ? POLLOUT : 0));
-        fds.push_back({c.up.from, client, 0});
-        fds.push_back({c.down.from, server, 0});
+        fds.push_back({holding ? -1 : c.up.from, client, 0});
+        fds.push_back({holding ? -1 : c.down.from, server, 0});
       }
       timespec wait{};
       timespec* timeout = nullptr;
@@ -165,7 +173,11 @@ struct DelayLink::Forwarder {
       }
       if (::ppoll(fds.data(), fds.size(), timeout, nullptr) < 0 && errno != EINTR) return;
       if (fds[0].revents != 0) return;  // Stop
-      std::size_t i = 2;
+      if (fds[2].revents != 0) {
+        std::uint64_t count = 0;
+        (void)!::read(nudge, &count, sizeof count);
+      }
+      std::size_t i = 3;
       for (Connection& c : connections) {
         const short client = fds[i++].revents, server = fds[i++].revents;
         if ((client & (POLLIN | POLLHUP | POLLERR)) && !c.up.ended && !Take(c.up, delay)) c.broken = true;
@@ -209,12 +221,13 @@ bool DelayLink::Start(std::string& error) {
   auto f = std::make_unique<Forwarder>();
   f->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   f->wake = ::eventfd(0, EFD_CLOEXEC);
+  f->nudge = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;  // a free port
   socklen_t length = sizeof addr;
-  if (f->listener < 0 || f->wake < 0 || ::bind(f->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (f->listener < 0 || f->wake < 0 || f->nudge < 0 || ::bind(f->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(f->listener, 64) != 0 ||
       ::getsockname(f->listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
     error = std::string("delay link: ") + std::strerror(errno);
@@ -229,6 +242,13 @@ bool DelayLink::Start(std::string& error) {
 
 void DelayLink::SetSilent(bool silent) {
   if (forwarder_) forwarder_->silent = silent;
+}
+
+void DelayLink::SetHeld(bool held) {
+  if (!forwarder_) return;
+  forwarder_->held = held;
+  const std::uint64_t one = 1;
+  (void)!::write(forwarder_->nudge, &one, sizeof one);
 }
 
 void DelayLink::Stop() {

@@ -30,6 +30,11 @@ class DelayLink {
   // server that accepts and does not answer. Those it took so are closed
   // once it speaks again (at its next connection).
   void SetSilent(bool silent);
+  // While held, the link hands nothing on, either way, on any connection
+  // (those it has and those it takes meanwhile), and keeps every one open:
+  // an answer that never comes, over a connection that stays up, as from a
+  // server whose storage hangs. Once let go, everything held is handed on.
+  void SetHeld(bool held);
 
   int port() const { return port_; }
   // The setting (BRQ_RECORD_SERVER) that reaches database `database` over
