@@ -41,11 +41,6 @@ namespace brq::commands {
 
 namespace {
 
-bool LocalExists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // The folder `path`, made with the folders above it where it is not there
 // yet; false with the reason where it cannot be had.
 bool MadeFolder(const std::string& path, std::string& error) {
@@ -214,7 +209,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       continue;
     }
     const brq::RecordFileRef disk{local, false}, server{name, true};
-    const bool exists = toServer ? held.count(name) != 0 : LocalExists(local);
+    const bool exists = toServer ? held.count(name) != 0 : brq::Exists(local);
     if (exists) {
       // A target that holds what the source holds is where it should be;
       // any other is never overwritten, and the source's records are not

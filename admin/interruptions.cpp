@@ -1,3 +1,6 @@
+// SIGINT and SIGTERM noted for the admin tool's long work (interruptions.h):
+// a flag the handler sets and the work reads, and the dispositions given
+// back when the work ends.
 #include "admin/interruptions.h"
 
 #include <csignal>

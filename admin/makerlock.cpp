@@ -1,3 +1,7 @@
+// The admin lock on the record server (makerlock.h): taking the makers'
+// lock, waiting while another brqadmin holds it and naming that one, the
+// lock a piece of work holds from start to end, and its check before every
+// COMMIT.
 #include "admin/makerlock.h"
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// The admin tool's words for what its messages name (messages.h): text made
+// printable on one line, names listed, a key quoted, a user's name, an
+// engine status in words.
 #include "admin/messages.h"
 
 #include <pwd.h>

@@ -1,3 +1,7 @@
+// The SQL text and statement helpers of the admin tool's work on the record
+// server (serversql.h): literals, the tool's own refusals told apart from
+// the server's, an advisory lock held, the catalog's rows without their
+// table, and statements run with their failure told.
 #include "admin/serversql.h"
 
 #include "engine/engine.h"

@@ -1,3 +1,6 @@
+// A file's one name on the record server and the logical path that gives it
+// (servername.h), made from what the programs and the admin tool give and
+// back.
 #include "engine/servername.h"
 
 #include "platform/base/cp1252.h"

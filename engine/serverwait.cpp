@@ -1,3 +1,6 @@
+// The record server's waits in slices (serverwait.h): a socket waited for up
+// to a deadline, a sleep, and the program's wait hook told once a call has
+// waited a whole slice and again when it returns.
 #include "engine/serverwait.h"
 
 #include <poll.h>

@@ -1,3 +1,6 @@
+// How a record file sits in SQLite and beside it (storage.h): an existing
+// file opened and its description read, the lock file opened or made, its
+// byte locks and its write count, and SQLite's results as engine statuses.
 #include "engine/storage.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// The file layer every record file is opened through (vfs.h): SQLite's own
+// Unix layer, but every region of the WAL index made resident (or its
+// blocks allocated) as it is mapped, so that a full disk is told as one
+// (status 18) and never turns into a signal.
 #include "engine/vfs.h"
 
 #include <fcntl.h>
