@@ -18,9 +18,12 @@
 # writes, Stat) while every change of the catalog, and a temporary table, is
 # refused, a user of a workstation makes a drive root, removes its record
 # files and starts the menu on it (as a user of no rights where the test runs
-# as root), the backup is made (a file only its owner can read; a backup that
-# fails keeps the last good one), restores that fail (a
-# dump missing, one cut short, a program connected) change nothing, and the
+# as root), so does the administrator's own account, whose password file
+# holds brqadmin's password only, with the programs' password typed
+# (mistyped, the menu's terminal says why it cannot connect), the backup is
+# made (a file only its owner can read; a backup that fails keeps the last
+# good one), restores that fail (a dump missing, one cut short, a program
+# connected) change nothing, and the
 # backup is restored over a file and a record made after it, the copy as
 # record files is made (readable by its owner only), and the database, put
 # into the form the version before this one gave it, is told and upgraded as
@@ -84,7 +87,7 @@ port=5432
 brq_password="brq-$RANDOM$RANDOM"
 admin_password="admin-$RANDOM$RANDOM"
 for name in roles certificate settings pg_hba.conf fetch-root-certificate root-certificate pgpass pgpass-admin setting \
-  copy verify-local keep-aside remove-copied menu backup restore backup-files form upgrade; do
+  copy verify-local keep-aside remove-copied menu menu-admin backup restore backup-files form upgrade; do
   [ -n "$(block $name)" ] || fail "the document has no block \"$name\""
 done
 for name in workstation workstation-again remove-local; do
@@ -325,12 +328,12 @@ if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups te
   chown -R 65534:65534 "$user_home"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-# A command of the user's, in the user's home, with the setting in force as
-# the user's profile puts it.
-as_the_user() {
-  "${as_user[@]}" env -u XDG_RUNTIME_DIR -u BRQ_RECORD_SERVER HOME="$user_home" QT_QPA_PLATFORM=offscreen \
-    bash -euo pipefail -c "cd; $(block setting); $1"
-}
+# A command of an account's (HOME its home), in its home, after the lines
+# its profile holds (PROFILE): in_account HOME PROFILE COMMAND.
+account=("${as_user[@]}" env -u XDG_RUNTIME_DIR -u BRQ_RECORD_SERVER QT_QPA_PLATFORM=offscreen)
+in_account() { "${account[@]}" HOME="$1" bash -euo pipefail -c "cd; $2; $3"; }
+# The user's: the setting in force as the user's profile puts it.
+as_the_user() { in_account "$user_home" "$(block setting)" "$1"; }
 as_the_user "$(block root-certificate)" || fail "the user's root certificate"
 as_the_user "$(block workstation)" >"$work/workstation.log" 2>&1 ||
   { cat "$work/workstation.log" >&2; fail "the user's drive root"; }
@@ -356,6 +359,58 @@ grep -q -- "$src/tools/demo-tree $user_home/venk --keep" "$work/workstation-agai
   fail "the refusal does not name --keep as the command was given: $(cat "$work/workstation-again.log")"
 [ -f "$user_home/venk/C/printout.txt" ] || fail "the user's printout is gone"
 [ -z "$(find "$user_home/venk" -name '*.BTR*')" ] || fail "demo registers came back: $(find "$user_home/venk" -name '*.BTR*')"
+
+# The administrator's own account (step 7): its password file holds
+# brqadmin's password and no other, as step 7 puts it there, and its shell
+# has brqadmin's setting in force; its drive root is its own, made as in
+# step 5. The menu started there as step 6 says for that account, with the
+# programs' password typed where the block asks for it. Mistyped, the menu
+# cannot connect and its terminal says why, as the document says (its box
+# waits for a user: the menu is stopped once the reason is there); typed
+# right, it starts on the server's registers.
+admin_home=$work/admin
+mkdir -p "$admin_home"
+block pgpass-admin >"$admin_home/.pgpass"
+chmod 600 "$admin_home/.pgpass"
+[ ${#as_user[@]} -eq 0 ] || chown -R 65534:65534 "$admin_home"
+admin_profile="$(block restore | grep '^export'); export BRQ_SCREENSHOT=\$HOME/menu.png"
+as_the_admin() { in_account "$admin_home" "$admin_profile" "$1"; }
+as_the_admin "$(block root-certificate)" || fail "the administrator's root certificate"
+as_the_admin "$(block workstation)" >"$work/admin-workstation.log" 2>&1 ||
+  { cat "$work/admin-workstation.log" >&2; fail "the administrator's drive root"; }
+as_the_admin "$(block remove-local)" || fail "removing the administrator's local record files"
+# The menu block run in the administrator's shell, TYPED typed at its
+# prompt, in a process group of its own, its terminal LOG; waits until the
+# menu has ended (its window saved) or its terminal says why it cannot
+# connect, and then stops it: menu_as_the_admin TYPED LOG.
+menu_as_the_admin() {
+  local pid deadline=$((SECONDS + hang_bound))
+  : >"$2"
+  printf '%s\n' "$1" | setsid "${account[@]}" HOME="$admin_home" \
+    bash -euo pipefail -c "cd; $admin_profile; $(block menu-admin)" >>"$2" 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if grep -q "^record server: " "$2" || [ "$SECONDS" -ge "$deadline" ]; then
+      kill -- -"$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      return 1
+    fi
+    sleep 0.05
+  done
+  wait "$pid"
+}
+mistyped="not-$brq_password"
+if menu_as_the_admin "$mistyped" "$work/admin-menu.log"; then
+  fail "the menu started with a mistyped password: $(cat "$work/admin-menu.log")"
+fi
+grep -q "^record server: .*password authentication failed for user \"brq\"" "$work/admin-menu.log" &&
+  ! grep -qF -- "$mistyped" "$work/admin-menu.log" ||
+  fail "the menu's terminal does not say why it cannot connect: $(cat "$work/admin-menu.log")"
+[ ! -e "$admin_home/menu.png" ] || fail "the menu started with a mistyped password"
+menu_as_the_admin "$brq_password" "$work/admin-menu.log" ||
+  { cat "$work/admin-menu.log" >&2; fail "the menu from the administrator's own account"; }
+[ -s "$admin_home/menu.png" ] || fail "the menu did not start from the administrator's own account"
+[ -z "$(find "$admin_home/venk" -name '*.BTR*')" ] || fail "the menu made local record files"
 
 # Step 7: the backup; a file made and a record written after it; restores
 # that fail (a dump missing, one cut short, a program connected) and change
