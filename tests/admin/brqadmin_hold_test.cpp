@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "tests/admin/brqadmin_support.h"
@@ -40,33 +41,65 @@ class EnvironmentWith {
 };
 
 // What a program is started with to be held at `point` of its work (see
-// holdat.c: open-mark, hold-mark, lock-file), the `time`th time it comes
-// there, at the gate in the folder `gate` (a Gate's).
+// holdat.c: open-mark, hold-mark, lock-file, put-in-place, sql:TEXT), the
+// `time`th time it comes there, at the gate in the folder `gate` (a Gate's).
 std::vector<std::string> HeldAt(const std::string& point, const std::string& gate, int time = 1) {
   return {std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_HOLD_AT=" + point, "BRQ_HOLD_GATE=" + gate,
           "BRQ_HOLD_TIME=" + std::to_string(time)};
 }
+
+// The folder `dir`, emptied of what it held.
+std::string Emptied(const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+// brqadmin run with `args` in the background (its output in the folder
+// `dir`), held at `point` of its work the `time`th time it comes there (see
+// HeldAt; `also`: further settings "NAME=VALUE" it is started with), until
+// it is let go on (Ended). The programs the test starts meanwhile are not
+// held.
+class HeldBrqadmin {
+ public:
+  HeldBrqadmin(const std::vector<std::string>& args, const std::string& dir, const std::string& point, int time = 1,
+               const std::vector<std::string>& also = {})
+      : point_(point), gate_(Emptied(dir + "/gate")) {
+    std::vector<std::string> settings = HeldAt(point, dir + "/gate", time);
+    settings.insert(settings.end(), also.begin(), also.end());
+    EnvironmentWith held(settings);
+    admin_ = std::make_unique<Background>(BRQADMIN, args, dir);
+  }
+  // Whether it is held there; where it ended before it came there, a
+  // failure of the test with what it said.
+  bool Came() {
+    EXPECT_TRUE(Awaited([&] { return gate_.Held() || admin_->Done(); }));
+    if (gate_.Held()) return true;
+    ADD_FAILURE() << "brqadmin ended before it came to " << point_ << ": " << admin_->Ended().err;
+    return false;
+  }
+  void Signal(int signal) { ::kill(admin_->pid(), signal); }
+  // Let go on, and waited for to its end. One killed outright is not there
+  // to go on (nor to open the gate for, which would wait for a reader).
+  AdminRun Ended(bool killed = false) {
+    if (!killed) gate_.Open();
+    return admin_->Ended();
+  }
+
+ private:
+  std::string point_;
+  Gate gate_;
+  std::unique_ptr<Background> admin_;
+};
 
 // brqadmin run with `args` in the background (its output in the folder
 // `dir`), held at `point` of its work the `time`th time it comes there (see
 // HeldAt), sent `signal` there, and let go on: how it ended.
 AdminRun SignalledAt(const std::vector<std::string>& args, const std::string& dir, const std::string& point, int time,
                      int signal) {
-  const std::string gateDir = dir + "/gate";
-  std::filesystem::remove_all(gateDir);
-  Gate gate(gateDir);
-  EnvironmentWith held(HeldAt(point, gateDir, time));
-  Background admin(BRQADMIN, args, dir);
-  EXPECT_TRUE(Awaited([&] { return gate.Held() || admin.Done(); }));
-  if (!gate.Held()) {
-    ADD_FAILURE() << "brqadmin ended before it came to " << point << ": " << admin.Ended().err;
-    return {};
-  }
-  ::kill(admin.pid(), signal);
-  // A program killed outright is not there to go on (nor to open the gate
-  // for, which would wait for a reader).
-  if (signal != SIGKILL) gate.Open();
-  return admin.Ended();
+  HeldBrqadmin admin(args, dir, point, time);
+  if (!admin.Came()) return {};
+  admin.Signal(signal);
+  return admin.Ended(signal == SIGKILL);
 }
 
 // A user as brqadmin names them: their name, or "uid N".
