@@ -659,41 +659,56 @@ TEST_F(AdminHold, ACreatedOrBackedUpFileIsOpenedByNoProgramBeforeItIsWhole) {
   }
 }
 
-// A file put where the copy was to go while it was made is never replaced:
-// the copy is refused as the name's being there always was ("already
-// exists"), that file stays as it is, and nothing of the copy is left. So
-// also on a file system that does not take renameat2's RENAME_NOREPLACE,
-// where the copy is linked into place instead, which puts it in place as
-// well where nothing is there.
-TEST_F(AdminHold, AFilePutWhereACopyGoesMeanwhileIsNeverReplaced) {
+// A file put where a new file was to go while it was made (by copy, create
+// or backup) is never replaced: the new one is refused as the name's being
+// there always was ("already exists"), the file put there stays as it is,
+// and nothing of the new one is left. So also on a file system that does
+// not take renameat2's RENAME_NOREPLACE, where the new file is linked into
+// place instead, which puts it in place as well where nothing is there.
+TEST_F(AdminHold, AFilePutWhereANewFileGoesMeanwhileIsNeverReplaced) {
   DriveTree tree(Home::Server);
-  const std::string dat = tree.root() + "/D/DAT/", copy = dat + "COPY.BTR";
-  LocalFile(dat + "SOURCE.BTR", {"AAAA 1", "BBBB 2"});
-  ASSERT_EQ(Call({"copy", dat + "SOURCE.BTR", "server:/D/DAT/ON.BTR"}).exit, 0);
-  for (const std::vector<std::string>& fileSystem :
-       {std::vector<std::string>{}, std::vector<std::string>{"BRQ_NO_NOREPLACE=1"}}) {
-    SCOPED_TRACE(fileSystem.empty() ? "renamed into place" : "linked into place");
-    HeldBrqadmin admin({"copy", "server:/D/DAT/ON.BTR", copy}, tree.root(), "put-in-place", 1, fileSystem);
-    ASSERT_TRUE(admin.Came());
-    LocalFile(copy, {"MINE 1"});
-    AdminRun r = admin.Ended();
-    EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "brqadmin: " + copy + ": already exists; nothing copied\n");
-    EXPECT_EQ(LocalRecords(copy), (std::vector<std::string>{"MINE 1" + std::string(14, ' ')}));
-    EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"BRQ", "COPY.BTR", "COPY.BTR.lck", "SOURCE.BTR", "SOURCE.BTR.lck"}));
-    std::string error;
-    ASSERT_TRUE(RemoveRecordFile(RecordFileRef{copy, false}, error)) << error;
-    {
-      std::vector<std::string> settings{std::string("LD_PRELOAD=") + HOLD_AT};
-      settings.insert(settings.end(), fileSystem.begin(), fileSystem.end());
-      EnvironmentWith preloaded(settings);
-      r = Call({"copy", "server:/D/DAT/ON.BTR", copy});
+  const std::string dat = tree.root() + "/D/DAT/", source = dat + "SOURCE.BTR", made = dat + "MADE.BTR";
+  LocalFile(source, {"AAAA 1", "BBBB 2"});
+  ASSERT_EQ(Call({"copy", source, "server:/D/DAT/ON.BTR"}).exit, 0);
+  // create and backup with the local disk in force.
+  const std::string onTheDisk = OnTheDisk().front();
+  const struct {
+    std::vector<std::string> args;
+    std::string refused, done;
+    std::vector<std::string> records;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {{"copy", "server:/D/DAT/ON.BTR", made}, "; nothing copied", "2 records copied\n", LocalRecords(source), {}},
+      {{"create", made, "--record-length", "20", "--key-length", "4"}, "", "", {}, {onTheDisk}},
+      {{"backup", source, made}, "", "", LocalRecords(source), {onTheDisk}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& fileSystem : {std::string(), std::string("BRQ_NO_NOREPLACE=1")}) {
+      SCOPED_TRACE(c.args[0] + (fileSystem.empty() ? ", renamed into place" : ", linked into place"));
+      std::vector<std::string> settings = c.settings;
+      if (!fileSystem.empty()) settings.push_back(fileSystem);
+      HeldBrqadmin admin(c.args, tree.root(), "put-in-place", 1, settings);
+      ASSERT_TRUE(admin.Came());
+      LocalFile(made, {"MINE 1"});
+      AdminRun r = admin.Ended();
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.err, "brqadmin: " + made + ": already exists" + c.refused + "\n");
+      EXPECT_EQ(LocalRecords(made), (std::vector<std::string>{"MINE 1" + std::string(14, ' ')}));
+      EXPECT_EQ(FilesIn(dat),
+                (std::vector<std::string>{"BRQ", "MADE.BTR", "MADE.BTR.lck", "SOURCE.BTR", "SOURCE.BTR.lck"}));
+      std::string error;
+      ASSERT_TRUE(RemoveRecordFile(RecordFileRef{made, false}, error)) << error;
+      {
+        settings.push_back(std::string("LD_PRELOAD=") + HOLD_AT);
+        EnvironmentWith preloaded(settings);
+        r = Call(c.args);
+      }
+      EXPECT_EQ(r.exit, 0) << r.err;
+      EXPECT_EQ(r.out, c.done);
+      EXPECT_EQ(LocalRecords(made), c.records);
+      ExpectInPlaceWhole(made);
+      ASSERT_TRUE(RemoveRecordFile(RecordFileRef{made, false}, error)) << error;
     }
-    EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "2 records copied\n");
-    EXPECT_EQ(LocalRecords(copy), AllRecords("/D/DAT/ON.BTR"));
-    ExpectInPlaceWhole(copy);
-    ASSERT_TRUE(RemoveRecordFile(RecordFileRef{copy, false}, error)) << error;
   }
 }
 
