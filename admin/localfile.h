@@ -4,13 +4,13 @@
 // (VerifyRecordFile), backed up (BackupRecordFile), removed whole or not at
 // all (RemoveRecordFile), a new local one made where no program looks and
 // put in place whole (NewRecordFile), and a part of a local one left
-// without its file told (LeftWithoutItsFile). Local files are done here, through SQLite and
-// the lock file's protocol (engine/storage.h); with the installation's
-// record server in force (engine.h) each call but the backup passes the
-// file on to the server's side (serverfile.h). For brqadmin's commands,
-// the copy (recordcopy.h), the drive walk (drivewalk.h), the hold
-// (holders.h) and the tests; the programs themselves only ever go through
-// BTRCALL. Paths are real paths; when the installation's record server is
+// without its file told (LeftWithoutItsFile). Local files are done here,
+// through SQLite and the lock file's protocol (engine/storage.h); with the
+// installation's record server in force (engine.h) each call but the
+// backup passes the file on to the server's side (serverfile.h). For
+// brqadmin's commands, the copy (recordcopy.h), the drive walk
+// (drivewalk.h), the hold (holders.h) and the tests; the programs
+// themselves only ever go through BTRCALL. Paths are real paths; when the installation's record server is
 // in force (engine.h) they name files on the server: a logical path
 // ("D:\BRQDAT\BRQ\BRQ-DATA.BTR") or its normalised form
 // ("/D/BRQDAT/BRQ/BRQ-DATA.BTR").

@@ -653,7 +653,8 @@ TEST_F(AdminHold, ACreatedOrBackedUpFileIsOpenedByNoProgramBeforeItIsWhole) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(LocalRecords(made), c.records);
     ExpectInPlaceWhole(made);
-    EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"BRQ", "MADE.BTR", "MADE.BTR.lck", "SOURCE.BTR", "SOURCE.BTR.lck"}));
+    EXPECT_EQ(FilesIn(dat),
+              (std::vector<std::string>{"BRQ", "MADE.BTR", "MADE.BTR.lck", "SOURCE.BTR", "SOURCE.BTR.lck"}));
     std::string error;
     ASSERT_TRUE(RemoveRecordFile(made, error)) << error;
   }
