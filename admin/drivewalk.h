@@ -33,7 +33,9 @@ namespace brq {
 // the others. Where the server holds two or more names of a file, none of
 // them is in `names`, and each is in `twice`. `partsLeft` gets the parts of
 // record files left without them (X.BTR-wal, X.BTR-shm, X.BTR.lck beside no
-// X.BTR, plain files only: LeftWithoutItsFile), each once, sorted. On the
+// X.BTR), and what a brqadmin left of a file it was making, with its parts
+// (X.BTR.unfinished-..., NewRecordFile), plain files only:
+// LeftWithoutItsFile; each once, sorted. On the
 // record server (RecordServer(), which must be set): every file its catalog
 // holds. Names are listed as found, whether or not a logical path gives them
 // (see LogicalPathOf).

@@ -1,15 +1,21 @@
-// Record files whole, one at a time (localfile.h): a local one made, read,
-// checked, backed up and removed through SQLite and the lock file's
-// protocol; a file of the record server in force is passed to serverfile.h.
+// Record files whole, one at a time (localfile.h): a local one made (where
+// no program looks, and put in place whole), read, checked, backed up and
+// removed through SQLite and the lock file's protocol; a file of the
+// record server in force is passed to serverfile.h.
 #include "admin/localfile.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "admin/localdb.h"
 #include "admin/messages.h"
@@ -47,26 +53,35 @@ bool NoPartLeft(const std::string& path, std::string& error) {
   return true;
 }
 
-// Makes an empty file that must not exist yet; SQLite takes an empty file for
-// a new database.
-bool CreateEmpty(const std::string& path, mode_t mode, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) {
-    error = path + ": " + (errno == EEXIST ? std::string("already exists") : std::strerror(errno));
-    return false;
+// What a NewRecordFile's own name adds to the name of the file it is made
+// for, before its six letters or digits.
+constexpr std::string_view kUnfinished = ".unfinished-";
+constexpr std::size_t kUnfinishedLetters = 6;
+
+// Six letters or digits, at random.
+std::string RandomLetters() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[kUnfinishedLetters] = {};
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(::random());
   }
-  ::close(fd);
-  return true;
+  std::string out;
+  for (unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+  return out;
 }
 
-bool MakeSidecar(const std::string& path, std::string& error) {
-  const int fd = storage::OpenLockSidecar(path);
-  if (fd < 0) {
-    error = storage::LockSidecarPath(path) + ": " + std::strerror(errno);
-    return false;
+// Where the file name `name` is a NewRecordFile's own name: the name of the
+// record file it was made for ("X.BTR"); else "".
+std::string UnfinishedFor(std::string_view name) {
+  const std::size_t at = name.rfind(kUnfinished);
+  if (at == std::string_view::npos) return {};
+  const std::string_view file = name.substr(0, at), letters = name.substr(at + kUnfinished.size());
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (!file.ends_with(".BTR") || letters.size() != kUnfinishedLetters ||
+      !std::all_of(letters.begin(), letters.end(), letter)) {
+    return {};
   }
-  ::close(fd);
-  return true;
+  return std::string(file);
 }
 
 bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
@@ -79,9 +94,8 @@ bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
 
 }  // namespace
 
-bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
-                      std::string& error, ServerChange* change) {
-  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error, change);
+bool CreateRecordFile(NewRecordFile& made, const std::string& path, std::uint16_t recordLength,
+                      std::uint16_t keyLength, bool duplicates, std::string& error) {
   if (recordLength < 1 || recordLength > kMaxRecordLength) {
     error = "the record length must be 1 to " + std::to_string(kMaxRecordLength);
     return false;
@@ -90,10 +104,9 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
     error = "the key length must be 1 to " + std::to_string(kMaxKeyLength) + " and not above the record length";
     return false;
   }
-  if (!Exists(path) && !NoPartLeft(path, error)) return false;
-  if (!CreateEmpty(path, 0666, error)) return false;
+  if (!made.Make(path, 0666, error)) return false;
   sqlite3* db = nullptr;
-  bool ok = storage::OpenNewRecordDatabase(path, &db) == SQLITE_OK;
+  bool ok = storage::OpenNewRecordDatabase(made.unfinished(), &db) == SQLITE_OK;
   if (!ok) error = path + ": " + sqlite3_errmsg(db);
   ok = ok && Exec(db,
                   "PRAGMA page_size=" + std::to_string(kPageSize) + ";" +
@@ -110,12 +123,14 @@ bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::
                       storage::kCountsSchema + (duplicates ? storage::kDuplicateCountsSchema : "") + "COMMIT;",
                   error);
   sqlite3_close_v2(db);
-  ok = ok && MakeSidecar(path, error);
-  if (!ok) {
-    std::string ignored;
-    RemoveRecordFile(path, ignored);
-  }
   return ok;
+}
+
+bool CreateRecordFile(const std::string& path, std::uint16_t recordLength, std::uint16_t keyLength, bool duplicates,
+                      std::string& error, ServerChange* change) {
+  if (server::InUse()) return server::CreateFile(path, recordLength, keyLength, duplicates, error, change);
+  NewRecordFile made;
+  return CreateRecordFile(made, path, recordLength, keyLength, duplicates, error) && made.PutInPlace(error);
 }
 
 bool ReadRecordFileInfo(const std::string& path, RecordFileInfo& info, std::string& error) {
@@ -210,19 +225,15 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
   }
   Db src;
   if (!src.Open(path, error)) return false;
-  if (Exists(copy)) {
-    error = copy + ": already exists";
-    return false;
-  }
-  if (!NoPartLeft(copy, error)) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  if (!CreateEmpty(copy, st.st_mode & 0666, error)) return false;
+  NewRecordFile made;
+  if (!made.Make(copy, st.st_mode & 0666, error)) return false;
   sqlite3* dst = nullptr;
-  bool ok = storage::OpenNewRecordDatabase(copy, &dst) == SQLITE_OK;
+  bool ok = storage::OpenNewRecordDatabase(made.unfinished(), &dst) == SQLITE_OK;
   if (ok) {
     sqlite3_busy_timeout(dst, kAdminBusyTimeoutMs);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src.get(), "main");
@@ -243,15 +254,108 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
     error = copy + ": " + sqlite3_errmsg(dst);
   }
   sqlite3_close_v2(dst);
-  ok = ok && MakeSidecar(copy, error);
-  if (!ok) {
-    std::string ignored;
-    RemoveRecordFile(copy, ignored);
+  return ok && made.PutInPlace(error);
+}
+
+bool NewRecordFile::Make(const std::string& path, mode_t mode, std::string& error) {
+  RemoveUnfinished();
+  path_ = path;
+  unfinished_.clear();
+  placed_ = false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    error = path + ": already exists";
+    return false;
   }
-  return ok;
+  if (errno != ENOENT) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!NoPartLeft(path, error)) return false;
+  // An empty file, which SQLite takes for a new database; a name taken
+  // already is another's, and left alone.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = path + std::string(kUnfinished) + RandomLetters();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd >= 0) {
+      ::close(fd);
+      unfinished_ = name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error = path + ": " + std::strerror(errno);
+  return false;
+}
+
+bool NewRecordFile::PutInPlace(std::string& error) {
+  // The log written into the file, and closed with the last handle: what
+  // is left of a log is under the name of its own, which the file leaves.
+  sqlite3* db = nullptr;
+  bool ok = storage::OpenNewRecordDatabase(unfinished_, &db) == SQLITE_OK;
+  if (ok) {
+    sqlite3_busy_timeout(db, kAdminBusyTimeoutMs);
+    sqlite3_stmt* checkpoint = nullptr;
+    ok = sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &checkpoint, nullptr) == SQLITE_OK &&
+         sqlite3_step(checkpoint) == SQLITE_ROW && sqlite3_column_int(checkpoint, 0) == 0;
+    sqlite3_finalize(checkpoint);
+  }
+  if (!ok) error = path_ + ": its log cannot be written into it: " + sqlite3_errmsg(db);
+  sqlite3_close_v2(db);
+  struct stat log {};
+  if (ok && ::lstat((unfinished_ + storage::kWalPart.suffix).c_str(), &log) == 0 && log.st_size > 0) {
+    error = path_ + ": its log cannot be written into it";
+    ok = false;
+  }
+  if (!ok) return false;
+  // In place only where nothing is there.
+  if (::renameat2(AT_FDCWD, unfinished_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      error = path_ + ": " + (errno == EEXIST ? std::string("already exists") : std::strerror(errno));
+      return false;
+    }
+    // A file system that does not take RENAME_NOREPLACE: linked into
+    // place, which never replaces a file either.
+    if (::link(unfinished_.c_str(), path_.c_str()) != 0) {
+      error = path_ + ": " + (errno == EEXIST ? std::string("already exists") : std::strerror(errno));
+      return false;
+    }
+    ::unlink(unfinished_.c_str());
+  }
+  placed_ = true;
+  RemoveUnfinished();
+  const storage::OwnedSidecar lock = storage::OpenLockSidecarForOwner(path_);
+  if (lock.fd >= 0) ::close(lock.fd);
+  return true;
+}
+
+std::string NewRecordFile::Told(std::string error) const {
+  if (unfinished_.empty()) return error;
+  for (std::size_t at = 0; (at = error.find(unfinished_, at)) != std::string::npos; at += path_.size()) {
+    error.replace(at, unfinished_.size(), path_);
+  }
+  return error;
+}
+
+void NewRecordFile::RemoveUnfinished() {
+  if (unfinished_.empty()) return;
+  for (const storage::FilePart& part : storage::kFileParts) {
+    // Once in place, the file itself has left the name.
+    if (placed_ && *part.suffix == '\0') continue;
+    ::unlink((unfinished_ + part.suffix).c_str());
+  }
 }
 
 std::string LeftWithoutItsFile(const std::string& path) {
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  for (const storage::FilePart& part : storage::kFileParts) {
+    const std::string_view suffix = part.suffix;
+    if (!name.ends_with(suffix)) continue;
+    const std::string file = UnfinishedFor(name.substr(0, name.size() - suffix.size()));
+    if (file.empty() || !Exists(path)) continue;
+    return (suffix.empty() ? std::string() : std::string(part.what) + " of ") + "an unfinished " + Printable(file) +
+           " that a brqadmin was making: remove it once no brqadmin is at work";
+  }
   for (const storage::FilePart& part : storage::kFileParts) {
     const std::string_view suffix = part.suffix;
     if (suffix.empty() || !path.ends_with(suffix)) continue;

@@ -162,12 +162,12 @@ class Matching {
   std::string error_;
 };
 
-// Fills the new local file `path` (whose keys are `keyLength` long), in one
+// Fills the new local file `made` (whose keys are `keyLength` long), in one
 // engine transaction, with the records `fill` hands on.
-bool FillLocal(const std::string& path, std::uint16_t keyLength,
+bool FillLocal(const NewRecordFile& made, const std::string& path, std::uint16_t keyLength,
                const std::function<bool(const server::RecordSink&)>& fill, std::string& error) {
   PositionBlock block{};
-  int st = EngineOpenPath(path, block);
+  int st = EngineOpenPath(made.unfinished(), block);
   if (st != BtrStatus::Success) {
     error = path + ": cannot open, status " + std::to_string(st);
     return false;
@@ -257,17 +257,19 @@ bool CopyRecordFile(const RecordFileRef& from, const RecordFileRef& to, std::siz
   } else if (to.onServer) {
     if (!server::CreateFilled(to.path, info, fill, holdsTheSame, error, change)) return false;
   } else {
-    if (!CreateRecordFile(to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
-    const bool ok = FillLocal(to.path, info.keyLength, fill, error) &&
+    // Made, filled and checked where no program looks, and put in place
+    // once whole; what does not come so far goes again with `made`.
+    NewRecordFile made;
+    if (!CreateRecordFile(made, to.path, info.recordLength, info.keyLength, info.duplicates, error)) return false;
+    const bool ok = FillLocal(made, to.path, info.keyLength, fill, error) &&
                     holdsTheSame([&](const std::function<void(std::string_view)>& visit) {
-                      return ForEachRecord(to.path, visit, error);
+                      return ForEachRecord(made.unfinished(), visit, error);
                     });
     if (!ok) {
-      if (error.empty()) error = to.path + ": the copy does not hold the same records";
-      std::string ignored;
-      RemoveRecordFile(to.path, ignored);
+      error = error.empty() ? to.path + ": the copy does not hold the same records" : made.Told(error);
       return false;
     }
+    if (Interrupted(error) || !made.PutInPlace(error)) return false;
   }
   copied = checked;
   return true;

@@ -32,9 +32,11 @@ bool TakeSource(const RecordFileRef& file, LocalFileHeld& held, std::string& err
 // inserted, checked against `from` record for record afterwards as
 // CompareRecordFiles compares; all or nothing: on the server `to` is made,
 // filled and checked in one transaction (no workstation sees it before it
-// is whole), on the disk it is removed again on any failure, an
-// interruption too (SIGINT, SIGTERM, while the admin tool notes them:
-// Interruptions). The records are read one at a time as they are copied,
+// is whole), on the disk under a name of its own where no program looks,
+// and put in place whole once checked (NewRecordFile: a program that opens
+// `to` meanwhile finds no file, 12); on any failure, an interruption too
+// (SIGINT, SIGTERM, while the admin tool notes them: Interruptions), only
+// what is under that name of its own goes again. The records are read one at a time as they are copied,
 // never all held in memory. A copy
 // to the server creates as CreateRecordFile does (`change` likewise); from
 // a file of the server, the database is brought to this version's form

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "tests/admin/brqadmin_support.h"
@@ -40,33 +41,65 @@ class EnvironmentWith {
 };
 
 // What a program is started with to be held at `point` of its work (see
-// holdat.c: open-mark, hold-mark, lock-file), the `time`th time it comes
-// there, at the gate in the folder `gate` (a Gate's).
+// holdat.c: open-mark, hold-mark, lock-file, put-in-place, sql:TEXT), the
+// `time`th time it comes there, at the gate in the folder `gate` (a Gate's).
 std::vector<std::string> HeldAt(const std::string& point, const std::string& gate, int time = 1) {
   return {std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_HOLD_AT=" + point, "BRQ_HOLD_GATE=" + gate,
           "BRQ_HOLD_TIME=" + std::to_string(time)};
 }
+
+// The folder `dir`, emptied of what it held.
+std::string Emptied(const std::string& dir) {
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+// brqadmin run with `args` in the background (its output in the folder
+// `dir`), held at `point` of its work the `time`th time it comes there (see
+// HeldAt; `also`: further settings "NAME=VALUE" it is started with), until
+// it is let go on (Ended). The programs the test starts meanwhile are not
+// held.
+class HeldBrqadmin {
+ public:
+  HeldBrqadmin(const std::vector<std::string>& args, const std::string& dir, const std::string& point, int time = 1,
+               const std::vector<std::string>& also = {})
+      : point_(point), gate_(Emptied(dir + "/gate")) {
+    std::vector<std::string> settings = HeldAt(point, dir + "/gate", time);
+    settings.insert(settings.end(), also.begin(), also.end());
+    EnvironmentWith held(settings);
+    admin_ = std::make_unique<Background>(BRQADMIN, args, dir);
+  }
+  // Whether it is held there; where it ended before it came there, a
+  // failure of the test with what it said.
+  bool Came() {
+    EXPECT_TRUE(Awaited([&] { return gate_.Held() || admin_->Done(); }));
+    if (gate_.Held()) return true;
+    ADD_FAILURE() << "brqadmin ended before it came to " << point_ << ": " << admin_->Ended().err;
+    return false;
+  }
+  void Signal(int signal) { ::kill(admin_->pid(), signal); }
+  // Let go on, and waited for to its end. One killed outright is not there
+  // to go on (nor to open the gate for, which would wait for a reader).
+  AdminRun Ended(bool killed = false) {
+    if (!killed) gate_.Open();
+    return admin_->Ended();
+  }
+
+ private:
+  std::string point_;
+  Gate gate_;
+  std::unique_ptr<Background> admin_;
+};
 
 // brqadmin run with `args` in the background (its output in the folder
 // `dir`), held at `point` of its work the `time`th time it comes there (see
 // HeldAt), sent `signal` there, and let go on: how it ended.
 AdminRun SignalledAt(const std::vector<std::string>& args, const std::string& dir, const std::string& point, int time,
                      int signal) {
-  const std::string gateDir = dir + "/gate";
-  std::filesystem::remove_all(gateDir);
-  Gate gate(gateDir);
-  EnvironmentWith held(HeldAt(point, gateDir, time));
-  Background admin(BRQADMIN, args, dir);
-  EXPECT_TRUE(Awaited([&] { return gate.Held() || admin.Done(); }));
-  if (!gate.Held()) {
-    ADD_FAILURE() << "brqadmin ended before it came to " << point << ": " << admin.Ended().err;
-    return {};
-  }
-  ::kill(admin.pid(), signal);
-  // A program killed outright is not there to go on (nor to open the gate
-  // for, which would wait for a reader).
-  if (signal != SIGKILL) gate.Open();
-  return admin.Ended();
+  HeldBrqadmin admin(args, dir, point, time);
+  if (!admin.Came()) return {};
+  admin.Signal(signal);
+  return admin.Ended(signal == SIGKILL);
 }
 
 // A user as brqadmin names them: their name, or "uid N".
@@ -424,6 +457,323 @@ TEST_F(AdminHold, ANewFileIsNotMadeWhereAPartOfOneIsLeft) {
     EXPECT_FALSE(std::filesystem::exists(file));
     std::filesystem::remove(file + part.suffix);
   }
+}
+
+// The records of the local file `path`, whatever home is in force.
+std::vector<std::string> LocalRecords(const std::string& path) {
+  const std::string setting = ::brq::RecordServer();
+  SetRecordServer("");
+  std::vector<std::string> records = AllRecords(path);
+  SetRecordServer(setting);
+  return records;
+}
+
+// A program on the local disk, whatever home the test has.
+std::vector<std::string> OnTheDisk() { return {"BRQ_RECORD_SERVER="}; }
+
+// What a file that brqadmin has put in place is: whole, its journal mode
+// WAL (in its header, bytes 18 and 19), and beside it only its lock file,
+// the file's owner's with the programs' mode (that of the file), which the
+// owner's program opens; nothing of it left under another name.
+void ExpectInPlaceWhole(const std::string& file) {
+  const std::string head = ReadFile(file).substr(0, 20);
+  ASSERT_EQ(head.size(), 20u) << file;
+  EXPECT_EQ(head[18], 2) << file;
+  EXPECT_EQ(head[19], 2) << file;
+  const std::string name = file.substr(file.rfind('/') + 1);
+  for (const std::string& there : FilesIn(file.substr(0, file.rfind('/')))) {
+    if (there.starts_with(name)) {
+      EXPECT_TRUE(there == name || there == name + ".lck") << there;
+    }
+  }
+  struct stat records {}, lock {};
+  ASSERT_EQ(::stat(file.c_str(), &records), 0) << file;
+  ASSERT_EQ(::stat((file + ".lck").c_str(), &lock), 0) << file;
+  EXPECT_EQ(lock.st_uid, records.st_uid);
+  EXPECT_EQ(lock.st_gid, records.st_gid);
+  EXPECT_EQ(lock.st_mode & 07777, records.st_mode & 0666);
+  Child program({}, "BRQV0200", OnTheDisk());
+  EXPECT_EQ(program.Status("open " + file), 0);
+  EXPECT_EQ(program.Status("op 1"), 0);
+}
+
+// A copy from the server to the disk is made where no program looks, and
+// put in place whole once checked: a program that opens the copy's name at
+// any point of the work (its file made, a record in it, filled and being
+// checked, checked and closed) finds no file there (12), as before the
+// copy began; once it ends, the file holds exactly the server's records.
+TEST_F(AdminHold, ACopyToTheDiskIsOpenedByNoProgramBeforeItIsWhole) {
+  DriveTree tree(Home::Server);
+  const std::string dat = tree.root() + "/D/DAT/", copy = dat + "COPY.BTR";
+  LocalFile(dat + "SOURCE.BTR", {"AAAA 1", "BBBB 2", "CCCC 3"});
+  ASSERT_EQ(Call({"copy", dat + "SOURCE.BTR", "server:/D/DAT/ON.BTR"}).exit, 0);
+  const std::vector<std::string> onServer = AllRecords("/D/DAT/ON.BTR");
+  const struct {
+    std::string at;
+    int time;
+  } points[] = {
+      {"lock-file", 1},
+      {"sql:INSERT INTO rec", 2},
+      {"sql:SELECT data FROM rec ORDER BY k", 1},
+      {"put-in-place", 1},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.at);
+    HeldBrqadmin admin({"copy", "server:/D/DAT/ON.BTR", copy}, tree.root(), p.at, p.time);
+    ASSERT_TRUE(admin.Came());
+    {
+      Child program({}, "BRQV0200", OnTheDisk());
+      EXPECT_EQ(program.Status("open " + copy), BtrStatus::FileNotFound);
+    }
+    const AdminRun r = admin.Ended();
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "3 records copied\n");
+    EXPECT_EQ(LocalRecords(copy), onServer);
+    ExpectInPlaceWhole(copy);
+    std::string error;
+    ASSERT_TRUE(RemoveRecordFile(RecordFileRef{copy, false}, error)) << error;
+  }
+}
+
+// A copy to the disk that fails (its check finds other records than the
+// server's: a program wrote to the server's file while the copy was
+// filled) or is interrupted (SIGTERM while it fills or checks) takes
+// nothing from a program: a program that tried the copy's name meanwhile
+// found no file (12), so nothing it was told was written is in a file
+// removed; and nothing of the copy is left.
+TEST_F(AdminHold, ACopyToTheDiskThatFailsOrIsInterruptedTakesNothingFromAProgram) {
+  DriveTree tree(Home::Server);
+  const std::string dat = tree.root() + "/D/DAT/", copy = dat + "COPY.BTR";
+  LocalFile(dat + "SOURCE.BTR", {"AAAA 1", "BBBB 2", "CCCC 3"});
+  ASSERT_EQ(Call({"copy", dat + "SOURCE.BTR", "server:/D/DAT/ON.BTR"}).exit, 0);
+  const struct {
+    std::string what, at;
+    int time;
+    int signal;  // 0: none, the server's file written to instead
+    std::string err;
+  } cases[] = {
+      {"its check fails", "sql:INSERT INTO rec", 2, 0,
+       "brqadmin: " + copy + ": the copy does not hold the same records; nothing copied\n"},
+      {"interrupted while it fills", "sql:INSERT INTO rec", 2, SIGTERM,
+       "brqadmin: the copy was interrupted; nothing copied\n"},
+      {"interrupted while it checks", "sql:SELECT data FROM rec ORDER BY k", 1, SIGTERM,
+       "brqadmin: the copy was interrupted; nothing copied\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldBrqadmin admin({"copy", "server:/D/DAT/ON.BTR", copy}, tree.root(), c.at, c.time);
+    ASSERT_TRUE(admin.Came());
+    if (c.signal == 0) {
+      // Read by the fill as it was (the statement that reads it began
+      // before its second record was inserted), by the check as it is.
+      Channel writer;
+      ASSERT_EQ(writer.Open("D:\\DAT\\ON.BTR"), 0);
+      ASSERT_EQ(writer.Write(BtrOp::Insert, "DDD" + std::to_string(++n) + " written meanwhile"), 0);
+      ASSERT_EQ(writer.Plain(BtrOp::Close), 0);
+    }
+    Child program({}, "BRQV0200", OnTheDisk());
+    const int opened = program.Status("open " + copy);
+    EXPECT_EQ(opened, BtrStatus::FileNotFound);
+    const bool written = opened == 0 && program.Status("write 2 PROG written by a program") == 0;
+    if (c.signal != 0) admin.Signal(c.signal);
+    const AdminRun r = admin.Ended();
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    if (written) {
+      ADD_FAILURE() << "a program was told that its record was written into the copy";
+      EXPECT_TRUE(std::filesystem::exists(copy)) << "and the copy was removed, with the record";
+    }
+    program.Kill();
+    EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"BRQ", "SOURCE.BTR", "SOURCE.BTR.lck"}));
+    Child later({}, "BRQV0200", OnTheDisk());
+    EXPECT_EQ(later.Status("open " + copy), BtrStatus::FileNotFound);
+  }
+}
+
+// copy-all from the server to a drive root puts each file in place as copy
+// does: while it fills one, a program finds no file by its name (12), and
+// opens the one before it, which is whole; once it ends, each file holds
+// exactly the server's records, with a lock file its owner's program opens.
+TEST_F(AdminHold, CopyAllToTheDiskPutsEachFileInPlaceWhole) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", back = tree.root() + "/back", dat = back + "/D/DAT/";
+  LocalFile(root + "/D/DAT/A.BTR", {"AAA1 one", "AAA2 two"});
+  LocalFile(root + "/D/DAT/B.BTR", {"BBB1 one", "BBB2 two", "BBB3 three"});
+  ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
+  // Held as it begins to fill the second file.
+  HeldBrqadmin admin({"copy-all", "server:", back}, tree.root(), "open-mark", 2);
+  ASSERT_TRUE(admin.Came());
+  {
+    Child program({}, "BRQV0200", OnTheDisk());
+    EXPECT_EQ(program.Status("open " + dat + "A.BTR"), 0);
+    EXPECT_EQ(program.Status("op 1"), 0);
+    EXPECT_EQ(program.Status("open " + dat + "B.BTR"), BtrStatus::FileNotFound);
+  }
+  const AdminRun r = admin.Ended();
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "/D/DAT/A.BTR: 2 records copied\n/D/DAT/B.BTR: 3 records copied\n2 files copied\n");
+  for (const char* name : {"A.BTR", "B.BTR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LocalRecords(dat + name), AllRecords(std::string("/D/DAT/") + name));
+    ExpectInPlaceWhole(dat + name);
+  }
+  EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"A.BTR", "A.BTR.lck", "B.BTR", "B.BTR.lck"}));
+}
+
+// create and backup make their file where no program looks too: a program
+// that opens its name before it is whole (made, or filled and closed) finds
+// none (12); once made, it is whole and opens.
+TEST_F(AdminHold, ACreatedOrBackedUpFileIsOpenedByNoProgramBeforeItIsWhole) {
+  const std::string dat = tree_.root() + "/D/DAT/", source = dat + "SOURCE.BTR", made = dat + "MADE.BTR";
+  LocalFile(source, {"AAAA 1", "BBBB 2"});
+  const std::vector<std::string> create = {"create", made, "--record-length", "20", "--key-length", "4"};
+  const std::vector<std::string> backup = {"backup", source, made};
+  const struct {
+    std::vector<std::string> args;
+    std::string at;
+    std::vector<std::string> records;
+  } cases[] = {
+      {create, "sql:PRAGMA page_size", {}},
+      {create, "put-in-place", {}},
+      {backup, "sql:PRAGMA journal_mode", LocalRecords(source)},
+      {backup, "put-in-place", LocalRecords(source)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " held at " + c.at);
+    HeldBrqadmin admin(c.args, tree_.root(), c.at);
+    ASSERT_TRUE(admin.Came());
+    {
+      Child program({}, "BRQV0200", OnTheDisk());
+      EXPECT_EQ(program.Status("open " + made), BtrStatus::FileNotFound);
+    }
+    const AdminRun r = admin.Ended();
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(LocalRecords(made), c.records);
+    ExpectInPlaceWhole(made);
+    EXPECT_EQ(FilesIn(dat),
+              (std::vector<std::string>{"BRQ", "MADE.BTR", "MADE.BTR.lck", "SOURCE.BTR", "SOURCE.BTR.lck"}));
+    std::string error;
+    ASSERT_TRUE(RemoveRecordFile(made, error)) << error;
+  }
+}
+
+// A file put where a new file was to go while it was made (by copy, create
+// or backup) is never replaced: the new one is refused as the name's being
+// there always was ("already exists"), the file put there stays as it is,
+// and nothing of the new one is left. So also on a file system that does
+// not take renameat2's RENAME_NOREPLACE, where the new file is linked into
+// place instead, which puts it in place as well where nothing is there.
+TEST_F(AdminHold, AFilePutWhereANewFileGoesMeanwhileIsNeverReplaced) {
+  DriveTree tree(Home::Server);
+  const std::string dat = tree.root() + "/D/DAT/", source = dat + "SOURCE.BTR", made = dat + "MADE.BTR";
+  LocalFile(source, {"AAAA 1", "BBBB 2"});
+  ASSERT_EQ(Call({"copy", source, "server:/D/DAT/ON.BTR"}).exit, 0);
+  // create and backup with the local disk in force.
+  const std::string onTheDisk = OnTheDisk().front();
+  const struct {
+    std::vector<std::string> args;
+    std::string refused, done;
+    std::vector<std::string> records;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {{"copy", "server:/D/DAT/ON.BTR", made}, "; nothing copied", "2 records copied\n", LocalRecords(source), {}},
+      {{"create", made, "--record-length", "20", "--key-length", "4"}, "", "", {}, {onTheDisk}},
+      {{"backup", source, made}, "", "", LocalRecords(source), {onTheDisk}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& fileSystem : {std::string(), std::string("BRQ_NO_NOREPLACE=1")}) {
+      SCOPED_TRACE(c.args[0] + (fileSystem.empty() ? ", renamed into place" : ", linked into place"));
+      std::vector<std::string> settings = c.settings;
+      if (!fileSystem.empty()) settings.push_back(fileSystem);
+      HeldBrqadmin admin(c.args, tree.root(), "put-in-place", 1, settings);
+      ASSERT_TRUE(admin.Came());
+      LocalFile(made, {"MINE 1"});
+      AdminRun r = admin.Ended();
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.err, "brqadmin: " + made + ": already exists" + c.refused + "\n");
+      EXPECT_EQ(LocalRecords(made), (std::vector<std::string>{"MINE 1" + std::string(14, ' ')}));
+      EXPECT_EQ(FilesIn(dat),
+                (std::vector<std::string>{"BRQ", "MADE.BTR", "MADE.BTR.lck", "SOURCE.BTR", "SOURCE.BTR.lck"}));
+      std::string error;
+      ASSERT_TRUE(RemoveRecordFile(RecordFileRef{made, false}, error)) << error;
+      {
+        settings.push_back(std::string("LD_PRELOAD=") + HOLD_AT);
+        EnvironmentWith preloaded(settings);
+        r = Call(c.args);
+      }
+      EXPECT_EQ(r.exit, 0) << r.err;
+      EXPECT_EQ(r.out, c.done);
+      EXPECT_EQ(LocalRecords(made), c.records);
+      ExpectInPlaceWhole(made);
+      ASSERT_TRUE(RemoveRecordFile(RecordFileRef{made, false}, error)) << error;
+    }
+  }
+}
+
+// What a copy killed outright (SIGKILL: no chance to tidy up) leaves is
+// under names of its own: no program finds the file (12); a later copy to
+// that name is made as if nothing were there; copy-all takes none of it for
+// a register; the drive walk finds it as left, and remove-copied names each
+// part of it for the user to remove once no brqadmin is at work, and
+// removes none of it.
+TEST_F(AdminHold, WhatAKilledCopyLeavesIsNamedAndNeverTakenForARegister) {
+  DriveTree tree(Home::Server);
+  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/", file = dat + "X.BTR";
+  LocalFile(file, {"XXXX 1", "YYYY 2"});
+  ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
+  std::string error;
+  ASSERT_TRUE(RemoveRecordFile(RecordFileRef{file, false}, error)) << error;
+  EXPECT_EQ(SignalledAt({"copy", "server:/D/DAT/X.BTR", file}, tree.root(), "sql:INSERT INTO rec", 2, SIGKILL).exit,
+            -1);
+  const std::vector<std::string> left = FilesIn(dat);
+  ASSERT_FALSE(left.empty());
+  {
+    Child program({}, "BRQV0200", OnTheDisk());
+    EXPECT_EQ(program.Status("open " + file), BtrStatus::FileNotFound);
+  }
+
+  AdminRun r = Call({"copy", "server:/D/DAT/X.BTR", file});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "2 records copied\n");
+  std::vector<std::string> there = left;
+  there.insert(there.end(), {"X.BTR", "X.BTR.lck"});
+  std::sort(there.begin(), there.end());
+  EXPECT_EQ(FilesIn(dat), there);
+  EXPECT_EQ(LocalRecords(file), AllRecords("/D/DAT/X.BTR"));
+
+  r = Call({"copy-all", root, "server:"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "/D/DAT/X.BTR is on the server already, with the same 2 records\n0 files copied, 1 on the server"
+                   " already\n");
+  LocalRecordFiles found;
+  ASSERT_TRUE(ListLocalRecordFiles(root, {}, found, error)) << error;
+  EXPECT_EQ(found.names, std::vector<std::string>{"/D/DAT/X.BTR"});
+  std::vector<std::string> parts;
+  for (const std::string& name : left) parts.push_back("/D/DAT/" + name);
+  EXPECT_EQ(found.partsLeft, parts);
+
+  r = Call({"remove-copied", root});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, file + ": removed, the server holds its 2 records\n1 file removed, " + std::to_string(left.size()) +
+                       " kept\n");
+  std::string told;
+  for (const std::string& name : left) {
+    const std::string unfinished = "an unfinished X.BTR that a brqadmin was making: remove it once no brqadmin is at"
+                                   " work";
+    std::string what = unfinished;
+    for (const auto& [suffix, part] : {std::pair{"-wal", "SQLite's write-ahead log"},
+                                       std::pair{"-shm", "SQLite's shared-memory index"},
+                                       std::pair{".lck", "the lock file"}}) {
+      if (name.ends_with(suffix)) what = std::string(part) + " of " + unfinished;
+    }
+    EXPECT_TRUE(name.starts_with("X.BTR.unfinished-")) << name;
+    told += "brqadmin: " + dat + name + ": " + what + "; kept\n";
+  }
+  EXPECT_EQ(r.err, told);
+  EXPECT_EQ(FilesIn(dat), left);
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 //                                 admin tool's hold of a file)
 //                      lock-file  about to open a file whose name ends in
 //                                 ".lck"
+//                      put-in-place
+//                                 about to give a file a name that does not
+//                                 end in ".lck" (renameat2, rename or link):
+//                                 a new record file put in place
+//                      sql:TEXT   about to run an SQLite statement that
+//                                 begins with TEXT (sqlite3_step of a
+//                                 prepared one, or sqlite3_exec)
 //   BRQ_HOLD_TIME    which time it comes there it is held (1 when not given)
 //   BRQ_HOLD_GATE    the folder of the gate, as the tests' Gate makes it:
 //                    held once (while "passed" is not there yet): "passed"
@@ -16,6 +23,8 @@
 //                    reading, which waits until the test opens it for writing
 //   BRQ_FAIL_UNLINK  a path whose unlink fails with EPERM, as one that an
 //                    immutable attribute keeps would
+//   BRQ_NO_NOREPLACE set: renameat2 with RENAME_NOREPLACE fails with EINVAL,
+//                    as on a file system that does not take it
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -25,6 +34,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+typedef struct sqlite3 sqlite3;
+typedef struct sqlite3_stmt sqlite3_stmt;
 
 static int (*SystemOpen(const char* name))(const char*, int, ...) {
   return (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
@@ -127,4 +139,49 @@ int unlink(const char* path) {
   }
   int (*system)(const char*) = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
   return system(path);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+  if ((flags & RENAME_NOREPLACE) && getenv("BRQ_NO_NOREPLACE")) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!IsLockFile(to)) MaybeHold("put-in-place");
+  int (*system)(int, const char*, int, const char*, unsigned int) =
+      (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+  return system(fromDir, from, toDir, to, flags);
+}
+
+int rename(const char* from, const char* to) {
+  if (!IsLockFile(to)) MaybeHold("put-in-place");
+  int (*system)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  return system(from, to);
+}
+
+int link(const char* from, const char* to) {
+  if (!IsLockFile(to)) MaybeHold("put-in-place");
+  int (*system)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "link");
+  return system(from, to);
+}
+
+// Held at "sql:TEXT" where the statement `sql` begins with TEXT.
+static void MaybeHoldAtStatement(const char* sql) {
+  const char* at = getenv("BRQ_HOLD_AT");
+  if (at && strncmp(at, "sql:", 4) == 0 && sql && strncmp(sql, at + 4, strlen(at + 4)) == 0) MaybeHold(at);
+}
+
+int sqlite3_step(sqlite3_stmt* statement) {
+  const char* (*sqlOf)(sqlite3_stmt*) = (const char* (*)(sqlite3_stmt*))dlsym(RTLD_NEXT, "sqlite3_sql");
+  if (sqlOf) MaybeHoldAtStatement(sqlOf(statement));
+  int (*system)(sqlite3_stmt*) = (int (*)(sqlite3_stmt*))dlsym(RTLD_NEXT, "sqlite3_step");
+  return system(statement);
+}
+
+int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**), void* argument,
+                 char** message) {
+  MaybeHoldAtStatement(sql);
+  int (*system)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**) =
+      (int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**))dlsym(RTLD_NEXT,
+                                                                                              "sqlite3_exec");
+  return system(db, sql, callback, argument, message);
 }
