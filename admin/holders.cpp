@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "admin/localdb.h"
+#include "admin/lockfiles.h"
 #include "admin/localfile.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"

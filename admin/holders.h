@@ -31,7 +31,7 @@ bool ListHeldLocks(const std::string& path, std::vector<HeldLock>& locks, std::s
 // (RemoveRecordFile), so that a program that opened it sees the file gone
 // (12). A lock file the hold makes is the record file's owner's (user and
 // group) with the mode the programs' Open gives it, and no program ever
-// sees it otherwise (storage::OpenLockSidecarForOwner). Beside a file that
+// sees it otherwise (storage::OpenLockSidecarForOwner, lockfiles.h). Beside a file that
 // no program takes for a record file (a program's Open refuses it before it
 // comes to the lock file) none is made: there is nothing to hold.
 class LocalFileHeld {

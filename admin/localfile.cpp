@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "admin/localdb.h"
+#include "admin/lockfiles.h"
 #include "admin/messages.h"
 #include "admin/serverfile.h"
 #include "admin/serversql.h"

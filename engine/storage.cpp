@@ -115,22 +115,6 @@ int StatusOf(int rc) {
 
 namespace {
 
-// The first `n` bytes of the file `path` (fewer where it is shorter or
-// cannot be read).
-std::string FirstBytes(const std::string& path, std::size_t n) {
-  std::string head(n, '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  const ssize_t got = fd < 0 ? -1 : ::read(fd, head.data(), n);
-  if (fd >= 0) ::close(fd);
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return head;
-}
-
-// What a database file begins with: "SQLite format 3" and its NUL.
-constexpr std::string_view kDatabaseMagic{"SQLite format 3", 16};
-// Where its header holds the application id (big-endian).
-constexpr std::size_t kApplicationIdAt = 68;
-
 // What the first bytes of a file that SQLite would not take for a database
 // say of it.
 std::string HeaderOf(const std::string& path) {
@@ -139,16 +123,6 @@ std::string HeaderOf(const std::string& path) {
 }
 
 }  // namespace
-
-bool LooksLikeRecordFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const std::string head = FirstBytes(path, kApplicationIdAt + 4);
-  if (head.size() != kApplicationIdAt + 4 || !head.starts_with(kDatabaseMagic)) return false;
-  std::uint32_t id = 0;
-  for (std::size_t i = 0; i < 4; ++i) id = id << 8 | static_cast<unsigned char>(head[kApplicationIdAt + i]);
-  return id == static_cast<std::uint32_t>(kApplicationId);
-}
 
 int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs, sqlite3** out, FileMeta& meta,
                        std::string* why) {
@@ -288,8 +262,6 @@ int OpenLockSidecarForReading(const std::string& path) {
 
 namespace {
 
-constexpr int kSidecarFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-
 // A lock file just made beside the record file `file`: the file's
 // permissions, not narrowed by the umask (whoever may use the file may lock
 // in it), and its count's page.
@@ -302,53 +274,17 @@ void PrepareSidecar(int fd, const struct stat& file) {
 
 int OpenLockSidecar(const std::string& path) {
   const std::string lck = LockSidecarPath(path);
-  int fd = ::open(lck.c_str(), kSidecarFlags);
+  int fd = ::open(lck.c_str(), kLockFileFlags);
   if (fd >= 0 || errno != ENOENT) return fd;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
-  fd = ::open(lck.c_str(), kSidecarFlags | O_CREAT | O_EXCL, st.st_mode & 0666);
+  fd = ::open(lck.c_str(), kLockFileFlags | O_CREAT | O_EXCL, st.st_mode & 0666);
   if (fd >= 0) {
     PrepareSidecar(fd, st);
     return fd;
   }
-  if (errno == EEXIST) return ::open(lck.c_str(), kSidecarFlags);
+  if (errno == EEXIST) return ::open(lck.c_str(), kLockFileFlags);
   return -1;
-}
-
-OwnedSidecar OpenLockSidecarForOwner(const std::string& path) {
-  OwnedSidecar out;
-  const std::string lck = LockSidecarPath(path);
-  out.fd = ::open(lck.c_str(), kSidecarFlags);
-  if (out.fd >= 0 || errno != ENOENT) return out;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return out;
-  std::string temporary = lck + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return out;
-  int err = 0;
-  if (::fchown(fd, st.st_uid, st.st_gid) != 0 && (errno != EPERM || ::geteuid() != st.st_uid)) {
-    err = errno;
-    out.notForOwner = err == EPERM;
-    out.owner = st.st_uid;
-  } else {
-    PrepareSidecar(fd, st);
-    if (::link(temporary.c_str(), lck.c_str()) == 0) {
-      out.fd = fd;
-      out.made = true;
-    } else if (errno != EEXIST) {
-      err = errno;
-    }
-  }
-  ::unlink(temporary.c_str());
-  if (out.fd == fd) return out;
-  ::close(fd);
-  if (err != 0) {
-    errno = err;
-    return out;
-  }
-  // Made by a program meanwhile: that one.
-  out.fd = ::open(lck.c_str(), kSidecarFlags);
-  return out;
 }
 
 }  // namespace brq::storage

@@ -2,12 +2,15 @@
 // How a record file sits in SQLite and beside it (its parts, the lock file's
 // protocol), defined once for the engine and the admin tool's whole-file
 // work. For engine/ and admin/ only.
+#include <fcntl.h>
 #include <sqlite3.h>
-
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace brq::storage {
 
@@ -74,6 +77,8 @@ int OpenRecordDatabase(const std::string& path, bool readOnly, int busyTimeoutMs
 // opened read-write through the file layer every record file is opened
 // through (vfs.h), for the admin tool to make the record file in it:
 // sqlite3_open_v2's result, the handle in *db, to be closed whatever it is.
+// The one call here only the admin tool makes: the file layer is the
+// engine's own and is not exported, so a file is made through it here.
 int OpenNewRecordDatabase(const std::string& path, sqlite3** db);
 
 // The parts of a record file on the disk: the file itself and what the
@@ -91,34 +96,29 @@ inline constexpr FilePart kRecordsPart{"", "the record file"};  // the records, 
 inline constexpr FilePart kLockPart{".lck", "the lock file"};  // the open mark, the record locks, the write count
 inline constexpr FilePart kFileParts[] = {kWalPart, kShmPart, kRecordsPart, kLockPart};
 
-// Whether a program's Open could take `path` for a record file as far as
-// its first bytes tell: a plain file with SQLite's header and the record
-// files' application id. One it could not is refused before its lock file
-// is opened (30, or 12 where there is none).
-bool LooksLikeRecordFile(const std::string& path);
+// What a record file begins with: SQLite's header, "SQLite format 3" and
+// its NUL, and at kApplicationIdAt the application id (big-endian).
+inline constexpr std::string_view kDatabaseMagic{"SQLite format 3", 16};
+inline constexpr std::size_t kApplicationIdAt = 68;
 
-// "<file>.lck", opened read-write, close-on-exec, never through a symbolic
-// link; created with the database's permissions when missing. -1 on failure
-// (errno set).
+// The first `n` bytes of the file `path` (fewer where it is shorter or
+// cannot be read), read without waiting on it. Compiled into each side that
+// uses it, and not exported by the engine.
+[[gnu::visibility("hidden")]] inline std::string FirstBytes(const std::string& path, std::size_t n) {
+  std::string head(n, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const ssize_t got = fd < 0 ? -1 : ::read(fd, head.data(), n);
+  if (fd >= 0) ::close(fd);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
+}
+
+// How a lock file is opened for a handle: read-write, close-on-exec, never
+// through a symbolic link.
+inline constexpr int kLockFileFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+// "<file>.lck", opened with kLockFileFlags; created with the database's
+// permissions when missing. -1 on failure (errno set).
 int OpenLockSidecar(const std::string& path);
-// For the admin tool, which may run as another user than the file's owner:
-// the lock file as OpenLockSidecar opens it, but where it is missing made
-// so that no program ever sees it with another owner or mode than its own
-// Open would give it: under a temporary name beside it, given the record
-// file's owner (user and group) and the programs' mode, then linked into
-// place; one a program made meanwhile wins, and is opened instead. Where it
-// cannot be given to the owner (the admin tool runs as another user, not
-// root), none is made: -1 with `notForOwner` set and `owner` the record
-// file's owner. Run as the owner, a group the owner is not in stays the
-// owner's own, as the owner's programs make it. -1 with errno on any other
-// failure. `made`: this call made it.
-struct OwnedSidecar {
-  int fd = -1;
-  bool made = false;
-  bool notForOwner = false;
-  uid_t owner = 0;
-};
-OwnedSidecar OpenLockSidecarForOwner(const std::string& path);
 // For a read-only handle where the sidecar cannot be written: opened for
 // reading (its locks are then read locks, which keep writers out as well).
 // -1 with errno ENOENT when there is none and none can be made.
