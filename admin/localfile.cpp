@@ -54,6 +54,12 @@ bool NoPartLeft(const std::string& path, std::string& error) {
   return true;
 }
 
+// The folder that holds `path`.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // What a NewRecordFile's own name adds to the name of the file it is made
 // for, before its six letters or digits.
 constexpr std::string_view kUnfinished = ".unfinished-";
@@ -324,6 +330,11 @@ bool NewRecordFile::PutInPlace(std::string& error) {
     ::unlink(unfinished_.c_str());
   }
   placed_ = true;
+  // The new name kept on the disk as the records are: the folder flushed.
+  if (const int dir = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
   RemoveUnfinished();
   const storage::OwnedSidecar lock = storage::OpenLockSidecarForOwner(path_);
   if (lock.fd >= 0) ::close(lock.fd);
@@ -372,8 +383,7 @@ namespace {
 // Whether this user may remove `part` (whose lstat is `st`) from its
 // folder; false with the reason.
 bool Removable(const std::string& part, const struct stat& st, std::string& error) {
-  const std::size_t slash = part.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : part.substr(0, slash);
+  const std::string folder = FolderOf(part);
   struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     error = part + ": in a folder this user may not change (" + std::strerror(errno) + ")";
