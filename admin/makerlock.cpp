@@ -37,11 +37,11 @@ std::string MakerLockHolder(PGconn* pg) {
   return r.Ok() && r.Rows() == 1 ? r.Text(0, 0) : std::string();
 }
 
-// Another maker holds the makers' lock: who, as far as the server tells
-// (`holder`, from MakerLockHolder).
+// Another maker holds the makers' lock: who, by its command, as far as
+// the server tells (`holder`, from MakerLockHolder: "brqadmin restore
+// (process 4790 on ...)").
 std::string AtWork(const std::string& holder) {
-  return "record server: another brqadmin is at work (making, copying or restoring files, or upgrading" +
-         (holder.empty() ? std::string() : ": " + holder) + ")";
+  return "record server: " + (holder.empty() ? std::string("another brqadmin") : holder) + " is at work";
 }
 // The same, once the wait for it has gone on for the bound of a statement.
 std::string NotFinished(const std::string& atWork) {

@@ -20,12 +20,9 @@ namespace brq::test {
 namespace {
 
 // What the admin tool says of another brqadmin at work, `holder` (as
-// brqadmin names it: "brqadmin restore (process 4790 on ...)"): where it
-// refuses, and where it waits.
-std::string AtWork(const std::string& holder) {
-  return "record server: another brqadmin is at work (making, copying or restoring files, or upgrading: " + holder +
-         ")";
-}
+// brqadmin names it: "brqadmin restore (process 4790 on ...)"), by its
+// command, whatever that is: where it refuses, and where it waits.
+std::string AtWork(const std::string& holder) { return "record server: " + holder + " is at work"; }
 std::string Waiting(const std::string& holder) {
   return "another brqadmin is at work on the record server (" + holder + "): waiting for it to end, up to 30 s";
 }
