@@ -19,9 +19,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +175,16 @@ bool OwnersMark(Asking& asking, std::string& mark, std::string& error) {
   return true;
 }
 
+// The names of the files in the catalog, in byte order.
+bool CatalogNames(Asking& asking, std::vector<std::string>& names, std::string& error) {
+  Result r(asking.Ask(std::string("SELECT name FROM ") + kCatalogTable, {}, error));
+  if (!r.get()) return false;
+  names.clear();
+  for (int i = 0; i < r.Rows(); ++i) names.push_back(r.Text(i, 0));
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 // What became of the transaction `sent` once its COMMIT was sent, as the
 // server tells it; while it is still being committed (a synchronous standby
 // awaited, say), asked again within the bound of a statement, and then
@@ -285,9 +297,11 @@ std::string ProgramsConnectedGuard(int keptPid) {
          "END $brq_guard$;\n";
 }
 
-bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error,
-             const std::function<void()>& kept) {
-  filesBefore = 0;
+bool Restore(const std::string& dump, Restored& restored, std::string& error, const std::function<void()>& kept) {
+  restored = Restored();
+  // The files the database holds before, by name: those the restore takes
+  // away are told.
+  std::vector<std::string> filesBefore;
   // Ctrl+C (which a terminal sends pg_restore and psql too) and SIGTERM
   // end the restore in order: pg_restore and psql end, and it says what
   // became of the restore.
@@ -360,14 +374,11 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   }
   Asking asking(pg);
   std::string mark;
-  if (lock.catalog()) {
-    Result files(Exec(pg, (std::string("SELECT count(*) FROM ") + kCatalogTable).c_str()));
-    if (!files.Ok() || files.Rows() != 1) {
-      error = Message(pg, "record server") + kNothingRestored;
-      return false;
-    }
-    filesBefore = static_cast<std::size_t>(files.TextInt(0, 0));
+  if (lock.catalog() && !CatalogNames(asking, filesBefore, error)) {
+    error += kNothingRestored;
+    return false;
   }
+  restored.filesBefore = filesBefore.size();
   if (!OwnersMark(asking, mark, error)) {
     error += kNothingRestored;
     return false;
@@ -468,12 +479,12 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     ::kill(psql, SIGINT);
   }
   scriptIn.Reset();
-  const Ending restored = Ended(restore);
+  const Ending wrote = Ended(restore);
   // The checks and the COMMIT only after a script read whole that was one
   // transaction; otherwise psql's input ends without them, and the
   // transaction is rolled back as psql ends.
   std::string rest;
-  const bool whole = !interrupted && psqlTook && restored.Ok() && script.End(rest);
+  const bool whole = !interrupted && psqlTook && wrote.Ok() && script.End(rest);
   if (whole) WriteAll(psqlOut.get(), rest + BeforeTheCommit(lock.Pid()));
   psqlOut.Reset();
   const Ending ran = Ended(psql);
@@ -488,6 +499,11 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     const Became became = WhatBecameOf(asking, *sent, why);
     // psql ends with 0 only once the server has answered its COMMIT.
     if (became == Became::Committed || (became != Became::RolledBack && ran.Ok())) {
+      std::vector<std::string> after;
+      if (CatalogNames(asking, after, restored.takenAwayUnknown)) {
+        std::set_difference(filesBefore.begin(), filesBefore.end(), after.begin(), after.end(),
+                            std::back_inserter(restored.takenAway));
+      }
       if (kept) kept();
       return true;
     }
@@ -504,10 +520,10 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     error = "the restore was interrupted";
   } else if (!own.empty()) {
     error = own;
-  } else if (psqlTook && !restored.Ok()) {
-    error = restored.signal != 0 ? restored.Told("pg_restore")
-                                 : dump + ": pg_restore could not read it whole (exit code " +
-                                       std::to_string(restored.code) + ")";
+  } else if (psqlTook && !wrote.Ok()) {
+    error = wrote.signal != 0 ? wrote.Told("pg_restore")
+                              : dump + ": pg_restore could not read it whole (exit code " +
+                                    std::to_string(wrote.code) + ")";
   } else if (psqlTook && !whole) {
     error = dump + ": pg_restore's script was not one transaction";
   } else {

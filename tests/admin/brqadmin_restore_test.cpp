@@ -201,9 +201,14 @@ TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
     EXPECT_EQ(State(), before);
   }
 
+  // Two files made after the dump: each is named as taken away.
+  ASSERT_EQ(Call({"create", "/D/DAT/BRQ/ADDED.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
   const AdminRun r = Call({"restore", dump});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
+  EXPECT_EQ(r.out, "restored from " + dump +
+                       " in place of 4 record files: 2 record files, in this version's form\n"
+                       "/D/DAT/BRQ/ADDED.BTR: taken away with its records, the dump does not hold it\n"
+                       "/D/DAT/BRQ/LATE.BTR: taken away with its records, the dump does not hold it\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(State(), dumped);
   SetRecordServer(programsSetting);
@@ -534,7 +539,7 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     AdminSession look(tree);
     const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                               std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
-    std::size_t before = 0;
+    server::Restored before;
     std::string error;
     const std::string state = State();
     {
@@ -964,7 +969,8 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
     ASSERT_TRUE(standby(false));
     const AdminRun r = restore.Ended();
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
+    EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n" +
+                         late + ": taken away with its records, the dump does not hold it\n");
     EXPECT_EQ(State(), dumped);
   }
 
@@ -989,7 +995,7 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
   // as they would).
   const std::string between = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                               std::to_string(::getpid()) + ":%' AND state = 'idle' AND query LIKE '%pg_xact_status%'";
-  std::size_t before = 0;
+  server::Restored before;
   std::string error;
   bool restored = true;
   {
