@@ -20,7 +20,10 @@ namespace brq::commands {
 int Form() {
   brq::ServerForm form;
   std::string error;
-  if (!brq::ServerSet(error) || !brq::server::ReadForm(form, error)) return Fail(error);
+  brq::RestoreAwaited restore;
+  if (!brq::ServerSet(error) || !restore.Take(error, "form", SayWaiting) || !brq::server::ReadForm(form, error)) {
+    return Fail(error);
+  }
   TellForm(form);
   return form.Current() && form.outside.empty() && form.missing.empty() ? 0 : 1;
 }

@@ -319,6 +319,17 @@ bool Restore(const std::string& dump, Restored& restored, std::string& error, co
     return false;
   }
   PGconn* pg = lock.get();
+  // What only reads or writes files' records waits for the restore
+  // (RestoreAwaited) from before its first look at the sessions connected:
+  // one that came after that look is counted as connected.
+  {
+    Result r(Query(pg, "SELECT pg_try_advisory_lock($1)::int", {std::to_string(kRestoreKey)}));
+    if (!r.Ok() || r.Rows() != 1 || r.TextInt(0, 0) != 1) {
+      error = (r.Ok() ? std::string("record server: another restore is at work") : Message(pg, "record server")) +
+              kNothingRestored;
+      return false;
+    }
+  }
   // Refused before anything changes: a dump pg_restore cannot read, not of
   // a record server's database, or without the catalog's rows.
   std::string contents, said;

@@ -550,15 +550,21 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     }
     EXPECT_EQ(error, AtWork(holder) + "; nothing was restored");
     EXPECT_EQ(State(), state);
+    // A command that makes nothing does not wait for it: it holds none of
+    // the tables that command reads.
+    const AdminRun read = Call({"stat", kept});
+    EXPECT_EQ(read.exit, 0);
+    EXPECT_EQ(read.err, "");
     c.ended(other.Ended());
   }
 }
 
 // And the other way: while a restore is at work (its script on its way),
-// a maker (a create, a copy, a copy-all, an upgrade) waits for it within
-// the bound of a statement, then names it and makes nothing; the restore
-// goes on to its end undisturbed. The admin tool's work (a copy-all here)
-// is told once that it waits, and for whom.
+// a maker (a create, a copy, a copy-all, an upgrade), and any other
+// command on the server (an export here), waits for it within the bound of
+// a statement, then names it and makes nothing; the restore goes on to its
+// end undisturbed. The admin tool's work (a copy-all here) is told once
+// that it waits, and for whom.
 TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   // pg_restore as the restore finds it on PATH: it lists the dump's
   // contents at once, and writes the script only once the test lets it.
@@ -575,7 +581,8 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   const std::string local = tree_.root() + "/local/X.BTR";
   LocalFile(local, {"AAAA local"});
   const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
-                            std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory%'";
+                            std::to_string(::getpid()) +
+                            ":%' AND (query LIKE '%pg_try_advisory%' OR query LIKE '%pg_advisory_unlock_shared%')";
   const std::string holder = LockHolder(restore->pid());
   EXPECT_TRUE(holder.starts_with("brqadmin restore (process " + std::to_string(restore->pid()) + " on ")) << holder;
   std::vector<std::string> told;
@@ -598,6 +605,7 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
        [&](std::string& error) {
          return ServerWorkHeld().Take(error, "copy-all", [&](const std::string& line) { told.push_back(line); });
        }},
+      {"export", [&](std::string& error) { return RestoreAwaited().Take(error, "export"); }},
   };
   for (const auto& m : makers) {
     SCOPED_TRACE(m.maker);
@@ -769,6 +777,90 @@ TEST_F(AdminRestore, ARemoveCopiedStartedWhileARestoreIsAtWorkRemovesOnlyWhatThe
       EXPECT_TRUE(ListLocalRecordFiles(root, onTheDisk, error)) << error;
       EXPECT_EQ(onTheDisk, (std::vector<std::string>{"/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"}));
     }
+  }
+}
+
+// Every command on the server meets a restore at work by one rule, the
+// makers' (above): it waits for it within the bound of a statement, saying
+// so once and naming it, and then works on the restored database. An
+// import, export, stat, verify, locks or form started while a restore is
+// at work (taking its first look, or in psql's transaction, which holds
+// every table) waits likewise: each tells what the restored database
+// holds, the import's record goes into the restored file, and the restore
+// ends as it would have. As the programs' role (an export here), which the
+// restore counts as a program connected whatever it holds, it has no
+// session on the server while it waits.
+TEST_F(AdminRestore, AFileCommandStartedWhileARestoreIsAtWorkWaitsForItAndMeetsTheRestoredDatabase) {
+  const std::string current = tree_.root() + "/current.dump";
+  const AdminRun made = Run("pg_dump", {"-Fc", "-f", current, ownerSetting});
+  ASSERT_EQ(made.exit, 0) << made.err;
+  const std::string dups = "/D/DAT/BRQ/DUPS.BTR";
+  const std::string keptRecords = "AAAA 1              \nBBBB 2              \n";
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    std::string input;
+    std::string setting;
+    std::string out;
+  } commands[] = {
+      {"export", {"export", kept}, "", ownerSetting, keptRecords},
+      {"export as the programs' role", {"export", kept}, "", programsSetting, keptRecords},
+      {"import", {"import", dups}, "XXXX 3\n", ownerSetting, "1 record imported\n"},
+      {"stat", {"stat", kept}, "", ownerSetting, "record-length 20\nkey-length 4\nduplicates no\npage-size 4096\nrecords 2\n"},
+      {"verify", {"verify", kept}, "", ownerSetting, "ok\n"},
+      {"locks", {"locks", kept}, "", ownerSetting, "no locks\n"},
+      {"form", {"form"}, "", ownerSetting, "2 record files, in this version's form\n"},
+  };
+  const struct {
+    const char* when;
+    bool listing;  // held as pg_restore lists the dump, else as it writes its script
+  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
+  int run = 0;
+  for (const auto& w : whens) {
+    SCOPED_TRACE(std::string("while the restore is ") + w.when);
+    // The server as it was before the dump was restored.
+    ASSERT_TRUE(NoOtherSession());
+    ASSERT_EQ(Call({"restore", current}).exit, 0);
+    const std::string dir = tree_.root() + "/run" + std::to_string(++run);
+    Gate gate(dir);
+    std::unique_ptr<Background> restore;
+    std::vector<std::unique_ptr<Background>> started;
+    std::string holder;
+    {
+      OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+      ASSERT_TRUE(NoOtherSession());
+      restore = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", dump}, dir, false,
+                                             "restore");
+      ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+      holder = LockHolder(restore->pid());
+      int n = 0;
+      for (const auto& c : commands) {
+        const std::string input = dir + "/input" + std::to_string(++n);
+        std::ofstream(input) << c.input;
+        ::setenv("BRQ_RECORD_SERVER", c.setting.c_str(), 1);
+        // Its records on its standard input: the shell hands them on.
+        std::string line = "exec '" + std::string(BRQADMIN) + "'";
+        for (const std::string& a : c.args) line += " '" + a + "'";
+        started.push_back(std::make_unique<Background>(
+            "sh", std::vector<std::string>{"-c", line + " < '" + input + "'"}, dir, false, "command" + std::to_string(n)));
+        ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+      }
+      for (auto& command : started) {
+        ASSERT_TRUE(Awaited([&] { return command->Done() || !command->Told().empty(); }));
+      }
+    }
+    gate.Open();
+    const AdminRun restored = restore->Ended();
+    EXPECT_EQ(restored.exit, 0) << restored.err;
+    EXPECT_EQ(restored.err, "");
+    for (std::size_t i = 0; i < started.size(); ++i) {
+      SCOPED_TRACE(commands[i].command);
+      const AdminRun r = started[i]->Ended();
+      EXPECT_EQ(r.exit, 0);
+      EXPECT_EQ(r.err, "brqadmin: " + Waiting(holder) + "\n");
+      EXPECT_EQ(r.out, commands[i].out);
+    }
+    EXPECT_EQ(Call({"export", dups}).out, "XXXX 1              \nXXXX 2              \nXXXX 3              \n");
   }
 }
 
