@@ -12,8 +12,10 @@
 // again, into another file; a brqadmin that waits for the restore to end
 // does nothing before then, and does not count. Nor while another brqadmin
 // is at work, whose work the restore would undo: refused at once. Once the
-// COMMIT is sent, the server tells what became of it. pg_restore and psql
-// are run by processes.h; what the dump holds is read by dumpcontents.h.
+// COMMIT is sent, the server tells what became of it, on a new session once
+// it answers again where the restore's has gone (the server restarted).
+// pg_restore and psql are run by processes.h; what the dump holds is read
+// by dumpcontents.h.
 #include "admin/serverrestore.h"
 
 #include <signal.h>
@@ -49,6 +51,9 @@ constexpr const char* kNothingRestored = "; nothing was restored";
 constexpr std::int64_t kSessionsSettleMs = 3000;
 // How often the server is asked again while it is still committing.
 constexpr std::chrono::milliseconds kCommitPoll{100};
+// How often a new session is tried once the restore's has gone, until the
+// server answers again (it restarts).
+constexpr std::chrono::milliseconds kAnswerAgainPause{500};
 // What psql says once it has come to the COMMIT, with the transaction's id.
 constexpr std::string_view kCommitting = "committing ";
 // The service in the file of psql's own that hands it the sslpassword.
@@ -135,21 +140,50 @@ class Asking {
   Asking(const Asking&) = delete;
   Asking& operator=(const Asking&) = delete;
   // The server's answer to `sql` (with text parameters), or null with the
-  // reason.
-  PGresult* Ask(const std::string& sql, std::initializer_list<std::string> params, std::string& error) {
+  // reason; `answered`, when given: whether the server answered (with an
+  // error), rather than not at all. Once the session asked on has gone
+  // (the server restarted, the connection cut), a new one is tried until
+  // the server answers again, within the bound of a statement: a server
+  // that restarts answers again within moments.
+  PGresult* Ask(const std::string& sql, std::initializer_list<std::string> params, std::string& error,
+                bool* answered = nullptr) {
     const char* values[4] = {};
     int n = 0;
     for (const auto& p : params) values[n++] = p.c_str();
+    if (answered) *answered = false;
+    std::optional<std::int64_t> deadline;
     while (true) {
-      PGconn* pg = own_ ? own_ : held_;
-      PGresult* r = ExecParams(pg, sql.c_str(), n, values, 0);
-      if (PQresultStatus(r) == PGRES_TUPLES_OK) return r;
-      PQclear(r);
-      error = Message(pg, "record server");
-      if (own_ || PQstatus(pg) != CONNECTION_BAD) return nullptr;
-      if (Connect(Setting(), own_, error) != BtrStatus::Success) {
-        error = "record server: " + error;
-        own_ = nullptr;
+      if (PGconn* pg = lost_ ? own_ : held_) {
+        PGresult* r = ExecParams(pg, sql.c_str(), n, values, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+          if (answered) *answered = true;
+          return r;
+        }
+        PQclear(r);
+        error = Message(pg, "record server");
+        if (PQstatus(pg) != CONNECTION_BAD) {
+          if (answered) *answered = true;
+          return nullptr;
+        }
+      }
+      // A new session; between two tries, a pause.
+      const bool again = deadline.has_value();
+      if (!deadline) {
+        deadline = serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
+      }
+      lost_ = true;
+      PQfinish(own_);
+      own_ = nullptr;
+      if (again && !serverwait::Sleep(kAnswerAgainPause)) {
+        error = "the wait for the record server to answer again was given up";
+        return nullptr;
+      }
+      std::string why;
+      if (Connect(Setting(), own_, why) == BtrStatus::Success) continue;
+      own_ = nullptr;
+      if (serverwait::NowMs() >= *deadline) {
+        error = "the record server did not answer again within " + std::to_string(kStatementBound.count()) +
+                " s: " + why;
         return nullptr;
       }
     }
@@ -158,6 +192,7 @@ class Asking {
  private:
   PGconn* held_;
   PGconn* own_ = nullptr;
+  bool lost_ = false;  // the session held has gone
 };
 
 // What the database's owner has in it, as a mark that changes with any of
@@ -186,21 +221,24 @@ bool CatalogNames(Asking& asking, std::vector<std::string>& names, std::string& 
 }
 
 // What became of the transaction `sent` once its COMMIT was sent, as the
-// server tells it; while it is still being committed (a synchronous standby
+// server tells it, on a new session where the one asked on has gone
+// (Asking); while it is still being committed (a synchronous standby
 // awaited, say), asked again within the bound of a statement, and then
 // still under way: `why` says so, naming its server process and what that
-// waits for.
-enum class Became { Committed, RolledBack, UnderWay, NotKnown };
+// waits for. Not known where the server does not answer, or no longer
+// knows the transaction (Forgotten): `why` says why.
+enum class Became { Committed, RolledBack, UnderWay, NotKnown, Forgotten };
 Became WhatBecameOf(Asking& asking, const Committing& sent, std::string& why) {
   const std::string& xid = sent.xid;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
   while (true) {
-    Result r(asking.Ask("SELECT pg_xact_status($1::xid8)", {xid}, why));
-    if (!r.get()) return Became::NotKnown;
+    bool answered = false;
+    Result r(asking.Ask("SELECT pg_xact_status($1::xid8)", {xid}, why, &answered));
+    if (!r.get()) return answered ? Became::Forgotten : Became::NotKnown;
     if (r.Rows() != 1 || r.IsNull(0, 0)) {
       why = "the server no longer knows its transaction " + xid;
-      return Became::NotKnown;
+      return Became::Forgotten;
     }
     const std::string status = r.Text(0, 0);
     if (status == "committed") return Became::Committed;
@@ -503,9 +541,12 @@ bool Restore(const std::string& dump, Restored& restored, std::string& error, co
   PassOn(psqlTold.Contents(), own);
 
   // Once psql has come to the COMMIT, whatever ended it (the connection
-  // lost, psql killed, an interruption), only the server knows what became
-  // of the restore: it is asked.
-  if (const auto sent = CommitSent(psqlSaid.Contents())) {
+  // lost, the server restarted, psql killed, an interruption), only the
+  // server knows what became of the restore: it is asked, on a new session
+  // once it answers again where the restore's has gone.
+  const auto sent = CommitSent(psqlSaid.Contents());
+  bool rolledBack = false;
+  if (sent) {
     std::string why;
     const Became became = WhatBecameOf(asking, *sent, why);
     // psql ends with 0 only once the server has answered its COMMIT.
@@ -518,19 +559,30 @@ bool Restore(const std::string& dump, Restored& restored, std::string& error, co
       if (kept) kept();
       return true;
     }
-    if (became != Became::RolledBack) {
-      error = (Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
-                                     : ran.Told("psql") + " after the restore's COMMIT was sent") +
-              (became == Became::UnderWay ? "; " + why
-                                          : "; whether the server kept it is not known (" + why +
-                                                "): brqadmin form tells");
-      return false;
+    const std::string afterTheCommit =
+        Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
+                              : ran.Told("psql") + " after the restore's COMMIT was sent";
+    switch (became) {
+      case Became::UnderWay: error = afterTheCommit + "; " + why; return false;
+      case Became::NotKnown:
+        // The server can tell once it answers.
+        error = afterTheCommit + "; whether the server kept it is not known (" + why +
+                "): once it answers, SELECT pg_xact_status('" + sent->xid +
+                "') there tells (committed: restored; aborted: nothing was restored)";
+        return false;
+      case Became::Forgotten:
+        error = afterTheCommit + "; whether the server kept it is not known (" + why +
+                "): compare what the database holds with the dump";
+        return false;
+      default: rolledBack = true;
     }
   }
   if (Interruptions::Seen()) {
     error = "the restore was interrupted";
   } else if (!own.empty()) {
     error = own;
+  } else if (rolledBack) {
+    error = ran.Told("psql") + " after the restore's COMMIT was sent; the server rolled it back";
   } else if (psqlTook && !wrote.Ok()) {
     error = wrote.signal != 0 ? wrote.Told("pg_restore")
                               : dump + ": pg_restore could not read it whole (exit code " +
@@ -540,11 +592,18 @@ bool Restore(const std::string& dump, Restored& restored, std::string& error, co
   } else {
     error = ran.Told("psql");
   }
-  // Nothing was restored only where the owner's things are as they were:
-  // a script that ended the transaction early has left its first part.
+  // Nothing was restored only where the owner's things are as they were
+  // (asked on a new session once the server answers again where the
+  // restore's has gone): a script that ended the transaction early has
+  // left its first part. Where the server does not answer, a transaction
+  // whose COMMIT was never sent, or that the server rolled back, has kept
+  // nothing: pg_restore's script, one transaction, ends none (its own
+  // COMMIT is taken out), so only a script of another making could have.
   std::string now, why;
   if (!OwnersMark(asking, now, why)) {
-    error += "; whether part of it was kept is not known (" + why + "): brqadmin form tells";
+    error += std::string(kNothingRestored) + ": " +
+             (rolledBack ? "the server rolled its transaction back" : "its COMMIT was never sent") +
+             " (the server could not be asked to confirm it: " + why + ")";
   } else if (now != mark) {
     error += "; but the restore's transaction had ended before the end of the dump's script, and what came"
              " before that was kept: restore again from a dump that restores whole";

@@ -31,8 +31,14 @@ namespace brq::server {
 // SIGTERM) before the COMMIT, or any other failure, leaves the database as it
 // was. Once the COMMIT is sent, whatever ends psql, the server is asked what
 // became of the transaction (waited for within the bound of a statement while
-// it is under way): kept (true), or not, or not known. The reason in `error`,
-// which says "nothing was restored" only where the database is as it was.
+// it is under way): kept (true), or not, or not known. Where the restore's
+// session has gone (the server restarted), the server is asked on a new one
+// once it answers again, within the bound of a statement; only where it does
+// not, or no longer knows the transaction, is that not known, and `error`
+// says what tells it. The reason in `error`, which says "nothing was
+// restored" only where the database is as it was (where the server cannot
+// be asked, of a transaction whose COMMIT was never sent or that the server
+// rolled back, saying so).
 // `kept`, when given, runs once the restore was kept, while its lock is still
 // held: what it reads of the database (its form) is what the dump put there,
 // before a brqadmin that waited for the restore changes it.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "admin/makerlock.h"
@@ -31,10 +32,10 @@ std::string Waiting(const std::string& holder) {
 // of the admin tool's own, the programs' role apart, the dump made by
 // pg_dump as the owner; a file made and a record written after the dump.
 // PostgreSQL's programs of the version the record server runs come first
-// on PATH meanwhile.
+// on PATH meanwhile. On the run's record server, or on `server`.
 class AdminRestore : public Admin {
  protected:
-  AdminRestore() {
+  explicit AdminRestore(PrivateRecordServer* server = nullptr) : tree(Home::Server, server) {
     std::string bin;
     std::error_code ec;
     for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
@@ -147,7 +148,7 @@ class AdminRestore : public Admin {
   }
 
   const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-  DriveTree tree{Home::Server};
+  DriveTree tree;
   ProgramsRoleNamed programs{tree};
   DatabaseOwner owned{tree};
   const std::string owner = owned.name();
@@ -1390,6 +1391,165 @@ TEST_F(AdminRestore, AProgramThatLostItsSessionBeforeARestoreWritesIntoNoOtherFi
     ASSERT_EQ(program.Status("open " + c.file), 0);
     EXPECT_EQ(program.Status(op(BtrOp::GetFirst)), 0);
     EXPECT_EQ(program.Status(op(BtrOp::Close)), 0);
+  }
+}
+
+// A restore on a server of the test's own, over its socket, which the test
+// restarts as an administrator does (every session ended, the server
+// stopped, then started again on its data).
+struct ServerOfItsOwn {
+  OwnRecordServer own{OwnRecordServer::Reach::SocketOnly};
+};
+class AdminRestoreRestarted : protected ServerOfItsOwn, public AdminRestore {
+ protected:
+  AdminRestoreRestarted() : AdminRestore(&own) {}
+  // How often this process has found the server not answering (the
+  // restore, asking it again while it restarts).
+  static inline std::atomic<int> failures{0};
+  static void Failed(const std::string&, const std::string&) { ++failures; }
+};
+
+// A restore cut short by the server's restart says what became of it as
+// the server tells once it answers again, asked on a new session (within
+// the bound of a statement; the restore's clock stands still here, and the
+// server is started again once the restore has found it not answering).
+// Before its COMMIT was sent (psql in its transaction, pg_restore's script
+// held back meanwhile), nothing was restored. Its COMMIT sent and the
+// server restarted before it committed (a deferred trigger of the dump's
+// script sleeps at the COMMIT), the server rolled it back. Its COMMIT sent
+// and committed, the answer lost (the COMMIT waits for a synchronous
+// standby that is not there), the database is restored. Where the server
+// does not answer again within the bound (the restore's clock jumps once
+// it has found it not answering), a COMMIT never sent has kept nothing,
+// and of one sent it is not known, told with the query that tells it once
+// the server is back.
+TEST_F(AdminRestoreRestarted, ARestoreCutShortByTheServersRestartSaysWhatTheServerSays) {
+  SetConnectFailureLog(&Failed);
+  const auto standby = [&](bool waited) {
+    const std::string name = waited ? "brq_absent_standby" : "";
+    EXPECT_EQ(own.Exec("postgres", waited ? "ALTER SYSTEM SET synchronous_standby_names = '" + name + "'"
+                                          : std::string("ALTER SYSTEM RESET synchronous_standby_names")),
+              "");
+    EXPECT_EQ(own.Exec("postgres", "SELECT pg_reload_conf()"), "");
+    return Awaited([&] { return Watched("SHOW synchronous_standby_names") == name; });
+  };
+  struct Afterwards {
+    std::function<bool(bool)> standby;
+    ~Afterwards() {
+      standby(false);
+      SetConnectFailureLog(nullptr);
+    }
+  } afterwards{standby};
+  ASSERT_EQ(own.Exec("postgres", "ALTER DATABASE " + tree.database() + " SET synchronous_commit = on"), "");
+  // The dump's script with a deferred trigger that holds its COMMIT.
+  const std::string pgRestore = FoundOnPath("pg_restore"), held = tree_.root() + "/held.sql";
+  std::ofstream(held) << "CREATE FUNCTION pg_temp.brq_held() RETURNS trigger LANGUAGE plpgsql AS $brq_held$"
+                         " BEGIN PERFORM pg_catalog.pg_sleep(" << kHangBoundMs / 1000 << "); RETURN NULL; END $brq_held$;\n"
+                         "CREATE TEMP TABLE brq_held(x int);\n"
+                         "CREATE CONSTRAINT TRIGGER brq_held AFTER INSERT ON pg_temp.brq_held DEFERRABLE INITIALLY"
+                         " DEFERRED FOR EACH ROW EXECUTE FUNCTION pg_temp.brq_held();\n"
+                         "INSERT INTO pg_temp.brq_held VALUES (1);\n";
+  const std::string late = "/D/DAT/BRQ/LATE.BTR";
+  const auto madeAgain = [&] {
+    if (ServerFiles().size() == 2) {  // restored before: a file made after the dump again
+      ASSERT_EQ(Call({"create", late, "--record-length", "20", "--key-length", "4"}).exit, 0);
+      ASSERT_EQ(Call({"import", late}, "LATE 1\n").exit, 0);
+    }
+  };
+  // psql's session once its COMMIT waits for `event`.
+  const auto committing = [&](const std::string& event) {
+    return Watched("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + tree.database() +
+                   "' AND application_name = 'psql' AND query LIKE '%COMMIT;%' AND wait_event = '" + event + "'") ==
+           "1";
+  };
+  enum class Cut { BeforeTheCommit, AtTheCommit, AfterTheCommit };
+  const std::string notBack = "the record server did not answer again within 30 s: ";
+  const struct {
+    const char* when;
+    Cut cut;
+    bool back;      // the server answers again within the bound
+    bool restored;  // what the database holds afterwards
+    std::string error, errorEnd;  // the error, or how it begins and ends
+  } cases[] = {
+      {"before its COMMIT was sent", Cut::BeforeTheCommit, true, false,
+       "psql ended with exit code 2; nothing was restored", ""},
+      {"its COMMIT sent, not committed", Cut::AtTheCommit, true, false,
+       "psql ended with exit code 2 after the restore's COMMIT was sent; the server rolled it back; nothing was"
+       " restored",
+       ""},
+      {"its COMMIT sent and committed, the answer lost", Cut::AfterTheCommit, true, true, "", ""},
+      {"before its COMMIT was sent, the server not back", Cut::BeforeTheCommit, false, false,
+       "psql ended with exit code 2; nothing was restored: its COMMIT was never sent (the server could not be asked to"
+       " confirm it: " + notBack,
+       ")"},
+      {"its COMMIT sent and committed, the server not back", Cut::AfterTheCommit, false, true,
+       "psql ended with exit code 2 after the restore's COMMIT was sent; whether the server kept it is not known (" +
+           notBack,
+       "') there tells (committed: restored; aborted: nothing was restored)"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    madeAgain();
+    const std::string before = State();
+    const std::string dir = tree_.root() + "/run" + std::to_string(++run);
+    Gate gate(dir);
+    std::optional<OnPath> restoring;
+    if (c.cut == Cut::BeforeTheCommit) restoring.emplace(dir, "pg_restore", WhenWritingTheScript(gate.Hold()));
+    if (c.cut == Cut::AtTheCommit) {
+      restoring.emplace(dir, "pg_restore",
+                        WhenWritingTheScript("'" + pgRestore + "' \"$@\" | sed '/^SET row_security = off;$/r " +
+                                             held + "'; exit"));
+    }
+    if (c.cut == Cut::AfterTheCommit) {
+      ASSERT_TRUE(standby(true));
+    }
+    ASSERT_TRUE(NoOtherSession());
+    failures = 0;
+    std::atomic<bool> halted{false}, resumed{false};
+    std::thread restarter([&] {
+      const bool cut = Awaited([&] {
+        switch (c.cut) {
+          case Cut::BeforeTheCommit: return gate.Held() && InItsTransaction();
+          case Cut::AtTheCommit: return committing("PgSleep");
+          default: return committing("SyncRep");
+        }
+      });
+      halted = cut && own.Halt(false);
+      if (c.cut == Cut::BeforeTheCommit) gate.Open();
+      if (halted && c.back && Awaited([] { return failures > 0; })) resumed = own.Resume();
+    });
+    server::Restored restored;
+    std::string error;
+    bool kept = false;
+    {
+      JumpingClockInForce clock([&] { return !c.back && failures > 0; });
+      kept = server::Restore(dump, restored, error, {});
+    }
+    restarter.join();
+    ASSERT_TRUE(halted);
+    if (c.back) {
+      ASSERT_TRUE(resumed);
+    } else {
+      ASSERT_TRUE(own.Resume());
+    }
+    if (c.cut == Cut::AfterTheCommit) {
+      ASSERT_TRUE(standby(false));
+    }
+    EXPECT_EQ(kept, c.restored && c.back);
+    if (c.errorEnd.empty()) {
+      EXPECT_EQ(error, c.error);
+    } else {
+      EXPECT_TRUE(error.starts_with(c.error) && error.ends_with(c.errorEnd)) << error;
+    }
+    if (kept) {
+      EXPECT_EQ(restored.takenAway, std::vector<std::string>{late});
+    }
+    EXPECT_EQ(State(), c.restored ? dumped : before);
+    // The query it names tells, now that the server is back.
+    if (const std::size_t at = error.find("SELECT pg_xact_status("); at != std::string::npos) {
+      EXPECT_EQ(Watched(error.substr(at, error.find(" there tells") - at)), "committed");
+    }
   }
 }
 
