@@ -807,7 +807,8 @@ TEST_F(AdminRestore, AFileCommandStartedWhileARestoreIsAtWorkWaitsForItAndMeetsT
       {"export", {"export", kept}, "", ownerSetting, keptRecords},
       {"export as the programs' role", {"export", kept}, "", programsSetting, keptRecords},
       {"import", {"import", dups}, "XXXX 3\n", ownerSetting, "1 record imported\n"},
-      {"stat", {"stat", kept}, "", ownerSetting, "record-length 20\nkey-length 4\nduplicates no\npage-size 4096\nrecords 2\n"},
+      {"stat", {"stat", kept}, "", ownerSetting,
+       "record-length 20\nkey-length 4\nduplicates no\npage-size 4096\nrecords 2\n"},
       {"verify", {"verify", kept}, "", ownerSetting, "ok\n"},
       {"locks", {"locks", kept}, "", ownerSetting, "no locks\n"},
       {"form", {"form"}, "", ownerSetting, "2 record files, in this version's form\n"},
@@ -842,8 +843,8 @@ TEST_F(AdminRestore, AFileCommandStartedWhileARestoreIsAtWorkWaitsForItAndMeetsT
         // Its records on its standard input: the shell hands them on.
         std::string line = "exec '" + std::string(BRQADMIN) + "'";
         for (const std::string& a : c.args) line += " '" + a + "'";
-        started.push_back(std::make_unique<Background>(
-            "sh", std::vector<std::string>{"-c", line + " < '" + input + "'"}, dir, false, "command" + std::to_string(n)));
+        const std::vector<std::string> shell = {"-c", line + " < '" + input + "'"};
+        started.push_back(std::make_unique<Background>("sh", shell, dir, false, "command" + std::to_string(n)));
         ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
       }
       for (auto& command : started) {
@@ -1444,7 +1445,8 @@ TEST_F(AdminRestoreRestarted, ARestoreCutShortByTheServersRestartSaysWhatTheServ
   // The dump's script with a deferred trigger that holds its COMMIT.
   const std::string pgRestore = FoundOnPath("pg_restore"), held = tree_.root() + "/held.sql";
   std::ofstream(held) << "CREATE FUNCTION pg_temp.brq_held() RETURNS trigger LANGUAGE plpgsql AS $brq_held$"
-                         " BEGIN PERFORM pg_catalog.pg_sleep(" << kHangBoundMs / 1000 << "); RETURN NULL; END $brq_held$;\n"
+                         " BEGIN PERFORM pg_catalog.pg_sleep("
+                      << kHangBoundMs / 1000 << "); RETURN NULL; END $brq_held$;\n"
                          "CREATE TEMP TABLE brq_held(x int);\n"
                          "CREATE CONSTRAINT TRIGGER brq_held AFTER INSERT ON pg_temp.brq_held DEFERRABLE INITIALLY"
                          " DEFERRED FOR EACH ROW EXECUTE FUNCTION pg_temp.brq_held();\n"
