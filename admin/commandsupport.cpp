@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "      database's owner (or a role with its rights) makes files there, as create, copy and\n"
     "      copy-all do, and upgrades; a second brqadmin doing that waits for the first, or for a\n"
     "      restore (30 s). A copy-all holds off every other from its first file to its last.\n"
+    "      import, export, stat, verify, locks and form wait for a restore alike, and then\n"
+    "      meet the restored database.\n"
     "copy: SOURCE and TARGET are local files, or server:NAME for a file on the record server of\n"
     "      BRQ_RECORD_SERVER; TARGET must not exist; checked record for record, all or nothing.\n"
     "      A SOURCE that verify finds damaged, or a local one a program has open, is refused;\n"

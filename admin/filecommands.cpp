@@ -1,7 +1,10 @@
 // brqadmin's commands on one record file, a local one or one on the record
 // server: create, import and export of its records (Windows-1252 bytes, or
 // UTF-8 text with --utf8), stat, verify, backup, locks, and copy between
-// the two homes. Called by main (admin/commands.h).
+// the two homes. On the server each meets no restore at work: create and
+// copy wait for any other brqadmin at work there (ServerWorkHeld), the
+// others for a restore only (RestoreAwaited). Called by main
+// (admin/commands.h).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -125,6 +128,9 @@ int Import(const std::string& path, bool utf8) {
   });
   if (!why.empty()) return Fail(why + "; nothing imported");
 
+  brq::RestoreAwaited restore;
+  std::string error;
+  if (!restore.Take(error, "import", SayWaiting)) return Fail(error + "; nothing imported");
   brq::PositionBlock block{};
   int st = brq::EngineOpenPath(path, block);
   if (st != 0) return Fail(path + ": cannot open, status " + std::to_string(st));
@@ -170,6 +176,8 @@ int Import(const std::string& path, bool utf8) {
 
 int Export(const std::string& path, bool utf8) {
   std::string error;
+  brq::RestoreAwaited restore;
+  if (!restore.Take(error, "export", SayWaiting)) return Fail(error);
   bool ok = brq::ForEachRecord(
       path,
       [utf8](std::string_view record) {
@@ -185,7 +193,8 @@ int Export(const std::string& path, bool utf8) {
 int Stat(const std::string& path) {
   brq::RecordFileInfo info;
   std::string error;
-  if (!brq::ReadRecordFileInfo(path, info, error)) return Fail(error);
+  brq::RestoreAwaited restore;
+  if (!restore.Take(error, "stat", SayWaiting) || !brq::ReadRecordFileInfo(path, info, error)) return Fail(error);
   std::printf("record-length %u\nkey-length %u\nduplicates %s\npage-size %u\nrecords %llu\n", info.recordLength,
               info.keyLength, info.duplicates ? "yes" : "no", info.pageSize,
               static_cast<unsigned long long>(info.records));
@@ -195,7 +204,10 @@ int Stat(const std::string& path) {
 int Verify(const std::string& path) {
   std::vector<std::string> problems;
   std::string error;
-  if (!brq::VerifyRecordFile(path, problems, error)) return Fail(error);
+  brq::RestoreAwaited restore;
+  if (!restore.Take(error, "verify", SayWaiting) || !brq::VerifyRecordFile(path, problems, error)) {
+    return Fail(error);
+  }
   for (const auto& p : problems) std::printf("%s\n", p.c_str());
   if (!problems.empty()) return 1;
   std::printf("ok\n");
@@ -211,7 +223,8 @@ int Backup(const std::string& path, const std::string& copy) {
 int Locks(const std::string& path) {
   std::vector<brq::HeldLock> locks;
   std::string error;
-  if (!brq::ListHeldLocks(path, locks, error)) return Fail(error);
+  brq::RestoreAwaited restore;
+  if (!restore.Take(error, "locks", SayWaiting) || !brq::ListHeldLocks(path, locks, error)) return Fail(error);
   if (locks.empty()) {
     std::printf("no locks\n");
     return 0;

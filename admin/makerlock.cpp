@@ -31,21 +31,22 @@ constexpr std::chrono::milliseconds kMakerPoll{100};
 // 100 ms and gives sessions that come and go 3 s, sees a moment without it.
 constexpr std::chrono::milliseconds kMakerAwayPause{1000};
 
-// Who holds the makers' lock, as brqadmin locks names a holder, or "" when
-// nobody does (or the server cannot tell).
-std::string MakerLockHolder(PGconn* pg) {
+// Who holds the advisory lock on `key` (the makers' lock, a restore's
+// kRestoreKey), as brqadmin locks names a holder, or "" when nobody does
+// (or the server cannot tell).
+std::string HolderOf(PGconn* pg, std::int64_t key) {
   Result r(server::Exec(pg, ("SELECT " + DescribeClientSql("a.application_name", "a.pid") +
                              " FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE " +
-                             AdvisoryKeyHeldSql("l", kMakerLockKey) + " LIMIT 1")
+                             AdvisoryKeyHeldSql("l", key) + " LIMIT 1")
                                 .c_str()));
   return r.Ok() && r.Rows() == 1 ? r.Text(0, 0) : std::string();
 }
 
-// Another maker holds the makers' lock: who, as far as the server tells
-// (`holder`, from MakerLockHolder).
+// Another maker holds the makers' lock: who, by its command, as far as
+// the server tells (`holder`, from MakerLockHolder: "brqadmin restore
+// (process 4790 on ...)").
 std::string AtWork(const std::string& holder) {
-  return "record server: another brqadmin is at work (making, copying or restoring files, or upgrading" +
-         (holder.empty() ? std::string() : ": " + holder) + ")";
+  return "record server: " + (holder.empty() ? std::string("another brqadmin") : holder) + " is at work";
 }
 // The same, once the wait for it has gone on for the bound of a statement.
 std::string NotFinished(const std::string& atWork) {
@@ -61,6 +62,24 @@ constexpr const char* kMakerWaitGivenUp = "record server: the wait for another b
 // while another maker is at work, to wait without a session (Away).
 enum class Hold { Transaction, Session, Once, Away };
 
+// What a maker's session waits for: the makers' lock, which it then holds;
+// or the end of a restore at work (RestoreAwaited), holding nothing.
+enum class Want { Lock, NoRestore };
+
+// Whether no restore is at work (1) or one is (0), asked by a session that
+// holds kMakerWaitKey ($1) once: it lets that go first, then looks, and
+// holds it again where a restore is at work, as a session waiting for the
+// makers' lock holds it. A restore takes kRestoreKey before its first look
+// at the sessions connected, so that one that comes after this look finds
+// this session no longer waiting, and counts it as connected. (The row of
+// w comes first: the looks depend on it.)
+std::string NoRestoreSql() {
+  return "SELECT CASE WHEN EXISTS(SELECT FROM pg_locks l WHERE w.gone IS NOT NULL AND " +
+         AdvisoryKeyHeldSql("l", kRestoreKey) +
+         ") THEN (SELECT 0 FROM pg_advisory_lock_shared($1::bigint) WHERE w.gone IS NOT NULL) ELSE 1 END"
+         " FROM (SELECT pg_advisory_unlock_shared($1::bigint) AS gone) w";
+}
+
 // The lock that lets one maker of the catalog work at a time: waited for
 // while another maker (a second brqadmin) holds it, asked for again every
 // kMakerPoll within the bound of a statement on the wait clock, and given
@@ -71,17 +90,22 @@ enum class Hold { Transaction, Session, Once, Away };
 // what another brqadmin makes or copies takes longer. Once the lock is
 // held or the wait given up, the session no longer holds kMakerWaitKey. A
 // process that holds the lock for its whole work (MakerLock) takes none
-// again in a transaction.
+// again in a transaction. Want::NoRestore: the same wait, in the session
+// (Session or Away), for no restore at work, taking nothing.
 bool TakeMakerLock(PGconn* pg, std::string& error, Hold hold, const WaitingTold& waiting = nullptr,
-                   bool* atWork = nullptr) {
-  if (hold == Hold::Transaction && makerLockPid != 0) return true;
+                   bool* atWork = nullptr, Want want = Want::Lock) {
+  if (want == Want::Lock && hold == Hold::Transaction && makerLockPid != 0) return true;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
-  const char* sql =
-      hold == Hold::Transaction ? "SELECT pg_try_advisory_xact_lock($1)::int" : "SELECT pg_try_advisory_lock($1)::int";
+  const bool restore = want == Want::NoRestore;
+  const std::string sql = restore                      ? NoRestoreSql()
+                          : hold == Hold::Transaction ? "SELECT pg_try_advisory_xact_lock($1)::int"
+                                                      : "SELECT pg_try_advisory_lock($1)::int";
+  // Who is at work: the holder of the makers' lock, or of a restore's key.
+  const std::int64_t key = restore ? kMakerWaitKey : kMakerLockKey, worker = restore ? kRestoreKey : kMakerLockKey;
   bool held = false, told = false;
   while (!held) {
-    Result r(Query(pg, sql, {std::to_string(kMakerLockKey)}));
+    Result r(Query(pg, sql.c_str(), {std::to_string(key)}));
     if (!r.Ok() || r.Rows() != 1) {
       error = Message(pg, "record server");
       return false;
@@ -91,7 +115,7 @@ bool TakeMakerLock(PGconn* pg, std::string& error, Hold hold, const WaitingTold&
     if (atWork) *atWork = true;
     // Who holds it is asked where it is said, not at every ask.
     const bool once = hold == Hold::Once || hold == Hold::Away;
-    const std::string holder = once || (waiting && !told) ? MakerLockHolder(pg) : std::string();
+    const std::string holder = once || (waiting && !told) ? HolderOf(pg, worker) : std::string();
     if (hold == Hold::Once) {
       error = AtWork(holder);
       return false;
@@ -106,7 +130,7 @@ bool TakeMakerLock(PGconn* pg, std::string& error, Hold hold, const WaitingTold&
       return false;
     }
     if (serverwait::NowMs() >= deadline) {
-      error = NotFinished(AtWork(MakerLockHolder(pg)));
+      error = NotFinished(AtWork(HolderOf(pg, worker)));
       break;
     }
     if (!serverwait::Sleep(kMakerPoll)) {
@@ -115,6 +139,8 @@ bool TakeMakerLock(PGconn* pg, std::string& error, Hold hold, const WaitingTold&
     }
   }
   if (hold == Hold::Once) return true;
+  // The look at a restore has let kMakerWaitKey go where it found none.
+  if (restore) return held;
   Result waited(Query(pg, "SELECT pg_advisory_unlock_shared($1)", {std::to_string(kMakerWaitKey)}));
   if (held && !waited.Ok()) {
     error = Message(pg, "record server");
@@ -152,10 +178,16 @@ MakerLock::~MakerLock() {
   PQfinish(pg_);  // the session's end gives the lock back
 }
 
-bool MakerLock::Take(std::string& error, std::string_view command, const char* ownersWork, Meeting meeting,
-                     const WaitingTold& waiting) {
-  if (pg_) return true;
-  const bool wait = meeting == Meeting::Wait;
+namespace {
+
+// A maker's session (MakerLock::Take) in `pg`, connected with `command`,
+// once it holds the makers' lock (Want::Lock), or once no restore is at
+// work (Want::NoRestore, holding nothing; MakerLock::Meeting::Wait only);
+// `catalog` and `owner` as Connect tells them, the catalog asked again
+// once the lock is held. False, with the reason, where it cannot be had.
+bool MakersSession(PGconn*& pg, bool& catalog, DatabaseOwner& owner, std::string& error, std::string_view command,
+                   const char* ownersWork, MakerLock::Meeting meeting, const WaitingTold& waiting, Want want) {
+  const bool wait = meeting == MakerLock::Meeting::Wait;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
   bool told = false;
@@ -165,25 +197,25 @@ bool MakerLock::Take(std::string& error, std::string_view command, const char* o
   };
   bool held = false;
   while (true) {
-    if (Connect(Setting(), pg_, error, &catalog_, &owner_, wait ? std::optional(kMakerWaitKey) : std::nullopt,
+    if (Connect(Setting(), pg, error, &catalog, &owner, wait ? std::optional(kMakerWaitKey) : std::nullopt,
                 command) != BtrStatus::Success) {
       error = "record server: " + error;
-      pg_ = nullptr;
+      pg = nullptr;
       return false;
     }
-    if (ownersWork && !owner_.rights) {
-      error = owner_.Refused(ownersWork);
+    if (ownersWork && !owner.rights) {
+      error = owner.Refused(ownersWork);
       break;
     }
     // A role without the owner's rights counts as a program connected to
     // a restore, whatever it holds: it waits without a session, and asks
     // again on a new one after a pause in which the restore sees it gone.
-    const bool away = wait && !owner_.rights;
+    const bool away = wait && !owner.rights;
     bool atWork = false;
-    held = TakeMakerLock(pg_, error, !wait ? Hold::Once : away ? Hold::Away : Hold::Session, once, &atWork);
+    held = TakeMakerLock(pg, error, !wait ? Hold::Once : away ? Hold::Away : Hold::Session, once, &atWork, want);
     if (held || !away || !atWork) break;
-    PQfinish(pg_);
-    pg_ = nullptr;
+    PQfinish(pg);
+    pg = nullptr;
     if (serverwait::NowMs() >= deadline) {
       error = NotFinished(error);
       return false;
@@ -193,23 +225,32 @@ bool MakerLock::Take(std::string& error, std::string_view command, const char* o
       return false;
     }
   }
-  if (held) {
+  if (held && want == Want::Lock) {
     // Asked again once the lock is held: a restore waited for has put
     // another database in place. The session stays however long the work
     // leaves it idle: the server's idle_session_timeout (from version 14)
     // does not end it.
     std::string sql = CatalogThereSql();
-    if (PQserverVersion(pg_) >= 140000) sql += ", set_config('idle_session_timeout', '0', false)";
-    Result r(server::Exec(pg_, sql.c_str()));
+    if (PQserverVersion(pg) >= 140000) sql += ", set_config('idle_session_timeout', '0', false)";
+    Result r(server::Exec(pg, sql.c_str()));
     held = r.Ok() && r.Rows() == 1;
-    if (held) catalog_ = r.TextInt(0, 0) != 0;
-    if (!held) error = Message(pg_, "record server");
+    if (held) catalog = r.TextInt(0, 0) != 0;
+    if (!held) error = Message(pg, "record server");
   }
   if (!held) {
-    PQfinish(pg_);
-    pg_ = nullptr;
+    PQfinish(pg);
+    pg = nullptr;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool MakerLock::Take(std::string& error, std::string_view command, const char* ownersWork, Meeting meeting,
+                     const WaitingTold& waiting) {
+  if (pg_) return true;
+  if (!MakersSession(pg_, catalog_, owner_, error, command, ownersWork, meeting, waiting, Want::Lock)) return false;
   makerLockPid = PQbackendPID(pg_);
   return true;
 }
@@ -242,6 +283,15 @@ bool ServerWorkHeld::Held(std::string& error) {
   if (lock_) return lock_->Held(error);
   error = "no lock was taken";
   return false;
+}
+
+RestoreAwaited::~RestoreAwaited() { PQfinish(pg_); }
+bool RestoreAwaited::Take(std::string& error, std::string_view command, const WaitingTold& waiting) {
+  if (pg_ || !server::InUse()) return true;
+  bool catalog = false;
+  server::DatabaseOwner owner;
+  return server::MakersSession(pg_, catalog, owner, error, command, nullptr, server::MakerLock::Meeting::Wait, waiting,
+                               server::Want::NoRestore);
 }
 
 }  // namespace brq

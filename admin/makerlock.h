@@ -5,8 +5,11 @@
 // sure before every COMMIT that it still holds it, so that nothing is
 // committed once it is lost. A lock of the session, in the advisory key
 // space the files' own locks use; waited for within the bound of a
-// statement, naming who is at work. For brqadmin's commands and the work
-// on the server (admin/): the catalog's form, the files made, the restore.
+// statement, naming who is at work. The other commands on the server (a
+// file's records read or written, its description, its locks, the form)
+// wait the same way for a restore at work only. For brqadmin's commands
+// and the work on the server (admin/): the catalog's form, the files made,
+// the restore.
 #include <libpq-fe.h>
 
 #include <cstdint>
@@ -36,6 +39,10 @@ inline constexpr std::int64_t kMakerLockKey = -1112691505;
 // (it does nothing before the restore has ended, and then works on the
 // restored database).
 inline constexpr std::int64_t kMakerWaitKey = kMakerLockKey - 1;
+// The key a restore's lock session holds beside the makers' lock, from
+// before its first look at the sessions connected to its end: what only
+// reads or writes files' records waits while it is held (RestoreAwaited).
+inline constexpr std::int64_t kRestoreKey = kMakerLockKey - 2;
 // Why a piece of work on the server stops: the session holding the
 // makers' lock for it has ended (ended by an administrator, timed out, the
 // server restarted), so another brqadmin may have come in meanwhile.
@@ -137,6 +144,29 @@ class ServerWorkHeld {
 
  private:
   std::unique_ptr<server::MakerLock> lock_;
+};
+
+// For as long as the object lives, once taken: the work of a command that
+// makes nothing (an import, export, stat, verify, locks, form) meets no
+// restore at work on the record server in force (nothing to do without
+// one). Take waits for a restore at work as ServerWorkHeld does (telling
+// `waiting` once, naming it; not counted by it as connected meanwhile, and
+// without a session there where the role has not the owner's rights),
+// within the bound of a statement, then gives up naming it; then the work
+// meets the restored database. Another brqadmin at work is not waited for:
+// it holds none of the tables the work reads. The session, named `command`
+// after the program, stays until the object goes: a restore begun
+// meanwhile finds it connected, and refuses as for a program.
+class RestoreAwaited {
+ public:
+  RestoreAwaited() = default;
+  ~RestoreAwaited();
+  RestoreAwaited(const RestoreAwaited&) = delete;
+  RestoreAwaited& operator=(const RestoreAwaited&) = delete;
+  bool Take(std::string& error, std::string_view command, const WaitingTold& waiting = nullptr);
+
+ private:
+  PGconn* pg_ = nullptr;
 };
 
 }  // namespace brq

@@ -12,16 +12,20 @@
 // again, into another file; a brqadmin that waits for the restore to end
 // does nothing before then, and does not count. Nor while another brqadmin
 // is at work, whose work the restore would undo: refused at once. Once the
-// COMMIT is sent, the server tells what became of it. pg_restore and psql
-// are run by processes.h; what the dump holds is read by dumpcontents.h.
+// COMMIT is sent, the server tells what became of it, on a new session once
+// it answers again where the restore's has gone (the server restarted).
+// pg_restore and psql are run by processes.h; what the dump holds is read
+// by dumpcontents.h.
 #include "admin/serverrestore.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +51,9 @@ constexpr const char* kNothingRestored = "; nothing was restored";
 constexpr std::int64_t kSessionsSettleMs = 3000;
 // How often the server is asked again while it is still committing.
 constexpr std::chrono::milliseconds kCommitPoll{100};
+// How often a new session is tried once the restore's has gone, until the
+// server answers again (it restarts).
+constexpr std::chrono::milliseconds kAnswerAgainPause{500};
 // What psql says once it has come to the COMMIT, with the transaction's id.
 constexpr std::string_view kCommitting = "committing ";
 // The service in the file of psql's own that hands it the sslpassword.
@@ -133,21 +140,50 @@ class Asking {
   Asking(const Asking&) = delete;
   Asking& operator=(const Asking&) = delete;
   // The server's answer to `sql` (with text parameters), or null with the
-  // reason.
-  PGresult* Ask(const std::string& sql, std::initializer_list<std::string> params, std::string& error) {
+  // reason; `answered`, when given: whether the server answered (with an
+  // error), rather than not at all. Once the session asked on has gone
+  // (the server restarted, the connection cut), a new one is tried until
+  // the server answers again, within the bound of a statement: a server
+  // that restarts answers again within moments.
+  PGresult* Ask(const std::string& sql, std::initializer_list<std::string> params, std::string& error,
+                bool* answered = nullptr) {
     const char* values[4] = {};
     int n = 0;
     for (const auto& p : params) values[n++] = p.c_str();
+    if (answered) *answered = false;
+    std::optional<std::int64_t> deadline;
     while (true) {
-      PGconn* pg = own_ ? own_ : held_;
-      PGresult* r = ExecParams(pg, sql.c_str(), n, values, 0);
-      if (PQresultStatus(r) == PGRES_TUPLES_OK) return r;
-      PQclear(r);
-      error = Message(pg, "record server");
-      if (own_ || PQstatus(pg) != CONNECTION_BAD) return nullptr;
-      if (Connect(Setting(), own_, error) != BtrStatus::Success) {
-        error = "record server: " + error;
-        own_ = nullptr;
+      if (PGconn* pg = lost_ ? own_ : held_) {
+        PGresult* r = ExecParams(pg, sql.c_str(), n, values, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+          if (answered) *answered = true;
+          return r;
+        }
+        PQclear(r);
+        error = Message(pg, "record server");
+        if (PQstatus(pg) != CONNECTION_BAD) {
+          if (answered) *answered = true;
+          return nullptr;
+        }
+      }
+      // A new session; between two tries, a pause.
+      const bool again = deadline.has_value();
+      if (!deadline) {
+        deadline = serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
+      }
+      lost_ = true;
+      PQfinish(own_);
+      own_ = nullptr;
+      if (again && !serverwait::Sleep(kAnswerAgainPause)) {
+        error = "the wait for the record server to answer again was given up";
+        return nullptr;
+      }
+      std::string why;
+      if (Connect(Setting(), own_, why) == BtrStatus::Success) continue;
+      own_ = nullptr;
+      if (serverwait::NowMs() >= *deadline) {
+        error = "the record server did not answer again within " + std::to_string(kStatementBound.count()) +
+                " s: " + why;
         return nullptr;
       }
     }
@@ -156,6 +192,7 @@ class Asking {
  private:
   PGconn* held_;
   PGconn* own_ = nullptr;
+  bool lost_ = false;  // the session held has gone
 };
 
 // What the database's owner has in it, as a mark that changes with any of
@@ -173,22 +210,35 @@ bool OwnersMark(Asking& asking, std::string& mark, std::string& error) {
   return true;
 }
 
+// The names of the files in the catalog, in byte order.
+bool CatalogNames(Asking& asking, std::vector<std::string>& names, std::string& error) {
+  Result r(asking.Ask(std::string("SELECT name FROM ") + kCatalogTable, {}, error));
+  if (!r.get()) return false;
+  names.clear();
+  for (int i = 0; i < r.Rows(); ++i) names.push_back(r.Text(i, 0));
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
 // What became of the transaction `sent` once its COMMIT was sent, as the
-// server tells it; while it is still being committed (a synchronous standby
+// server tells it, on a new session where the one asked on has gone
+// (Asking); while it is still being committed (a synchronous standby
 // awaited, say), asked again within the bound of a statement, and then
 // still under way: `why` says so, naming its server process and what that
-// waits for.
-enum class Became { Committed, RolledBack, UnderWay, NotKnown };
+// waits for. Not known where the server does not answer, or no longer
+// knows the transaction (Forgotten): `why` says why.
+enum class Became { Committed, RolledBack, UnderWay, NotKnown, Forgotten };
 Became WhatBecameOf(Asking& asking, const Committing& sent, std::string& why) {
   const std::string& xid = sent.xid;
   const std::int64_t deadline =
       serverwait::NowMs() + std::chrono::duration_cast<std::chrono::milliseconds>(kStatementBound).count();
   while (true) {
-    Result r(asking.Ask("SELECT pg_xact_status($1::xid8)", {xid}, why));
-    if (!r.get()) return Became::NotKnown;
+    bool answered = false;
+    Result r(asking.Ask("SELECT pg_xact_status($1::xid8)", {xid}, why, &answered));
+    if (!r.get()) return answered ? Became::Forgotten : Became::NotKnown;
     if (r.Rows() != 1 || r.IsNull(0, 0)) {
       why = "the server no longer knows its transaction " + xid;
-      return Became::NotKnown;
+      return Became::Forgotten;
     }
     const std::string status = r.Text(0, 0);
     if (status == "committed") return Became::Committed;
@@ -285,9 +335,11 @@ std::string ProgramsConnectedGuard(int keptPid) {
          "END $brq_guard$;\n";
 }
 
-bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error,
-             const std::function<void()>& kept) {
-  filesBefore = 0;
+bool Restore(const std::string& dump, Restored& restored, std::string& error, const std::function<void()>& kept) {
+  restored = Restored();
+  // The files the database holds before, by name: those the restore takes
+  // away are told.
+  std::vector<std::string> filesBefore;
   // Ctrl+C (which a terminal sends pg_restore and psql too) and SIGTERM
   // end the restore in order: pg_restore and psql end, and it says what
   // became of the restore.
@@ -305,6 +357,17 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     return false;
   }
   PGconn* pg = lock.get();
+  // What only reads or writes files' records waits for the restore
+  // (RestoreAwaited) from before its first look at the sessions connected:
+  // one that came after that look is counted as connected.
+  {
+    Result r(Query(pg, "SELECT pg_try_advisory_lock($1)::int", {std::to_string(kRestoreKey)}));
+    if (!r.Ok() || r.Rows() != 1 || r.TextInt(0, 0) != 1) {
+      error = (r.Ok() ? std::string("record server: another restore is at work") : Message(pg, "record server")) +
+              kNothingRestored;
+      return false;
+    }
+  }
   // Refused before anything changes: a dump pg_restore cannot read, not of
   // a record server's database, or without the catalog's rows.
   std::string contents, said;
@@ -360,14 +423,11 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   }
   Asking asking(pg);
   std::string mark;
-  if (lock.catalog()) {
-    Result files(Exec(pg, (std::string("SELECT count(*) FROM ") + kCatalogTable).c_str()));
-    if (!files.Ok() || files.Rows() != 1) {
-      error = Message(pg, "record server") + kNothingRestored;
-      return false;
-    }
-    filesBefore = static_cast<std::size_t>(files.TextInt(0, 0));
+  if (lock.catalog() && !CatalogNames(asking, filesBefore, error)) {
+    error += kNothingRestored;
+    return false;
   }
+  restored.filesBefore = filesBefore.size();
   if (!OwnersMark(asking, mark, error)) {
     error += kNothingRestored;
     return false;
@@ -468,12 +528,12 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
     ::kill(psql, SIGINT);
   }
   scriptIn.Reset();
-  const Ending restored = Ended(restore);
+  const Ending wrote = Ended(restore);
   // The checks and the COMMIT only after a script read whole that was one
   // transaction; otherwise psql's input ends without them, and the
   // transaction is rolled back as psql ends.
   std::string rest;
-  const bool whole = !interrupted && psqlTook && restored.Ok() && script.End(rest);
+  const bool whole = !interrupted && psqlTook && wrote.Ok() && script.End(rest);
   if (whole) WriteAll(psqlOut.get(), rest + BeforeTheCommit(lock.Pid()));
   psqlOut.Reset();
   const Ending ran = Ended(psql);
@@ -481,43 +541,69 @@ bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& err
   PassOn(psqlTold.Contents(), own);
 
   // Once psql has come to the COMMIT, whatever ended it (the connection
-  // lost, psql killed, an interruption), only the server knows what became
-  // of the restore: it is asked.
-  if (const auto sent = CommitSent(psqlSaid.Contents())) {
+  // lost, the server restarted, psql killed, an interruption), only the
+  // server knows what became of the restore: it is asked, on a new session
+  // once it answers again where the restore's has gone.
+  const auto sent = CommitSent(psqlSaid.Contents());
+  bool rolledBack = false;
+  if (sent) {
     std::string why;
     const Became became = WhatBecameOf(asking, *sent, why);
     // psql ends with 0 only once the server has answered its COMMIT.
     if (became == Became::Committed || (became != Became::RolledBack && ran.Ok())) {
+      std::vector<std::string> after;
+      if (CatalogNames(asking, after, restored.takenAwayUnknown)) {
+        std::set_difference(filesBefore.begin(), filesBefore.end(), after.begin(), after.end(),
+                            std::back_inserter(restored.takenAway));
+      }
       if (kept) kept();
       return true;
     }
-    if (became != Became::RolledBack) {
-      error = (Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
-                                     : ran.Told("psql") + " after the restore's COMMIT was sent") +
-              (became == Became::UnderWay ? "; " + why
-                                          : "; whether the server kept it is not known (" + why +
-                                                "): brqadmin form tells");
-      return false;
+    const std::string afterTheCommit =
+        Interruptions::Seen() ? std::string("the restore was interrupted after its COMMIT was sent")
+                              : ran.Told("psql") + " after the restore's COMMIT was sent";
+    switch (became) {
+      case Became::UnderWay: error = afterTheCommit + "; " + why; return false;
+      case Became::NotKnown:
+        // The server can tell once it answers.
+        error = afterTheCommit + "; whether the server kept it is not known (" + why +
+                "): once it answers, SELECT pg_xact_status('" + sent->xid +
+                "') there tells (committed: restored; aborted: nothing was restored)";
+        return false;
+      case Became::Forgotten:
+        error = afterTheCommit + "; whether the server kept it is not known (" + why +
+                "): compare what the database holds with the dump";
+        return false;
+      default: rolledBack = true;
     }
   }
   if (Interruptions::Seen()) {
     error = "the restore was interrupted";
   } else if (!own.empty()) {
     error = own;
-  } else if (psqlTook && !restored.Ok()) {
-    error = restored.signal != 0 ? restored.Told("pg_restore")
-                                 : dump + ": pg_restore could not read it whole (exit code " +
-                                       std::to_string(restored.code) + ")";
+  } else if (rolledBack) {
+    error = ran.Told("psql") + " after the restore's COMMIT was sent; the server rolled it back";
+  } else if (psqlTook && !wrote.Ok()) {
+    error = wrote.signal != 0 ? wrote.Told("pg_restore")
+                              : dump + ": pg_restore could not read it whole (exit code " +
+                                    std::to_string(wrote.code) + ")";
   } else if (psqlTook && !whole) {
     error = dump + ": pg_restore's script was not one transaction";
   } else {
     error = ran.Told("psql");
   }
-  // Nothing was restored only where the owner's things are as they were:
-  // a script that ended the transaction early has left its first part.
+  // Nothing was restored only where the owner's things are as they were
+  // (asked on a new session once the server answers again where the
+  // restore's has gone): a script that ended the transaction early has
+  // left its first part. Where the server does not answer, a transaction
+  // whose COMMIT was never sent, or that the server rolled back, has kept
+  // nothing: pg_restore's script, one transaction, ends none (its own
+  // COMMIT is taken out), so only a script of another making could have.
   std::string now, why;
   if (!OwnersMark(asking, now, why)) {
-    error += "; whether part of it was kept is not known (" + why + "): brqadmin form tells";
+    error += std::string(kNothingRestored) + ": " +
+             (rolledBack ? "the server rolled its transaction back" : "its COMMIT was never sent") +
+             " (the server could not be asked to confirm it: " + why + ")";
   } else if (now != mark) {
     error += "; but the restore's transaction had ended before the end of the dump's script, and what came"
              " before that was kept: restore again from a dump that restores whole";

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brq::server {
 
@@ -30,14 +31,27 @@ namespace brq::server {
 // SIGTERM) before the COMMIT, or any other failure, leaves the database as it
 // was. Once the COMMIT is sent, whatever ends psql, the server is asked what
 // became of the transaction (waited for within the bound of a statement while
-// it is under way): kept (true), or not, or not known. `filesBefore`: how many
-// record files the database held before. The reason in `error`, which says
-// "nothing was restored" only where the database is as it was. `kept`, when
-// given, runs once the restore was kept, while its lock is still held: what it
-// reads of the database (its form) is what the dump put there, before a
-// brqadmin that waited for the restore changes it.
-bool Restore(const std::string& dump, std::size_t& filesBefore, std::string& error,
-             const std::function<void()>& kept);
+// it is under way): kept (true), or not, or not known. Where the restore's
+// session has gone (the server restarted), the server is asked on a new one
+// once it answers again, within the bound of a statement; only where it does
+// not, or no longer knows the transaction, is that not known, and `error`
+// says what tells it. The reason in `error`, which says "nothing was
+// restored" only where the database is as it was (where the server cannot
+// be asked, of a transaction whose COMMIT was never sent or that the server
+// rolled back, saying so).
+// `kept`, when given, runs once the restore was kept, while its lock is still
+// held: what it reads of the database (its form) is what the dump put there,
+// before a brqadmin that waited for the restore changes it.
+struct Restored {
+  // How many record files the database held before.
+  std::size_t filesBefore = 0;
+  // Once kept: every file the database held before that the restored one
+  // no longer holds (the dump did not hold it), its name as the catalog
+  // gave it, in byte order; where that cannot be told, why.
+  std::vector<std::string> takenAway;
+  std::string takenAwayUnknown;
+};
+bool Restore(const std::string& dump, Restored& restored, std::string& error, const std::function<void()>& kept);
 
 // pg_restore's script, written for one transaction (--single-transaction),
 // as psql runs it inside the restore's own: its BEGIN, before anything of

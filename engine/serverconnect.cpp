@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/lines.h"
 #include "engine/serverlink.h"
 #include "engine/serverwait.h"
 
@@ -470,16 +471,13 @@ std::string StateIn(const std::string& message) {
 // code it arose, nor the setting's password.
 std::string Readable(std::string message, const std::string& setting) {
   std::string out;
-  std::size_t from = 0;
-  while (from < message.size()) {
-    std::size_t to = message.find('\n', from);
-    if (to == std::string::npos) to = message.size();
-    std::string line = message.substr(from, to - from);
-    from = to + 1;
-    line.erase(0, line.find_first_not_of(" \t"));
-    if (line.empty() || line.starts_with("LOCATION:")) continue;
-    out += (out.empty() ? "" : " ") + line;
-  }
+  ForEachLine(message, [&](std::string_view line) {
+    const std::size_t text = line.find_first_not_of(" \t");
+    if (text == std::string_view::npos) return;
+    line.remove_prefix(text);
+    if (line.starts_with("LOCATION:")) return;
+    out += (out.empty() ? "" : " ") + std::string(line);
+  });
   if (PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr)) {
     for (const PQconninfoOption* o = options; o->keyword; ++o) {
       if (std::strcmp(o->keyword, "password") != 0 || !o->val || !*o->val) continue;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "admin/makerlock.h"
@@ -20,12 +21,9 @@ namespace brq::test {
 namespace {
 
 // What the admin tool says of another brqadmin at work, `holder` (as
-// brqadmin names it: "brqadmin restore (process 4790 on ...)"): where it
-// refuses, and where it waits.
-std::string AtWork(const std::string& holder) {
-  return "record server: another brqadmin is at work (making, copying or restoring files, or upgrading: " + holder +
-         ")";
-}
+// brqadmin names it: "brqadmin restore (process 4790 on ...)"), by its
+// command, whatever that is: where it refuses, and where it waits.
+std::string AtWork(const std::string& holder) { return "record server: " + holder + " is at work"; }
 std::string Waiting(const std::string& holder) {
   return "another brqadmin is at work on the record server (" + holder + "): waiting for it to end, up to 30 s";
 }
@@ -34,10 +32,10 @@ std::string Waiting(const std::string& holder) {
 // of the admin tool's own, the programs' role apart, the dump made by
 // pg_dump as the owner; a file made and a record written after the dump.
 // PostgreSQL's programs of the version the record server runs come first
-// on PATH meanwhile.
+// on PATH meanwhile. On the run's record server, or on `server`.
 class AdminRestore : public Admin {
  protected:
-  AdminRestore() {
+  explicit AdminRestore(PrivateRecordServer* server = nullptr) : tree(Home::Server, server) {
     std::string bin;
     std::error_code ec;
     for (const auto& version : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
@@ -150,7 +148,7 @@ class AdminRestore : public Admin {
   }
 
   const std::string path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-  DriveTree tree{Home::Server};
+  DriveTree tree;
   ProgramsRoleNamed programs{tree};
   DatabaseOwner owned{tree};
   const std::string owner = owned.name();
@@ -204,9 +202,14 @@ TEST_F(AdminRestore, AFailedRestoreChangesNothingAndAGoodOneRestoresAll) {
     EXPECT_EQ(State(), before);
   }
 
+  // Two files made after the dump: each is named as taken away.
+  ASSERT_EQ(Call({"create", "/D/DAT/BRQ/ADDED.BTR", "--record-length", "20", "--key-length", "4"}).exit, 0);
   const AdminRun r = Call({"restore", dump});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
+  EXPECT_EQ(r.out, "restored from " + dump +
+                       " in place of 4 record files: 2 record files, in this version's form\n"
+                       "/D/DAT/BRQ/ADDED.BTR: taken away with its records, the dump does not hold it\n"
+                       "/D/DAT/BRQ/LATE.BTR: taken away with its records, the dump does not hold it\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(State(), dumped);
   SetRecordServer(programsSetting);
@@ -537,7 +540,7 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     AdminSession look(tree);
     const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                               std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
-    std::size_t before = 0;
+    server::Restored before;
     std::string error;
     const std::string state = State();
     {
@@ -548,15 +551,21 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     }
     EXPECT_EQ(error, AtWork(holder) + "; nothing was restored");
     EXPECT_EQ(State(), state);
+    // A command that makes nothing does not wait for it: it holds none of
+    // the tables that command reads.
+    const AdminRun read = Call({"stat", kept});
+    EXPECT_EQ(read.exit, 0);
+    EXPECT_EQ(read.err, "");
     c.ended(other.Ended());
   }
 }
 
 // And the other way: while a restore is at work (its script on its way),
-// a maker (a create, a copy, a copy-all, an upgrade) waits for it within
-// the bound of a statement, then names it and makes nothing; the restore
-// goes on to its end undisturbed. The admin tool's work (a copy-all here)
-// is told once that it waits, and for whom.
+// a maker (a create, a copy, a copy-all, an upgrade), and any other
+// command on the server (an export here), waits for it within the bound of
+// a statement, then names it and makes nothing; the restore goes on to its
+// end undisturbed. The admin tool's work (a copy-all here) is told once
+// that it waits, and for whom.
 TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   // pg_restore as the restore finds it on PATH: it lists the dump's
   // contents at once, and writes the script only once the test lets it.
@@ -573,7 +582,8 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
   const std::string local = tree_.root() + "/local/X.BTR";
   LocalFile(local, {"AAAA local"});
   const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
-                            std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory%'";
+                            std::to_string(::getpid()) +
+                            ":%' AND (query LIKE '%pg_try_advisory%' OR query LIKE '%pg_advisory_unlock_shared%')";
   const std::string holder = LockHolder(restore->pid());
   EXPECT_TRUE(holder.starts_with("brqadmin restore (process " + std::to_string(restore->pid()) + " on ")) << holder;
   std::vector<std::string> told;
@@ -596,6 +606,7 @@ TEST_F(AdminRestore, AMakerThatMeetsARestoreAtWorkWaitsNamesItAndMakesNothing) {
        [&](std::string& error) {
          return ServerWorkHeld().Take(error, "copy-all", [&](const std::string& line) { told.push_back(line); });
        }},
+      {"export", [&](std::string& error) { return RestoreAwaited().Take(error, "export"); }},
   };
   for (const auto& m : makers) {
     SCOPED_TRACE(m.maker);
@@ -767,6 +778,91 @@ TEST_F(AdminRestore, ARemoveCopiedStartedWhileARestoreIsAtWorkRemovesOnlyWhatThe
       EXPECT_TRUE(ListLocalRecordFiles(root, onTheDisk, error)) << error;
       EXPECT_EQ(onTheDisk, (std::vector<std::string>{"/D/DAT/BRQ/KEPT.BTR", "/D/DAT/BRQ/LATE.BTR"}));
     }
+  }
+}
+
+// Every command on the server meets a restore at work by one rule, the
+// makers' (above): it waits for it within the bound of a statement, saying
+// so once and naming it, and then works on the restored database. An
+// import, export, stat, verify, locks or form started while a restore is
+// at work (taking its first look, or in psql's transaction, which holds
+// every table) waits likewise: each tells what the restored database
+// holds, the import's record goes into the restored file, and the restore
+// ends as it would have. As the programs' role (an export here), which the
+// restore counts as a program connected whatever it holds, it has no
+// session on the server while it waits.
+TEST_F(AdminRestore, AFileCommandStartedWhileARestoreIsAtWorkWaitsForItAndMeetsTheRestoredDatabase) {
+  const std::string current = tree_.root() + "/current.dump";
+  const AdminRun made = Run("pg_dump", {"-Fc", "-f", current, ownerSetting});
+  ASSERT_EQ(made.exit, 0) << made.err;
+  const std::string dups = "/D/DAT/BRQ/DUPS.BTR";
+  const std::string keptRecords = "AAAA 1              \nBBBB 2              \n";
+  const struct {
+    const char* command;
+    std::vector<std::string> args;
+    std::string input;
+    std::string setting;
+    std::string out;
+  } commands[] = {
+      {"export", {"export", kept}, "", ownerSetting, keptRecords},
+      {"export as the programs' role", {"export", kept}, "", programsSetting, keptRecords},
+      {"import", {"import", dups}, "XXXX 3\n", ownerSetting, "1 record imported\n"},
+      {"stat", {"stat", kept}, "", ownerSetting,
+       "record-length 20\nkey-length 4\nduplicates no\npage-size 4096\nrecords 2\n"},
+      {"verify", {"verify", kept}, "", ownerSetting, "ok\n"},
+      {"locks", {"locks", kept}, "", ownerSetting, "no locks\n"},
+      {"form", {"form"}, "", ownerSetting, "2 record files, in this version's form\n"},
+  };
+  const struct {
+    const char* when;
+    bool listing;  // held as pg_restore lists the dump, else as it writes its script
+  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
+  int run = 0;
+  for (const auto& w : whens) {
+    SCOPED_TRACE(std::string("while the restore is ") + w.when);
+    // The server as it was before the dump was restored.
+    ASSERT_TRUE(NoOtherSession());
+    ASSERT_EQ(Call({"restore", current}).exit, 0);
+    const std::string dir = tree_.root() + "/run" + std::to_string(++run);
+    Gate gate(dir);
+    std::unique_ptr<Background> restore;
+    std::vector<std::unique_ptr<Background>> started;
+    std::string holder;
+    {
+      OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+      ASSERT_TRUE(NoOtherSession());
+      restore = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", dump}, dir, false,
+                                             "restore");
+      ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+      holder = LockHolder(restore->pid());
+      int n = 0;
+      for (const auto& c : commands) {
+        const std::string input = dir + "/input" + std::to_string(++n);
+        std::ofstream(input) << c.input;
+        ::setenv("BRQ_RECORD_SERVER", c.setting.c_str(), 1);
+        // Its records on its standard input: the shell hands them on.
+        std::string line = "exec '" + std::string(BRQADMIN) + "'";
+        for (const std::string& a : c.args) line += " '" + a + "'";
+        const std::vector<std::string> shell = {"-c", line + " < '" + input + "'"};
+        started.push_back(std::make_unique<Background>("sh", shell, dir, false, "command" + std::to_string(n)));
+        ::setenv("BRQ_RECORD_SERVER", ownerSetting.c_str(), 1);
+      }
+      for (auto& command : started) {
+        ASSERT_TRUE(Awaited([&] { return command->Done() || !command->Told().empty(); }));
+      }
+    }
+    gate.Open();
+    const AdminRun restored = restore->Ended();
+    EXPECT_EQ(restored.exit, 0) << restored.err;
+    EXPECT_EQ(restored.err, "");
+    for (std::size_t i = 0; i < started.size(); ++i) {
+      SCOPED_TRACE(commands[i].command);
+      const AdminRun r = started[i]->Ended();
+      EXPECT_EQ(r.exit, 0);
+      EXPECT_EQ(r.err, "brqadmin: " + Waiting(holder) + "\n");
+      EXPECT_EQ(r.out, commands[i].out);
+    }
+    EXPECT_EQ(Call({"export", dups}).out, "XXXX 1              \nXXXX 2              \nXXXX 3              \n");
   }
 }
 
@@ -967,7 +1063,8 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
     ASSERT_TRUE(standby(false));
     const AdminRun r = restore.Ended();
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n");
+    EXPECT_EQ(r.out, "restored from " + dump + " in place of 3 record files: 2 record files, in this version's form\n" +
+                         late + ": taken away with its records, the dump does not hold it\n");
     EXPECT_EQ(State(), dumped);
   }
 
@@ -992,7 +1089,7 @@ TEST_F(AdminRestore, OnceItsCommitIsSentTheRestoreSaysWhatTheServerSays) {
   // as they would).
   const std::string between = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                               std::to_string(::getpid()) + ":%' AND state = 'idle' AND query LIKE '%pg_xact_status%'";
-  std::size_t before = 0;
+  server::Restored before;
   std::string error;
   bool restored = true;
   {
@@ -1295,6 +1392,166 @@ TEST_F(AdminRestore, AProgramThatLostItsSessionBeforeARestoreWritesIntoNoOtherFi
     ASSERT_EQ(program.Status("open " + c.file), 0);
     EXPECT_EQ(program.Status(op(BtrOp::GetFirst)), 0);
     EXPECT_EQ(program.Status(op(BtrOp::Close)), 0);
+  }
+}
+
+// A restore on a server of the test's own, over its socket, which the test
+// restarts as an administrator does (every session ended, the server
+// stopped, then started again on its data).
+struct ServerOfItsOwn {
+  OwnRecordServer own{OwnRecordServer::Reach::SocketOnly};
+};
+class AdminRestoreRestarted : protected ServerOfItsOwn, public AdminRestore {
+ protected:
+  AdminRestoreRestarted() : AdminRestore(&own) {}
+  // How often this process has found the server not answering (the
+  // restore, asking it again while it restarts).
+  static inline std::atomic<int> failures{0};
+  static void Failed(const std::string&, const std::string&) { ++failures; }
+};
+
+// A restore cut short by the server's restart says what became of it as
+// the server tells once it answers again, asked on a new session (within
+// the bound of a statement; the restore's clock stands still here, and the
+// server is started again once the restore has found it not answering).
+// Before its COMMIT was sent (psql in its transaction, pg_restore's script
+// held back meanwhile), nothing was restored. Its COMMIT sent and the
+// server restarted before it committed (a deferred trigger of the dump's
+// script sleeps at the COMMIT), the server rolled it back. Its COMMIT sent
+// and committed, the answer lost (the COMMIT waits for a synchronous
+// standby that is not there), the database is restored. Where the server
+// does not answer again within the bound (the restore's clock jumps once
+// it has found it not answering), a COMMIT never sent has kept nothing,
+// and of one sent it is not known, told with the query that tells it once
+// the server is back.
+TEST_F(AdminRestoreRestarted, ARestoreCutShortByTheServersRestartSaysWhatTheServerSays) {
+  SetConnectFailureLog(&Failed);
+  const auto standby = [&](bool waited) {
+    const std::string name = waited ? "brq_absent_standby" : "";
+    EXPECT_EQ(own.Exec("postgres", waited ? "ALTER SYSTEM SET synchronous_standby_names = '" + name + "'"
+                                          : std::string("ALTER SYSTEM RESET synchronous_standby_names")),
+              "");
+    EXPECT_EQ(own.Exec("postgres", "SELECT pg_reload_conf()"), "");
+    return Awaited([&] { return Watched("SHOW synchronous_standby_names") == name; });
+  };
+  struct Afterwards {
+    std::function<bool(bool)> standby;
+    ~Afterwards() {
+      standby(false);
+      SetConnectFailureLog(nullptr);
+    }
+  } afterwards{standby};
+  ASSERT_EQ(own.Exec("postgres", "ALTER DATABASE " + tree.database() + " SET synchronous_commit = on"), "");
+  // The dump's script with a deferred trigger that holds its COMMIT.
+  const std::string pgRestore = FoundOnPath("pg_restore"), held = tree_.root() + "/held.sql";
+  std::ofstream(held) << "CREATE FUNCTION pg_temp.brq_held() RETURNS trigger LANGUAGE plpgsql AS $brq_held$"
+                         " BEGIN PERFORM pg_catalog.pg_sleep("
+                      << kHangBoundMs / 1000 << "); RETURN NULL; END $brq_held$;\n"
+                         "CREATE TEMP TABLE brq_held(x int);\n"
+                         "CREATE CONSTRAINT TRIGGER brq_held AFTER INSERT ON pg_temp.brq_held DEFERRABLE INITIALLY"
+                         " DEFERRED FOR EACH ROW EXECUTE FUNCTION pg_temp.brq_held();\n"
+                         "INSERT INTO pg_temp.brq_held VALUES (1);\n";
+  const std::string late = "/D/DAT/BRQ/LATE.BTR";
+  const auto madeAgain = [&] {
+    if (ServerFiles().size() == 2) {  // restored before: a file made after the dump again
+      ASSERT_EQ(Call({"create", late, "--record-length", "20", "--key-length", "4"}).exit, 0);
+      ASSERT_EQ(Call({"import", late}, "LATE 1\n").exit, 0);
+    }
+  };
+  // psql's session once its COMMIT waits for `event`.
+  const auto committing = [&](const std::string& event) {
+    return Watched("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + tree.database() +
+                   "' AND application_name = 'psql' AND query LIKE '%COMMIT;%' AND wait_event = '" + event + "'") ==
+           "1";
+  };
+  enum class Cut { BeforeTheCommit, AtTheCommit, AfterTheCommit };
+  const std::string notBack = "the record server did not answer again within 30 s: ";
+  const struct {
+    const char* when;
+    Cut cut;
+    bool back;      // the server answers again within the bound
+    bool restored;  // what the database holds afterwards
+    std::string error, errorEnd;  // the error, or how it begins and ends
+  } cases[] = {
+      {"before its COMMIT was sent", Cut::BeforeTheCommit, true, false,
+       "psql ended with exit code 2; nothing was restored", ""},
+      {"its COMMIT sent, not committed", Cut::AtTheCommit, true, false,
+       "psql ended with exit code 2 after the restore's COMMIT was sent; the server rolled it back; nothing was"
+       " restored",
+       ""},
+      {"its COMMIT sent and committed, the answer lost", Cut::AfterTheCommit, true, true, "", ""},
+      {"before its COMMIT was sent, the server not back", Cut::BeforeTheCommit, false, false,
+       "psql ended with exit code 2; nothing was restored: its COMMIT was never sent (the server could not be asked to"
+       " confirm it: " + notBack,
+       ")"},
+      {"its COMMIT sent and committed, the server not back", Cut::AfterTheCommit, false, true,
+       "psql ended with exit code 2 after the restore's COMMIT was sent; whether the server kept it is not known (" +
+           notBack,
+       "') there tells (committed: restored; aborted: nothing was restored)"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    madeAgain();
+    const std::string before = State();
+    const std::string dir = tree_.root() + "/run" + std::to_string(++run);
+    Gate gate(dir);
+    std::optional<OnPath> restoring;
+    if (c.cut == Cut::BeforeTheCommit) restoring.emplace(dir, "pg_restore", WhenWritingTheScript(gate.Hold()));
+    if (c.cut == Cut::AtTheCommit) {
+      restoring.emplace(dir, "pg_restore",
+                        WhenWritingTheScript("'" + pgRestore + "' \"$@\" | sed '/^SET row_security = off;$/r " +
+                                             held + "'; exit"));
+    }
+    if (c.cut == Cut::AfterTheCommit) {
+      ASSERT_TRUE(standby(true));
+    }
+    ASSERT_TRUE(NoOtherSession());
+    failures = 0;
+    std::atomic<bool> halted{false}, resumed{false};
+    std::thread restarter([&] {
+      const bool cut = Awaited([&] {
+        switch (c.cut) {
+          case Cut::BeforeTheCommit: return gate.Held() && InItsTransaction();
+          case Cut::AtTheCommit: return committing("PgSleep");
+          default: return committing("SyncRep");
+        }
+      });
+      halted = cut && own.Halt(false);
+      if (c.cut == Cut::BeforeTheCommit) gate.Open();
+      if (halted && c.back && Awaited([] { return failures > 0; })) resumed = own.Resume();
+    });
+    server::Restored restored;
+    std::string error;
+    bool kept = false;
+    {
+      JumpingClockInForce clock([&] { return !c.back && failures > 0; });
+      kept = server::Restore(dump, restored, error, {});
+    }
+    restarter.join();
+    ASSERT_TRUE(halted);
+    if (c.back) {
+      ASSERT_TRUE(resumed);
+    } else {
+      ASSERT_TRUE(own.Resume());
+    }
+    if (c.cut == Cut::AfterTheCommit) {
+      ASSERT_TRUE(standby(false));
+    }
+    EXPECT_EQ(kept, c.restored && c.back);
+    if (c.errorEnd.empty()) {
+      EXPECT_EQ(error, c.error);
+    } else {
+      EXPECT_TRUE(error.starts_with(c.error) && error.ends_with(c.errorEnd)) << error;
+    }
+    if (kept) {
+      EXPECT_EQ(restored.takenAway, std::vector<std::string>{late});
+    }
+    EXPECT_EQ(State(), c.restored ? dumped : before);
+    // The query it names tells, now that the server is back.
+    if (const std::size_t at = error.find("SELECT pg_xact_status("); at != std::string::npos) {
+      EXPECT_EQ(Watched(error.substr(at, error.find(" there tells") - at)), "committed");
+    }
   }
 }
 

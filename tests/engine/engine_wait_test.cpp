@@ -581,9 +581,8 @@ TEST(EngineServerWait, AMakerOfFilesWaitsForAnotherWithinTheStatementBound) {
     if (look.Exec(asked) != "0") Hook::nowMs += 1000;
   };
   EXPECT_FALSE(CreateRecordFile(tree.Real("THIRD.BTR"), 20, 4, false, error));
-  EXPECT_EQ(error, "record server: another brqadmin is at work (making, copying or restoring files, or upgrading: a"
-                   " session without a name (server process " +
-                       otherPid + ")) and has not finished within 30 s");
+  EXPECT_EQ(error, "record server: a session without a name (server process " + otherPid +
+                       ") is at work and has not finished within 30 s");
   EXPECT_EQ(other.Exec("ROLLBACK"), "");
   std::vector<std::string> names;
   ASSERT_TRUE(ListServerRecordFiles(names, error)) << error;

@@ -156,9 +156,11 @@ void PrivateRecordServer::DropDatabase(const std::string& name) {
   Exec("postgres", "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 
-OwnRecordServer::OwnRecordServer() {
-  const int port = FreePort();
-  if (port == 0 || !StartOwn(port)) throw std::runtime_error("record server: no server of the test's own");
+OwnRecordServer::OwnRecordServer(Reach reach) {
+  const int port = reach == Reach::Tcp ? FreePort() : 0;
+  if ((reach == Reach::Tcp && port == 0) || !StartOwn(port)) {
+    throw std::runtime_error("record server: no server of the test's own");
+  }
 }
 
 std::string PrivateRecordServer::SocketSetting(const std::string& database) const {

@@ -51,12 +51,14 @@ class PrivateRecordServer {
 
 // A server of one test's own, for a test that stops it under the engine or
 // reaches it over TCP: started fresh, on TCP at 127.0.0.1 with a password
-// from its password file, and gone when the object goes (or the test
-// process, however it ends).
+// from its password file (or over its socket only, as the run's server,
+// where every role of the test's own connects without a password), and
+// gone when the object goes (or the test process, however it ends).
 class OwnRecordServer : public PrivateRecordServer {
  public:
-  OwnRecordServer();
-  // Setting reaches it over TCP.
+  enum class Reach { Tcp, SocketOnly };
+  explicit OwnRecordServer(Reach reach = Reach::Tcp);
+  // Setting reaches it over TCP (with Reach::Tcp).
   int port() const { return port_; }
   // Stops it, keeping its data (`immediate`: as a crash would), and starts
   // it again on its data; false when the script fails.
