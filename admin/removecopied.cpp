@@ -34,7 +34,8 @@ namespace brq::commands {
 // several names is compared and removed under the one copy-all copies it
 // under, and not while a hard link would keep its records under another;
 // every other name is named and kept. Parts of record files left without
-// them are named for the user to remove.
+// them are named for the user to remove, and so is a lock file that cannot
+// go once its record file has gone (the file is removed, counted so).
 int RemoveCopied(std::string root) {
   if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -70,8 +71,8 @@ int RemoveCopied(std::string root) {
                        " records would stay on this disk under " + other + "; take " + other + " away first";
   }
   for (const std::string& part : found.partsLeft) why[part] = brq::LeftWithoutItsFile(root + part);
-  std::size_t removed = 0, after = 0;  // after: the files it stopped before
-  std::string stopped;                 // why the work stopped before a file
+  std::size_t removed = 0, withPartLeft = 0, after = 0;  // after: the files it stopped before
+  std::string stopped;                                    // why the work stopped before a file
   const std::vector<std::string>& names = found.names;
   for (std::size_t at = 0; at < names.size(); ++at) {
     const std::string& name = names[at];
@@ -91,6 +92,7 @@ int RemoveCopied(std::string root) {
     brq::LocalFileHeld hold;
     brq::Likeness likeness = brq::Likeness::Same;
     std::uint64_t records = 0;
+    std::string left;
     error.clear();
     if (!hold.Take(local, error)) {
       why[name] = reason(error);
@@ -109,13 +111,19 @@ int RemoveCopied(std::string root) {
       stopped = error + "; stopped before " + brq::Printable(local) + ": it and every file after it kept";
       after = names.size() - at;
       break;
-    } else if (!brq::RemoveRecordFile(brq::RecordFileRef{local, false}, error)) {
+    } else if (!brq::RemoveRecordFile(brq::RecordFileRef{local, false}, error, &left)) {
       why[name] = reason(error);
     } else {
       hold.Release();
       std::printf("%s: removed, the server holds its %s\n", brq::Printable(local).c_str(),
                   Counted(records, "record", "records").c_str());
       ++removed;
+      // Its records are gone; what could not go with them is the user's
+      // to remove.
+      if (!left.empty()) {
+        std::fprintf(stderr, "brqadmin: %s\n", brq::Printable(left).c_str());
+        ++withPartLeft;
+      }
     }
   }
   for (const auto& [name, reason] : why) {
@@ -124,9 +132,10 @@ int RemoveCopied(std::string root) {
   if (!stopped.empty()) std::fprintf(stderr, "brqadmin: %s\n", stopped.c_str());
   const std::size_t kept = why.size() + after;
   std::string summary = Counted(removed, "file", "files") + " removed";
+  if (withPartLeft) summary += " (" + std::to_string(withPartLeft) + " with its lock file left)";
   if (kept) summary += ", " + std::to_string(kept) + " kept";
   std::printf("%s\n", summary.c_str());
-  return kept ? 1 : 0;
+  return kept || withPartLeft ? 1 : 0;
 }
 
 }  // namespace brq::commands

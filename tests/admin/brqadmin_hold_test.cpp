@@ -279,9 +279,10 @@ TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
 }
 
 // remove-copied run by a user who may not remove every part of a file (in
-// a shared folder with the sticky bit, a -wal another user's program left;
-// a folder it may not change) keeps the file whole and names the part and
-// why; where it may (the sticky folder is its own), the file goes whole.
+// a shared folder with the sticky bit, a -wal and -shm another user's
+// program left; a folder it may not change) keeps the file whole and names
+// every such part and why; where it may (the sticky folder is its own), the
+// file goes whole.
 // Run as root afterwards, the part left without its file (once the file is
 // gone by other means) is named, and a copy from the server to that place
 // is refused naming it, until it is removed.
@@ -301,10 +302,11 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
     std::string reason;  // "": removed
   } cases[] = {
       {"sticky folder of another user", kFolderOwner, 01777,
-       file + "-wal: owned by another user (" + UserCalled(kAnotherUser) +
+       file + "-wal and " + file + "-shm: owned by another user (" + UserCalled(kAnotherUser) +
            ") in a folder with the sticky bit, which this user may not remove"},
       {"folder this user may not change", 0, 0755,
-       file + "-wal: in a folder this user may not change (Permission denied)"},
+       file + "-wal, " + file + "-shm, " + file + " and " + file +
+           ".lck: in a folder this user may not change (Permission denied)"},
       {"sticky folder of this user", kAdminUser, 01777, ""},
   };
   for (const auto& c : cases) {
@@ -367,31 +369,60 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
 }
 
 // A removal that fails after every part was found removable (an unlink the
-// system refuses) says which parts are left, and the file is kept; a rerun
-// names what is left without its file, with exit code 1, until it is gone.
+// system refuses) before the record file itself has gone says which parts
+// are left, and the file is kept. Once the record file has gone, a lock
+// file that cannot go (a file system mounted on it, or an attribute that
+// keeps it) leaves the file removed, counted so: the lock file is named as
+// left, with what the user does about it. A rerun names what is left
+// without its file, with exit code 1, until it is gone.
 TEST_F(AdminHold, ARemovalThatStopsHalfWaySaysWhatIsLeft) {
-  DriveTree tree(Home::Server);
-  const std::string root = tree.root() + "/install", file = root + "/D/DAT/X.BTR";
-  LocalFile(file, {"XXXX 1"});
-  ASSERT_EQ(Call({"copy", file, "server:/D/DAT/X.BTR"}).exit, 0);
-  AdminRun r;
-  {
-    EnvironmentWith failing({std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_FAIL_UNLINK=" + file + ".lck"});
+  const struct {
+    std::string what, failing;
+    int error;
+    std::string told;  // on stderr, % for the file's path
+    bool removed;
+  } cases[] = {
+      {"the record file", "", EPERM, "%: Operation not permitted; % and %.lck are left; kept", false},
+      {"its lock file, a file system mounted on it", ".lck", EBUSY,
+       "%.lck: Device or resource busy; the lock file of X.BTR, left without its record file: unmount what is mounted"
+       " on it, then remove it",
+       true},
+      {"its lock file, kept by an attribute", ".lck", EPERM,
+       "%.lck: Operation not permitted; the lock file of X.BTR, left without its record file: remove it", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriveTree tree(Home::Server);
+    const std::string root = tree.root() + "/install", dat = root + "/D/DAT/", file = dat + "X.BTR";
+    LocalFile(file, {"XXXX 1"});
+    ASSERT_EQ(Call({"copy", file, "server:/D/DAT/X.BTR"}).exit, 0);
+    AdminRun r;
+    {
+      EnvironmentWith failing({std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_FAIL_UNLINK=" + file + c.failing,
+                               "BRQ_FAIL_UNLINK_ERRNO=" + std::to_string(c.error)});
+      r = Call({"remove-copied", root});
+    }
+    EXPECT_EQ(r.exit, 1);
+    std::string told = c.told;
+    for (std::size_t at; (at = told.find('%')) != std::string::npos;) told.replace(at, 1, file);
+    EXPECT_EQ(r.err, "brqadmin: " + told + "\n");
+    if (!c.removed) {
+      EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+      EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"X.BTR", "X.BTR.lck"}));
+      continue;
+    }
+    EXPECT_EQ(r.out, file + ": removed, the server holds its 1 record\n1 file removed (1 with its lock file left)\n");
+    EXPECT_EQ(FilesIn(dat), std::vector<std::string>{"X.BTR.lck"});
     r = Call({"remove-copied", root});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err,
+              "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
+    EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+    std::filesystem::remove(file + ".lck");
+    r = Call({"remove-copied", root});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "0 files removed\n");
   }
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "brqadmin: " + file + ": " + file + ".lck: Operation not permitted; " + file + ".lck is left; kept\n");
-  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
-  r = Call({"remove-copied", root});
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
-  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
-  std::filesystem::remove(file + ".lck");
-  r = Call({"remove-copied", root});
-  EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "0 files removed\n");
 }
 
 // A new local record file (create, backup, a copy to the disk) is not made
