@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "admin/localdb.h"
@@ -251,6 +252,40 @@ bool BackupRecordFile(const std::string& path, const std::string& copy, std::str
     RemoveRecordFile(copy, ignored);
   }
   return ok;
+}
+
+namespace {
+
+// A file or folder as a refusal names it: "PATH (WHAT, owned by U, mode 0600)".
+std::string OwnedAs(const std::string& path, const std::string& what, const struct stat& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return path + " (" + what + ", owned by " + UserName(st.st_uid) + ", mode " + mode + ")";
+}
+
+}  // namespace
+
+std::string PartsRefused(const std::string& path) {
+  std::vector<std::string> unread, missing;
+  // The parts SQLite opens (the lock file is the engine's own).
+  for (const storage::FilePart& part : {storage::kWalPart, storage::kShmPart, storage::kRecordsPart}) {
+    const std::string p = path + part.suffix;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT && *part.suffix != '\0') missing.push_back(p);
+    } else if (::faccessat(AT_FDCWD, p.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      unread.push_back(OwnedAs(p, part.what, st));
+    }
+  }
+  if (!unread.empty()) return "permission denied on " + Listed(unread);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat dir {};
+  if (missing.empty() || ::stat(folder.c_str(), &dir) != 0 ||
+      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES) {
+    return {};
+  }
+  return "permission denied on " + OwnedAs(folder, "the folder", dir) + ", where SQLite makes " + Listed(missing);
 }
 
 std::string LeftWithoutItsFile(const std::string& path) {

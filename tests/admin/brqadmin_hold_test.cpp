@@ -282,7 +282,9 @@ TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
 // a shared folder with the sticky bit, a -wal and -shm another user's
 // program left; a folder it may not change) keeps the file whole and names
 // every such part and why; where it may (the sticky folder is its own), the
-// file goes whole.
+// file goes whole. Where it may not even read them (another user's, for
+// that user only), the comparison, and any other opening of the file (stat),
+// names them, with their owner, for the engine's bare status.
 // Run as root afterwards, the part left without its file (once the file is
 // gone by other means) is named, and a copy from the server to that place
 // is refused naming it, until it is removed.
@@ -295,19 +297,23 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
   ASSERT_TRUE(link.Start(error)) << error;
   const std::string root = tree.root() + "/install", dat = root + "/D/DAT", file = dat + "/X.BTR";
   const std::string setting = "BRQ_RECORD_SERVER=" + link.Setting(tree.database());
+  const std::string another = UserCalled(kAnotherUser);
   const struct {
     std::string what;
     uid_t folderOwner;
-    mode_t folderMode;
-    std::string reason;  // "": removed
+    mode_t folderMode, partMode;  // partMode: of the -wal and -shm another user left
+    std::string reason;           // "": removed
   } cases[] = {
-      {"sticky folder of another user", kFolderOwner, 01777,
-       file + "-wal and " + file + "-shm: owned by another user (" + UserCalled(kAnotherUser) +
+      {"sticky folder of another user", kFolderOwner, 01777, 0666,
+       file + "-wal and " + file + "-shm: owned by another user (" + another +
            ") in a folder with the sticky bit, which this user may not remove"},
-      {"folder this user may not change", 0, 0755,
+      {"folder this user may not change", 0, 0755, 0666,
        file + "-wal, " + file + "-shm, " + file + " and " + file +
            ".lck: in a folder this user may not change (Permission denied)"},
-      {"sticky folder of this user", kAdminUser, 01777, ""},
+      {"sticky folder of this user", kAdminUser, 01777, 0666, ""},
+      {"a log and its index that only another user may read", kFolderOwner, 01777, 0600,
+       "permission denied on " + file + "-wal (SQLite's write-ahead log, owned by " + another + ", mode 0600) and " +
+           file + "-shm (SQLite's shared-memory index, owned by " + another + ", mode 0600)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,7 +330,7 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
     for (const std::string& part : {file + "-wal", file + "-shm"}) {
       std::ofstream(part).flush();
       ASSERT_EQ(::chown(part.c_str(), kAnotherUser, kAnotherUser), 0);
-      ::chmod(part.c_str(), 0666);
+      ::chmod(part.c_str(), c.partMode);
     }
     AdminRun r;
     {
@@ -341,6 +347,12 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
     EXPECT_EQ(r.err, "brqadmin: " + file + ": " + c.reason + "; kept\n");
     EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
     EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"X.BTR", "X.BTR-shm", "X.BTR-wal", "X.BTR.lck"}));
+    if (c.partMode == 0600) {
+      EnvironmentWith local({"BRQ_RECORD_SERVER="});
+      r = Run("setpriv", As(kAdminUser, BRQADMIN, {"stat", file}));
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.err, "brqadmin: " + file + ": " + c.reason + "\n");
+    }
     Likeness likeness = Likeness::OtherShape;
     std::uint64_t records = 0;
     EXPECT_TRUE(CompareRecordFiles({file, false}, {"/D/DAT/X.BTR", true}, likeness, records, error)) << error;
