@@ -162,6 +162,13 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   for (std::size_t at = 0; at < names.size(); ++at) {
     const std::string& name = names[at];
     error.clear();
+    // A failure as its line tells it: the file named once, by the path the
+    // reason begins with where it begins with one of the file's (its name,
+    // or its place under ROOT: the side that failed), else by its name.
+    const auto failure = [&name](const std::string& local, const std::string& error) {
+      if (error.starts_with(name + ": ") || (!local.empty() && error.starts_with(local + ": "))) return error;
+      return name + ": " + error;
+    };
     // Once the lock is lost, another brqadmin may come between two files
     // (a restore, which would put back the files before): the work stops.
     // So it does once interrupted.
@@ -186,10 +193,11 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       // which the programs would write apart.
       std::fprintf(stderr,
                    "brqadmin: %s: %s: what is there is copied once, under %s; a second name of it would be a second"
-                   " register on the server (give the drive a folder of its own, or take the name away); not"
-                   " copied\n",
+                   " register on the server (%s); not copied\n",
                    brq::Printable(root + name).c_str(), SameAs(root, *second->second).c_str(),
-                   KeptUnder(*second->second).c_str());
+                   KeptUnder(*second->second).c_str(),
+                   second->second->hardLink ? "take this name away: the file stays under the other"
+                                            : "give the drive a folder of its own, or take the name away");
       ++failed;
       continue;
     }
@@ -225,7 +233,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       std::uint64_t records = 0;
       brq::LocalFileHeld hold;
       if (!brq::TakeSource(toServer ? disk : server, hold, error)) {
-        std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+        std::fprintf(stderr, "brqadmin: %s; not copied\n", failure(local, error).c_str());
         ++failed;
         continue;
       }
@@ -238,6 +246,10 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       if (error.empty()) {
         error = likeness == brq::Likeness::OtherShape ? "its shape differs from " + source
                                                       : "its records differ from " + source;
+      }
+      // The target named once: `where` names it.
+      if (const std::string target = toServer ? name : local; error.starts_with(target + ": ")) {
+        error.erase(0, target.size() + 2);
       }
       if (keepExisting) {
         std::fprintf(stderr, "brqadmin: %s; left as it is; %s\n", where.c_str(), error.c_str());
@@ -255,7 +267,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       ++copied;
       continue;
     }
-    std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "brqadmin: %s; not copied\n", failure(local, error).c_str());
     ++failed;
   }
   std::string summary = Counted(copied, "file", "files") + " copied";
