@@ -159,6 +159,8 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
   std::size_t copied = 0, there = 0, failed = 0;
+  bool stopped = false;
+  std::string notCopiedLast;  // the file last worked on, where it was not copied
   for (std::size_t at = 0; at < names.size(); ++at) {
     const std::string& name = names[at];
     error.clear();
@@ -177,8 +179,10 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
                    error.c_str(), brq::Printable(name).c_str());
       failed += names.size() - at;
+      stopped = true;
       break;
     }
+    notCopiedLast = name;
     if (linked.count(name) != 0) {
       std::fprintf(stderr,
                    "brqadmin: %s: a symbolic link below the drive folders, not followed: nothing behind it was"
@@ -241,6 +245,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
           likeness == brq::Likeness::Same) {
         std::printf("%s, with the same %s\n", where.c_str(), Counted(records, "record", "records").c_str());
         ++there;
+        notCopiedLast.clear();
         continue;
       }
       if (error.empty()) {
@@ -265,10 +270,17 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       ToldIfUpgraded(change);
       std::printf("%s: %s copied\n", name.c_str(), Counted(records, "record", "records").c_str());
       ++copied;
+      notCopiedLast.clear();
       continue;
     }
     std::fprintf(stderr, "brqadmin: %s; not copied\n", failure(local, error).c_str());
     ++failed;
+  }
+  // Interrupted at the last file it worked on: nothing after it to stop
+  // before, but said all the same.
+  if (!stopped && brq::Interruptions::Seen() && !notCopiedLast.empty()) {
+    std::fprintf(stderr, "brqadmin: copy-all was interrupted; stopped at %s, the last file: it not copied\n",
+                 brq::Printable(notCopiedLast).c_str());
   }
   std::string summary = Counted(copied, "file", "files") + " copied";
   if (there) summary += ", " + std::to_string(there) + (toServer ? " on the server already" : " on the disk already");

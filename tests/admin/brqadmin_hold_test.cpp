@@ -255,27 +255,77 @@ TEST_F(AdminHold, ACopyInterruptedLeavesNothingOfItAndSaysSo) {
 // copy-all and remove-copied stop in order between two files once
 // interrupted: the file at work (held by the test right after it was taken
 // from the programs) is neither copied nor removed, what was done stays
-// done, and both say where they stopped.
+// done, and both say where they stopped, also where the file at work was
+// the last (nothing after it to stop before). Every file not copied or kept
+// is counted once: a hard link after the file at work (kept with why, its
+// second name too) is not counted again among the files it stopped before.
 TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
-  DriveTree tree(Home::Server);
-  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
-  for (const char* name : {"A", "B", "C"}) LocalFile(dat + name + ".BTR", {std::string(4, *name) + " 1"});
+  const struct {
+    std::string what;
+    int time;       // the file at work when interrupted: the time a hold is taken, 2 for B
+    bool hardLink;  // a D.BTR beside them with a second name /G/D.BTR
+  } cases[] = {
+      {"between two files", 2, false},
+      {"at the last file", 3, false},
+      {"before a hard link", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriveTree tree(Home::Server);
+    const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
+    for (const char* name : {"A", "B", "C"}) LocalFile(dat + name + ".BTR", {std::string(4, *name) + " 1"});
+    if (c.hardLink) {
+      LocalFile(dat + "D.BTR", {"DDDD 1"});
+      std::filesystem::create_directories(root + "/G");
+      std::filesystem::create_hard_link(dat + "D.BTR", root + "/G/D.BTR");
+      // Every file on the server but the second name: the hard link keeps D.
+      ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 1);
+    } else {
+      AdminRun r = SignalledAt({"copy-all", root, "server:"}, tree.root(), "hold-mark", c.time, SIGTERM);
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.err, c.time == 2 ? "brqadmin: /D/DAT/B.BTR: interrupted; not copied\n"
+                                     "brqadmin: copy-all was interrupted; stopped before /D/DAT/C.BTR: it and every"
+                                     " file after it not copied\n"
+                                   : "brqadmin: /D/DAT/C.BTR: interrupted; not copied\n"
+                                     "brqadmin: copy-all was interrupted; stopped at /D/DAT/C.BTR, the last file: it"
+                                     " not copied\n");
+      EXPECT_EQ(r.out, c.time == 2 ? "/D/DAT/A.BTR: 1 record copied\n1 file copied, 2 not copied\n"
+                                   : "/D/DAT/A.BTR: 1 record copied\n/D/DAT/B.BTR: 1 record copied\n"
+                                     "2 files copied, 1 not copied\n");
+      EXPECT_EQ(ServerFiles().size(), static_cast<std::size_t>(c.time - 1));
+      ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
+    }
 
-  AdminRun r = SignalledAt({"copy-all", root, "server:"}, tree.root(), "hold-mark", 2, SIGTERM);
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/B.BTR: interrupted; not copied\n"
-                   "brqadmin: copy-all was interrupted; stopped before /D/DAT/C.BTR: it and every file after it not"
-                   " copied\n");
-  EXPECT_EQ(r.out, "/D/DAT/A.BTR: 1 record copied\n1 file copied, 2 not copied\n");
-  EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/A.BTR"});
-  ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
-
-  r = SignalledAt({"remove-copied", root}, tree.root(), "hold-mark", 2, SIGTERM);
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: " + dat + "B.BTR: interrupted; kept\nbrqadmin: remove-copied was interrupted; stopped"
-                   " before " + dat + "C.BTR: it and every file after it kept\n");
-  EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n1 file removed, 2 kept\n");
-  EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"B.BTR", "B.BTR.lck", "C.BTR", "C.BTR.lck"}));
+    AdminRun r = SignalledAt({"remove-copied", root}, tree.root(), "hold-mark", c.time, SIGTERM);
+    EXPECT_EQ(r.exit, 1);
+    if (c.time == 3) {
+      EXPECT_EQ(r.err, "brqadmin: " + dat + "C.BTR: interrupted; kept\nbrqadmin: remove-copied was interrupted;"
+                       " stopped at " + dat + "C.BTR, the last file: it kept\n");
+      EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n" + dat +
+                           "B.BTR: removed, the server holds its 1 record\n2 files removed, 1 kept\n");
+      EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"C.BTR", "C.BTR.lck"}));
+      continue;
+    }
+    const std::string hardLinked =
+        c.hardLink ? "brqadmin: " + dat + "D.BTR: the same file as " + root + "/G/D.BTR (a hard link): removed under"
+                     " this name, its records would stay on this disk under the other name; take the other name"
+                     " away first; kept\n"
+                   : "";
+    const std::string secondName =
+        c.hardLink ? "brqadmin: " + root + "/G/D.BTR: the same file as " + dat + "D.BTR (a hard link): what is there"
+                     " is removed only under /D/DAT/D.BTR (the name the server holds); take this name away: the"
+                     " file stays under the other; kept\n"
+                   : "";
+    EXPECT_EQ(r.err, "brqadmin: " + dat + "B.BTR: interrupted; kept\n" + hardLinked + secondName +
+                         "brqadmin: remove-copied was interrupted; stopped before " + dat + "C.BTR: it and every"
+                         " file after it kept\n");
+    // Kept: B, C, and D under each of its two names.
+    EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n1 file removed, " +
+                         (c.hardLink ? "4" : "2") + " kept\n");
+    std::vector<std::string> left{"B.BTR", "B.BTR.lck", "C.BTR", "C.BTR.lck"};
+    if (c.hardLink) left.insert(left.end(), {"D.BTR", "D.BTR.lck"});
+    EXPECT_EQ(FilesIn(dat), left);
+  }
 }
 
 // remove-copied run by a user who may not remove every part of a file (in
