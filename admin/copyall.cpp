@@ -154,9 +154,18 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
   const std::set<std::string> held(onServer.begin(), onServer.end());
 
   std::size_t copied = 0, there = 0, failed = 0;
+  bool stopped = false;
+  std::string notCopiedLast;  // the file last worked on, where it was not copied
   for (std::size_t at = 0; at < names.size(); ++at) {
     const std::string& name = names[at];
     error.clear();
+    // A failure as its line tells it: the file named once, by the path the
+    // reason begins with where it begins with one of the file's (its name,
+    // or its place under ROOT: the side that failed), else by its name.
+    const auto failure = [&name](const std::string& local, const std::string& error) {
+      if (error.starts_with(name + ": ") || (!local.empty() && error.starts_with(local + ": "))) return error;
+      return name + ": " + error;
+    };
     // Once the lock is lost, another brqadmin may come between two files
     // (a restore, which would put back the files before): the work stops.
     // So it does once interrupted.
@@ -165,8 +174,10 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       std::fprintf(stderr, "brqadmin: %s; stopped before %s: it and every file after it not copied\n",
                    error.c_str(), brq::Printable(name).c_str());
       failed += names.size() - at;
+      stopped = true;
       break;
     }
+    notCopiedLast = name;
     if (linked.count(name) != 0) {
       std::fprintf(stderr,
                    "brqadmin: %s: a symbolic link below the drive folders, not followed: nothing behind it was"
@@ -181,10 +192,11 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       // which the programs would write apart.
       std::fprintf(stderr,
                    "brqadmin: %s: %s: what is there is copied once, under %s; a second name of it would be a second"
-                   " register on the server (give the drive a folder of its own, or take the name away); not"
-                   " copied\n",
+                   " register on the server (%s); not copied\n",
                    brq::Printable(root + name).c_str(), SameAs(root, *second->second).c_str(),
-                   KeptUnder(*second->second).c_str());
+                   KeptUnder(*second->second).c_str(),
+                   second->second->hardLink ? "take this name away: the file stays under the other"
+                                            : "give the drive a folder of its own, or take the name away");
       ++failed;
       continue;
     }
@@ -220,7 +232,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       std::uint64_t records = 0;
       brq::LocalFileHeld hold;
       if (!brq::TakeSource(toServer ? disk : server, hold, error)) {
-        std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+        std::fprintf(stderr, "brqadmin: %s; not copied\n", failure(local, error).c_str());
         ++failed;
         continue;
       }
@@ -228,11 +240,16 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
           likeness == brq::Likeness::Same) {
         std::printf("%s, with the same %s\n", where.c_str(), Counted(records, "record", "records").c_str());
         ++there;
+        notCopiedLast.clear();
         continue;
       }
       if (error.empty()) {
         error = likeness == brq::Likeness::OtherShape ? "its shape differs from " + source
                                                       : "its records differ from " + source;
+      }
+      // The target named once: `where` names it.
+      if (const std::string target = toServer ? name : local; error.starts_with(target + ": ")) {
+        error.erase(0, target.size() + 2);
       }
       if (keepExisting) {
         std::fprintf(stderr, "brqadmin: %s; left as it is; %s\n", where.c_str(), error.c_str());
@@ -248,10 +265,17 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
       ToldIfUpgraded(change);
       std::printf("%s: %s copied\n", name.c_str(), Counted(records, "record", "records").c_str());
       ++copied;
+      notCopiedLast.clear();
       continue;
     }
-    std::fprintf(stderr, "brqadmin: %s: %s; not copied\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "brqadmin: %s; not copied\n", failure(local, error).c_str());
     ++failed;
+  }
+  // Interrupted at the last file it worked on: nothing after it to stop
+  // before, but said all the same.
+  if (!stopped && brq::Interruptions::Seen() && !notCopiedLast.empty()) {
+    std::fprintf(stderr, "brqadmin: copy-all was interrupted; stopped at %s, the last file: it not copied\n",
+                 brq::Printable(notCopiedLast).c_str());
   }
   std::string summary = Counted(copied, "file", "files") + " copied";
   if (there) summary += ", " + std::to_string(there) + (toServer ? " on the server already" : " on the disk already");

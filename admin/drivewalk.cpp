@@ -166,13 +166,10 @@ void ChooseNames(const Walk& walk, const std::vector<std::string>& onServer, Loc
     if (!onIt.empty()) keptHeld.insert(first.name);
     std::vector<std::vector<Reached>> others;
     for (const auto& [entry, names] : entries) {
-      bool own = false;
+      const bool own = std::any_of(names.begin(), names.end(), [&](const Reached& r) { return r.name == first.name; });
       for (const Reached& r : names) {
-        if (r.name == first.name) {
-          own = true;
-        } else {
-          fileSeconds.push_back({r.name, first.name, WhyKept(!onIt.empty(), first, r), false});
-        }
+        if (r.name == first.name) continue;
+        fileSeconds.push_back({r.name, first.name, WhyKept(!onIt.empty(), first, r), false, !own});
       }
       if (!own) others.push_back(names);
     }

@@ -25,7 +25,8 @@ namespace brq {
 // server holds (`onServer`: the names of the server's files); where it holds
 // none, one reached through no symbolic link (by a drive folder that is a
 // real folder); of those (or, where there are none, of all) the first in
-// byte order. Each other name is in `seconds`, with the name kept and why:
+// byte order. Each other name is in `seconds`, with the name kept and why
+// (and whether it is a hard link, another directory entry of the file):
 // a folder of another name none of whose files is kept under it (a drive
 // folder that leads where another does) as one, else each file's by
 // itself. A file whose name kept has other directory entries (hard links)
@@ -48,6 +49,7 @@ struct SecondName {
   std::string first;  // "/D"
   Why why = Why::ByteOrder;
   bool folder = false;
+  bool hardLink = false;  // a file's other directory entry, not the same one reached through another folder
 };
 struct HardLinked {
   std::string name;                 // the name kept

@@ -19,14 +19,30 @@ namespace brq {
 // that a program holds on the file.
 constexpr int kAdminBusyTimeoutMs = 2000;
 
-// An open record file for whole-file work; closes itself.
+// Where the engine cannot open the local record file `path` for an I/O or
+// permission failure: each part of it there (the file, its -wal and -shm)
+// that this user may not read, named with its owner and mode; else, where
+// a -wal or -shm is not there, the folder this user may not make it in; ""
+// where neither is the case. In localfile.cpp.
+std::string PartsRefused(const std::string& path);
+
+// An open record file for whole-file work; closes itself. Where it cannot
+// be opened, the reason names the part of it that this user may not read
+// (PartsRefused) rather than the engine's status.
 class Db {
  public:
   bool Open(const std::string& path, std::string& error) {
     std::string why;
     const int status = storage::OpenRecordDatabase(path, false, kAdminBusyTimeoutMs, &db_, meta_, &why);
-    if (status != BtrStatus::Success) error = path + ": " + StatusText(status) + (why.empty() ? "" : ": " + why);
-    return status == BtrStatus::Success;
+    if (status == BtrStatus::Success) return true;
+    const bool refused = status == BtrStatus::IoError || status == BtrStatus::PermissionError ||
+                         status == BtrStatus::AccessDenied;
+    if (const std::string parts = refused ? PartsRefused(path) : std::string(); !parts.empty()) {
+      error = path + ": " + parts;
+    } else {
+      error = path + ": " + StatusText(status) + (why.empty() ? "" : ": " + why);
+    }
+    return false;
   }
   ~Db() { sqlite3_close_v2(db_); }
   sqlite3* get() const { return db_; }

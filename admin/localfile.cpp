@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -35,10 +36,11 @@ bool Exists(const std::string& path) {
 
 namespace {
 
-// What `part` of the record file `file` is, left without it.
-std::string LeftAlone(const storage::FilePart& part, const std::string& file) {
+// What `part` of the record file `file` is, left without it, and what the
+// user does about it.
+std::string LeftAlone(const storage::FilePart& part, const std::string& file, const char* todo = "remove it") {
   return std::string(part.what) + " of " + Printable(file.substr(file.rfind('/') + 1)) +
-         ", left without its record file: remove it";
+         ", left without its record file: " + todo;
 }
 
 // False, naming it, where a part of a record file `path` that is not there
@@ -358,6 +360,39 @@ void NewRecordFile::RemoveUnfinished() {
   }
 }
 
+namespace {
+
+// A file or folder as a refusal names it: "PATH (WHAT, owned by U, mode 0600)".
+std::string OwnedAs(const std::string& path, const std::string& what, const struct stat& st) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return path + " (" + what + ", owned by " + UserName(st.st_uid) + ", mode " + mode + ")";
+}
+
+}  // namespace
+
+std::string PartsRefused(const std::string& path) {
+  std::vector<std::string> unread, missing;
+  // The parts SQLite opens (the lock file is the engine's own).
+  for (const storage::FilePart& part : {storage::kWalPart, storage::kShmPart, storage::kRecordsPart}) {
+    const std::string p = path + part.suffix;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT && *part.suffix != '\0') missing.push_back(p);
+    } else if (::faccessat(AT_FDCWD, p.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES) {
+      unread.push_back(OwnedAs(p, part.what, st));
+    }
+  }
+  if (!unread.empty()) return "permission denied on " + Listed(unread);
+  const std::string folder = FolderOf(path);
+  struct stat dir {};
+  if (missing.empty() || ::stat(folder.c_str(), &dir) != 0 ||
+      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES) {
+    return {};
+  }
+  return "permission denied on " + OwnedAs(folder, "the folder", dir) + ", where SQLite makes " + Listed(missing);
+}
+
 std::string LeftWithoutItsFile(const std::string& path) {
   const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
   for (const storage::FilePart& part : storage::kFileParts) {
@@ -380,58 +415,103 @@ std::string LeftWithoutItsFile(const std::string& path) {
 
 namespace {
 
-// Whether this user may remove `part` (whose lstat is `st`) from its
-// folder; false with the reason.
-bool Removable(const std::string& part, const struct stat& st, std::string& error) {
+// Why this user may not remove `part` (whose lstat is `st`) from its
+// folder; "" where it may.
+std::string WhyNotRemovable(const std::string& part, const struct stat& st) {
   const std::string folder = FolderOf(part);
   struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0 || ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    error = part + ": in a folder this user may not change (" + std::strerror(errno) + ")";
-    return false;
+    return std::string("in a folder this user may not change (") + std::strerror(errno) + ")";
   }
   const uid_t me = ::geteuid();
   if ((dir.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && dir.st_uid != me) {
-    error = part + ": owned by another user (" + UserName(st.st_uid) +
-            ") in a folder with the sticky bit, which this user may not remove";
-    return false;
+    return "owned by another user (" + UserName(st.st_uid) +
+           ") in a folder with the sticky bit, which this user may not remove";
   }
-  return true;
+  return {};
 }
 
 // A local record file removed (RemoveRecordFile): every part there checked
-// first, so that the file goes whole or stays whole; the lock file last.
-bool RemoveLocalRecordFile(const std::string& path, std::string& error) {
-  std::vector<std::string> there;
+// first, so that the file goes whole or stays whole, and every part that
+// may not go named; the lock file last. Once the record file itself has
+// gone, a part after it that cannot go (the lock file, with a file system
+// mounted on it) leaves the file removed: that part is told in `left`
+// where it is given, else it is the failure.
+bool RemoveLocalRecordFile(const std::string& path, std::string& error, std::string* left) {
+  struct Part {
+    std::string path;
+    const storage::FilePart* part;
+  };
+  std::vector<Part> there;
+  // The parts that may not go, by why: those alike named together.
+  std::vector<std::pair<std::string, std::vector<std::string>>> refused;
   for (const storage::FilePart& part : storage::kFileParts) {
     const std::string p = path + part.suffix;
     struct stat st {};
+    std::string why;
     if (::lstat(p.c_str(), &st) != 0) {
       if (errno == ENOENT) continue;
-      error = p + ": " + std::strerror(errno);
-      return false;
+      why = std::strerror(errno);
+    } else {
+      why = WhyNotRemovable(p, st);
     }
-    if (!Removable(p, st, error)) return false;
-    there.push_back(p);
+    if (why.empty()) {
+      there.push_back({p, &part});
+      continue;
+    }
+    const auto alike = std::find_if(refused.begin(), refused.end(), [&](const auto& r) { return r.first == why; });
+    if (alike == refused.end()) {
+      refused.push_back({why, {p}});
+    } else {
+      alike->second.push_back(p);
+    }
   }
-  for (auto it = there.begin(); it != there.end(); ++it) {
-    if (::unlink(it->c_str()) == 0 || errno == ENOENT) continue;
-    const int err = errno;
-    const std::vector<std::string> left(it, there.end());
-    error = *it + ": " + std::strerror(err) + "; " + Listed(left) + (left.size() == 1 ? " is" : " are") + " left";
+  if (!refused.empty()) {
+    error.clear();
+    for (const auto& [why, parts] : refused) error += (error.empty() ? "" : "; ") + Listed(parts) + ": " + why;
     return false;
   }
-  return true;
+  bool recordsGone = false;
+  std::vector<std::string> partsLeft;
+  for (auto it = there.begin(); it != there.end(); ++it) {
+    if (::unlink(it->path.c_str()) == 0 || errno == ENOENT) {
+      recordsGone = recordsGone || *it->part->suffix == '\0';  // the record file itself
+      continue;
+    }
+    const int err = errno;
+    if (recordsGone) {
+      partsLeft.push_back(it->path + ": " + std::strerror(err) + "; " +
+                          LeftAlone(*it->part, path,
+                                    err == EBUSY ? "unmount what is mounted on it, then remove it" : "remove it"));
+      continue;
+    }
+    std::vector<std::string> names;
+    for (auto at = it; at != there.end(); ++at) names.push_back(at->path);
+    error = it->path + ": " + std::strerror(err) + "; " + Listed(names) + (names.size() == 1 ? " is" : " are") +
+            " left";
+    return false;
+  }
+  std::string told;
+  for (const std::string& part : partsLeft) told += (told.empty() ? "" : "; ") + part;
+  if (left) {
+    *left = told;
+    return true;
+  }
+  error = told;
+  return told.empty();
 }
 
 }  // namespace
 
-bool RemoveRecordFile(const std::string& path, std::string& error) {
+bool RemoveRecordFile(const std::string& path, std::string& error, std::string* left) {
+  if (left) left->clear();
   if (server::InUse()) return server::Remove(path, error);
-  return RemoveLocalRecordFile(path, error);
+  return RemoveLocalRecordFile(path, error, left);
 }
 
-bool RemoveRecordFile(const RecordFileRef& file, std::string& error) {
-  if (!file.onServer) return RemoveLocalRecordFile(file.path, error);
+bool RemoveRecordFile(const RecordFileRef& file, std::string& error, std::string* left) {
+  if (left) left->clear();
+  if (!file.onServer) return RemoveLocalRecordFile(file.path, error, left);
   return ServerSet(error) && server::Remove(file.path, error);
 }
 

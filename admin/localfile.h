@@ -104,13 +104,17 @@ bool CreateRecordFile(NewRecordFile& made, const std::string& path, std::uint16_
 // -shm and lock file, storage::kFileParts) is first checked to be one this
 // user may remove (its folder may be changed, and in a folder with the
 // sticky bit the part or the folder is this user's, or the user is root),
-// and nothing is removed where one may not, that part named with its
-// owner; then the parts go, the lock file last (a program that opened it
-// meanwhile finds the file gone). Should a removal fail even so, the reason
-// names every part left.
-bool RemoveRecordFile(const std::string& path, std::string& error);
+// and nothing is removed where one may not, every such part named with
+// why (its owner); then the parts go, the lock file last (a program that
+// opened it meanwhile finds the file gone). Should a removal fail even so
+// before the record file itself has gone, the reason names every part
+// left. Once it has gone, the file is removed: a lock file that cannot go
+// then (a file system mounted on it) is told in `left`, with what the user
+// does about it, and true returned; where `left` is not given, that is a
+// failure naming it.
+bool RemoveRecordFile(const std::string& path, std::string& error, std::string* left = nullptr);
 // The same for a file of the home given, whichever home is in force.
-bool RemoveRecordFile(const RecordFileRef& file, std::string& error);
+bool RemoveRecordFile(const RecordFileRef& file, std::string& error, std::string* left = nullptr);
 // Where `path` is a part of a record file *.BTR (its -wal, -shm or lock
 // file) whose record file is not there: what it is, that it is left without its
 // record file, and that the user removes it. Where it is a file a brqadmin

@@ -3,6 +3,8 @@
 // one kept and named with why; what copy-all would not copy (a link, a
 // second name, a part left without its file) is named and kept too. Called
 // by main (admin/commands.h).
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -34,7 +36,10 @@ namespace brq::commands {
 // several names is compared and removed under the one copy-all copies it
 // under, and not while a hard link would keep its records under another;
 // every other name is named and kept. Parts of record files left without
-// them are named for the user to remove.
+// them are named for the user to remove, and so is a lock file that cannot
+// go once its record file has gone (the file is removed, counted so). Every
+// file kept is counted once, also where the work stops early; stopped by
+// an interruption, it says so, at the last file too.
 int RemoveCopied(std::string root) {
   if (brq::RecordServer().empty()) return Fail("no record server is set (BRQ_RECORD_SERVER)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -59,7 +64,8 @@ int RemoveCopied(std::string root) {
   }
   for (const auto& second : found.seconds) {
     why[second.name] = SameAs(root, second) + ": what is there is removed only under " + KeptUnder(second) +
-                       "; take the name away, or give the drive a folder of its own";
+                       (second.hardLink ? "; take this name away: the file stays under the other"
+                                        : "; take the name away, or give the drive a folder of its own");
   }
   for (const auto& twice : found.twice) why[twice.name] = HeldUnderTwo(root, twice);
   for (const auto& linked : found.hardLinked) {
@@ -70,9 +76,17 @@ int RemoveCopied(std::string root) {
                        " records would stay on this disk under " + other + "; take " + other + " away first";
   }
   for (const std::string& part : found.partsLeft) why[part] = brq::LeftWithoutItsFile(root + part);
-  std::size_t removed = 0, after = 0;  // after: the files it stopped before
-  std::string stopped;                 // why the work stopped before a file
+  std::size_t removed = 0, withPartLeft = 0, after = 0;  // after: the files it stopped before
+  std::string stopped;                                    // why the work stopped before a file
+  std::string keptLast;                                   // the file last worked on, where it was kept
   const std::vector<std::string>& names = found.names;
+  // The files from `at` on not told already (a name kept with why is
+  // counted there), each once.
+  const auto notYetTold = [&](std::size_t at) {
+    return static_cast<std::size_t>(
+        std::count_if(names.begin() + static_cast<std::ptrdiff_t>(at), names.end(),
+                      [&](const std::string& name) { return why.count(name) == 0; }));
+  };
   for (std::size_t at = 0; at < names.size(); ++at) {
     const std::string& name = names[at];
     if (why.count(name) != 0) continue;
@@ -80,7 +94,7 @@ int RemoveCopied(std::string root) {
     if (brq::Interruptions::Seen()) {
       stopped = "remove-copied was interrupted; stopped before " + brq::Printable(local) +
                 ": it and every file after it kept";
-      after = names.size() - at;
+      after = notYetTold(at);
       break;
     }
     // The reason, without the file's path where it begins with it: the
@@ -91,7 +105,9 @@ int RemoveCopied(std::string root) {
     brq::LocalFileHeld hold;
     brq::Likeness likeness = brq::Likeness::Same;
     std::uint64_t records = 0;
+    std::string left;
     error.clear();
+    keptLast = local;
     if (!hold.Take(local, error)) {
       why[name] = reason(error);
     } else if (held.count(name) == 0) {
@@ -107,16 +123,28 @@ int RemoveCopied(std::string root) {
       // Once the lock is lost, a restore may have come since the
       // comparison: the work stops.
       stopped = error + "; stopped before " + brq::Printable(local) + ": it and every file after it kept";
-      after = names.size() - at;
+      after = notYetTold(at);
       break;
-    } else if (!brq::RemoveRecordFile(brq::RecordFileRef{local, false}, error)) {
+    } else if (!brq::RemoveRecordFile(brq::RecordFileRef{local, false}, error, &left)) {
       why[name] = reason(error);
     } else {
       hold.Release();
+      keptLast.clear();
       std::printf("%s: removed, the server holds its %s\n", brq::Printable(local).c_str(),
                   Counted(records, "record", "records").c_str());
       ++removed;
+      // Its records are gone; what could not go with them is the user's
+      // to remove.
+      if (!left.empty()) {
+        std::fprintf(stderr, "brqadmin: %s\n", brq::Printable(left).c_str());
+        ++withPartLeft;
+      }
     }
+  }
+  // Interrupted at the last file it worked on: nothing after it to stop
+  // before, but said all the same.
+  if (stopped.empty() && brq::Interruptions::Seen() && !keptLast.empty()) {
+    stopped = "remove-copied was interrupted; stopped at " + brq::Printable(keptLast) + ", the last file: it kept";
   }
   for (const auto& [name, reason] : why) {
     std::fprintf(stderr, "brqadmin: %s: %s; kept\n", brq::Printable(root + name).c_str(), reason.c_str());
@@ -124,9 +152,10 @@ int RemoveCopied(std::string root) {
   if (!stopped.empty()) std::fprintf(stderr, "brqadmin: %s\n", stopped.c_str());
   const std::size_t kept = why.size() + after;
   std::string summary = Counted(removed, "file", "files") + " removed";
+  if (withPartLeft) summary += " (" + std::to_string(withPartLeft) + " with its lock file left)";
   if (kept) summary += ", " + std::to_string(kept) + " kept";
   std::printf("%s\n", summary.c_str());
-  return kept ? 1 : 0;
+  return kept || withPartLeft ? 1 : 0;
 }
 
 }  // namespace brq::commands

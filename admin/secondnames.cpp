@@ -9,7 +9,8 @@
 namespace brq::commands {
 
 std::string SameAs(const std::string& root, const brq::SecondName& second) {
-  return std::string("the same ") + (second.folder ? "folder" : "file") + " as " + brq::Printable(root + second.first);
+  return std::string("the same ") + (second.folder ? "folder" : "file") + " as " + brq::Printable(root + second.first) +
+         (second.hardLink ? " (a hard link)" : "");
 }
 std::string KeptUnder(const brq::SecondName& second) {
   using Why = brq::SecondName::Why;

@@ -11,8 +11,8 @@
 namespace brq::commands {
 
 // A second name of a local register, as copy-all and remove-copied tell
-// it: "the same folder as ROOT/D", and the name kept with why: "/D (not a
-// link)".
+// it: "the same folder as ROOT/D" ("the same file as ROOT/D/X.BTR (a hard
+// link)"), and the name kept with why: "/D (not a link)".
 std::string SameAs(const std::string& root, const brq::SecondName& second);
 std::string KeptUnder(const brq::SecondName& second);
 

@@ -109,9 +109,9 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
   EXPECT_EQ(r.err, "brqadmin: " + dat + "C.BTR: a symbolic link below the drive folders, not followed: nothing"
                    " behind it was copied (move the link out of the drive folders, or put what it points to in its"
                    " place); not copied\n"
-                   "brqadmin: /D/DAT/D.BTR: " + dat + "D.BTR: the file is busy; not copied\n"
-                   "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no"
-                   " database header; not copied\n");
+                   "brqadmin: " + dat + "D.BTR: the file is busy; not copied\n"
+                   "brqadmin: " + dat + "E.BTR: not a record file: its first bytes are no database header; not"
+                   " copied\n");
   EXPECT_EQ(r.out, "/D/DAT/A.BTR: 2 records copied\n/D/DAT/B.BTR: 1 record copied\n2 files copied, 3 not copied\n");
 
   // The first two mended: they are copied, and what was copied before is there.
@@ -121,8 +121,8 @@ TEST_F(AdminCopyAll, ARunAgainAfterAPartialCopyEndsWith0OnceEveryFileIsOnTheServ
   sqlite3_close(busy);
   r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/E.BTR: " + dat + "E.BTR: not a record file: its first bytes are no"
-                   " database header; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "E.BTR: not a record file: its first bytes are no database header; not"
+                   " copied\n");
   EXPECT_EQ(r.out, "/D/DAT/A.BTR is on the server already, with the same 2 records\n"
                    "/D/DAT/B.BTR is on the server already, with the same 1 record\n"
                    "/D/DAT/C.BTR: 1 record copied\n"
@@ -205,8 +205,8 @@ TEST_F(AdminCopyAll, AFileAProgramHasOpenIsNeitherCopiedNorRemoved) {
 
   AdminRun r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/IDLE.BTR: " + open(idle.pid(), "IDLE.BTR") + "; not copied\n" +
-                       "brqadmin: /D/DAT/TRAN.BTR: " + open(inTransaction.pid(), "TRAN.BTR") + "; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: " + open(idle.pid(), "IDLE.BTR") + "; not copied\n" + "brqadmin: " +
+                       open(inTransaction.pid(), "TRAN.BTR") + "; not copied\n");
   EXPECT_EQ(r.out, "/D/DAT/DONE.BTR: 1 record copied\n1 file copied, 2 not copied\n");
   r = Call({"copy", dat + "IDLE.BTR", "server:/D/DAT/IDLE.BTR"});
   EXPECT_EQ(r.exit, 1);
@@ -282,8 +282,8 @@ TEST_F(AdminCopyAll, AFileVerifyFindsDamagedIsNotCopied) {
   const std::string damaged = ": brqadmin verify finds it damaged: record 25: key is not the head of the record";
   AdminRun r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/BAD.BTR: " + dat + "BAD.BTR" + damaged +
-                       "; not copied\nbrqadmin: /D/DAT/HELD.BTR: " + dat + "HELD.BTR" + damaged + "; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: " + dat + "BAD.BTR" + damaged + "; not copied\nbrqadmin: " + dat + "HELD.BTR" +
+                       damaged + "; not copied\n");
   EXPECT_EQ(r.out, "0 files copied, 2 not copied\n");
   r = Call({"copy", dat + "BAD.BTR", "server:/D/DAT/BAD.BTR"});
   EXPECT_EQ(r.exit, 1);
@@ -299,7 +299,7 @@ TEST_F(AdminCopyAll, AFileVerifyFindsDamagedIsNotCopied) {
             "");
   r = Call({"copy-all", "server:", back});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/HELD.BTR: /D/DAT/HELD.BTR" + damaged + "; not copied\n");
+  EXPECT_EQ(r.err, "brqadmin: /D/DAT/HELD.BTR" + damaged + "; not copied\n");
   EXPECT_FALSE(std::filesystem::exists(back + "/D/DAT/HELD.BTR"));
 
   // Neither is removed: one the server does not hold, one that cannot be read.
@@ -334,13 +334,13 @@ TEST_F(AdminCopyAll, ADriveFolderThatLeadsWhereAnotherDoesIsCopiedOnce) {
   AdminRun r = Call({"copy-all", root, "server:"});
   EXPECT_EQ(r.exit, 1);
   const std::string second = ": what is there is copied once, under ";
-  const std::string rest =
-      "; a second name of it would be a second register on the server (give the drive a folder of its own, or take"
-      " the name away); not copied\n";
-  EXPECT_EQ(r.err, "brqadmin: " + root + "/E: the same folder as " + root + "/D" + second + "/D (not a link)" + rest +
-                       "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + second +
-                       "/D/DAT (not a link)" + rest + "brqadmin: " + root + "/G/A.BTR: the same file as " + root +
-                       "/D/DAT/A.BTR" + second + "/D/DAT/A.BTR (the first in byte order)" + rest);
+  const std::string rest = "; a second name of it would be a second register on the server (";
+  const std::string folder = rest + "give the drive a folder of its own, or take the name away); not copied\n";
+  EXPECT_EQ(r.err, "brqadmin: " + root + "/E: the same folder as " + root + "/D" + second + "/D (not a link)" +
+                       folder + "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + second +
+                       "/D/DAT (not a link)" + folder + "brqadmin: " + root + "/G/A.BTR: the same file as " + root +
+                       "/D/DAT/A.BTR (a hard link)" + second + "/D/DAT/A.BTR (the first in byte order)" + rest +
+                       "take this name away: the file stays under the other); not copied\n");
   EXPECT_EQ(r.out, "/D/DAT/.BTR: 1 record copied\n/D/DAT/A.BTR: 1 record copied\n2 files copied, 3 not copied\n");
   EXPECT_EQ(ServerFiles(), (std::vector<std::string>{"/D/DAT/.BTR", "/D/DAT/A.BTR"}));
 
@@ -354,8 +354,9 @@ TEST_F(AdminCopyAll, ADriveFolderThatLeadsWhereAnotherDoesIsCopiedOnce) {
                    " first; kept\n"
                    "brqadmin: " + root + "/E: the same folder as " + root + "/D" + removed + "/D" + takeIt +
                    "brqadmin: " + root + "/F: the same folder as " + root + "/D/DAT" + removed + "/D/DAT" + takeIt +
-                   "brqadmin: " + root + "/G/A.BTR: the same file as " + dat + "A.BTR" + removed + "/D/DAT/A.BTR" +
-                   takeIt);
+                   "brqadmin: " + root + "/G/A.BTR: the same file as " + dat + "A.BTR (a hard link)" + removed +
+                   "/D/DAT/A.BTR (the name the server holds); take this name away: the file stays under the other;"
+                   " kept\n");
   EXPECT_EQ(r.out, dat + ".BTR: removed, the server holds its 1 record\n1 file removed, 4 kept\n");
   EXPECT_EQ(Removable(root), (std::vector<std::string>{"/D/DAT/A.BTR", "/E/DAT/A.BTR", "/F/A.BTR", "/G/A.BTR"}));
 
@@ -407,11 +408,17 @@ TEST_F(AdminCopyAll, ARegisterOfTwoNamesKeepsTheSameNameEveryRun) {
       fs::create_directories(fs::path(root + c.link).parent_path());
       fs::create_hard_link(root + c.to, root + c.link);
     };
-    const std::string same = root + c.link + ": the same " + (c.hardLink ? "file" : "folder") + " as " + root + c.to;
+    const std::string same = root + c.link + ": the same " + (c.hardLink ? "file" : "folder") + " as " + root + c.to +
+                             (c.hardLink ? " (a hard link)" : "");
+    // What fits a second name: a folder of its own for a drive folder, the
+    // name taken away for a hard link.
+    const std::string copyAdvice = c.hardLink ? "take this name away: the file stays under the other"
+                                              : "give the drive a folder of its own, or take the name away";
+    const std::string removeAdvice = c.hardLink ? "take this name away: the file stays under the other"
+                                                : "take the name away, or give the drive a folder of its own";
     const auto copiedOnce = [&](const std::string& why) {
       return "brqadmin: " + same + ": what is there is copied once, under " + c.to + " (" + why + "); a second name"
-             " of it would be a second register on the server (give the drive a folder of its own, or take the name"
-             " away); not copied\n";
+             " of it would be a second register on the server (" + copyAdvice + "); not copied\n";
     };
     if (!c.later) second();
     AdminRun r = Call({"copy-all", root, "server:"});
@@ -433,8 +440,7 @@ TEST_F(AdminCopyAll, ARegisterOfTwoNamesKeepsTheSameNameEveryRun) {
     r = Call({"remove-copied", root});
     EXPECT_EQ(r.exit, 1);
     const std::string other = "brqadmin: " + same + ": what is there is removed only under " + c.to +
-                              " (the name the server holds); take the name away, or give the drive a folder of its"
-                              " own; kept\n";
+                              " (the name the server holds); " + removeAdvice + "; kept\n";
     if (c.hardLink) {
       const std::string kept = "brqadmin: " + root + c.kept + ": the same file as " + root + c.link +
                                " (a hard link): removed under this name, its records would stay on this disk under"
@@ -589,7 +595,7 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
 
   // Each second name as "name = first (why)", each file the server holds
   // twice as "name, also others, held names".
-  const std::string byOrder = "/C/WINVENK/LOCAL.BTR = /C/LOCAL.BTR (byte order)";
+  const std::string byOrder = "/C/WINVENK/LOCAL.BTR = /C/LOCAL.BTR (byte order) hard link";
   const struct {
     std::vector<std::string> onServer, names, seconds;
     std::string hardLinked;
@@ -604,7 +610,7 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
       // folder of another name is told as one where no file is kept under it.
       {{"/C/WINVENK/LOCAL.BTR", "/E/DAT/BRQ-DATA.BTR"},
        {"/C/WINVENK/LOCAL.BTR", "/D/DAT/.BTR", "/D/DAT/SYS/SYS-SIGN.BTR", "/E/DAT/BRQ-DATA.BTR"},
-       {"/C/LOCAL.BTR = /C/WINVENK/LOCAL.BTR (on the server)",
+       {"/C/LOCAL.BTR = /C/WINVENK/LOCAL.BTR (on the server) hard link",
         "/D/DAT/BRQ-DATA.BTR = /E/DAT/BRQ-DATA.BTR (on the server)", "/E/DAT/.BTR = /D/DAT/.BTR (byte order)",
         "/E/DAT/SYS = /D/DAT/SYS (byte order) folder", "/F = /D/DAT/SYS (byte order) folder"},
        "/C/WINVENK/LOCAL.BTR: /C/LOCAL.BTR",
@@ -629,7 +635,8 @@ TEST(InstallationFiles, LocalRecordFilesAreFoundWhereTheProgramsFindThem) {
       const char* why = second.why == SecondName::Why::OnServer   ? "on the server"
                         : second.why == SecondName::Why::NotALink ? "not a link"
                                                                   : "byte order";
-      told.push_back(second.name + " = " + second.first + " (" + why + ")" + (second.folder ? " folder" : ""));
+      told.push_back(second.name + " = " + second.first + " (" + why + ")" + (second.folder ? " folder" : "") +
+                     (second.hardLink ? " hard link" : ""));
     }
     EXPECT_EQ(told, c.seconds);
     told.clear();

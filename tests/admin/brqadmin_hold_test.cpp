@@ -288,33 +288,86 @@ TEST_F(AdminHold, ACopyInterruptedLeavesNothingOfItAndSaysSo) {
 // copy-all and remove-copied stop in order between two files once
 // interrupted: the file at work (held by the test right after it was taken
 // from the programs) is neither copied nor removed, what was done stays
-// done, and both say where they stopped.
+// done, and both say where they stopped, also where the file at work was
+// the last (nothing after it to stop before). Every file not copied or kept
+// is counted once: a hard link after the file at work (kept with why, its
+// second name too) is not counted again among the files it stopped before.
 TEST_F(AdminHold, CopyAllAndRemoveCopiedInterruptedStopInOrderAndSaySo) {
-  DriveTree tree(Home::Server);
-  const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
-  for (const char* name : {"A", "B", "C"}) LocalFile(dat + name + ".BTR", {std::string(4, *name) + " 1"});
+  const struct {
+    std::string what;
+    int time;       // the file at work when interrupted: the time a hold is taken, 2 for B
+    bool hardLink;  // a D.BTR beside them with a second name /G/D.BTR
+  } cases[] = {
+      {"between two files", 2, false},
+      {"at the last file", 3, false},
+      {"before a hard link", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriveTree tree(Home::Server);
+    const std::string root = tree.root() + "/install", dat = root + "/D/DAT/";
+    for (const char* name : {"A", "B", "C"}) LocalFile(dat + name + ".BTR", {std::string(4, *name) + " 1"});
+    if (c.hardLink) {
+      LocalFile(dat + "D.BTR", {"DDDD 1"});
+      std::filesystem::create_directories(root + "/G");
+      std::filesystem::create_hard_link(dat + "D.BTR", root + "/G/D.BTR");
+      // Every file on the server but the second name: the hard link keeps D.
+      ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 1);
+    } else {
+      AdminRun r = SignalledAt({"copy-all", root, "server:"}, tree.root(), "hold-mark", c.time, SIGTERM);
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.err, c.time == 2 ? "brqadmin: /D/DAT/B.BTR: interrupted; not copied\n"
+                                     "brqadmin: copy-all was interrupted; stopped before /D/DAT/C.BTR: it and every"
+                                     " file after it not copied\n"
+                                   : "brqadmin: /D/DAT/C.BTR: interrupted; not copied\n"
+                                     "brqadmin: copy-all was interrupted; stopped at /D/DAT/C.BTR, the last file: it"
+                                     " not copied\n");
+      EXPECT_EQ(r.out, c.time == 2 ? "/D/DAT/A.BTR: 1 record copied\n1 file copied, 2 not copied\n"
+                                   : "/D/DAT/A.BTR: 1 record copied\n/D/DAT/B.BTR: 1 record copied\n"
+                                     "2 files copied, 1 not copied\n");
+      EXPECT_EQ(ServerFiles().size(), static_cast<std::size_t>(c.time - 1));
+      ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
+    }
 
-  AdminRun r = SignalledAt({"copy-all", root, "server:"}, tree.root(), "hold-mark", 2, SIGTERM);
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: /D/DAT/B.BTR: interrupted; not copied\n"
-                   "brqadmin: copy-all was interrupted; stopped before /D/DAT/C.BTR: it and every file after it not"
-                   " copied\n");
-  EXPECT_EQ(r.out, "/D/DAT/A.BTR: 1 record copied\n1 file copied, 2 not copied\n");
-  EXPECT_EQ(ServerFiles(), std::vector<std::string>{"/D/DAT/A.BTR"});
-  ASSERT_EQ(Call({"copy-all", root, "server:"}).exit, 0);
-
-  r = SignalledAt({"remove-copied", root}, tree.root(), "hold-mark", 2, SIGTERM);
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "brqadmin: " + dat + "B.BTR: interrupted; kept\nbrqadmin: remove-copied was interrupted; stopped"
-                   " before " + dat + "C.BTR: it and every file after it kept\n");
-  EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n1 file removed, 2 kept\n");
-  EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"B.BTR", "B.BTR.lck", "C.BTR", "C.BTR.lck"}));
+    AdminRun r = SignalledAt({"remove-copied", root}, tree.root(), "hold-mark", c.time, SIGTERM);
+    EXPECT_EQ(r.exit, 1);
+    if (c.time == 3) {
+      EXPECT_EQ(r.err, "brqadmin: " + dat + "C.BTR: interrupted; kept\nbrqadmin: remove-copied was interrupted;"
+                       " stopped at " + dat + "C.BTR, the last file: it kept\n");
+      EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n" + dat +
+                           "B.BTR: removed, the server holds its 1 record\n2 files removed, 1 kept\n");
+      EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"C.BTR", "C.BTR.lck"}));
+      continue;
+    }
+    const std::string hardLinked =
+        c.hardLink ? "brqadmin: " + dat + "D.BTR: the same file as " + root + "/G/D.BTR (a hard link): removed under"
+                     " this name, its records would stay on this disk under the other name; take the other name"
+                     " away first; kept\n"
+                   : "";
+    const std::string secondName =
+        c.hardLink ? "brqadmin: " + root + "/G/D.BTR: the same file as " + dat + "D.BTR (a hard link): what is there"
+                     " is removed only under /D/DAT/D.BTR (the name the server holds); take this name away: the"
+                     " file stays under the other; kept\n"
+                   : "";
+    EXPECT_EQ(r.err, "brqadmin: " + dat + "B.BTR: interrupted; kept\n" + hardLinked + secondName +
+                         "brqadmin: remove-copied was interrupted; stopped before " + dat + "C.BTR: it and every"
+                         " file after it kept\n");
+    // Kept: B, C, and D under each of its two names.
+    EXPECT_EQ(r.out, dat + "A.BTR: removed, the server holds its 1 record\n1 file removed, " +
+                         (c.hardLink ? "4" : "2") + " kept\n");
+    std::vector<std::string> left{"B.BTR", "B.BTR.lck", "C.BTR", "C.BTR.lck"};
+    if (c.hardLink) left.insert(left.end(), {"D.BTR", "D.BTR.lck"});
+    EXPECT_EQ(FilesIn(dat), left);
+  }
 }
 
 // remove-copied run by a user who may not remove every part of a file (in
-// a shared folder with the sticky bit, a -wal another user's program left;
-// a folder it may not change) keeps the file whole and names the part and
-// why; where it may (the sticky folder is its own), the file goes whole.
+// a shared folder with the sticky bit, a -wal and -shm another user's
+// program left; a folder it may not change) keeps the file whole and names
+// every such part and why; where it may (the sticky folder is its own), the
+// file goes whole. Where it may not even read them (another user's, for
+// that user only), the comparison, and any other opening of the file (stat),
+// names them, with their owner, for the engine's bare status.
 // Run as root afterwards, the part left without its file (once the file is
 // gone by other means) is named, and a copy from the server to that place
 // is refused naming it, until it is removed.
@@ -327,18 +380,23 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
   ASSERT_TRUE(link.Start(error)) << error;
   const std::string root = tree.root() + "/install", dat = root + "/D/DAT", file = dat + "/X.BTR";
   const std::string setting = "BRQ_RECORD_SERVER=" + link.Setting(tree.database());
+  const std::string another = UserCalled(kAnotherUser);
   const struct {
     std::string what;
     uid_t folderOwner;
-    mode_t folderMode;
-    std::string reason;  // "": removed
+    mode_t folderMode, partMode;  // partMode: of the -wal and -shm another user left
+    std::string reason;           // "": removed
   } cases[] = {
-      {"sticky folder of another user", kFolderOwner, 01777,
-       file + "-wal: owned by another user (" + UserCalled(kAnotherUser) +
+      {"sticky folder of another user", kFolderOwner, 01777, 0666,
+       file + "-wal and " + file + "-shm: owned by another user (" + another +
            ") in a folder with the sticky bit, which this user may not remove"},
-      {"folder this user may not change", 0, 0755,
-       file + "-wal: in a folder this user may not change (Permission denied)"},
-      {"sticky folder of this user", kAdminUser, 01777, ""},
+      {"folder this user may not change", 0, 0755, 0666,
+       file + "-wal, " + file + "-shm, " + file + " and " + file +
+           ".lck: in a folder this user may not change (Permission denied)"},
+      {"sticky folder of this user", kAdminUser, 01777, 0666, ""},
+      {"a log and its index that only another user may read", kFolderOwner, 01777, 0600,
+       "permission denied on " + file + "-wal (SQLite's write-ahead log, owned by " + another + ", mode 0600) and " +
+           file + "-shm (SQLite's shared-memory index, owned by " + another + ", mode 0600)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,7 +413,7 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
     for (const std::string& part : {file + "-wal", file + "-shm"}) {
       std::ofstream(part).flush();
       ASSERT_EQ(::chown(part.c_str(), kAnotherUser, kAnotherUser), 0);
-      ::chmod(part.c_str(), 0666);
+      ::chmod(part.c_str(), c.partMode);
     }
     AdminRun r;
     {
@@ -372,6 +430,12 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
     EXPECT_EQ(r.err, "brqadmin: " + file + ": " + c.reason + "; kept\n");
     EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
     EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"X.BTR", "X.BTR-shm", "X.BTR-wal", "X.BTR.lck"}));
+    if (c.partMode == 0600) {
+      EnvironmentWith local({"BRQ_RECORD_SERVER="});
+      r = Run("setpriv", As(kAdminUser, BRQADMIN, {"stat", file}));
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.err, "brqadmin: " + file + ": " + c.reason + "\n");
+    }
     Likeness likeness = Likeness::OtherShape;
     std::uint64_t records = 0;
     EXPECT_TRUE(CompareRecordFiles({file, false}, {"/D/DAT/X.BTR", true}, likeness, records, error)) << error;
@@ -400,31 +464,60 @@ TEST_F(AdminHold, ARemovalGoesWholeOrNamesThePartThatCannotGo) {
 }
 
 // A removal that fails after every part was found removable (an unlink the
-// system refuses) says which parts are left, and the file is kept; a rerun
-// names what is left without its file, with exit code 1, until it is gone.
+// system refuses) before the record file itself has gone says which parts
+// are left, and the file is kept. Once the record file has gone, a lock
+// file that cannot go (a file system mounted on it, or an attribute that
+// keeps it) leaves the file removed, counted so: the lock file is named as
+// left, with what the user does about it. A rerun names what is left
+// without its file, with exit code 1, until it is gone.
 TEST_F(AdminHold, ARemovalThatStopsHalfWaySaysWhatIsLeft) {
-  DriveTree tree(Home::Server);
-  const std::string root = tree.root() + "/install", file = root + "/D/DAT/X.BTR";
-  LocalFile(file, {"XXXX 1"});
-  ASSERT_EQ(Call({"copy", file, "server:/D/DAT/X.BTR"}).exit, 0);
-  AdminRun r;
-  {
-    EnvironmentWith failing({std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_FAIL_UNLINK=" + file + ".lck"});
+  const struct {
+    std::string what, failing;
+    int error;
+    std::string told;  // on stderr, % for the file's path
+    bool removed;
+  } cases[] = {
+      {"the record file", "", EPERM, "%: Operation not permitted; % and %.lck are left; kept", false},
+      {"its lock file, a file system mounted on it", ".lck", EBUSY,
+       "%.lck: Device or resource busy; the lock file of X.BTR, left without its record file: unmount what is mounted"
+       " on it, then remove it",
+       true},
+      {"its lock file, kept by an attribute", ".lck", EPERM,
+       "%.lck: Operation not permitted; the lock file of X.BTR, left without its record file: remove it", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DriveTree tree(Home::Server);
+    const std::string root = tree.root() + "/install", dat = root + "/D/DAT/", file = dat + "X.BTR";
+    LocalFile(file, {"XXXX 1"});
+    ASSERT_EQ(Call({"copy", file, "server:/D/DAT/X.BTR"}).exit, 0);
+    AdminRun r;
+    {
+      EnvironmentWith failing({std::string("LD_PRELOAD=") + HOLD_AT, "BRQ_FAIL_UNLINK=" + file + c.failing,
+                               "BRQ_FAIL_UNLINK_ERRNO=" + std::to_string(c.error)});
+      r = Call({"remove-copied", root});
+    }
+    EXPECT_EQ(r.exit, 1);
+    std::string told = c.told;
+    for (std::size_t at; (at = told.find('%')) != std::string::npos;) told.replace(at, 1, file);
+    EXPECT_EQ(r.err, "brqadmin: " + told + "\n");
+    if (!c.removed) {
+      EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+      EXPECT_EQ(FilesIn(dat), (std::vector<std::string>{"X.BTR", "X.BTR.lck"}));
+      continue;
+    }
+    EXPECT_EQ(r.out, file + ": removed, the server holds its 1 record\n1 file removed (1 with its lock file left)\n");
+    EXPECT_EQ(FilesIn(dat), std::vector<std::string>{"X.BTR.lck"});
     r = Call({"remove-copied", root});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err,
+              "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
+    EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
+    std::filesystem::remove(file + ".lck");
+    r = Call({"remove-copied", root});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "0 files removed\n");
   }
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "brqadmin: " + file + ": " + file + ".lck: Operation not permitted; " + file + ".lck is left; kept\n");
-  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
-  r = Call({"remove-copied", root});
-  EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "brqadmin: " + file + ".lck: the lock file of X.BTR, left without its record file: remove it; kept\n");
-  EXPECT_EQ(r.out, "0 files removed, 1 kept\n");
-  std::filesystem::remove(file + ".lck");
-  r = Call({"remove-copied", root});
-  EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(r.out, "0 files removed\n");
 }
 
 // A new local record file (create, backup, a copy to the disk) is not made

@@ -23,6 +23,8 @@
 //                    reading, which waits until the test opens it for writing
 //   BRQ_FAIL_UNLINK  a path whose unlink fails with EPERM, as one that an
 //                    immutable attribute keeps would
+//   BRQ_FAIL_UNLINK_ERRNO  the error it fails with instead, a number (16,
+//                    EBUSY: a file system mounted on the path)
 //   BRQ_NO_NOREPLACE set: renameat2 with RENAME_NOREPLACE fails with EINVAL,
 //                    as on a file system that does not take it
 #define _GNU_SOURCE
@@ -134,7 +136,8 @@ int fcntl64(int fd, int cmd, ...) {
 int unlink(const char* path) {
   const char* failing = getenv("BRQ_FAIL_UNLINK");
   if (failing && strcmp(path, failing) == 0) {
-    errno = EPERM;
+    const char* with = getenv("BRQ_FAIL_UNLINK_ERRNO");
+    errno = with ? atoi(with) : EPERM;
     return -1;
   }
   int (*system)(const char*) = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");

@@ -211,8 +211,8 @@ left_open="$work/venk$file: a program has it open: BRQV0200.EXE (process $opened
 code=0
 copy_as_the_owner >"$work/copy.log" 2>&1 || code=$?
 [ "$code" = 1 ] && grep -q "^5 files copied, 2 not copied$" "$work/copy.log" &&
-  grep -q "^brqadmin: /D/BRQDAT/OLD/DAMAGED.BTR: .*; not copied$" "$work/copy.log" &&
-  grep -qxF "brqadmin: $file: $left_open; not copied" "$work/copy.log" ||
+  grep -q "^brqadmin: $work/venk/D/BRQDAT/OLD/DAMAGED.BTR: not a record file: .*; not copied$" "$work/copy.log" &&
+  grep -qxF "brqadmin: $left_open; not copied" "$work/copy.log" ||
   { cat "$work/copy.log" >&2; fail "copy-all with a damaged file and a program open: exit code $code"; }
 code=0
 bash -euo pipefail -c "$(block setting); $(block remove-copied)" >"$work/remove.log" 2>&1 || code=$?

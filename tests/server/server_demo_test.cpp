@@ -425,7 +425,7 @@ TEST(CopyAll, AFileWhoseTargetExistsIsNotCopiedAndTheOthersAre) {
   r = Admin({QStringLiteral("copy-all"), QStringLiteral("server:"), back.path()}, db.Setting());
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(QString::fromUtf8(r.err),
-            QStringLiteral("brqadmin: %1 exists already; %1: not a record file: its first bytes are no database"
+            QStringLiteral("brqadmin: %1 exists already; not a record file: its first bytes are no database"
                            " header; not copied\n")
                 .arg(mine));
   EXPECT_TRUE(r.out.endsWith("\n5 files copied, 1 not copied\n")) << r.out.toStdString();
