@@ -149,15 +149,17 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 //   and a check that keeps the focus (or takes the button away) stops the
 //   press.
 // - Qt clicks the button of a mnemonic on a timer, a moment after the press.
-//   Keys typed meanwhile, and while the click's handler runs, are held: they
-//   belong after the click, as after a mouse click. Once the handler has
-//   returned (or the click was dropped) they are handed on in order as the
-//   window system hands on a key: the shortcuts first (a mnemonic among them
-//   presses its button then, and the keys after it wait for its click), then
-//   the control that has the focus now, through every filter and handler a
-//   typed key meets. A release is held with its press; one whose press was
-//   not held (the mnemonic's own) goes at once. Keys of a box the handler
-//   shows are the box's; held keys die with a program that ends.
+//   Keys that arrive from the mnemonic on (while its button takes the focus,
+//   while its click is pending, while the click's handler runs) are held:
+//   they belong after the click, as after a mouse click. Once the handler
+//   has returned (or the click was dropped, or the press refused) they are
+//   handed on in order as the window system hands on a key: the shortcuts
+//   first (a mnemonic among them presses its button then, and the keys after
+//   it wait for its click), then the control that has the focus now, through
+//   every filter and handler a typed key meets (a window that refuses input
+//   then refuses them too). A release is held with its press; one whose
+//   press was not held (the mnemonic's own) goes at once. Keys of a box the
+//   handler shows are the box's; held keys end with a program that ends.
 class WindowInputFilter : public QObject {
  public:
   explicit WindowInputFilter(MasterWindow* owner) : QObject(owner), owner_(owner) { qApp->installEventFilter(this); }
@@ -188,7 +190,7 @@ class WindowInputFilter : public QObject {
         if (!watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
         auto* shortcut = static_cast<QShortcutEvent*>(event);
-        return MnemonicRefused(w, shortcut) || PressedByMnemonic(w, shortcut);
+        return PressByMnemonic(w, shortcut);
       }
       case QEvent::Timer:
         if (!watched->isWidgetType()) return false;
@@ -290,14 +292,32 @@ class WindowInputFilter : public QObject {
     return true;
   }
 
-  // The button of a mnemonic is pressed by Qt as the Shortcut event reaches
-  // it; one that went down has its click pending from now on.
-  bool PressedByMnemonic(QWidget* w, QShortcutEvent* event) {
+  // A mnemonic of a button of this window: the button takes the focus
+  // (MnemonicRefused) and Qt presses it as the Shortcut event reaches it; a
+  // button that went down has its click pending from now on. Keys that
+  // arrive while the focus moves (its handlers let events through) are held
+  // already: they go on at once where the press is refused, else after the
+  // click.
+  bool PressByMnemonic(QWidget* w, QShortcutEvent* event) {
     auto* button = qobject_cast<QPushButton*>(w);
     if (!button || button->window() != owner_) return false;
+    QPointer<WindowInputFilter> self(this);
     QPointer<QPushButton> b(button);
-    static_cast<QObject*>(button)->event(event);
+    const bool outer = mnemonicArriving_;
+    mnemonicArriving_ = true;
+    try {
+      if (!MnemonicRefused(button, event) && b) static_cast<QObject*>(button)->event(event);
+    } catch (...) {
+      if (self) {
+        mnemonicArriving_ = outer;
+        keys_.clear();
+      }
+      throw;
+    }
+    if (!self) return true;
+    mnemonicArriving_ = outer;
     if (b && b->isDown() && !clickPending_) clickPending_ = b;
+    if (!Holding()) HandOnHeldKeys();
     return true;
   }
 
@@ -338,7 +358,7 @@ class WindowInputFilter : public QObject {
     ushort count;
   };
 
-  bool Holding() const { return clickPending_ || handingOn_; }
+  bool Holding() const { return clickPending_ || mnemonicArriving_ || handingOn_; }
 
   // Holds a key of this window typed while a mnemonic's click is pending or
   // the keys held are being handed on: a press waits as a key press (its
@@ -449,6 +469,7 @@ class WindowInputFilter : public QObject {
   std::deque<std::unique_ptr<QEvent>> held_;
   QPointer<QPushButton> clickPending_;  // pressed by its mnemonic; its click not yet run to its end
   bool clickRunning_ = false;           // the pending click's handler runs
+  bool mnemonicArriving_ = false;       // a mnemonic's button takes the focus and is pressed
   std::deque<HeldKey> keys_;            // typed while the click was pending, in order
   bool handingOn_ = false;              // the held keys are being handed on
   const HeldKey* handing_ = nullptr;    // the key being handed on now

@@ -159,54 +159,36 @@ TEST_F(RegisterStepsTest, AMnemonicWhileTheListsDropDownIsOpenPressesNothing) {
 
 // Keys typed while a mnemonic's click is pending (Qt clicks the button a
 // moment after Alt+letter) wait for it and then reach the control that has
-// the focus, in order, as after a mouse click: "&OK" saved by Alt+O and the
-// next code typed at once opens that code's record. Where the click is
-// dropped (the edit's time-out took the record away meanwhile) they reach
-// the control that has the focus then. None arrives before the click, and
-// none twice.
+// the focus, in order, as after a mouse click: a new record saved by Alt+O
+// and the next code typed at once opens that code's record. None arrives
+// before the click, and none twice. (Where the click is dropped:
+// MasterTest.AMnemonicsClickThatFallsDue...)
 TEST_F(RegisterStepsTest, KeysTypedWhileAMnemonicsClickIsPendingReachTheControlFocusedAfterIt) {
-  const struct {
-    const char* what;
-    QString code;  // of the record edited: 5 is new, 1 is there
-    bool timeOut;  // the edit's time-out fires while the click is pending
-    Mnemonic mnemonic;
-  } cases[] = {
-      {"a new record saved by the click", QStringLiteral("5"), false, Mnemonic::Clicked},
-      {"the click dropped after the time-out", QStringLiteral("1"), true, Mnemonic::ClickDropped},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(Start(QStringLiteral("BRQV0500")));
-    const QString key = QStringLiteral("LV0") + c.code;
-    const QString before = ExportedRecords().value(key);
-    TypeIntoFocus(QStringLiteral("0"));
-    // The record open, its text typed, the focus on "&OK".
-    TypeIntoFocus(c.code);
-    ASSERT_EQ(window->RecordMode, c.timeOut ? 2 : 1);
-    TypeIntoFocus(QStringLiteral("kaj"));
-    PressIntoFocus(Qt::Key_Return);
-    ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
-    const Mnemonic m = PressMnemonic(QApplication::focusWidget(), Qt::Key_O, window->CmdKlar, [&] {
-      TypeIntoFocus(QStringLiteral("23"));
-      if (c.timeOut)
-        for (int i = 0; i < 242 && window->TidVisa->isActive(); ++i) window->TidVisa_Timer();
-      // Nothing of them has arrived yet.
-      EXPECT_EQ(window->TxtData->text(), c.timeOut ? QString() : c.code);
-      EXPECT_EQ(window->TxtText->text(), c.timeOut ? QString() : QStringLiteral("KAJ") + QString(17, QLatin1Char(' ')));
-    });
-    EXPECT_EQ(m, c.mnemonic);
-    EXPECT_EQ(ExportedRecords().value(key),
-              c.timeOut ? before
-                        : RegisterRecordText(key, QString(), QStringLiteral("KAJ"), QString(), QStringLiteral("BJÖR"),
-                                             kToday));
-    // `2` opened its record from the list, `3` went into that record's text.
-    EXPECT_EQ(window->RecordMode, 2);
-    EXPECT_EQ(window->TxtData->text(), QStringLiteral("2"));
-    EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
-    EXPECT_EQ(window->TxtText->text(), QStringLiteral("3"));
-    EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
-    Stop();
-  }
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0500")));
+  TypeIntoFocus(QStringLiteral("0"));
+  // A new record, its text typed, the focus on "&OK".
+  TypeIntoFocus(QStringLiteral("5"));
+  ASSERT_EQ(window->RecordMode, 1);
+  TypeIntoFocus(QStringLiteral("kaj"));
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_O, window->CmdKlar,
+                          [&] {
+                            TypeIntoFocus(QStringLiteral("23"));
+                            // Nothing of them has arrived yet.
+                            EXPECT_EQ(window->TxtData->text(), QStringLiteral("5"));
+                            EXPECT_EQ(window->TxtText->text(), FixText(QStringLiteral("KAJ"), 20));
+                          }),
+            Mnemonic::Clicked);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("LV05")),
+            RegisterRecordText(QStringLiteral("LV05"), QString(), QStringLiteral("KAJ"), QString(),
+                               QStringLiteral("BJÖR"), kToday));
+  // `2` opened its record from the list, `3` went into that record's text.
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->TxtData->text(), QStringLiteral("2"));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+  EXPECT_EQ(window->TxtText->text(), QStringLiteral("3"));
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "sub/messages.h"
 #include "sub/notice.h"
 #include "sub/question.h"
+#include "sub/states.h"
 #include "sub/validators.h"
 #include "template/fieldcheck.h"
 #include "template/msform.h"
@@ -1141,8 +1142,8 @@ TEST_F(MasterTest, AMnemonicsClickThatFallsDueWhenItsButtonCanNoLongerBePressedD
   } cases[] = {
       {"disabled, the focus sent on (as by the time-out)",
        [this, ok] {
-         ok->setEnabled(false);
          w->TxtC->setFocus();
+         ok->setEnabled(false);
        },
        [ok] { ok->setEnabled(true); }, "TxtC", "xy"},
       {"hidden", [ok] { ok->hide(); }, [ok] { ok->show(); }, "CmdExit", ""},
@@ -1294,6 +1295,54 @@ TEST_F(MasterTest, KeysTypedWhileAMnemonicsClickIsPendingReachTheFocusAfterItOnc
     }
   }
   EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+// Keys that arrive while a mnemonic's button takes the focus (the handlers
+// of that move let events through: the button's hint, a field's check as it
+// is left) are held as well: after the click where the button is pressed;
+// at once, to the field that kept the focus, where the press is refused.
+TEST_F(MasterTest, KeysThatArriveWhileAMnemonicsButtonTakesTheFocusWaitForItsPress) {
+  QPushButton* ok = AddOk(200);
+  w->OnHint(ok, [] { HintConfirmRecord(QStringLiteral("NYSKAPA"), QStringLiteral("BRQ")); });
+  int clicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&] {
+    ++clicks;
+    w->TxtB->setFocus();
+  });
+  bool keepFocus = false;
+  w->OnLostFocus(w->TxtC, [this, &keepFocus] {
+    YieldToUi();  // a check that reads a file
+    if (keepFocus) w->TxtC->setFocus();
+  });
+  StartActive();
+  const struct {
+    const char* what;
+    QLineEdit* from;  // where Alt+O is typed
+    bool keepFocus;
+    Mnemonic mnemonic;
+    QLineEdit* typed;  // the field the keys reach
+  } cases[] = {
+      {"pressed", w->TxtA, false, Mnemonic::Clicked, w->TxtB},
+      {"refused by the field left", w->TxtC, true, Mnemonic::PressedNothing, w->TxtC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (QLineEdit* f : {w->TxtA, w->TxtB, w->TxtC}) f->clear();
+    c.from->setFocus();
+    keepFocus = c.keepFocus;
+    clicks = 0;
+    // Typed right behind Alt+O: in the queue when the mnemonic is handled.
+    for (const char* k : {"2", "3"}) {
+      const auto key = Qt::Key(Qt::Key_0 + (k[0] - '0'));
+      QCoreApplication::postEvent(w->windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, k));
+      QCoreApplication::postEvent(w->windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, k));
+    }
+    EXPECT_EQ(PressMnemonic(c.from, Qt::Key_O, ok, [&] { EXPECT_EQ(c.typed->text(), QString()); }), c.mnemonic);
+    QApplication::processEvents();
+    EXPECT_EQ(c.typed->text(), QStringLiteral("23"));
+    EXPECT_EQ(clicks, c.mnemonic == Mnemonic::Clicked ? 1 : 0);
+  }
+  keepFocus = false;
 }
 
 // A click whose handler shows a box: the keys typed while the box is up are
