@@ -13,6 +13,7 @@
 #include <QValidator>
 #include <QWindow>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "platform/boxwait.h"
@@ -27,6 +28,15 @@
 #include "sub/notice.h"
 #include "sub/states.h"
 #include "sub/validators.h"
+
+// QtGui's entry for a key as the window system hands it over: the shortcuts
+// first, then the focus control of the window. Declared by Qt's own test
+// header (qtestkeyboard.h), whose inline functions call it, and exported by
+// QtGui for them.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+QT_END_NAMESPACE
 
 namespace brq {
 namespace {
@@ -138,6 +148,18 @@ void GuardCharacters(MasterWindow* owner, QLineEdit* field) {
 //   a click on it does: the field the user was in is left with its checks,
 //   and a check that keeps the focus (or takes the button away) stops the
 //   press.
+// - Qt clicks the button of a mnemonic on a timer, a moment after the press.
+//   Keys that arrive from the mnemonic on (while its button takes the focus,
+//   while its click is pending, while the click's handler runs) are held:
+//   they belong after the click, as after a mouse click. Once the handler
+//   has returned (or the click was dropped, or the press refused) they are
+//   handed on in order as the window system hands on a key: the shortcuts
+//   first (a mnemonic among them presses its button then, and the keys after
+//   it wait for its click), then the control that has the focus now, through
+//   every filter and handler a typed key meets (a window that refuses input
+//   then refuses them too). A release is held with its press; one whose
+//   press was not held (the mnemonic's own) goes at once. Keys of a box the
+//   handler shows are the box's; held keys end with a program that ends.
 class WindowInputFilter : public QObject {
  public:
   explicit WindowInputFilter(MasterWindow* owner) : QObject(owner), owner_(owner) { qApp->installEventFilter(this); }
@@ -153,8 +175,10 @@ class WindowInputFilter : public QObject {
         if (!watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        return AltWouldType(w, key) || EnterPressesButton(w, key);
+        return HoldKey(w, key) || AltWouldType(w, key) || EnterPressesButton(w, key);
       }
+      case QEvent::KeyRelease:
+        return watched->isWidgetType() && HoldKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:
@@ -162,13 +186,19 @@ class WindowInputFilter : public QObject {
         if (HasFocus(static_cast<QWidget*>(watched))) return false;
         event->ignore();
         return true;
-      case QEvent::Shortcut:
-        return watched->isWidgetType() && MnemonicRefused(static_cast<QWidget*>(watched),
-                                                          static_cast<QShortcutEvent*>(event));
+      case QEvent::Shortcut: {
+        if (!watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        auto* shortcut = static_cast<QShortcutEvent*>(event);
+        return PressByMnemonic(w, shortcut);
+      }
       case QEvent::Timer:
-        return watched->isWidgetType() && LateClickDropped(static_cast<QWidget*>(watched), event);
+        if (!watched->isWidgetType()) return false;
+        if (watched == clickPending_ && !clickRunning_) return RunPendingClick(clickPending_, event);
+        return LateClickDropped(static_cast<QWidget*>(watched), event);
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (watched->isWidgetType() && HoldKey(static_cast<QWidget*>(watched), key)) return true;
         if (!key->matches(QKeySequence::Cancel) || !QApplication::activePopupWidget()) return false;
         key->accept();  // delivered as a key to the drop-down, which closes on it
         return true;
@@ -262,10 +292,187 @@ class WindowInputFilter : public QObject {
     return true;
   }
 
+  // A mnemonic of a button of this window: the button takes the focus
+  // (MnemonicRefused) and Qt presses it as the Shortcut event reaches it; a
+  // button that went down has its click pending from now on. Keys that
+  // arrive while the focus moves (its handlers let events through) are held
+  // already: they go on at once where the press is refused, else after the
+  // click.
+  bool PressByMnemonic(QWidget* w, QShortcutEvent* event) {
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (!button || button->window() != owner_) return false;
+    QPointer<WindowInputFilter> self(this);
+    QPointer<QPushButton> b(button);
+    const bool outer = mnemonicArriving_;
+    mnemonicArriving_ = true;
+    try {
+      if (!MnemonicRefused(button, event) && b) static_cast<QObject*>(button)->event(event);
+    } catch (...) {
+      if (self) {
+        mnemonicArriving_ = outer;
+        keys_.clear();
+      }
+      throw;
+    }
+    if (!self) return true;
+    mnemonicArriving_ = outer;
+    if (b && b->isDown() && !clickPending_) clickPending_ = b;
+    if (!Holding()) HandOnHeldKeys();
+    return true;
+  }
+
+  // The pending click falls due: it runs (or is dropped), its handler
+  // returns, and then the keys held meanwhile are handed on.
+  bool RunPendingClick(QPushButton* button, QEvent* event) {
+    QPointer<WindowInputFilter> self(this);
+    clickRunning_ = true;
+    try {
+      if (!LateClickDropped(button, event)) static_cast<QObject*>(button)->event(event);
+    } catch (...) {
+      // The program ended in the click: the held keys go with it.
+      if (self) {
+        EndClick();
+        keys_.clear();
+      }
+      throw;
+    }
+    if (!self) return true;  // the window went with the click, and its keys with it
+    EndClick();
+    HandOnHeldKeys();
+    return true;
+  }
+
+  void EndClick() {
+    clickRunning_ = false;
+    clickPending_ = nullptr;
+  }
+
+  // A key as typed: what the window system hands over, and what Qt's
+  // QKeyEvent says of it.
+  struct HeldKey {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+    ushort count;
+  };
+
+  bool Holding() const { return clickPending_ || mnemonicArriving_ || handingOn_; }
+
+  // Holds a key of this window typed while a mnemonic's click is pending or
+  // the keys held are being handed on: a press waits as a key press (its
+  // shortcut, if any, is looked for as it is handed on), a release with its
+  // press.
+  bool HoldKey(QWidget* w, QKeyEvent* event) {
+    if (!Holding() || w->window() != owner_ || IsHandedOn(event)) return false;
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        event->accept();  // no shortcut now: the key comes as a key press, and is held then
+        return true;
+      case QEvent::KeyRelease:
+        if (HeldPresses(event->key()) == 0) return false;  // its press was not held
+        [[fallthrough]];
+      case QEvent::KeyPress:
+        keys_.push_back({event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                         ushort(event->count())});
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The presses of `key` held whose release is not held with them.
+  int HeldPresses(int key) const {
+    int presses = 0;
+    for (const HeldKey& k : keys_) {
+      if (k.key != key) continue;
+      if (k.type == QEvent::KeyPress)
+        ++presses;
+      else if (presses > 0)
+        --presses;
+    }
+    return presses;
+  }
+
+  // The events of the key being handed on: its shortcut check, the press or
+  // release, and their copies for the parents when the focus control
+  // ignores it; and the character a KeyPress handler typed in its place.
+  bool IsHandedOn(const QKeyEvent* event) const {
+    if (owner_->replayingKey_) return true;
+    if (!handing_ || event->key() != handing_->key) return false;
+    return event->type() == handing_->type ||
+           (event->type() == QEvent::ShortcutOverride && handing_->type == QEvent::KeyPress);
+  }
+
+  void HandOnHeldKeys() {
+    if (handingOn_) return;  // the hand-on further out goes on
+    QPointer<WindowInputFilter> self(this);
+    handingOn_ = true;
+    try {
+      while (!keys_.empty() && !clickPending_) {
+        const HeldKey next = keys_.front();
+        keys_.pop_front();
+        HandOn(next);
+        if (!self) return;
+      }
+      if (clickPending_) {
+        // A mnemonic among them pressed its button: what follows it waits
+        // for that click, but for the releases of the keys handed on.
+        std::deque<HeldKey> waiting;
+        std::vector<HeldKey> released;
+        std::map<int, int> presses;
+        for (const HeldKey& k : keys_) {
+          if (k.type == QEvent::KeyPress) {
+            ++presses[k.key];
+            waiting.push_back(k);
+          } else if (presses[k.key] > 0) {
+            --presses[k.key];
+            waiting.push_back(k);
+          } else {
+            released.push_back(k);
+          }
+        }
+        keys_ = std::move(waiting);
+        for (const HeldKey& k : released) {
+          HandOn(k);
+          if (!self) return;
+        }
+      }
+    } catch (...) {
+      if (self) {
+        handingOn_ = false;
+        keys_.clear();
+      }
+      throw;
+    }
+    handingOn_ = false;
+  }
+
+  void HandOn(const HeldKey& k) {
+    QWindow* window = owner_->windowHandle();
+    if (!window) return;
+    const HeldKey* outer = handing_;
+    handing_ = &k;
+    try {
+      qt_handleKeyEvent(window, k.type, k.key, k.modifiers, k.text, k.autoRepeat, k.count);
+    } catch (...) {
+      handing_ = outer;
+      throw;
+    }
+    handing_ = outer;
+  }
+
   MasterWindow* owner_;
   bool pressing_ = false;
   QEvent* passing_ = nullptr;
   std::deque<std::unique_ptr<QEvent>> held_;
+  QPointer<QPushButton> clickPending_;  // pressed by its mnemonic; its click not yet run to its end
+  bool clickRunning_ = false;           // the pending click's handler runs
+  bool mnemonicArriving_ = false;       // a mnemonic's button takes the focus and is pressed
+  std::deque<HeldKey> keys_;            // typed while the click was pending, in order
+  bool handingOn_ = false;              // the held keys are being handed on
+  const HeldKey* handing_ = nullptr;    // the key being handed on now
 };
 
 // Routes the events of the controls that have handlers to their window.

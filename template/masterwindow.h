@@ -184,7 +184,8 @@ class MasterWindow : public QWidget, public MainWindow {
   bool startupFinished_ = false;
   bool refusalPending_ = false;  // a character message waits to be shown
   // Input of the whole window: presses and releases kept in order, Alt
-  // combinations that would type, Escape on an open drop-down
+  // combinations that would type, Escape on an open drop-down, keys typed
+  // while a mnemonic's click is pending held until after it
   // (WindowInputFilter in masterwindow.cpp).
   QObject* inputFilter_ = nullptr;
 };

@@ -157,5 +157,39 @@ TEST_F(RegisterStepsTest, AMnemonicWhileTheListsDropDownIsOpenPressesNothing) {
   EXPECT_TRUE(seams->boxes.seen.empty()) << BoxLog();
 }
 
+// Keys typed while a mnemonic's click is pending (Qt clicks the button a
+// moment after Alt+letter) wait for it and then reach the control that has
+// the focus, in order, as after a mouse click: a new record saved by Alt+O
+// and the next code typed at once opens that code's record. None arrives
+// before the click, and none twice. (Where the click is dropped:
+// MasterTest.AMnemonicsClickThatFallsDue...)
+TEST_F(RegisterStepsTest, KeysTypedWhileAMnemonicsClickIsPendingReachTheControlFocusedAfterIt) {
+  ASSERT_TRUE(Start(QStringLiteral("BRQV0500")));
+  TypeIntoFocus(QStringLiteral("0"));
+  // A new record, its text typed, the focus on "&OK".
+  TypeIntoFocus(QStringLiteral("5"));
+  ASSERT_EQ(window->RecordMode, 1);
+  TypeIntoFocus(QStringLiteral("kaj"));
+  PressIntoFocus(Qt::Key_Return);
+  ASSERT_EQ(FocusName(), QStringLiteral("CmdKlar"));
+  EXPECT_EQ(PressMnemonic(QApplication::focusWidget(), Qt::Key_O, window->CmdKlar,
+                          [&] {
+                            TypeIntoFocus(QStringLiteral("23"));
+                            // Nothing of them has arrived yet.
+                            EXPECT_EQ(window->TxtData->text(), QStringLiteral("5"));
+                            EXPECT_EQ(window->TxtText->text(), FixText(QStringLiteral("KAJ"), 20));
+                          }),
+            Mnemonic::Clicked);
+  EXPECT_EQ(ExportedRecords().value(QStringLiteral("LV05")),
+            RegisterRecordText(QStringLiteral("LV05"), QString(), QStringLiteral("KAJ"), QString(),
+                               QStringLiteral("BJÖR"), kToday));
+  // `2` opened its record from the list, `3` went into that record's text.
+  EXPECT_EQ(window->RecordMode, 2);
+  EXPECT_EQ(window->TxtData->text(), QStringLiteral("2"));
+  EXPECT_EQ(FocusName(), QStringLiteral("TxtText"));
+  EXPECT_EQ(window->TxtText->text(), QStringLiteral("3"));
+  EXPECT_EQ(seams->boxes.unexpected, 0) << BoxLog();
+}
+
 }  // namespace
 }  // namespace brq::test

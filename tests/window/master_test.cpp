@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -13,9 +14,13 @@
 
 #include "platform/colours.h"
 #include "platform/stdbox.h"
+#include "sub/autoload.h"
 #include "sub/helpclose.h"
+#include "sub/messages.h"
 #include "sub/notice.h"
 #include "sub/question.h"
+#include "sub/states.h"
+#include "sub/validators.h"
 #include "template/fieldcheck.h"
 #include "template/msform.h"
 #include "template/qtform.h"
@@ -62,6 +67,38 @@ class FieldWindow : public TestWindow {
 void TypeText(QWidget* w, const QString& text) {
   for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+
+// The keys that reach the controls it watches, as "control press key" and
+// "control release key" (the modifier keys left out), in the order they
+// arrive, with whatever else the test writes into the same list.
+class KeyLog : public QObject {
+ public:
+  KeyLog(QStringList& log, std::initializer_list<QWidget*> controls) : log_(log) {
+    for (QWidget* c : controls) c->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Alt:
+      case Qt::Key_Shift:
+      case Qt::Key_Control:
+        return false;
+      default:
+        break;
+    }
+    const QString name = key->key() == Qt::Key_unknown ? key->text() : QKeySequence(key->key()).toString();
+    log_ << watched->objectName() + (event->type() == QEvent::KeyPress ? QStringLiteral(" press ")
+                                                                         : QStringLiteral(" release ")) +
+                name;
+    return false;
+  }
+
+ private:
+  QStringList& log_;
+};
+
+std::string Joined(const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); }
 
 const char* kUnits = "HUVUD     A    \r\nP:\r\nD:\r\n  \r\nBRQPRG \r\nDATA   \r\n\r\nW:W:\r\n";
 
@@ -1084,29 +1121,53 @@ TEST_F(MasterTest, AMnemonicLeavesTheFieldFirstAndPressesOnlyAVisibleButtonOfIts
 
 // A mnemonic's click follows its press a moment later, on a timer. When the
 // button can no longer be pressed by then (disabled or hidden meanwhile, as
-// Escape or the edit's time-out leave an edit, or the window refusing input
-// while a box is up), the click does nothing and none comes later; the
-// button comes up.
+// the edit's time-out leaves an edit, or the window refusing input while a
+// box is up), the click does nothing and none comes later; the button comes
+// up. Keys typed before it fell due then reach the control that has the
+// focus, once each, as keys typed then do: none where the window refuses
+// input.
 TEST_F(MasterTest, AMnemonicsClickThatFallsDueWhenItsButtonCanNoLongerBePressedDoesNothing) {
   QPushButton* ok = AddOk(200);
   int clicks = 0;
   QObject::connect(ok, &QPushButton::clicked, w.get(), [&clicks] { ++clicks; });
+  QStringList seen;
+  const KeyLog keys(seen, {w->TxtA, w->TxtB, w->TxtC, ok, w->CmdExit});
   StartActive();
   const struct {
     const char* what;
     std::function<void()> meanwhile;
     std::function<void()> after;
+    const char* focus;  // the control the keys reach, none where the window refuses them
+    const char* typed;  // TxtC afterwards
   } cases[] = {
-      {"disabled", [ok] { ok->setEnabled(false); }, [ok] { ok->setEnabled(true); }},
-      {"hidden", [ok] { ok->hide(); }, [ok] { ok->show(); }},
-      {"the window refusing input", [this] { w->SetFormEnabled(false); }, [this] { w->SetFormEnabled(true); }},
+      {"disabled, the focus sent on (as by the time-out)",
+       [this, ok] {
+         w->TxtC->setFocus();
+         ok->setEnabled(false);
+       },
+       [ok] { ok->setEnabled(true); }, "TxtC", "xy"},
+      {"hidden", [ok] { ok->hide(); }, [ok] { ok->show(); }, "CmdExit", ""},
+      {"the window refusing input", [this] { w->SetFormEnabled(false); }, [this] { w->SetFormEnabled(true); }, "",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     clicks = 0;
+    w->TxtC->clear();
     w->TxtA->setFocus();
-    EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok, c.meanwhile), Mnemonic::ClickDropped);
+    EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok,
+                            [&] {
+                              seen.clear();
+                              QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+                              c.meanwhile();
+                            }),
+              Mnemonic::ClickDropped);
     EXPECT_FALSE(ok->isDown());
+    const QString focus = QLatin1String(c.focus);
+    EXPECT_EQ(Joined(seen), focus.isEmpty() ? std::string()
+                                            : Joined({focus + " press X", focus + " release X", focus + " press Y",
+                                                      focus + " release Y"}));
+    EXPECT_EQ(w->TxtC->text(), QLatin1String(c.typed));
     c.after();
     QApplication::processEvents();
     EXPECT_EQ(clicks, 0);
@@ -1115,6 +1176,214 @@ TEST_F(MasterTest, AMnemonicsClickThatFallsDueWhenItsButtonCanNoLongerBePressedD
   w->TxtA->setFocus();
   EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok), Mnemonic::Clicked);
   EXPECT_EQ(clicks, 1);
+}
+
+// Keys typed while a mnemonic's click is pending (Qt clicks its button a
+// moment after Alt+letter) wait for the click and its handler, then reach
+// the control that has the focus, once each and in order, as after a mouse
+// click: here "&OK" moves the focus to TxtB, as a save moves it to the list.
+// They meet what a typed key meets there: Enter to the next field, the
+// refusal of a character a record cannot hold, the Alt combination that
+// types nothing, a second mnemonic (it presses its button, and the keys
+// behind it wait for that click), Escape for the cancel button.
+TEST_F(MasterTest, KeysTypedWhileAMnemonicsClickIsPendingReachTheFocusAfterItOnceAndInOrder) {
+  QPushButton* ok = AddOk(200);
+  auto* two = new QPushButton(QStringLiteral("&Två"), w.get());
+  two->setObjectName(QStringLiteral("CmdTva"));
+  two->setGeometry(TwipsToPixels(3000), TwipsToPixels(700), TwipsToPixels(1185), TwipsToPixels(375));
+  two->show();
+  QStringList seen;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&] {
+    seen << QStringLiteral("click CmdKlar");
+    w->TxtB->setFocus();
+  });
+  QObject::connect(two, &QPushButton::clicked, w.get(), [&] {
+    seen << QStringLiteral("click CmdTva");
+    w->TxtC->setFocus();
+  });
+  w->EnterToNext(w->TxtB, w->TxtC);
+  w->SetCancelButton(w->CmdExit);
+  const KeyLog keys(seen, {w->TxtA, w->TxtB, w->TxtC, ok, two, w->CmdExit});
+  StartActive();
+
+  const auto typeKey = [](Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, m);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> type;  // while the click is pending, into the focus (the button)
+    QStringList seen;            // what reached the controls, with the clicks
+    QString b, c;                // TxtB and TxtC afterwards
+    int exitClicks = 0;
+    int boxes = 0;
+  } cases[] = {
+      {"digits",
+       [] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("23")); },
+       {"click CmdKlar", "TxtB press 2", "TxtB release 2", "TxtB press 3", "TxtB release 3"},
+       "23",
+       ""},
+      {"Enter to the next field",
+       [&] {
+         typeKey(Qt::Key_Return);
+         typeKey(Qt::Key_X);
+       },
+       {"click CmdKlar", "TxtB press Return", "TxtC release Return", "TxtC press X", "TxtC release X"},
+       "",
+       "x"},
+      {"a character a record cannot hold",
+       [] { TypeText(QApplication::focusWidget(), QStringLiteral("ł5")); },
+       {"click CmdKlar", "TxtB press ł", "TxtB release ł", "TxtB press 5", "TxtB release 5"},
+       "5",
+       "",
+       0,
+       1},
+      {"an Alt combination without a button",
+       [&] {
+         typeKey(Qt::Key_Q, Qt::AltModifier);
+         typeKey(Qt::Key_5);
+       },
+       {"click CmdKlar", "TxtB release Q", "TxtB press 5", "TxtB release 5"},
+       "5",
+       ""},
+      {"a second mnemonic",
+       [&] {
+         typeKey(Qt::Key_T, Qt::AltModifier);
+         typeKey(Qt::Key_Z);
+       },
+       {"click CmdKlar", "CmdTva release T", "click CmdTva", "TxtC press Z", "TxtC release Z"},
+       "",
+       "z"},
+      {"Escape",
+       [&] {
+         typeKey(Qt::Key_Escape);
+         typeKey(Qt::Key_5);
+       },
+       {"click CmdKlar", "TxtB release Esc", "TxtB press 5", "TxtB release 5"},
+       "5",
+       "",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (QLineEdit* f : {w->TxtA, w->TxtB, w->TxtC}) f->clear();
+    w->TxtA->setFocus();
+    w->exitClicks = 0;
+    seams->boxes.seen.clear();
+    if (c.boxes) seams->boxes.Then(QStringLiteral("OK"));
+    seen.clear();
+    EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok,
+                            [&] {
+                              c.type();
+                              // Only the release of Alt+O, whose press was no key
+                              // but the mnemonic: it goes where it is sent.
+                              EXPECT_EQ(Joined(seen), "TxtA release O");
+                              seen.clear();
+                            }),
+              Mnemonic::Clicked);
+    // A second mnemonic's click comes on its own timer.
+    if (c.seen.contains(QStringLiteral("click CmdTva"))) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(QStringLiteral("click CmdTva")); }, kHangBoundMs));
+    }
+    QApplication::processEvents();  // the character message, shown once the key has been refused
+    EXPECT_EQ(Joined(seen), Joined(c.seen));
+    EXPECT_EQ(w->TxtB->text(), c.b);
+    EXPECT_EQ(w->TxtC->text(), c.c);
+    EXPECT_EQ(w->exitClicks, c.exitClicks);
+    EXPECT_EQ(seams->boxes.seen.size(), size_t(c.boxes));
+    if (c.boxes) {
+      EXPECT_EQ(seams->boxes.seen.at(0).text, RefusedCharacterText(QChar(0x0142)));
+    }
+  }
+  EXPECT_EQ(seams->boxes.unexpected, 0);
+}
+
+// Keys that arrive while a mnemonic's button takes the focus (the handlers
+// of that move let events through: the button's hint, a field's check as it
+// is left) are held as well: after the click where the button is pressed;
+// at once, to the field that kept the focus, where the press is refused.
+TEST_F(MasterTest, KeysThatArriveWhileAMnemonicsButtonTakesTheFocusWaitForItsPress) {
+  QPushButton* ok = AddOk(200);
+  w->OnHint(ok, [] { HintConfirmRecord(QStringLiteral("NYSKAPA"), QStringLiteral("BRQ")); });
+  int clicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&] {
+    ++clicks;
+    w->TxtB->setFocus();
+  });
+  bool keepFocus = false;
+  w->OnLostFocus(w->TxtC, [this, &keepFocus] {
+    YieldToUi();  // a check that reads a file
+    if (keepFocus) w->TxtC->setFocus();
+  });
+  StartActive();
+  const struct {
+    const char* what;
+    QLineEdit* from;  // where Alt+O is typed
+    bool keepFocus;
+    Mnemonic mnemonic;
+    QLineEdit* typed;  // the field the keys reach
+  } cases[] = {
+      {"pressed", w->TxtA, false, Mnemonic::Clicked, w->TxtB},
+      {"refused by the field left", w->TxtC, true, Mnemonic::PressedNothing, w->TxtC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (QLineEdit* f : {w->TxtA, w->TxtB, w->TxtC}) f->clear();
+    c.from->setFocus();
+    keepFocus = c.keepFocus;
+    clicks = 0;
+    // Typed right behind Alt+O: in the queue when the mnemonic is handled.
+    for (const char* k : {"2", "3"}) {
+      const auto key = Qt::Key(Qt::Key_0 + (k[0] - '0'));
+      QCoreApplication::postEvent(w->windowHandle(), new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, k));
+      QCoreApplication::postEvent(w->windowHandle(), new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, k));
+    }
+    EXPECT_EQ(PressMnemonic(c.from, Qt::Key_O, ok, [&] { EXPECT_EQ(c.typed->text(), QString()); }), c.mnemonic);
+    QApplication::processEvents();
+    EXPECT_EQ(c.typed->text(), QStringLiteral("23"));
+    EXPECT_EQ(clicks, c.mnemonic == Mnemonic::Clicked ? 1 : 0);
+  }
+  keepFocus = false;
+}
+
+// A click whose handler shows a box: the keys typed while the box is up are
+// the box's; those typed before the click wait until the handler has
+// returned. A click that ends the program takes the keys held with it.
+TEST_F(MasterTest, KeysHeldForAMnemonicsClickWaitForItsHandlerAndGoWithTheProgram) {
+  QPushButton* ok = AddOk(200);
+  bool ends = false;
+  QObject::connect(ok, &QPushButton::clicked, w.get(), [&] {
+    if (ends) TerminateProgram();
+    ShowMessage(QStringLiteral("Sparad"), KindInformation);
+    w->TxtB->setFocus();
+  });
+  QStringList seen;
+  const KeyLog keys(seen, {w->TxtA, w->TxtB, w->TxtC, ok});
+  StartActive();
+
+  seams->boxes.Then(QStringLiteral("CmdExit"), [&](QWidget* box) {
+    EXPECT_EQ(Joined(seen), "TxtA release O") << "a held key before the handler returned";
+    QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_4);
+    EXPECT_EQ(Joined(seen), "TxtA release O") << "the box's key reached the window";
+  });
+  EXPECT_EQ(PressMnemonic(w->TxtA, Qt::Key_O, ok,
+                          [] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("23")); }),
+            Mnemonic::Clicked);
+  EXPECT_EQ(seams->boxes.seen.size(), 1u);
+  EXPECT_EQ(Joined(seen), "TxtA release O, TxtB press 2, TxtB release 2, TxtB press 3, TxtB release 3");
+  EXPECT_EQ(w->TxtB->text(), QStringLiteral("23"));
+
+  // The program ends in the click.
+  ends = true;
+  w->TxtB->clear();
+  w->TxtA->setFocus();
+  seen.clear();
+  EXPECT_THROW(PressMnemonic(w->TxtA, Qt::Key_O, ok,
+                             [] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("23")); }),
+               ProgramEnded);
+  QApplication::processEvents();
+  EXPECT_EQ(Joined(seen), "TxtA release O");
+  EXPECT_EQ(w->TxtB->text(), QString());
+  EXPECT_EQ(seams->boxes.unexpected, 0);
 }
 
 }  // namespace
