@@ -28,6 +28,15 @@ std::string Waiting(const std::string& holder) {
   return "another brqadmin is at work on the record server (" + holder + "): waiting for it to end, up to 30 s";
 }
 
+// Where a test holds a restore at work: taking its first look (as
+// pg_restore lists the dump), or in psql's transaction (as pg_restore
+// writes its script).
+struct RestoreHeld {
+  const char* when;
+  bool listing;
+};
+constexpr RestoreHeld kRestoreHeld[] = {{"taking its first look", true}, {"in psql's transaction", false}};
+
 // The restore of a dump as the office does it: the database owned by a role
 // of the admin tool's own, the programs' role apart, the dump made by
 // pg_dump as the owner; a file made and a record written after the dump.
@@ -137,6 +146,12 @@ class AdminRestore : public Admin {
   bool AskedForTheLock(pid_t pid) {
     return Watched("SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" + std::to_string(pid) +
                    ":%' AND query LIKE '%pg_try_advisory%'") != "0";
+  }
+  // Whether a restore started with its pg_restore held at `gate` (HeldThere)
+  // is held there, in its transaction where it is held as it writes its
+  // script.
+  bool HeldAt(const RestoreHeld& at, const Gate& gate) {
+    return Awaited([&] { return gate.Held() && (at.listing || InItsTransaction()); });
   }
   // Whether a restore's psql is in its transaction, everything of the
   // owner's dropped and held, the guard passed the second time.
@@ -465,6 +480,11 @@ std::string WhenWritingTheScript(const std::string& lines) {
   return "case \" $* \" in *\" -l \"*) ;; *) " + lines + ";; esac";
 }
 
+// The shell lines that hold pg_restore at `gate` where `at` says.
+std::string HeldThere(const RestoreHeld& at, const Gate& gate) {
+  return at.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold());
+}
+
 // One brqadmin at work at a time. A restore that meets a copy-all or a
 // remove-copied at work refuses at once (it would put back what the
 // copy-all has just copied, or take away what the remove-copied has just
@@ -659,10 +679,6 @@ TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
   }
 
   const struct {
-    const char* when;
-    bool listing;  // held as pg_restore lists the dump, else as it writes its script
-  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
-  const struct {
     const char* second;
     std::vector<std::string> args;
     std::vector<std::string> made;  // the files it makes
@@ -673,7 +689,7 @@ TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
       {"restore", {"restore", dump}, {}},
   };
   int run = 0;
-  for (const auto& w : whens) {
+  for (const RestoreHeld& w : kRestoreHeld) {
     for (const auto& c : seconds) {
       SCOPED_TRACE(std::string(c.second) + " while the restore is " + w.when);
       // The database as the fixture's dump holds it, not as the big one.
@@ -684,10 +700,10 @@ TEST_F(AdminRestore, ABrqadminStartedWhileARestoreIsAtWorkLetsItEnd) {
       std::unique_ptr<Background> first, second;
       std::string holder;
       {
-        OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+        OnPath held(dir, "pg_restore", HeldThere(w, gate));
         ASSERT_TRUE(NoOtherSession());
         first = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", big}, dir, false, "first");
-        ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+        ASSERT_TRUE(HeldAt(w, gate));
         holder = LockHolder(first->pid());
         second = std::make_unique<Background>(BRQADMIN, c.args, dir, false, "second");
         ASSERT_TRUE(Awaited([&] { return second->Done() || AskedForTheLock(second->pid()); }));
@@ -729,15 +745,11 @@ TEST_F(AdminRestore, ARemoveCopiedStartedWhileARestoreIsAtWorkRemovesOnlyWhatThe
   const AdminRun made = Run("pg_dump", {"-Fc", "-f", current, ownerSetting});
   ASSERT_EQ(made.exit, 0) << made.err;
   const struct {
-    const char* when;
-    bool listing;  // held as pg_restore lists the dump, else as it writes its script
-  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
-  const struct {
     const char* as;
     std::string setting;
   } roles[] = {{"the database's owner", ownerSetting}, {"the programs' role", programsSetting}};
   int run = 0;
-  for (const auto& w : whens) {
+  for (const RestoreHeld& w : kRestoreHeld) {
     for (const auto& role : roles) {
       SCOPED_TRACE(std::string("as ") + role.as + " while the restore is " + w.when);
       // The server as it was before the dump was restored, and a copy of
@@ -751,11 +763,11 @@ TEST_F(AdminRestore, ARemoveCopiedStartedWhileARestoreIsAtWorkRemovesOnlyWhatThe
       std::unique_ptr<Background> restore, remove;
       std::string holder;
       {
-        OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+        OnPath held(dir, "pg_restore", HeldThere(w, gate));
         ASSERT_TRUE(NoOtherSession());
         restore = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", dump}, dir, false,
                                                "restore");
-        ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+        ASSERT_TRUE(HeldAt(w, gate));
         holder = LockHolder(restore->pid());
         ::setenv("BRQ_RECORD_SERVER", role.setting.c_str(), 1);
         remove = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"remove-copied", root}, dir, false,
@@ -813,12 +825,8 @@ TEST_F(AdminRestore, AFileCommandStartedWhileARestoreIsAtWorkWaitsForItAndMeetsT
       {"locks", {"locks", kept}, "", ownerSetting, "no locks\n"},
       {"form", {"form"}, "", ownerSetting, "2 record files, in this version's form\n"},
   };
-  const struct {
-    const char* when;
-    bool listing;  // held as pg_restore lists the dump, else as it writes its script
-  } whens[] = {{"taking its first look", true}, {"in psql's transaction", false}};
   int run = 0;
-  for (const auto& w : whens) {
+  for (const RestoreHeld& w : kRestoreHeld) {
     SCOPED_TRACE(std::string("while the restore is ") + w.when);
     // The server as it was before the dump was restored.
     ASSERT_TRUE(NoOtherSession());
@@ -829,11 +837,11 @@ TEST_F(AdminRestore, AFileCommandStartedWhileARestoreIsAtWorkWaitsForItAndMeetsT
     std::vector<std::unique_ptr<Background>> started;
     std::string holder;
     {
-      OnPath held(dir, "pg_restore", w.listing ? WhenListing(gate.Hold()) : WhenWritingTheScript(gate.Hold()));
+      OnPath held(dir, "pg_restore", HeldThere(w, gate));
       ASSERT_TRUE(NoOtherSession());
       restore = std::make_unique<Background>(BRQADMIN, std::vector<std::string>{"restore", dump}, dir, false,
                                              "restore");
-      ASSERT_TRUE(Awaited([&] { return gate.Held() && (w.listing || InItsTransaction()); }));
+      ASSERT_TRUE(HeldAt(w, gate));
       holder = LockHolder(restore->pid());
       int n = 0;
       for (const auto& c : commands) {
