@@ -555,8 +555,11 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
                                    std::to_string(other.pid()) + " on "))
         << holder;
 
-    // The clock jumps while the restore waits for the lock: a wait would
-    // end at once, and show.
+    // The clock jumps while the restore asks for the lock: a restore that
+    // waited would give up at once, saying that the other has not finished
+    // within 30 s, where one that refuses at once says only that it is at
+    // work. (A slow answer on a loaded machine may move the clock too,
+    // which changes nothing of a refusal.)
     AdminSession look(tree);
     const std::string asked = "SELECT count(*) FROM pg_stat_activity WHERE application_name LIKE 'brq:" +
                               std::to_string(::getpid()) + ":%' AND query LIKE '%pg_try_advisory_lock%'";
@@ -564,10 +567,8 @@ TEST_F(AdminRestore, ARestoreThatMeetsAnotherBrqadminAtWorkRefusesAtOnceNamesItA
     std::string error;
     const std::string state = State();
     {
-      const std::int64_t started = JumpingClock::nowMs;
       JumpingClockInForce clock([&] { return look.Exec(asked) != "0"; });
       EXPECT_FALSE(server::Restore(dump, before, error, {}));
-      EXPECT_EQ(JumpingClock::nowMs, started) << "the restore waited";
     }
     EXPECT_EQ(error, AtWork(holder) + "; nothing was restored");
     EXPECT_EQ(State(), state);
