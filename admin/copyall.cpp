@@ -195,8 +195,7 @@ int CopyAll(std::string root, bool toServer, bool keepExisting) {
                    " register on the server (%s); not copied\n",
                    brq::Printable(root + name).c_str(), SameAs(root, *second->second).c_str(),
                    KeptUnder(*second->second).c_str(),
-                   second->second->hardLink ? "take this name away: the file stays under the other"
-                                            : "give the drive a folder of its own, or take the name away");
+                   WhatToDo(*second->second, "give the drive a folder of its own, or take the name away"));
       ++failed;
       continue;
     }

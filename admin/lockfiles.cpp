@@ -40,11 +40,7 @@ OwnedSidecar OpenLockSidecarForOwner(const std::string& path) {
     out.notForOwner = err == EPERM;
     out.owner = st.st_uid;
   } else {
-    // The programs' mode, as their Open gives a lock file it makes, and the
-    // write count's page allocated (where the disk is full now, the first
-    // handle that writes tries again).
-    ::fchmod(fd, st.st_mode & 0666);
-    UnmapWriteCount(MapWriteCount(fd, true));
+    PrepareSidecar(fd, st);  // as the programs' Open prepares one it makes
     if (::link(temporary.c_str(), lck.c_str()) == 0) {
       out.fd = fd;
       out.made = true;

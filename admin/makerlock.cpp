@@ -43,7 +43,7 @@ std::string HolderOf(PGconn* pg, std::int64_t key) {
 }
 
 // Another maker holds the makers' lock: who, by its command, as far as
-// the server tells (`holder`, from MakerLockHolder: "brqadmin restore
+// the server tells (`holder`, from HolderOf: "brqadmin restore
 // (process 4790 on ...)").
 std::string AtWork(const std::string& holder) {
   return "record server: " + (holder.empty() ? std::string("another brqadmin") : holder) + " is at work";

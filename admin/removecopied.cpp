@@ -64,8 +64,7 @@ int RemoveCopied(std::string root) {
   }
   for (const auto& second : found.seconds) {
     why[second.name] = SameAs(root, second) + ": what is there is removed only under " + KeptUnder(second) +
-                       (second.hardLink ? "; take this name away: the file stays under the other"
-                                        : "; take the name away, or give the drive a folder of its own");
+                       "; " + WhatToDo(second, "take the name away, or give the drive a folder of its own");
   }
   for (const auto& twice : found.twice) why[twice.name] = HeldUnderTwo(root, twice);
   for (const auto& linked : found.hardLinked) {

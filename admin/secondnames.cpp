@@ -12,6 +12,9 @@ std::string SameAs(const std::string& root, const brq::SecondName& second) {
   return std::string("the same ") + (second.folder ? "folder" : "file") + " as " + brq::Printable(root + second.first) +
          (second.hardLink ? " (a hard link)" : "");
 }
+const char* WhatToDo(const brq::SecondName& second, const char* otherwise) {
+  return second.hardLink ? "take this name away: the file stays under the other" : otherwise;
+}
 std::string KeptUnder(const brq::SecondName& second) {
   using Why = brq::SecondName::Why;
   const char* why = second.why == Why::OnServer   ? "the name the server holds"

@@ -15,6 +15,9 @@ namespace brq::commands {
 // link)"), and the name kept with why: "/D (not a link)".
 std::string SameAs(const std::string& root, const brq::SecondName& second);
 std::string KeptUnder(const brq::SecondName& second);
+// What the user does about a second name: a hard link's is taken away (the
+// file stays under the other); for another, `otherwise`.
+const char* WhatToDo(const brq::SecondName& second, const char* otherwise);
 
 // Why no name of a local file that the server holds under two or more is
 // copied or removed: the server's files are registers the programs write

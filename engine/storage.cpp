@@ -260,17 +260,10 @@ int OpenLockSidecarForReading(const std::string& path) {
   return ::open(LockSidecarPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
-namespace {
-
-// A lock file just made beside the record file `file`: the file's
-// permissions, not narrowed by the umask (whoever may use the file may lock
-// in it), and its count's page.
 void PrepareSidecar(int fd, const struct stat& file) {
   ::fchmod(fd, file.st_mode & 0666);
   AllocateWriteCount(fd);  // where the disk is full now, the first handle that writes tries again
 }
-
-}  // namespace
 
 int OpenLockSidecar(const std::string& path) {
   const std::string lck = LockSidecarPath(path);

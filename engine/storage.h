@@ -4,6 +4,7 @@
 // work. For engine/ and admin/ only.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -119,6 +120,11 @@ inline constexpr int kLockFileFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
 // "<file>.lck", opened with kLockFileFlags; created with the database's
 // permissions when missing. -1 on failure (errno set).
 int OpenLockSidecar(const std::string& path);
+// A lock file `fd` just made beside the record file whose stat is `file`:
+// given the file's permissions, not narrowed by the umask (whoever may use
+// the file may lock in it), and its count's page allocated. For whoever
+// makes one (OpenLockSidecar, the admin tool's for the owner).
+void PrepareSidecar(int fd, const struct stat& file);
 // For a read-only handle where the sidecar cannot be written: opened for
 // reading (its locks are then read locks, which keep writers out as well).
 // -1 with errno ENOENT when there is none and none can be made.

@@ -186,12 +186,9 @@ class WindowInputFilter : public QObject {
         if (HasFocus(static_cast<QWidget*>(watched))) return false;
         event->ignore();
         return true;
-      case QEvent::Shortcut: {
-        if (!watched->isWidgetType()) return false;
-        auto* w = static_cast<QWidget*>(watched);
-        auto* shortcut = static_cast<QShortcutEvent*>(event);
-        return PressByMnemonic(w, shortcut);
-      }
+      case QEvent::Shortcut:
+        return watched->isWidgetType() &&
+               PressByMnemonic(static_cast<QWidget*>(watched), static_cast<QShortcutEvent*>(event));
       case QEvent::Timer:
         if (!watched->isWidgetType()) return false;
         if (watched == clickPending_ && !clickRunning_) return RunPendingClick(clickPending_, event);
